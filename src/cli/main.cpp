@@ -1,11 +1,63 @@
+// plcc: the command-line host of the compiler library.
+
 #include <cstdio>
 #include <cstring>
+#include <string>
+
+#include "core/RKPlcCmpApp.h"
+#include "platform/CString.h"
+
+namespace {
+
+const char* kUsage =
+    "usage: plcc [--help] [--version] <command> [arguments]\n"
+    "\n"
+    "commands:\n"
+    "  info    print the library's version and a few of its texts\n"
+    "\n"
+    "options:\n"
+    "  --help      show this text\n"
+    "  --version   show the library's version\n";
+
+void PrintWide(const CString& text) {
+  std::string narrow = CStringToStdString(text);
+  std::fwrite(narrow.data(), 1, narrow.size(), stdout);
+}
+
+int Info() {
+  std::printf("RkPlcCmp %s\n", RK_VERSION_TEXT);
+  // A few of the library's own texts, as the host would load them.
+  const UINT ids[] = {1005};
+  for (UINT id : ids) {
+    std::printf("text %u: ", id);
+    PrintWide(LoadTranslatedString(id));
+    std::printf("\n");
+  }
+  return 0;
+}
+
+int Usage(const char* message) {
+  std::fprintf(stderr, "plcc: %s (see plcc --help)\n", message);
+  return 2;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
+  if (argc < 2) return Usage("missing command");
+  std::string first = argv[1];
+  if (first == "--help" || first == "-h") {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (first == "--version") {
     std::printf("plcc %s\n", RK_VERSION_TEXT);
     return 0;
   }
-  std::printf("plcc %s\n", RK_VERSION_TEXT);
-  return 0;
+  if (first == "info") {
+    if (argc > 2) return Usage(("unexpected argument '" + std::string(argv[2]) + "'").c_str());
+    return Info();
+  }
+  if (!first.empty() && first[0] == '-') return Usage(("unknown option '" + first + "'").c_str());
+  return Usage(("unknown command '" + first + "'").c_str());
 }

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Sets up, builds the release configuration and runs plcc on the bundled example.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DRK_BUILD_TESTS=OFF
+cmake --build build-release -j "$(nproc)"
+./build-release/plcc --version
+./build-release/plcc info

@@ -1,0 +1,136 @@
+#pragma once
+// Initial value of a variable, structure member, subrange bound or
+// enumeration element. The value is kept in two forms side by side: the IEC
+// initialiser text (what follows ":=") and a list of elements with repeat
+// counts. Either form may be changed; the other one is brought up to date
+// lazily when it is read. A value may also come from a binary init file.
+
+#include <cstdint>
+#include <list>
+#include <vector>
+
+#include "platform/CString.h"
+
+class CPlcVar;
+class CPlcInitElement;
+class CPlcInitValue;
+class CPLCNumericValue;
+class CCompareDiffField;
+class CCompareDiffItem;
+
+// Result of the resolution of the symbolic parts of an initial value.
+enum InitResult {
+  INIT_OK = 0,
+  INIT_UNRESOLVED = 1,
+  INIT_CIRCULAR = 2,
+  INIT_EXPR_ERROR = 3,
+  INIT_BAD_MULTIPLICITY = 4,
+  INIT_BAD_STRING = 5,
+};
+
+// Binary init file reference: a path and the byte offset where the values start.
+class CInitFileInfo {
+ public:
+  CInitFileInfo() = default;
+  CInitFileInfo(const wchar_t* filePath, int byteOffset) : path(filePath), offset(byteOffset) {}
+
+  // "%s+%d" with path and offset.
+  CString ToString() const;
+
+  CString path;
+  int offset = 0;
+};
+
+class CPlcInit {
+ public:
+  explicit CPlcInit(CPlcVar* owner = nullptr);
+  CPlcInit(const CPlcInit& other);
+  CPlcInit& operator=(const CPlcInit& other);
+  ~CPlcInit();
+
+  void BindVar(CPlcVar* owner) { m_owner = owner; }
+  CPlcVar* GetBoundVar() const { return m_owner; }
+
+  // Text form.
+  void SetInitString(const wchar_t* text);
+  CString GetInitString() const;
+  void NormalizeInitString();
+  static void NormalizeInitString(CString& text, const CPlcVar* var, bool paren);
+
+  // Element form (index = element index).
+  void SetScalarValue(const CPLCNumericValue& value, int index);
+  void SetScalarValue(const wchar_t* text, int index);
+  void SetScalarValue(const CPlcInitValue& value, int index);
+  void SetInitValue(const CPlcInitValue& value, int index);
+  void SetNumElems(int count);
+
+  int GetCount() const;
+  int GetNumElems() const;
+  int GetSingleInitElementsNumber() const;
+  // Element i (without init file) or the value of single index i read from
+  // the init file; the static empty element when there is nothing there.
+  const CPlcInitElement& operator[](int i) const;
+  // The element list as it is stored, without bringing it up to date.
+  const std::vector<CPlcInitElement>& GetInitElements() const { return m_elements; }
+  std::vector<CPlcInitElement>& GetInitElements() { return m_elements; }
+
+  bool IsEmpty() const;
+  void Empty();
+  bool IsZero() const;
+  bool HasSymbolicInit() const;
+
+  // Init file.
+  bool HasInitFile() const { return !m_initFile.path.IsEmpty(); }
+  CString GetInitFileSpec() const { return m_initFile.ToString(); }
+  const CInitFileInfo& GetInitFileInfo() const { return m_initFile; }
+  bool LoadInitFile(CInitFileInfo& info, int bits);
+
+  bool ToString(CString& out, int maxLen) const;
+  bool CompareElements(const CPlcInit& other) const;
+  // One field difference (key: string-table text nameId, or "m_initString")
+  // when the stored init strings differ; returns the number of differences.
+  template <typename CompareType>
+  int Compare(const CPlcInit& other, CompareType type, std::list<CCompareDiffField>& fields,
+              std::list<CCompareDiffItem>& items, int nameId) const;
+
+  void Merge(const CPlcInit& other);
+  void CompressInitElements();
+  // Brings the stale form up to date; 0 or the parser's code.
+  int UpdateValues();
+
+  void Dump(CString& out, int indent) const;
+
+  // Both flags are exposed for the writers that decide which form to use.
+  bool AreValuesChanged() const { return m_valuesChanged; }
+  bool IsStringChanged() const { return m_stringChanged; }
+
+ private:
+  int UpdateValuesImpl() const;
+  void CreateInitValString() const;
+  static int CountConsecutiveFinalChars(const CString& text, wchar_t c);
+  const CPlcInitElement& GetSingleInitElement(int i) const;
+  void FreeFileData();
+  // Appends the field difference; defined with the compare records.
+  int AddCompareField(const CPlcInit& other, std::list<CCompareDiffField>& fields, int nameId) const;
+
+  // Cursor of sequential single-index lookups.
+  mutable int m_cursorIndex = -1;
+  mutable int m_cursorElement = 0;
+  mutable int m_cursorStart = 0;
+  CInitFileInfo m_initFile;
+  mutable std::vector<CPlcInitElement> m_elements;
+  CPlcInitElement* m_fileElement = nullptr;
+  CPlcVar* m_owner = nullptr;
+  std::uint8_t* m_fileData = nullptr;
+  int m_fileDataLength = 0;
+  int m_fileElementSize = 0;
+  mutable CString m_initString;
+  mutable bool m_valuesChanged = false;
+  mutable bool m_stringChanged = false;
+};
+
+template <typename CompareType>
+int CPlcInit::Compare(const CPlcInit& other, CompareType, std::list<CCompareDiffField>& fields,
+                      std::list<CCompareDiffItem>&, int nameId) const {
+  return AddCompareField(other, fields, nameId);
+}

@@ -1,0 +1,3 @@
+#include "platform/SourceRef.h"
+
+void CSourceRef::Init() { *this = CSourceRef(); }

@@ -1,0 +1,69 @@
+#pragma once
+// Position of a message, a token or a generated line in a source text.
+// The fields are read and written directly by the parse handlers, the
+// translators and the message collection; copies copy every field.
+
+#include <cstdint>
+
+#include "platform/CString.h"
+
+class CPlcObject;
+
+class CSourceRef {
+ public:
+  CSourceRef() = default;
+  CSourceRef(const CSourceRef&) = default;
+  CSourceRef(CSourceRef&&) noexcept = default;
+  CSourceRef& operator=(const CSourceRef&) = default;
+  CSourceRef& operator=(CSourceRef&&) noexcept = default;
+
+  // Clears every field back to its default value.
+  void Init();
+
+  void SetSourceName(const wchar_t* name) { m_strSourceName = name; }
+  // Sets the code-reference text and raises the code-reference flag.
+  void SetCodeRef(const wchar_t* text) {
+    m_strCodeRef = text;
+    m_bCodeRef = true;
+  }
+  void SetPathName(const wchar_t* name) { m_strPathName = name; }
+  void SetNameInfo(const wchar_t* text) { m_strNameInfo = text; }
+
+  const CString& GetSourceName() const { return m_strSourceName; }
+  const CString& GetCodeRef() const { return m_strCodeRef; }
+  const CString& GetPathName() const { return m_strPathName; }
+  const CString& GetNameInfo() const { return m_strNameInfo; }
+  bool IsCodeRef() const { return m_bCodeRef; }
+
+  // The line that messages print: the source line from line pragmas when it
+  // is set (not 0), else the line of the text itself.
+  std::int32_t GetPreferredLine() const { return m_nSrcLine != 0 ? m_nSrcLine : m_nLine; }
+
+  // Token positions: zero-based line of the text that was parsed.
+  std::int32_t m_nLine = 0;
+  // Source line from the "L" and "LNXT" pragmas (the reference line); 0 when none.
+  std::int32_t m_nSrcLine = 0;
+  // Column and end column of a declaration position.
+  std::int32_t m_nCol = 0;
+  std::int32_t m_nEndCol = 0;
+  // Offset of the first character and offset just after the last character,
+  // counted in wchar_t units from the start of the parsed text.
+  std::int32_t m_nStart = 0;
+  std::int32_t m_nEnd = 0;
+  // Secondary numbers: the two following ST lines of an "LNXT" pragma, or the
+  // network number plus 1 and -1 of an "R" graphic reference. -1 when none.
+  std::int32_t m_nSecondary1 = -1;
+  std::int32_t m_nSecondary2 = -1;
+  // Code reference (position form of messages): the flag and its text.
+  bool m_bCodeRef = false;
+  CString m_strCodeRef;
+  // Set when the code reference names a graphical object ("R" pragma).
+  bool m_bGraphic = false;
+  CString m_strSourceName;
+  CString m_strPathName;
+  CString m_strNameInfo;
+  // The position lies in a declaration header (links end in "!").
+  bool m_bHeader = false;
+  // The object this position belongs to; not owned.
+  CPlcObject* m_pObject = nullptr;
+};

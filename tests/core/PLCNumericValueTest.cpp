@@ -7,6 +7,9 @@
 
 #include "core/PLCNumericValue.h"
 
+// Readable CString values in failure messages.
+static void PrintTo(const CString& text, std::ostream* os) { *os << WideToUtf8(text.GetString(), text.GetLength()); }
+
 namespace {
 
 std::string CStringToNarrowForTest(const CString& text) { return WideToUtf8(text.GetString(), text.GetLength()); }

@@ -1,0 +1,134 @@
+#pragma once
+// The container of the object model: an ordered list of object pointers with
+// an index from name key to objects. An owning list is the parent list of each
+// of its objects and deletes them; a reference list only points at objects that
+// some owning list holds. Copying a list gives a reference list.
+
+#include <list>
+#include <map>
+
+#include "core/CompareDiff.h"
+#include "core/PlcIdent.h"
+#include "core/PlcObject.h"
+#include "platform/CString.h"
+
+class CPlcObjList : private std::list<CPlcObject*> {
+  using Base = std::list<CPlcObject*>;
+
+ public:
+  // Iterators never let a caller change which object a node holds: that goes
+  // through the list's operations, which keep the name index and ownership.
+  using iterator = Base::const_iterator;
+  using const_iterator = Base::const_iterator;
+  using reverse_iterator = Base::const_reverse_iterator;
+  using const_reverse_iterator = Base::const_reverse_iterator;
+  using value_type = CPlcObject*;
+  using size_type = Base::size_type;
+  using NameIndex = std::map<CString, std::list<CPlcObject*>>;
+
+  CPlcObjList(bool referenceList, bool uniqueNames, const wchar_t* name);
+  CPlcObjList(bool referenceList, const wchar_t* name);
+  // An empty reference list over the other's objects (operator=).
+  CPlcObjList(const CPlcObjList& other, const wchar_t* name = nullptr);
+  CPlcObjList(CPlcObjList&& other) noexcept;
+  // Reset, then a reference list over the other's objects; the list name is kept.
+  CPlcObjList& operator=(const CPlcObjList& other);
+  CPlcObjList& operator=(CPlcObjList&& other) noexcept;
+
+  // Virtual operations, in table order.
+  virtual ~CPlcObjList();
+  virtual bool AddHead(const CPlcObjList* other);
+  virtual bool AddHead(CPlcObject* obj);
+  virtual bool AddTail(const CPlcObjList* other);
+  virtual bool AddTail(CPlcObject* obj);
+  virtual void Reverse();
+  virtual iterator Remove(const_iterator it, bool del);
+  virtual bool Remove(CPlcObject* obj, bool del);
+  virtual void Reset();
+  virtual bool Rename(CPlcObject* obj, const CPlcIdent& newName);
+  virtual void SetAllReadOnly(bool readOnly);
+
+  // Read access of the sequence.
+  const_iterator begin() const { return Base::cbegin(); }
+  const_iterator end() const { return Base::cend(); }
+  const_iterator cbegin() const { return Base::cbegin(); }
+  const_iterator cend() const { return Base::cend(); }
+  const_reverse_iterator rbegin() const { return Base::crbegin(); }
+  const_reverse_iterator rend() const { return Base::crend(); }
+  using Base::empty;
+  using Base::size;
+  CPlcObject* front() const { return Base::front(); }
+  CPlcObject* back() const { return Base::back(); }
+  int GetCount() const { return static_cast<int>(size()); }
+  int GetSize() const { return static_cast<int>(size()); }
+  bool IsEmpty() const { return empty(); }
+
+  // Indexed access through the cached cursor: ascending loops cost one step each.
+  CPlcObject* operator[](unsigned index) const;
+  // First and last object; null (reported) for an empty list.
+  CPlcObject* GetHead() const;
+  CPlcObject* GetTail() const;
+  iterator GetHeadPosition() const { return begin(); }
+  CPlcObject* GetAt(const_iterator it) const { return it == end() ? nullptr : *it; }
+  // The object at the iterator, which moves on; null without moving at the end.
+  CPlcObject* GetNext(const_iterator& it) const;
+  iterator FindIndex(int index) const;
+  iterator FindItem(const CPlcObject* obj) const;
+  bool FindByObject(const CPlcObject* obj) const { return FindItem(obj) != end(); }
+  CPlcObject* FindByName(const CPlcIdent& name) const;
+  CPlcObject* FindByName(const wchar_t* name) const;
+  const std::list<CPlcObject*>& FindByNameMultiple(const CPlcIdent& name) const;
+  const std::list<CPlcObject*>& FindByNameMultiple(const wchar_t* name) const;
+
+  bool IsTmpList() const { return m_bReferenceList; }
+  bool IsUniqueNameList() const { return m_bUniqueNames; }
+  const CString& GetListName() const { return m_strListName; }
+  void SetListName(const wchar_t* name) { m_strListName = name; }
+  const NameIndex& GetNameIndex() const { return m_names; }
+
+  // Changes of the sequence.
+  bool InsertBefore(const_iterator before, CPlcObject* obj);
+  bool InsertBefore(CPlcObject* before, CPlcObject* obj);
+  bool InsertAfter(const_iterator after, CPlcObject* obj);
+  bool Remove(int index, bool del);
+  CPlcObject* ExtractHead();
+  bool Replace(CPlcObject* oldObj, CPlcObject* newObj);
+  bool Rename(CPlcObject* obj, const wchar_t* newName);
+  // Empties the list without deleting; parent lists are cleared.
+  void RemoveAllElements();
+  bool MoveToTail(CPlcObjList* other);
+  bool MoveToHead(CPlcObjList* other);
+  // An owning list adds copies (whose owner becomes owner when given); a
+  // reference list adds the objects themselves and takes no owner.
+  bool CopyIn(const CPlcObjList& src, CPlcObject* owner, bool atHead);
+  bool CopyIn(CPlcObject* obj, CPlcObject* owner);
+
+  void SetAllHidden(bool hidden);
+
+  // Appends one item per differing or unmatched pair and returns the number of differences.
+  int CompareList(const CPlcObjList& other, enuCompareType type, bool byPosition, DiffItemType itemType,
+                  std::list<CCompareDiffItem>& items) const;
+
+ private:
+  friend class CPlcObject;
+
+  void InvalidateCursor() const { m_bCursorInvalid = true; }
+  // Links obj before pos after the unique-name and ownership checks.
+  bool LinkBefore(const_iterator pos, CPlcObject* obj);
+  void IndexObject(CPlcObject* obj);
+  void UnindexObject(CPlcObject* obj);
+  // Unlinks every node of an object that is being destroyed (no virtual calls on it).
+  void DetachDestroyed(CPlcObject* obj);
+  // Moves an object's index entry from oldKey to its current key.
+  void ReKey(CPlcObject* obj, const CString& oldKey);
+  void EmptyAll(bool deleteOwned, int parentCheckLine);
+  bool MoveFrom(CPlcObjList* other, bool toHead);
+
+  bool m_bReferenceList;
+  bool m_bUniqueNames;
+  mutable bool m_bCursorInvalid;
+  mutable unsigned m_nCursorIndex;
+  mutable Base::const_iterator m_cursor;
+  CString m_strListName;
+  NameIndex m_names;
+};

@@ -72,7 +72,10 @@ class CPlcInit {
   const CPlcInitElement& operator[](int i) const;
   // The element list as it is stored, without bringing it up to date.
   const std::vector<CPlcInitElement>& GetInitElements() const { return m_elements; }
-  std::vector<CPlcInitElement>& GetInitElements() { return m_elements; }
+  std::vector<CPlcInitElement>& GetInitElements() {
+    m_cursorIndex = -1;
+    return m_elements;
+  }
 
   bool IsEmpty() const;
   void Empty();

@@ -1,0 +1,141 @@
+#pragma once
+// Building blocks of an initial value: one value (a number, a string, a
+// constant name or expression still to be resolved, the address of a
+// variable, or a nested initial value), the repeat count of an element, and
+// the element itself (one unnamed value or the named member values of one
+// structure).
+
+#include <vector>
+
+#include "core/PLCNumericValue.h"
+#include "core/PlcIdent.h"
+#include "platform/CString.h"
+
+class CPlcVar;
+class CPlcInit;
+
+enum InitKType {
+  INITK_UNDEF = 0,
+  INITK_NUM = 1,
+  INITK_STR = 2,
+  INITK_SYM = 3,
+  INITK_ADR = 4,
+  INITK_SUBINIT = 5,
+  INITK_ARITH = 6,
+};
+
+class CPlcInitValue {
+ public:
+  CPlcInitValue();
+  CPlcInitValue(const CPLCNumericValue& value);
+  CPlcInitValue(CPlcVar* var);
+  CPlcInitValue(const wchar_t* text, InitKType kind);
+  CPlcInitValue(const CPlcInitValue& other);
+  CPlcInitValue& operator=(const CPlcInitValue& other);
+  virtual ~CPlcInitValue();
+
+  // Setting a value keeps its member name.
+  void SetValue(const CPLCNumericValue& value);
+  void SetValue(CPlcVar* var);
+  // Only for INITK_STR, INITK_SYM and INITK_ARITH.
+  void SetValue(const wchar_t* text, InitKType kind);
+
+  void SetSubInit(const CPlcInit& init);
+  CPlcInit* GetSubInit() const { return m_subInit; }
+  void ResetSubInit();
+
+  void SetName(const CPlcIdent& name) { m_name = name; }
+  void ClearName() { m_name.Empty(); }
+  const CPlcIdent& Name() const { return m_name; }
+  InitKType Type() const { return m_type; }
+  void SetType(InitKType kind) { m_type = kind; }
+  const CPLCNumericValue& Value() const { return m_value; }
+  const CString& String() const { return m_text; }
+  CPlcVar* VarAddr() const { return m_var; }
+  bool IsVarAddr() const { return m_var != nullptr; }
+  bool IsArithmeticExpression() const { return m_type == INITK_ARITH; }
+
+  void Clean();
+  bool IsZero() const;
+  bool operator==(const CPlcInitValue& other) const;
+  bool operator!=(const CPlcInitValue& other) const { return !(*this == other); }
+  void Dump(CString& out, int indent) const;
+
+  // The read-only "nothing here" value.
+  static const CPlcInitValue& EmptyValue();
+
+ private:
+  CPlcIdent m_name;
+  InitKType m_type = INITK_UNDEF;
+  CPLCNumericValue m_value;
+  CString m_text;
+  CPlcVar* m_var = nullptr;
+  CPlcInit* m_subInit = nullptr;
+};
+
+// Repeat count of an element: a number, or a constant name (count 0).
+class CPlcInitMultiplicity {
+ public:
+  CPlcInitMultiplicity() = default;
+  CPlcInitMultiplicity(unsigned count) : m_count(count) {}
+  CPlcInitMultiplicity(const wchar_t* name) : m_symbolic(name), m_count(0) {}
+
+  void SetValue(unsigned count) {
+    m_count = count;
+    m_symbolic.Empty();
+  }
+  void SetValue(const wchar_t* name) {
+    m_symbolic = name;
+    m_count = 0;
+  }
+  bool IsSymbolic() const { return m_count == 0; }
+  unsigned GetNumericValue() const { return m_count; }
+  const CString& GetSymbolicValue() const { return m_symbolic; }
+
+ private:
+  CString m_symbolic;
+  unsigned m_count = 1;
+};
+
+class CPlcInitElement {
+ public:
+  CPlcInitElement() = default;
+  CPlcInitElement(const CPlcInitElement&) = default;
+  CPlcInitElement& operator=(const CPlcInitElement&) = default;
+
+  // First value of a scalar element.
+  const CPlcInitValue& Get() const;
+  void Set(CPlcInitValue value);
+  void SetAt(const CPlcIdent& name, const CPlcInitValue& value);
+  void SetAt(int index, const CPlcInitValue& value);
+  void Add(const CPlcInitValue& value);
+
+  const CPlcInitValue& GetAt(const wchar_t* name) const;
+  const CPlcInitValue& operator[](const wchar_t* name) const { return GetAt(name); }
+  const CPlcInitValue& GetAt(int index) const;
+  const CPlcInitValue& operator[](int index) const { return GetAt(index); }
+  // Mutable access for the resolution of symbolic values; null outside the list.
+  CPlcInitValue* AccessAt(int index);
+
+  int GetCount() const { return static_cast<int>(m_values.size()); }
+  bool IsScalar() const { return m_scalar; }
+  const CPlcInitMultiplicity& GetMultiplicity() const { return m_multiplicity; }
+  void SetMultiplicity(const CPlcInitMultiplicity& multiplicity) { m_multiplicity = multiplicity; }
+  void SetUnitaryMultiplicity() { m_multiplicity.SetValue(1u); }
+
+  bool IsZero() const;
+  void Clean();
+  bool CompareValues(const CPlcInitElement& other) const;
+  void Merge(const CPlcInitElement& other);
+  void Dump(CString& out, int indent) const;
+
+  // The read-only "nothing here" element (count 1, no values).
+  static const CPlcInitElement& EmptyElement();
+
+ private:
+  int FindByName(const CPlcIdent& name) const;
+
+  CPlcInitMultiplicity m_multiplicity;
+  std::vector<CPlcInitValue> m_values;
+  bool m_scalar = true;
+};

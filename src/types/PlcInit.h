@@ -9,14 +9,11 @@
 #include <list>
 #include <vector>
 
+#include "core/CompareDiff.h"
 #include "platform/CString.h"
+#include "types/PlcInitElement.h"
 
 class CPlcVar;
-class CPlcInitElement;
-class CPlcInitValue;
-class CPLCNumericValue;
-class CCompareDiffField;
-class CCompareDiffItem;
 
 // Result of the resolution of the symbolic parts of an initial value.
 enum InitResult {
@@ -92,8 +89,7 @@ class CPlcInit {
   bool CompareElements(const CPlcInit& other) const;
   // One field difference (key: string-table text nameId, or "m_initString")
   // when the stored init strings differ; returns the number of differences.
-  template <typename CompareType>
-  int Compare(const CPlcInit& other, CompareType type, std::list<CCompareDiffField>& fields,
+  int Compare(const CPlcInit& other, enuCompareType type, std::list<CCompareDiffField>& fields,
               std::list<CCompareDiffItem>& items, int nameId) const;
 
   void Merge(const CPlcInit& other);
@@ -113,8 +109,6 @@ class CPlcInit {
   static int CountConsecutiveFinalChars(const CString& text, wchar_t c);
   const CPlcInitElement& GetSingleInitElement(int i) const;
   void FreeFileData();
-  // Appends the field difference; defined with the compare records.
-  int AddCompareField(const CPlcInit& other, std::list<CCompareDiffField>& fields, int nameId) const;
 
   // Cursor of sequential single-index lookups.
   mutable int m_cursorIndex = -1;
@@ -131,9 +125,3 @@ class CPlcInit {
   mutable bool m_valuesChanged = false;
   mutable bool m_stringChanged = false;
 };
-
-template <typename CompareType>
-int CPlcInit::Compare(const CPlcInit& other, CompareType, std::list<CCompareDiffField>& fields,
-                      std::list<CCompareDiffItem>&, int nameId) const {
-  return AddCompareField(other, fields, nameId);
-}

@@ -31,6 +31,13 @@ std::string WideToUtf8(const wchar_t* text, std::size_t length) {
   out.reserve(length);
   for (std::size_t i = 0; i < length; ++i) {
     std::uint32_t c = static_cast<std::uint32_t>(text[i]);
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length) {
+      std::uint32_t low = static_cast<std::uint32_t>(text[i + 1]);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+        ++i;
+      }
+    }
     if (c < 0x80) {
       out += static_cast<char>(c);
     } else if (c < 0x800) {
@@ -71,6 +78,9 @@ std::wstring Utf8ToWide(const char* text, std::size_t length) {
       if (i + k >= length || (p[i + k] & 0xC0) != 0x80) { ok = false; break; }
       c = (c << 6) | (p[i + k] & 0x3F);
     }
+    // overlong forms, surrogates and values beyond U+10FFFF are not characters
+    static const std::uint32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+    if (ok && (c < kMin[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))) ok = false;
     if (!ok) { out += L'\xFFFD'; ++i; continue; }
     out += static_cast<wchar_t>(c);
     i += extra + 1;
@@ -100,7 +110,10 @@ void CString::SetAt(int index, wchar_t ch) {
   if (index >= 0 && index < GetLength()) s_[static_cast<std::size_t>(index)] = ch;
 }
 
-CString CString::Mid(int first) const { return Mid(first, GetLength() - first); }
+CString CString::Mid(int first) const {
+  if (first < 0) first = 0;
+  return Mid(first, GetLength() - first);
+}
 
 CString CString::Mid(int first, int count) const {
   if (first < 0) first = 0;
@@ -507,7 +520,8 @@ std::uint64_t Mask(std::uint64_t v, int bits) {
 void FormatInteger(std::wstring& out, const Spec& s, const Arg& a) {
   // Interpret the value with the width of the argument's own type; an 'h'
   // size cuts it to 16 bits as the C rules do.
-  int bits = a.bits;
+  // Arguments narrower than int are promoted to int first, as in C.
+  int bits = a.bits < 32 ? 32 : a.bits;
   if (s.size == 'h') bits = 16;
   bool isSignedConv = (s.conv == L'd' || s.conv == L'i');
   bool neg = false;
@@ -569,16 +583,32 @@ void FormatReal(std::wstring& out, const Spec& s, double v) {
   if (c == L'e') f = std::chars_format::scientific;
   else if (c == L'g') { f = std::chars_format::general; if (prec == 0) prec = 1; }
   else if (c == L'a') f = std::chars_format::hex;
-  char buf[512];
-  std::to_chars_result r;
   bool neg = std::signbit(v);
   double mag = neg ? -v : v;
-  r = std::to_chars(buf, buf + sizeof buf, mag, f, prec);
-  std::string text = r.ec == std::errc() ? std::string(buf, r.ptr) : std::string("0");
   if (s.alt && c == L'g') {
-    // '#' keeps trailing zeros: rebuild with the significant digits requested
-    if (text.find('.') == std::string::npos && text.find('e') == std::string::npos) text += '.';
-  } else if (s.alt && text.find('.') == std::string::npos && c != L'a') {
+    // '#' keeps the trailing zeros: choose fixed or scientific as %g does
+    // and print the requested number of significant digits.
+    int exponent = 0;
+    if (mag != 0.0) {
+      char probe[64];
+      auto pr = std::to_chars(probe, probe + sizeof probe, mag, std::chars_format::scientific, prec - 1);
+      std::string_view t(probe, static_cast<std::size_t>(pr.ptr - probe));
+      std::size_t e = t.find('e');
+      if (e != std::string_view::npos) std::from_chars(t.data() + e + (t[e + 1] == '+' ? 2 : 1), t.data() + t.size(), exponent);
+    }
+    if (exponent < -4 || exponent >= prec) {
+      f = std::chars_format::scientific;
+      prec = prec - 1;
+    } else {
+      f = std::chars_format::fixed;
+      prec = prec - 1 - exponent;
+    }
+  }
+  // Fixed notation of a large value needs up to 309 digits before the point.
+  std::vector<char> buf(static_cast<std::size_t>(prec) + 400);
+  std::to_chars_result r = std::to_chars(buf.data(), buf.data() + buf.size(), mag, f, prec);
+  std::string text = r.ec == std::errc() ? std::string(buf.data(), r.ptr) : std::string("0");
+  if (s.alt && text.find('.') == std::string::npos && c != L'a') {
     std::size_t e = text.find('e');
     if (e == std::string::npos) text += '.';
     else text.insert(e, ".");
@@ -689,8 +719,15 @@ std::wstring Run(const wchar_t* fmt, Source& src) {
       case L'f': case L'F': case L'g': case L'G': case L'e': case L'E': case L'a': case L'A':
       case L'c': case L'C': case L's': case L'S': case L'p':
         break;
-      case L'n':
-        continue;  // never writes through an argument
+      case L'n': {
+        // never writes through the argument, but uses it up so that the
+        // following conversions take the right ones
+        Spec ps = s;
+        ps.conv = L'p';
+        Arg unused;
+        if (ok) src.Next(ps, unused);
+        continue;
+      }
       default:
         // unknown conversion: written as it stands
         out.append(start, static_cast<std::size_t>(p - start));

@@ -1,6 +1,7 @@
 #include "platform/CString.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -8,7 +9,8 @@
 
 namespace {
 
-StringTableLookup g_resource = nullptr;
+// Set once at start-up (or lazily on the first text load, from any thread).
+std::atomic<StringTableLookup> g_resource{nullptr};
 
 bool InSet(wchar_t c, const wchar_t* set) {
   if (!set) return false;
@@ -19,8 +21,8 @@ bool InSet(wchar_t c, const wchar_t* set) {
 
 }  // namespace
 
-void SetResourceHandle(StringTableLookup lookup) { g_resource = lookup; }
-StringTableLookup GetResourceHandle() { return g_resource; }
+void SetResourceHandle(StringTableLookup lookup) { g_resource.store(lookup); }
+StringTableLookup GetResourceHandle() { return g_resource.load(); }
 
 // ---------------------------------------------------------------------------
 // UTF-8
@@ -365,7 +367,7 @@ void CString::ReleaseBuffer(int newLength) {
   }
 }
 
-BOOL CString::LoadString(UINT id) { return LoadString(g_resource, id); }
+BOOL CString::LoadString(UINT id) { return LoadString(g_resource.load(), id); }
 
 BOOL CString::LoadString(StringTableLookup resource, UINT id) {
   s_.clear();
@@ -605,9 +607,17 @@ void FormatReal(std::wstring& out, const Spec& s, double v) {
     }
   }
   // Fixed notation of a large value needs up to 309 digits before the point.
-  std::vector<char> buf(static_cast<std::size_t>(prec) + 400);
-  std::to_chars_result r = std::to_chars(buf.data(), buf.data() + buf.size(), mag, f, prec);
-  std::string text = r.ec == std::errc() ? std::string(buf.data(), r.ptr) : std::string("0");
+  char small[512];
+  std::vector<char> large;
+  char* buf = small;
+  std::size_t room = sizeof small;
+  if (prec > 100) {
+    large.resize(static_cast<std::size_t>(prec) + 400);
+    buf = large.data();
+    room = large.size();
+  }
+  std::to_chars_result r = std::to_chars(buf, buf + room, mag, f, prec);
+  std::string text = r.ec == std::errc() ? std::string(buf, r.ptr) : std::string("0");
   if (s.alt && text.find('.') == std::string::npos && c != L'a') {
     std::size_t e = text.find('e');
     if (e == std::string::npos) text += '.';

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -240,7 +241,10 @@ std::wstring DecodeUtf16(const unsigned char* p, std::size_t n, bool bigEndian) 
 
 bool CFileManager::ReadFullFile(const wchar_t* path, CString& text) {
   if (!path || !*path) return false;
-  std::ifstream in(TStringToUtf8(path), std::ios::binary);
+  const std::string narrowPath = TStringToUtf8(path);
+  std::error_code ec;
+  if (std::filesystem::is_directory(narrowPath, ec)) return false;  // opens, but is no file
+  std::ifstream in(narrowPath, std::ios::binary);
   if (!in) return false;
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) return false;

@@ -122,6 +122,8 @@ TEST(CFileManager, ReadFullFileDecodesTheText) {
   EXPECT_FALSE(CFileManager::ReadFullFile(CString(path.c_str()), text));
   EXPECT_EQ(text, L"kept");
   EXPECT_FALSE(CFileManager::ReadFullFile(nullptr, text));
+  EXPECT_FALSE(CFileManager::ReadFullFile(CString(::testing::TempDir().c_str()), text));  // a folder
+  EXPECT_EQ(text, L"kept");
 }
 
 TEST(CTokString, SplitsOutsideQuotes) {

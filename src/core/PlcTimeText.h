@@ -7,7 +7,7 @@
 #include "platform/CString.h"
 #include "platform/Types.h"
 
-enum TIME_UNIT {
+enum TIME_UNIT : int {
   TIME_UNIT_NONE = 0,
   TIME_UNIT_ANY = 1,  // "*": as large as it goes (days)
   TIME_UNIT_D = 2,

@@ -1,0 +1,473 @@
+#include "core/PlcObject.h"
+
+#include <vector>
+
+#include "core/PlcObjList.h"
+#include "core/RKPlcCmpApp.h"
+#include "platform/ProgramError.h"
+
+namespace {
+
+// ---- kind table -------------------------------------------------------------
+
+struct KindRow {
+  enuPLCObjType type;
+  const wchar_t* typeName;
+  const wchar_t* name;
+  const wchar_t* sidPrefix;
+};
+
+const KindRow kKinds[] = {
+    {PLCOBJ_NULL, L"NULL OBJECT", L"", L""},
+    {PLCOBJ_REFERENCE, L"REFERENCE", L"", L""},
+    {PLCOBJ_VAR, L"VARIABLE", L"VAR", L"V"},
+    {PLCOBJ_CONST, L"UNKNOWN OBJECT", L"", L""},
+    {PLCOBJ_PROGRAM, L"PROGRAM", L"PROGRAM", L"P"},
+    {PLCOBJ_INSTR, L"INSTRUCTION", L"", L""},
+    {PLCOBJ_LABEL, L"LABEL", L"", L""},
+    {PLCOBJ_FB, L"FUNCTION BLOCK", L"FUNCTIONBLOCK", L"FB"},
+    {PLCOBJ_FUNCTION, L"FUNCTION", L"FUNCTION", L"F"},
+    {PLCOBJ_TASK, L"TASK", L"TASK", L"T"},
+    {PLCOBJ_OPERATOR, L"OPERATOR", L"OPERATOR", L"O"},
+    {PLCOBJ_TYPE, L"TYPE", L"TYPE", L""},
+    {PLCOBJ_MACRO, L"MACRO", L"MACRO", L"MAC"},
+    {PLCOBJ_ENUM, L"ENUM", L"ENUM", L"EN"},
+    {PLCOBJ_STRUCT, L"STRUCT", L"STRUCT", L"STRU"},
+    {PLCOBJ_SUBRANGE, L"SUBRANGE", L"SUBRANGE", L"SUBR"},
+    {PLCOBJ_TYPEDEF, L"TYPEDEF", L"TYPEDEF", L"TD"},
+    {PLCOBJ_INDEXREF, L"UNKNOWN OBJECT", L"", L""},
+    {PLCOBJ_METHOD, L"METHOD", L"METHOD", L"M"},
+    {PLCOBJ_INTERFACE, L"INTERFACE", L"INTERFACE", L"I"},
+    {PLCOBJ_METHODPROTOTYPE, L"METHOD PROTOTYPE", L"METHODPROTOTYPE", L"MP"},
+    {PLCOBJ_VARGROUP, L"VARIABLES GROUP", L"VARGROUP", L"VG"},
+};
+
+const KindRow* FindKind(enuPLCObjType type) {
+  for (const KindRow& row : kKinds)
+    if (row.type == type) return &row;
+  return nullptr;
+}
+
+// ---- keyword tables -----------------------------------------------------------
+
+const wchar_t* const kKeywordsFBD[] = {L"$N",  L"$FB", L"$F",  L"$O",  L"$V",  L"$K",  L"$I",
+                                       L"$C",  L"$E",  L"$R",  L"$J",  L"$PR", L"$CN", L"$CL",
+                                       L"@N",  L"@P",  L"@PP", L"@PI", L"@PO", L"@CO", nullptr};
+
+const wchar_t* const kKeywordsST[] = {
+    L"AND",     L"OR",         L"XOR",    L"NOT",      L"IF",    L"THEN",       L"ELSE",  L"ELSIF",
+    L"END_IF",  L"CASE",       L"END_CASE", L"OF",     L"FOR",   L"DO",         L"TO",    L"BY",
+    L"END_FOR", L"WHILE",      L"END_WHILE", L"REPEAT", L"UNTIL", L"END_REPEAT", L"EXIT",  L"RETURN",
+    L":=",      L"(",          L")",      L"[",        L"]",     L";",          L"?",     nullptr};
+
+const wchar_t* const kKeywordsSTExt[] = {
+    L"AND",     L"OR",         L"XOR",      L"NOT",      L"IF",      L"THEN",        L"ELSE",
+    L"ELSIF",   L"END_IF",     L"CASE",     L"END_CASE", L"OF",      L"FOR",         L"DO",
+    L"TO",      L"BY",         L"END_FOR",  L"WHILE",    L"END_WHILE", L"WAITING",   L"END_WAITING",
+    L"REPEAT",  L"UNTIL",      L"END_REPEAT", L"EXIT",   L"RETURN",  L":=",          L"(",
+    L")",       L"[",          L"]",        L";",        L"?",       nullptr};
+
+const wchar_t* const kKeywordsSFC[] = {L"$N",   L"$ACT",         L"$TR",       L"$C",
+                                       L"$J",   L"$E",           L"@N",        L"@P",
+                                       L"@PCD", L"@C",           L"@CD",       L"@PH",
+                                       L"INITIAL_STEP", L"STEP", L"END_STEP",  L"TRANSITION",
+                                       L"END_TRANSITION", L"{ CODE:", nullptr};
+
+const wchar_t* const kKeywordsDecl[] = {
+    L"VAR",          L"VAR_GLOBAL", L"VAR_INPUT",      L"VAR_IN_OUT",         L"VAR_OUTPUT",
+    L"END_VAR",      L"PROGRAM",    L"END_PROGRAM",    L"FUNCTION",           L"END_FUNCTION",
+    L"FUNCTION_BLOCK", L"END_FUNCTION_BLOCK", L"METHOD", L"END_METHOD",       L"ARRAY",
+    L"EN",           L"ENO",        L"AT",             L":",                  L"\n",
+    nullptr};
+
+// The tables IsKeyword searches, in order (the extended ST table is not among them).
+const wchar_t* const* const kSearchedKeywordTables[] = {kKeywordsDecl, kKeywordsFBD, kKeywordsST, kKeywordsSFC};
+
+// ---- unit services -------------------------------------------------------------
+
+CPlcUnitServices& UnitServices() {
+  static CPlcUnitServices services;
+  return services;
+}
+
+// The owners above an object, nearest first, up to (not including) the first
+// task; a cycle in the owner chain ends the walk.
+std::vector<const CPlcObject*> OwnersBelowTask(const CPlcObject& obj) {
+  std::vector<const CPlcObject*> owners;
+  for (const CPlcObject* o = obj.GetOwner(); o != nullptr && !o->IsTask(); o = o->GetOwner()) {
+    if (o == &obj) break;
+    bool seen = false;
+    for (const CPlcObject* p : owners)
+      if (p == o) {
+        seen = true;
+        break;
+      }
+    if (seen) break;
+    owners.push_back(o);
+  }
+  return owners;
+}
+
+// Installs the keyword check behind CPlcIdent's name checks.
+struct KeywordHookInstaller {
+  KeywordHookInstaller() { CPlcIdent::InstallKeywordHook(&CPlcObject::IsKeyword); }
+} g_keywordHookInstaller;
+
+// Splits a PLC link: the apostrophe quotes (the quotes stay in the token), the
+// backslash takes the next character literally, and ":", "^", "#" and "!" are
+// tokens of their own. Nothing else separates.
+std::vector<CString> SplitLink(const wchar_t* text) {
+  std::vector<CString> tokens;
+  CString current;
+  bool hasCurrent = false;
+  bool quoted = false;
+  for (const wchar_t* p = text; *p; ++p) {
+    const wchar_t c = *p;
+    if (c == L'\\' && p[1] != 0) {
+      current += *++p;
+      hasCurrent = true;
+      continue;
+    }
+    if (c == L'\'') {
+      quoted = !quoted;
+      current += c;
+      hasCurrent = true;
+      continue;
+    }
+    if (!quoted && (c == L':' || c == L'^' || c == L'#' || c == L'!')) {
+      if (hasCurrent) tokens.push_back(current);
+      current.Empty();
+      hasCurrent = false;
+      tokens.emplace_back(c);
+      continue;
+    }
+    current += c;
+    hasCurrent = true;
+  }
+  if (hasCurrent) tokens.push_back(current);
+  return tokens;
+}
+
+}  // namespace
+
+// ---- construction ------------------------------------------------------------------
+
+CPlcObject::CPlcObject()
+    : m_type(PLCOBJ_NULL),
+      m_pOwner(nullptr),
+      m_bReadOnly(false),
+      m_bHidden(false),
+      m_pSourceObject(nullptr),
+      m_pParentList(nullptr),
+      m_bExcludeFromBuild(false) {
+  m_sourceRef.m_pObject = this;
+}
+
+CPlcObject::CPlcObject(const CPlcObject& other) : CPlcObject() { *this = other; }
+
+CPlcObject& CPlcObject::operator=(const CPlcObject& other) {
+  if (&other == this) return *this;
+  const CString oldKey = m_name.GetEncoding();
+  m_type = other.m_type;
+  m_name = other.m_name;
+  m_addr.Copy(other.m_addr);
+  m_sourceRef = other.m_sourceRef;
+  if (other.m_sourceRef.m_pObject == &other) m_sourceRef.m_pObject = this;
+  m_pOwner = other.m_pOwner;
+  m_strDescription = other.m_strDescription;
+  m_pSourceObject = other.m_pSourceObject;
+  m_bReadOnly = other.m_bReadOnly;
+  m_bHidden = other.m_bHidden;
+  m_strTitle = other.m_strTitle;
+  m_version = other.m_version;
+  m_bExcludeFromBuild = other.m_bExcludeFromBuild;
+  m_strExcludeFromBuildIfNotDef = other.m_strExcludeFromBuildIfNotDef;
+  // The parent list is not taken from the other object. An object that is
+  // assigned while a list owns it stays in that list, under its new key.
+  if (m_pParentList && oldKey != m_name.GetEncoding()) m_pParentList->ReKey(this, oldKey);
+  return *this;
+}
+
+CPlcObject::~CPlcObject() {
+  if (m_pParentList) {
+    ProgramError("PlcObject", 282);
+    // The object leaves its list so that the list never points at it again.
+    CPlcObjList* list = m_pParentList;
+    m_pParentList = nullptr;
+    list->DetachDestroyed(this);
+  }
+}
+
+// ---- virtual operations -------------------------------------------------------------
+
+int CPlcObject::Compare(const CPlcObject& other, enuCompareType /*type*/, std::list<CCompareDiffField>& fields,
+                        std::list<CCompareDiffItem>& /*items*/) const {
+  int count = 0;
+  auto add = [&](UINT keyId, const CCompareValue& a, const CCompareValue& b) {
+    fields.emplace_back(a, b, LoadTranslatedString(keyId));
+    ++count;
+  };
+  if (m_type != other.m_type)
+    add(1039, CCompareValue(static_cast<unsigned int>(m_type)), CCompareValue(static_cast<unsigned int>(other.m_type)));
+  if (m_version != other.m_version) add(1042, m_version.ToString(), other.m_version.ToString());
+  if (m_strDescription != other.m_strDescription) add(1040, m_strDescription, other.m_strDescription);
+  if (m_strGroup != other.m_strGroup) add(1077, m_strGroup, other.m_strGroup);
+  if (m_name != other.m_name) add(1043, m_name.Get(), other.m_name.Get());
+  if (m_bReadOnly != other.m_bReadOnly) add(1044, m_bReadOnly, other.m_bReadOnly);
+  if (m_bHidden != other.m_bHidden) add(1046, m_bHidden, other.m_bHidden);
+  if (m_strTitle != other.m_strTitle) add(1045, m_strTitle, other.m_strTitle);
+  if (m_bExcludeFromBuild != other.m_bExcludeFromBuild) add(1047, m_bExcludeFromBuild, other.m_bExcludeFromBuild);
+  return count;
+}
+
+void CPlcObject::Accept(plc::CPlcObjectVisitor& /*visitor*/) { ProgramError("PlcObject", 126); }
+
+void CPlcObject::SetName(const wchar_t* name) { SetName(CPlcIdent(name)); }
+
+void CPlcObject::SetName(const CPlcIdent& name) {
+  if (m_pParentList) {
+    m_pParentList->Rename(this, name);
+    return;
+  }
+  m_name.Set(name);
+}
+
+CString CPlcObject::GetTooltipInfo() const {
+  CString typeName;
+  TypeName(typeName);
+  CString text;
+  text.Format(LoadTranslatedString(1000), typeName);
+  CString line;
+  if (!m_strTitle.IsEmpty()) {
+    line.Format(LoadTranslatedString(1001), m_strTitle);
+    text += L"\n" + line;
+  } else if (!m_strDescription.IsEmpty()) {
+    line.Format(LoadTranslatedString(1002), m_strDescription);
+    text += L"\n" + line;
+  }
+  if (m_type == PLCOBJ_FUNCTION || m_type == PLCOBJ_METHOD || m_type == PLCOBJ_METHODPROTOTYPE) {
+    if (UnitServices().pfnPrototypeString) {
+      line.Format(LoadTranslatedString(1003), UnitServices().pfnPrototypeString(*this));
+      text += L"\n" + line;
+    }
+  }
+  return text;
+}
+
+void CPlcObject::SetReadOnly(bool readOnly) { m_bReadOnly = readOnly; }
+bool CPlcObject::IsEncoded() const { return false; }
+void CPlcObject::SetExcludeFromBuild(bool exclude) { m_bExcludeFromBuild = exclude; }
+bool CPlcObject::GetExcludeFromBuild() const { return m_bExcludeFromBuild; }
+void CPlcObject::SetExcludeFromBuildIfNotDefString(const wchar_t* symbol) { m_strExcludeFromBuildIfNotDef = symbol; }
+const CString& CPlcObject::GetExcludeFromBuildIfNotDefString() const { return m_strExcludeFromBuildIfNotDef; }
+void CPlcObject::GetAllChildrenObjects(CPlcObjList& /*target*/, bool /*recursive*/) {}
+
+// ---- members --------------------------------------------------------------------------
+
+void CPlcObject::SetSourceRef(const CSourceRef& ref) { m_sourceRef = ref; }
+
+void CPlcObject::SetParentList(CPlcObjList* list) {
+  if (list == nullptr) {
+    m_pParentList = nullptr;
+    return;
+  }
+  if (m_pParentList != nullptr) {
+    // One owner only: the object stays with the list that owns it.
+    ProgramError("PlcObject", 1403);
+    return;
+  }
+  if (list->IsTmpList()) {
+    ProgramError("PlcObject", 1405);
+    return;
+  }
+  m_pParentList = list;
+}
+
+CString& CPlcObject::TypeName(CString& out) const {
+  out = GetTypeNameText(m_type);
+  return out;
+}
+
+CString CPlcObject::GetSingleLineDescription() const {
+  CString text = m_strDescription;
+  text.Replace(L'\n', L' ');
+  text.Replace(L'\r', L' ');
+  text.Replace(L'\t', L' ');
+  return text;
+}
+
+TYSOURCE CPlcObject::SourceTypeOf(const CPlcObject& unit) {
+  if (!unit.IsPOU() || !UnitServices().pfnSourceType) return TYSOURCE_UNSET;
+  return UnitServices().pfnSourceType(unit);
+}
+
+CString CPlcObject::GetFullObjPath() const {
+  CString path = m_name.Get();
+  const bool pou = IsPOU();
+  for (const CPlcObject* owner : OwnersBelowTask(*this)) {
+    const bool sfcOwner = pou && owner->IsPOU() && SourceTypeOf(*owner) == TYSOURCE_SFC;
+    path = owner->GetName().Get() + (sfcOwner ? L"/" : L".") + path;
+  }
+  return path;
+}
+
+bool CPlcObject::HasSFCParent() const {
+  if (!IsPOU()) return false;
+  for (const CPlcObject* owner : OwnersBelowTask(*this))
+    if (owner->IsPOU() && SourceTypeOf(*owner) == TYSOURCE_SFC) return true;
+  return false;
+}
+
+CString CPlcObject::GetObjectSID(const CSourceRef* ref) const {
+  enuPLCObjType type = m_type;
+  if (IsPOU() && m_pOwner != nullptr && m_pOwner->IsPOU() && SourceTypeOf(*m_pOwner) == TYSOURCE_SFC) {
+    const std::vector<const CPlcObject*> owners = OwnersBelowTask(*this);
+    if (!owners.empty()) type = owners.back()->GetObjectType();
+  }
+  CString path = GetFullObjPath();
+  if (ref != nullptr) {
+    const CString& source = ref->GetSourceName();
+    if (source.Find(L'/') >= 0 && source.Left(path.GetLength()) == path) path = source;
+  }
+  return MakeObjectSID(type, GetModuleName(), path);
+}
+
+CString CPlcObject::GetPLCLink(const CSourceRef& ref) const {
+  CString link = GetObjectSID(&ref);
+  if (ref.IsCodeRef() && !ref.GetCodeRef().IsEmpty()) {
+    link += L"^";
+    link += ref.GetCodeRef();
+  } else {
+    const int line = ref.m_nSrcLine != 0 ? ref.m_nSrcLine : ref.m_nLine;
+    if (line != 0) link.AppendFormat(L"#%d", line);
+  }
+  if (ref.m_bHeader) link += L"!";
+  return link;
+}
+
+CString CPlcObject::MakeObjectSID(enuPLCObjType type, const wchar_t* module, const wchar_t* path) {
+  CString sid = GetSIDTypeFromObjType(type);
+  sid += L":";
+  sid += (module == nullptr || *module == 0) ? L"MAIN" : module;
+  sid += L":";
+  sid += path;
+  if (!CPlcIdent::GetCaseSensitivity()) sid.MakeUpper();
+  return sid;
+}
+
+CPLCLinkInfo CPlcObject::ParsePLCLink(const wchar_t* link) {
+  CPLCLinkInfo info;
+  if (link == nullptr || *link == 0) return info;
+  const std::vector<CString> tokens = SplitLink(link);
+  if (tokens.size() < 4 || tokens[1] != L":") return CPLCLinkInfo();
+
+  CPLCLinkInfo result;
+  result.type = GetObjTypeFromSIDType(tokens[0]);
+  std::size_t next;
+  if (tokens[2] == L":") {
+    result.path = tokens[3];
+    next = 4;
+  } else {
+    if (tokens[3] != L":" || tokens.size() < 5) return CPLCLinkInfo();
+    result.module = tokens[2];
+    result.path = tokens[4];
+    next = 5;
+  }
+  const int dot = result.path.ReverseFind(L'.');
+  result.name = dot >= 0 ? result.path.Mid(dot + 1) : result.path;
+
+  if (next < tokens.size()) {
+    const CString& marker = tokens[next];
+    if ((marker != L"#" && marker != L"^") || next + 1 >= tokens.size()) return CPLCLinkInfo();
+    CString joined;
+    for (std::size_t i = next + 1; i < tokens.size(); ++i) {
+      joined += tokens[i];
+      if (tokens[i] == L"!") result.header = true;
+    }
+    if (marker == L"^") {
+      result.codeRef = joined;
+    } else {
+      long long line = 0;
+      bool negative = false;
+      int i = 0;
+      if (i < joined.GetLength() && (joined[i] == L'-' || joined[i] == L'+')) negative = joined[i++] == L'-';
+      for (; i < joined.GetLength() && IsAsciiDigit(joined[i]); ++i) {
+        line = line * 10 + (joined[i] - L'0');
+        if (line > 0x7FFFFFFF) break;
+      }
+      if (line > 0x7FFFFFFF) line = 0x7FFFFFFF;
+      result.line = static_cast<int>(negative ? -line : line);
+    }
+  }
+  return result;
+}
+
+// ---- kind tables ----------------------------------------------------------------------
+
+CString CPlcObject::GetSIDTypeFromObjType(enuPLCObjType type) {
+  const KindRow* row = FindKind(type);
+  return row ? row->sidPrefix : L"";
+}
+
+enuPLCObjType CPlcObject::GetObjTypeFromSIDType(const wchar_t* prefix) {
+  if (prefix == nullptr || *prefix == 0) return PLCOBJ_NULL;
+  for (const KindRow& row : kKinds)
+    if (*row.sidPrefix != 0 && CString(row.sidPrefix) == prefix) return row.type;
+  return PLCOBJ_NULL;
+}
+
+CString CPlcObject::GetNameFromObjType(enuPLCObjType type) {
+  const KindRow* row = FindKind(type);
+  return row ? row->name : L"";
+}
+
+const wchar_t* CPlcObject::GetTypeNameText(enuPLCObjType type) {
+  const KindRow* row = FindKind(type);
+  return row ? row->typeName : L"UNKNOWN OBJECT";
+}
+
+bool CPlcObject::IsPOUType(enuPLCObjType type) {
+  return type == PLCOBJ_PROGRAM || type == PLCOBJ_FB || type == PLCOBJ_FUNCTION || type == PLCOBJ_METHOD;
+}
+
+bool CPlcObject::IsDefinitionType(enuPLCObjType type) {
+  return type == PLCOBJ_TYPEDEF || type == PLCOBJ_STRUCT || type == PLCOBJ_ENUM || type == PLCOBJ_SUBRANGE ||
+         type == PLCOBJ_INTERFACE || type == PLCOBJ_MACRO || type == PLCOBJ_METHODPROTOTYPE;
+}
+
+// ---- keywords and names -------------------------------------------------------------------
+
+const wchar_t* const* CPlcObject::GetKeywords(TYKEYWD table) {
+  switch (table) {
+    case TYKEYWD_FBD: return kKeywordsFBD;
+    case TYKEYWD_ST: return kKeywordsST;
+    case TYKEYWD_ST_EXT: return kKeywordsSTExt;
+    case TYKEYWD_SFC: return kKeywordsSFC;
+    case TYKEYWD_DECL: return kKeywordsDecl;
+  }
+  ProgramError("PlcObject", 1002);
+  return nullptr;
+}
+
+bool CPlcObject::IsKeyword(const CString& text) {
+  const bool exact = CPlcIdent::GetCaseSensitivity();
+  for (const wchar_t* const* table : kSearchedKeywordTables)
+    for (const wchar_t* const* word = table; *word != nullptr; ++word)
+      if (exact ? text.Compare(*word) == 0 : text.CompareNoCase(*word) == 0) return true;
+  return false;
+}
+
+bool CPlcObject::CompareStrings(const wchar_t* a, const wchar_t* b) {
+  if (a == nullptr || b == nullptr) return false;
+  const CString left(a);
+  if (CPlcIdent::GetCaseSensitivity() || *a == L'\'' || *b == L'\'') return left.Compare(b) == 0;
+  return left.CompareNoCase(b) == 0;
+}
+
+void CPlcObject::CaseTransformString(CString& text) {
+  if (!CPlcIdent::GetCaseSensitivity()) text.MakeUpper();
+}
+
+void CPlcObject::InstallUnitServices(const CPlcUnitServices& services) { UnitServices() = services; }
+
+const CPlcUnitServices& CPlcObject::GetUnitServices() { return UnitServices(); }

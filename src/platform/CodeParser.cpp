@@ -1,0 +1,542 @@
+#include "platform/CodeParser.h"
+
+#include <algorithm>
+
+#include "platform/ProgramError.h"
+
+// ---------------------------------------------------------------------------
+// CMsgParser
+
+CMsgParser::CMsgParser() = default;
+CMsgParser::~CMsgParser() = default;
+
+void CMsgParser::Reset() {
+  m_nCode = 1;
+  m_bLocked = FALSE;
+  m_Position.Init();
+}
+
+void CMsgParser::ClearCode(bool clear) {
+  if (clear) m_nCode = 0;
+}
+
+void CMsgParser::SetSourceRef(const CSourceRef& position) { m_Position = position; }
+
+void CMsgParser::SetText(const wchar_t* text) { m_strText = text; }
+
+void CMsgParser::SetMessage(int code, const CSourceRef& position, const wchar_t* token, bool lock) {
+  if (IsLocked()) return;
+  m_Position = position;
+  if (token) m_strToken = token;
+  m_nCode = code;
+  if (lock) m_bLocked = TRUE;
+}
+
+void CMsgParser::SetCode(int code, bool lock) {
+  if (IsLocked()) return;
+  m_nCode = code;
+  if (lock) m_bLocked = TRUE;
+}
+
+void CMsgParser::SetToken(const wchar_t* text) {
+  if (IsLocked() || !text) return;
+  m_strToken = text;
+}
+
+// ---------------------------------------------------------------------------
+// CStateParser
+
+CStateParser::~CStateParser() = default;
+CStateParser* CStateParser::GetStateParser(const wchar_t*) { return this; }
+void CStateParser::InitState(const wchar_t*) {}
+bool CStateParser::TabEnd(const wchar_t*) { return true; }
+void CStateParser::TabFailure(const wchar_t*) {}
+void CStateParser::TokenCompareNotify(const CString&, bool) {}
+void CStateParser::TokenCompareNotify(const CString& text, bool matched, PRS_ELLOG) { TokenCompareNotify(text, matched); }
+void CStateParser::TabReturn(const wchar_t*, bool) {}
+bool CStateParser::StateElem(const wchar_t*, int) { return false; }
+
+// ---------------------------------------------------------------------------
+// CCodeParser
+
+namespace {
+// Handler used when no root handler was given: accepts nothing of its own.
+CStateParser& DefaultHandler() {
+  static CStateParser handler;
+  return handler;
+}
+
+std::wstring Folded(const std::wstring& s) {
+  std::wstring out(s);
+  for (wchar_t& c : out) c = AsciiToUpper(c);
+  return out;
+}
+}  // namespace
+
+CCodeParser::CCodeParser(CParser* parser, const PRS_ELEM* rootTable, const wchar_t* name)
+    : m_pParser(parser), m_pRootTable(rootTable), m_strSourceName(name) {}
+
+CCodeParser::~CCodeParser() = default;
+
+void CCodeParser::SetKeywords(const wchar_t* const* words) {
+  m_keywords.clear();
+  m_nMaxKeywordLen = 0;
+  if (!words) return;
+  for (; *words; ++words) {
+    m_keywords.emplace_back(*words);
+    m_nMaxKeywordLen = std::max(m_nMaxKeywordLen, m_keywords.back().size());
+  }
+}
+
+void CCodeParser::SetSeparatorWords(const wchar_t* const* words) {
+  m_sepWords.clear();
+  if (!words) return;
+  for (; *words; ++words) {
+    if (**words) m_sepWords.emplace_back(*words);
+  }
+}
+
+void CCodeParser::AddSeparatorWord(const wchar_t* word) {
+  if (word && *word) m_sepWords.emplace_back(word);
+}
+
+void CCodeParser::ClassifyTokens() {
+  m_tokFlags.assign(static_cast<std::size_t>(m_nTokens), 0);
+  std::unordered_set<std::wstring> keys;
+  for (const std::wstring& k : m_keywords) keys.insert(m_bCaseSensitive ? k : Folded(k));
+  std::wstring buf;
+  for (int i = 0; i < m_nTokens; ++i) {
+    const std::wstring& tok = m_pParser->GetToken(i).str();
+    std::uint8_t flags = 0;
+    for (const std::wstring& sep : m_sepWords) {
+      if (tok == sep) {
+        flags |= TF_SEPARATOR;
+        break;
+      }
+    }
+    if (!keys.empty() && tok.size() <= m_nMaxKeywordLen) {
+      if (m_bCaseSensitive) {
+        if (keys.count(tok)) flags |= TF_KEYWORD;
+      } else {
+        buf.assign(tok);
+        for (wchar_t& c : buf) c = AsciiToUpper(c);
+        if (keys.count(buf)) flags |= TF_KEYWORD;
+      }
+    }
+    m_tokFlags[static_cast<std::size_t>(i)] = flags;
+  }
+}
+
+int CCodeParser::Peek() const {
+  int i = m_nPos;
+  if (!m_bSeparators) {
+    while (i < m_nTokens && (m_tokFlags[static_cast<std::size_t>(i)] & TF_SEPARATOR)) ++i;
+  }
+  return i;
+}
+
+bool CCodeParser::AtBlockedSeparator(int index) const {
+  return m_bSeparators && index < m_nTokens && (m_tokFlags[static_cast<std::size_t>(index)] & TF_SEPARATOR);
+}
+
+void CCodeParser::Examine(int index) {
+  m_nCur = index;
+  if (index > m_nFurthest) m_nFurthest = index;
+  if (m_pMsg && !m_pMsg->IsLocked() && m_pParser) {
+    CSourceRef& p = m_pMsg->m_Position;
+    if (index < m_nTokens) {
+      const CParserTokenPos& t = m_pParser->GetTokenPos(index);
+      p.m_nLine = t.line;
+      p.m_nCol = t.col;
+      p.m_nEndCol = t.col + (t.end - t.start);
+      p.m_nStart = t.start;
+      p.m_nEnd = t.end;
+    } else {
+      p.m_nLine = m_pParser->GetEndLine();
+      p.m_nCol = p.m_nEndCol = m_pParser->GetEndColumn();
+      p.m_nStart = p.m_nEnd = m_pParser->GetSourceText().GetLength();
+    }
+  }
+}
+
+bool CCodeParser::SameText(const CString& token, const wchar_t* text, bool noCase) const {
+  if (!text) return false;
+  const std::wstring& t = token.str();
+  if (!noCase) return t == text;
+  std::size_t i = 0;
+  for (; i < t.size(); ++i) {
+    if (text[i] == 0 || AsciiToUpper(t[i]) != AsciiToUpper(text[i])) return false;
+  }
+  return text[i] == 0;
+}
+
+const CString& CCodeParser::RowText(const wchar_t* text) {
+  auto it = m_rowTexts.find(text);
+  if (it == m_rowTexts.end()) it = m_rowTexts.emplace(text, CString(text)).first;
+  return it->second;
+}
+
+void CCodeParser::Notify(CStateParser* handler, const PRS_ELEM* row, bool matched) {
+  handler->m_pCodeParser = this;
+  handler->TokenCompareNotify(RowText(row->data.text), matched, row->ellog);
+}
+
+bool CCodeParser::EvalGuard(const PRS_ELEM* row) {
+  if (row->type == PRS_GUARD_FLAG) return row->data.flag && *row->data.flag;
+  const int i = Peek();
+  Examine(i);
+  if (i >= m_nTokens || AtBlockedSeparator(i)) return false;
+  const bool noCase = row->type == PRS_GUARD_KEYWORD && row->name.flag && *row->name.flag;
+  return SameText(m_pParser->GetToken(i), row->data.text, noCase);
+}
+
+static bool IsGuard(const PRS_ELEM* row) {
+  return row->type == PRS_GUARD_TOKEN || row->type == PRS_GUARD_KEYWORD || row->type == PRS_GUARD_FLAG;
+}
+
+const PRS_ELEM* CCodeParser::UnitEnd(const PRS_ELEM* row) {
+  while (IsGuard(row) && (row + 1)->type != PRS_END) ++row;
+  return row->type == PRS_END ? row : row + 1;
+}
+
+PRS_ELLOG CCodeParser::UnitFlag(const PRS_ELEM* row) {
+  while (IsGuard(row) && (row + 1)->type != PRS_END) ++row;
+  return row->ellog;
+}
+
+CCodeParser::Res CCodeParser::MatchUnit(const PRS_ELEM*& row, CStateParser* handler) {
+  const PRS_ELEM* r = row;
+  row = UnitEnd(r);
+  while (IsGuard(r) && (r + 1)->type != PRS_END) {
+    if (!EvalGuard(r)) return Res::Fail;
+    ++r;
+  }
+  if (IsGuard(r)) return EvalGuard(r) ? Res::Match : Res::Fail;
+  return MatchRow(r, handler);
+}
+
+CCodeParser::Res CCodeParser::MatchSequence(const PRS_ELEM* first, const PRS_ELEM* last, CStateParser* handler) {
+  const PRS_ELEM* r = first;
+  while (r != last && r->type != PRS_END) {
+    const Res res = MatchUnit(r, handler);
+    if (res != Res::Match) return res;
+  }
+  return Res::Match;
+}
+
+CCodeParser::Res CCodeParser::MatchRows(const PRS_ELEM* rows, CStateParser* handler) {
+  bool committed = false;
+  auto failTable = [&]() {
+    if (!committed) return Res::Fail;
+    m_nAbortAt = m_nCur;
+    return Res::Abort;
+  };
+  const PRS_ELEM* r = rows;
+  while (r->type != PRS_END) {
+    const PRS_ELLOG flag = UnitFlag(r);
+    switch (flag) {
+      case PRS_ELLOG_ALT:
+      case PRS_ELLOG_ALT_LAST: {
+        // The choice: ALT units up to and including the first ALT_LAST unit,
+        // or up to the first unit of another flag.
+        const PRS_ELEM* end = r;
+        while (end->type != PRS_END) {
+          const PRS_ELLOG f = UnitFlag(end);
+          if (f == PRS_ELLOG_ALT) {
+            end = UnitEnd(end);
+            continue;
+          }
+          if (f == PRS_ELLOG_ALT_LAST) end = UnitEnd(end);
+          break;
+        }
+        const int save = m_nPos;
+        bool matched = false;
+        const PRS_ELEM* u = r;
+        while (u != end && !matched) {
+          const Res res = MatchUnit(u, handler);
+          if (res == Res::Abort) return res;
+          if (res == Res::Match) {
+            matched = true;
+          } else {
+            m_nPos = save;
+          }
+        }
+        if (!matched) return failTable();
+        r = end;
+        break;
+      }
+      case PRS_ELLOG_GROUP_START:
+      case PRS_ELLOG_GROUP_END: {
+        const PRS_ELEM* end = r;
+        while (end->type != PRS_END && UnitFlag(end) == PRS_ELLOG_GROUP_START) end = UnitEnd(end);
+        if (end->type != PRS_END && UnitFlag(end) == PRS_ELLOG_GROUP_END) end = UnitEnd(end);
+        for (;;) {
+          const int save = m_nPos;
+          const Res res = MatchSequence(r, end, handler);
+          if (res == Res::Abort) return res;
+          if (res == Res::Fail) {
+            m_nPos = save;  // the incomplete pass is given back
+            break;
+          }
+          if (m_nPos == save) break;  // a pass that consumed nothing ends the repetition
+        }
+        r = end;
+        break;
+      }
+      case PRS_ELLOG_OPTIONAL: {
+        const int save = m_nPos;
+        const Res res = MatchUnit(r, handler);
+        if (res == Res::Abort) return res;
+        if (res == Res::Fail) m_nPos = save;
+        break;
+      }
+      default: {
+        const Res res = MatchUnit(r, handler);
+        if (res == Res::Abort) return res;
+        if (res == Res::Fail) return failTable();
+        if (flag == PRS_ELLOG_COMMIT) committed = true;
+        break;
+      }
+    }
+  }
+  return Res::Match;
+}
+
+CCodeParser::Res CCodeParser::MatchRow(const PRS_ELEM* row, CStateParser* handler) {
+  switch (row->type) {
+    case PRS_TOKEN:
+    case PRS_WORD:
+    case PRS_KEYWORD: {
+      const int i = Peek();
+      Examine(i);
+      if (i >= m_nTokens) {
+        Notify(handler, row, false);
+        return Res::Fail;
+      }
+      if (AtBlockedSeparator(i)) return Res::Fail;
+      bool noCase = false;
+      if (row->type == PRS_KEYWORD) noCase = row->name.flag && *row->name.flag;
+      if (row->type == PRS_WORD) noCase = !m_bCaseSensitive;
+      const bool eq = SameText(m_pParser->GetToken(i), row->data.text, noCase);
+      if (eq) m_nPos = i + 1;
+      Notify(handler, row, eq);
+      return eq ? Res::Match : Res::Fail;
+    }
+    case PRS_LITERAL: {
+      const int i = m_nPos;
+      Examine(i);
+      const bool eq = i < m_nTokens && SameText(m_pParser->GetToken(i), row->data.text, false);
+      if (eq) m_nPos = i + 1;
+      Notify(handler, row, eq);
+      return eq ? Res::Match : Res::Fail;
+    }
+    case PRS_ELEMENT: {
+      const int i = Peek();
+      Examine(i);
+      if (i >= m_nTokens || AtBlockedSeparator(i)) return Res::Fail;
+      if (m_tokFlags[static_cast<std::size_t>(i)] & TF_KEYWORD) return Res::Fail;
+      handler->m_pCodeParser = this;
+      if (!handler->StateElem(m_pParser->GetToken(i).GetString(), static_cast<int>(row->data.id))) return Res::Fail;
+      m_nPos = i + 1;
+      return Res::Match;
+    }
+    case PRS_RAW: {
+      for (;;) {
+        const int i = Peek();
+        Examine(i);
+        if (i >= m_nTokens || AtBlockedSeparator(i)) break;
+        handler->m_pCodeParser = this;
+        if (!handler->StateElem(m_pParser->GetToken(i).GetString(), static_cast<int>(row->data.id))) break;
+        m_nPos = i + 1;
+      }
+      return Res::Match;
+    }
+    case PRS_TABLE:
+      return MatchTable(row, handler);
+    case PRS_SKIP_TO: {
+      for (;;) {
+        const int i = Peek();
+        Examine(i);
+        if (i >= m_nTokens || AtBlockedSeparator(i)) break;
+        const bool eq = SameText(m_pParser->GetToken(i), row->data.text, false);
+        Notify(handler, row, eq);
+        if (eq) break;
+        m_nPos = i + 1;
+      }
+      return Res::Match;
+    }
+    case PRS_GUARD_TOKEN:
+    case PRS_GUARD_KEYWORD:
+    case PRS_GUARD_FLAG:
+      return EvalGuard(row) ? Res::Match : Res::Fail;
+    default:
+      ProgramError("CodeParser", __LINE__, L"grammar row of unknown type");
+      return Res::Fail;
+  }
+}
+
+CCodeParser::Res CCodeParser::MatchTable(const PRS_ELEM* row, CStateParser* parent) {
+  if (m_AsyncState.BreakOccourred() || m_nDepth >= kMaxDepth) {
+    m_nAbortAt = m_nCur < 0 ? Peek() : m_nCur;
+    return Res::Abort;
+  }
+  const PRS_ELEM* table = row->data.table;
+  if (!table) {
+    ProgramError("CodeParser", __LINE__, L"table row without a table");
+    return Res::Fail;
+  }
+  const wchar_t* name = row->name.text ? row->name.text : L"";
+  parent->m_pCodeParser = this;
+  CStateParser* child = parent->GetStateParser(name);
+  if (!child) child = parent;
+  child->m_pCodeParser = this;
+
+  const int save = m_nPos;
+  m_tableStart.push_back(Peek());
+  ++m_nDepth;
+  child->InitState(name);
+  Res res = MatchRows(table, child);
+  bool ok = false;
+  child->m_pCodeParser = this;
+  if (res == Res::Match) {
+    ok = child->TabEnd(name);
+    if (!ok) {
+      child->m_pCodeParser = this;
+      child->TabFailure(name);
+      res = Res::Fail;
+    }
+  } else {
+    child->TabFailure(name);
+  }
+  --m_nDepth;
+  m_tableStart.pop_back();
+  if (res == Res::Fail) m_nPos = save;
+  parent->m_pCodeParser = this;
+  parent->TabReturn(name, ok);
+  return res;
+}
+
+void CCodeParser::ReportFailure(int tokenIndex) {
+  if (!m_pMsg) return;
+  const CSourceRef pos = PositionOf(tokenIndex);
+  const wchar_t* token = (tokenIndex >= 0 && tokenIndex < m_nTokens) ? m_pParser->GetToken(tokenIndex).GetString() : L"";
+  m_pMsg->SetMessage(m_pMsg->GetCode(), pos, token, false);
+}
+
+bool CCodeParser::ParseTokenArray(CParser* parser, CPlcObject* user) {
+  if (!parser) {
+    ProgramError("CodeParser", __LINE__, L"parse without a tokenizer");
+    return false;
+  }
+  if (m_bParsing) {
+    ProgramError("CodeParser", __LINE__, L"nested parse on one engine");
+    return false;
+  }
+  if (!m_pRootTable) {
+    ProgramError("CodeParser", __LINE__, L"parse without a root table");
+    return false;
+  }
+  m_pParser = parser;
+  m_pUser = user;
+  m_nTokens = parser->GetTokenCount();
+  m_nPos = 0;
+  m_nCur = -1;
+  m_nFurthest = -1;
+  m_nDepth = 0;
+  m_nAbortAt = -1;
+  m_tableStart.clear();
+  ClassifyTokens();
+  if (m_pMsg && !m_pMsg->IsLocked()) {
+    m_pMsg->m_Position.m_strSourceName = m_strSourceName;
+    m_pMsg->m_Position.m_pObject = user;
+  }
+
+  CStateParser* root = m_pRootHandler ? m_pRootHandler : &DefaultHandler();
+  root->m_pCodeParser = this;
+  CStateParser* handler = root->GetStateParser(nullptr);
+  if (!handler) handler = root;
+  handler->m_pCodeParser = this;
+
+  m_bParsing = true;
+  m_tableStart.push_back(Peek());
+  const Res res = MatchRows(m_pRootTable, handler);
+  m_tableStart.clear();
+  m_bParsing = false;
+
+  if (res == Res::Abort) {
+    ReportFailure(m_nAbortAt);
+    return false;
+  }
+  if (res == Res::Match) {
+    int i = m_nPos;
+    while (i < m_nTokens && (m_tokFlags[static_cast<std::size_t>(i)] & TF_SEPARATOR)) ++i;
+    if (i >= m_nTokens) return true;
+    ReportFailure(std::max(m_nFurthest, i));
+    return false;
+  }
+  ReportFailure(std::max(m_nFurthest, 0));
+  return false;
+}
+
+bool CCodeParser::ParseLine(const wchar_t* text, CPlcObject* user) {
+  if (!m_pParser) {
+    ProgramError("CodeParser", __LINE__, L"parse without a tokenizer");
+    return false;
+  }
+  const bool cut = m_pParser->Parse(text ? text : L"");
+  const bool ok = ParseTokenArray(m_pParser, user);
+  if (ok && !cut) {
+    // An unclosed string or comment: the text is not what its tokens say.
+    ReportFailure(m_nTokens > 0 ? m_nTokens - 1 : 0);
+    return false;
+  }
+  return ok;
+}
+
+bool CCodeParser::ParseNamedString(const wchar_t* text, const wchar_t* name) {
+  m_strSourceName = name;
+  return ParseLine(text, nullptr);
+}
+
+CString CCodeParser::GetText(int first, int last) const {
+  if (!m_pParser) return CString();
+  const CString& text = m_pParser->GetSourceText();
+  first = std::max(first, 0);
+  last = std::min(last, text.GetLength());
+  if (first >= last) return CString();
+  return CString(text.GetString() + first, last - first);
+}
+
+CString CCodeParser::GetCurrentToken() const {
+  if (!m_pParser || m_nCur < 0 || m_nCur >= m_nTokens) return CString();
+  return m_pParser->GetToken(m_nCur);
+}
+
+CSourceRef CCodeParser::GetTableStartPosition() const {
+  return PositionOf(m_tableStart.empty() ? 0 : m_tableStart.back());
+}
+
+CSourceRef CCodeParser::PositionOf(int index) const {
+  CSourceRef r;
+  r.m_strSourceName = m_strSourceName;
+  r.m_pObject = m_pUser;
+  if (!m_pParser) return r;
+  const int count = m_pParser->GetTokenCount();
+  if (index < 0) {
+    r.m_nLine = 0;
+    return r;
+  }
+  if (index >= count) {
+    r.m_nLine = m_pParser->GetEndLine();
+    r.m_nCol = r.m_nEndCol = m_pParser->GetEndColumn();
+    r.m_nStart = r.m_nEnd = m_pParser->GetSourceText().GetLength();
+    return r;
+  }
+  const CParserTokenPos& t = m_pParser->GetTokenPos(index);
+  r.m_nLine = t.line;
+  r.m_nCol = t.col;
+  r.m_nEndCol = t.col + (t.end - t.start);
+  r.m_nStart = t.start;
+  r.m_nEnd = t.end;
+  return r;
+}

@@ -1,0 +1,330 @@
+#pragma once
+// The grammar engine: static tables of rows (PRS_ELEM) interpreted over the
+// tokens of a CParser, calling back parse handlers (CStateParser) that build
+// the result. A failed parse leaves its message in a CMsgParser.
+//
+// Matching a table: rows are taken in order, by their flag:
+//  - PRS_ELLOG_ONCE / PRS_ELLOG_COMMIT: the row must match, else the table
+//    fails and the engine goes back to the token where the table began. Once
+//    a COMMIT row has matched, any later failure of the same table fails the
+//    whole parse at that token.
+//  - PRS_ELLOG_OPTIONAL: tried; on failure nothing is consumed.
+//  - a run of PRS_ELLOG_ALT rows ended by a PRS_ELLOG_ALT_LAST row (or by a
+//    row of another flag, or the table end) is one choice, tried in order.
+//  - PRS_ELLOG_GROUP_START ... PRS_ELLOG_GROUP_END rows repeat as a unit, zero
+//    or more times, all or nothing per pass; a lone GROUP_END row repeats
+//    alone; a pass that consumes nothing ends the repetition.
+//  - guard rows consume nothing and govern the row after them: false fails a
+//    sequence, ends a repetition, or skips the alternative without calling
+//    its handlers.
+//
+// Callbacks when a PRS_TABLE row with rule name T is reached under handler P:
+//   C = P->GetStateParser(T) (null: P stays); C->InitState(T); T's rows;
+//   matched: C->TabEnd(T), and when it refuses, C->TabFailure(T);
+//   not matched (or the parse was abandoned inside T): C->TabFailure(T);
+//   then P->TabReturn(T, ok).
+// Before the root rows the root handler is asked GetStateParser(nullptr) for
+// the handler of the root rows (null: the root handler itself); handlers must
+// accept a null table name there.
+//
+// TokenCompareNotify(row text, matched, row flag) reports every comparison of
+// a PRS_TOKEN, PRS_WORD, PRS_KEYWORD, PRS_LITERAL and PRS_SKIP_TO row with a
+// token (also an unmatched one at the end of the input); guard and element
+// rows report nothing. Words of the keyword list are never offered to
+// PRS_ELEMENT rows; PRS_RAW rows see them.
+//
+// Separator mode (EnableSeparators): while on, a separator word ends every
+// construct: only PRS_LITERAL rows may match it and no handler hears of it.
+// While off, all rows but PRS_LITERAL pass over separator words.
+//
+// During any callback the current token is the token examined last (a failed
+// look-ahead included); the engine keeps the message sink's position at it
+// while the sink is not locked. On failure the engine records the offending
+// token through SetMessage(current code, position, token, not locked).
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/AsyncState.h"
+#include "platform/CString.h"
+#include "platform/Parser.h"
+#include "platform/SourceRef.h"
+#include "platform/Types.h"
+
+class CPlcObject;
+class CCodeParser;
+
+// Row types (values 9, 10 and 12 are not used).
+enum PRS_ELTYPE : INT_PTR {
+  PRS_TOKEN = 1,
+  PRS_WORD = 2,
+  PRS_KEYWORD = 3,
+  PRS_LITERAL = 4,
+  PRS_ELEMENT = 5,
+  PRS_RAW = 6,
+  PRS_TABLE = 7,
+  PRS_SKIP_TO = 8,
+  PRS_GUARD_TOKEN = 11,
+  PRS_GUARD_KEYWORD = 13,
+  PRS_GUARD_FLAG = 14,
+  PRS_END = 15,
+};
+
+// Repetition and alternation flags.
+enum PRS_ELLOG : INT_PTR {
+  PRS_ELLOG_ONCE = 0,
+  PRS_ELLOG_COMMIT = 1,
+  PRS_ELLOG_OPTIONAL = 2,
+  PRS_ELLOG_ALT = 3,
+  PRS_ELLOG_ALT_LAST = 4,
+  PRS_ELLOG_GROUP_START = 5,
+  PRS_ELLOG_GROUP_END = 6,
+};
+
+struct PRS_ELEM;
+
+// The first field: rule name of PRS_TABLE rows; for PRS_KEYWORD and
+// PRS_GUARD_KEYWORD rows the bool that selects case-insensitive comparison.
+union PRS_NAME {
+  const wchar_t* text;
+  bool* flag;
+};
+
+// The last field, by row type: token text, sub-table, element id, or bool.
+union PRS_DATA {
+  const wchar_t* text;
+  const PRS_ELEM* table;
+  INT_PTR id;
+  bool* flag;
+};
+
+// One grammar row: four pointer-sized fields. Tables are arrays of rows ended
+// by a PRS_END row; build them with the Prs* functions below so that they are
+// constant-initialised static data.
+struct PRS_ELEM {
+  PRS_NAME name;
+  PRS_ELTYPE type;
+  PRS_ELLOG ellog;
+  PRS_DATA data;
+};
+
+constexpr PRS_ELEM PrsToken(const wchar_t* text, PRS_ELLOG flag = PRS_ELLOG_ONCE) {
+  return PRS_ELEM{{.text = nullptr}, PRS_TOKEN, flag, {.text = text}};
+}
+constexpr PRS_ELEM PrsWord(const wchar_t* text, PRS_ELLOG flag = PRS_ELLOG_ONCE) {
+  return PRS_ELEM{{.text = nullptr}, PRS_WORD, flag, {.text = text}};
+}
+constexpr PRS_ELEM PrsKeyword(const wchar_t* text, bool* noCase, PRS_ELLOG flag = PRS_ELLOG_ONCE) {
+  return PRS_ELEM{{.flag = noCase}, PRS_KEYWORD, flag, {.text = text}};
+}
+constexpr PRS_ELEM PrsLiteral(const wchar_t* text, PRS_ELLOG flag = PRS_ELLOG_ONCE) {
+  return PRS_ELEM{{.text = nullptr}, PRS_LITERAL, flag, {.text = text}};
+}
+constexpr PRS_ELEM PrsElement(INT_PTR id, PRS_ELLOG flag = PRS_ELLOG_ONCE) {
+  return PRS_ELEM{{.text = nullptr}, PRS_ELEMENT, flag, {.id = id}};
+}
+constexpr PRS_ELEM PrsRaw(INT_PTR id, PRS_ELLOG flag = PRS_ELLOG_ONCE) {
+  return PRS_ELEM{{.text = nullptr}, PRS_RAW, flag, {.id = id}};
+}
+constexpr PRS_ELEM PrsTable(const wchar_t* name, const PRS_ELEM* table, PRS_ELLOG flag = PRS_ELLOG_ONCE) {
+  return PRS_ELEM{{.text = name}, PRS_TABLE, flag, {.table = table}};
+}
+constexpr PRS_ELEM PrsSkipTo(const wchar_t* text, PRS_ELLOG flag = PRS_ELLOG_ONCE) {
+  return PRS_ELEM{{.text = nullptr}, PRS_SKIP_TO, flag, {.text = text}};
+}
+constexpr PRS_ELEM PrsGuardToken(const wchar_t* text, PRS_ELLOG flag = PRS_ELLOG_ONCE) {
+  return PRS_ELEM{{.text = nullptr}, PRS_GUARD_TOKEN, flag, {.text = text}};
+}
+constexpr PRS_ELEM PrsGuardKeyword(const wchar_t* text, bool* noCase, PRS_ELLOG flag = PRS_ELLOG_ONCE) {
+  return PRS_ELEM{{.flag = noCase}, PRS_GUARD_KEYWORD, flag, {.text = text}};
+}
+constexpr PRS_ELEM PrsGuardFlag(bool* flag, PRS_ELLOG ellog = PRS_ELLOG_ONCE) {
+  return PRS_ELEM{{.text = nullptr}, PRS_GUARD_FLAG, ellog, {.flag = flag}};
+}
+constexpr PRS_ELEM PrsEnd() { return PRS_ELEM{{.text = nullptr}, PRS_END, PRS_ELLOG_ONCE, {.id = 0}}; }
+
+// Message sink of one parse. The first locked message wins; an unlocked code
+// is a reason that a later attempt may replace.
+class CMsgParser {
+ public:
+  CMsgParser();
+  CMsgParser(const CMsgParser&) = default;
+  CMsgParser& operator=(const CMsgParser&) = default;
+  virtual ~CMsgParser();
+
+  // Code 1, unlocked, position cleared.
+  virtual void Reset();
+  // When clear is true: code 0.
+  virtual void ClearCode(bool clear);
+  virtual void SetSourceRef(const CSourceRef& position);
+  virtual void SetText(const wchar_t* text);
+  // Position, token and code; nothing once locked.
+  virtual void SetMessage(int code, const CSourceRef& position, const wchar_t* token, bool lock);
+  // The code; nothing once locked.
+  virtual void SetCode(int code, bool lock);
+  // The offending token's text; ignores null; nothing once locked.
+  virtual void SetToken(const wchar_t* text);
+
+  int GetCode() const { return m_nCode; }
+  const CSourceRef& GetSourceRef() const { return m_Position; }
+  CSourceRef& GetSourceRef() { return m_Position; }
+  const CString& GetText() const { return m_strText; }
+  const CString& GetToken() const { return m_strToken; }
+  bool IsLocked() const { return m_bLocked != FALSE; }
+  void SetLocked(bool lock) { m_bLocked = lock ? TRUE : FALSE; }
+
+  CSourceRef m_Position;
+  std::int32_t m_nCode = 1;
+  CString m_strText;
+  CString m_strText2;  // not written by the library
+  BOOL m_bLocked = FALSE;
+  CString m_strText3;  // not written by the library
+  CString m_strToken;
+};
+
+// Parse handler base. Defaults accept and do nothing. A handler that
+// overrides one TokenCompareNotify should bring the other into scope
+// (using CStateParser::TokenCompareNotify) so that both stay callable.
+class CStateParser {
+ public:
+  CStateParser() = default;
+  CStateParser(const CStateParser&) = default;
+  CStateParser& operator=(const CStateParser&) = default;
+  virtual ~CStateParser();
+
+  // Handler of a sub-table; by default this handler.
+  virtual CStateParser* GetStateParser(const wchar_t* table);
+  virtual void InitState(const wchar_t* table);
+  // False makes the matched table fail (TabFailure follows).
+  virtual bool TabEnd(const wchar_t* table);
+  virtual void TabFailure(const wchar_t* table);
+  virtual void TokenCompareNotify(const CString& text, bool matched);
+  // By default calls the two-argument form.
+  virtual void TokenCompareNotify(const CString& text, bool matched, PRS_ELLOG flag);
+  virtual void TabReturn(const wchar_t* table, bool ok);
+  // True accepts and consumes the token; by default false.
+  virtual bool StateElem(const wchar_t* text, int id);
+
+  CCodeParser* GetCodeParser() const { return m_pCodeParser; }
+  void SetCodeParser(CCodeParser* engine) { m_pCodeParser = engine; }
+  CStateParser* GetParentParser() const { return m_pParent; }
+  void SetParentParser(CStateParser* parent) { m_pParent = parent; }
+
+  // Set for each other by handlers that work in pairs.
+  CStateParser* m_pParent = nullptr;
+  // Stored by the engine before it calls the handler.
+  CCodeParser* m_pCodeParser = nullptr;
+};
+
+class CCodeParser {
+ public:
+  explicit CCodeParser(CParser* parser = nullptr, const PRS_ELEM* rootTable = nullptr, const wchar_t* name = nullptr);
+  CCodeParser(const CCodeParser&) = delete;
+  CCodeParser& operator=(const CCodeParser&) = delete;
+  ~CCodeParser();
+
+  // Settings.
+  void SetParser(CParser* parser) { m_pParser = parser; }
+  CParser* GetParser() const { return m_pParser; }
+  void SetRootTable(const PRS_ELEM* table) { m_pRootTable = table; }
+  const PRS_ELEM* GetRootTable() const { return m_pRootTable; }
+  void SetStateParser(CStateParser* handler) { m_pRootHandler = handler; }
+  CStateParser* GetStateParser() const { return m_pRootHandler; }
+  void SetSecondStateParser(CStateParser* handler) { m_pSecondHandler = handler; }
+  CStateParser* GetSecondStateParser() const { return m_pSecondHandler; }
+  void SetMsgParser(CMsgParser* sink) { m_pMsg = sink; }
+  CMsgParser* GetMsgParser() const { return m_pMsg; }
+  CAsyncState& GetAsyncState() { return m_AsyncState; }
+  // Keyword list and separator words: null-terminated arrays of texts (null: none).
+  void SetKeywords(const wchar_t* const* words);
+  void SetSeparatorWords(const wchar_t* const* words);
+  void AddSeparatorWord(const wchar_t* word);
+  // Exact keyword-list comparison when true; ASCII case folded otherwise.
+  void SetCaseSensitive(bool sensitive) { m_bCaseSensitive = sensitive; }
+  bool GetCaseSensitive() const { return m_bCaseSensitive; }
+  void SetSourceName(const wchar_t* name) { m_strSourceName = name; }
+  const CString& GetSourceName() const { return m_strSourceName; }
+
+  // Parses the tokens of parser (which becomes the engine's tokenizer) from
+  // the root table; true when the root rows matched every token.
+  bool ParseTokenArray(CParser* parser, CPlcObject* user = nullptr);
+  // Tokenizes text with the engine's tokenizer, then parses it.
+  bool ParseLine(const wchar_t* text, CPlcObject* user = nullptr);
+  // As ParseLine; name becomes the source name of every position.
+  bool ParseNamedString(const wchar_t* text, const wchar_t* name);
+
+  void EnableSeparators(bool on) { m_bSeparators = on; }
+  bool SeparatorsEnabled() const { return m_bSeparators; }
+
+  // Source text from offset first up to, not including, offset last.
+  CString GetText(int first, int last) const;
+
+  // State readable during callbacks.
+  // The token examined last (empty text at the end of the input).
+  CString GetCurrentToken() const;
+  int GetCurrentTokenIndex() const { return m_nCur; }
+  CSourceRef GetCurrentPosition() const { return PositionOf(m_nCur); }
+  // First token of the table being matched.
+  CSourceRef GetTableStartPosition() const;
+  int GetTableStartIndex() const { return m_tableStart.empty() ? 0 : m_tableStart.back(); }
+  // The last token consumed so far.
+  CSourceRef GetLastConsumedPosition() const { return PositionOf(m_nPos > 0 ? m_nPos - 1 : 0); }
+  int GetLastConsumedIndex() const { return m_nPos - 1; }
+  // Position of any token (an index at or past the end gives the end of the input).
+  CSourceRef PositionOf(int tokenIndex) const;
+  CPlcObject* GetUserObject() const { return m_pUser; }
+  bool IsParsing() const { return m_bParsing; }
+
+  // Deepest nesting of tables before a parse is abandoned (runaway nesting).
+  static constexpr int kMaxDepth = 2000;
+
+ private:
+  enum class Res { Fail, Match, Abort };
+  enum : std::uint8_t { TF_KEYWORD = 1, TF_SEPARATOR = 2 };
+
+  Res MatchRows(const PRS_ELEM* rows, CStateParser* handler);
+  Res MatchSequence(const PRS_ELEM* first, const PRS_ELEM* last, CStateParser* handler);
+  Res MatchUnit(const PRS_ELEM*& row, CStateParser* handler);
+  Res MatchRow(const PRS_ELEM* row, CStateParser* handler);
+  Res MatchTable(const PRS_ELEM* row, CStateParser* handler);
+  bool EvalGuard(const PRS_ELEM* row);
+  int Peek() const;
+  bool AtBlockedSeparator(int index) const;
+  void Examine(int index);
+  bool SameText(const CString& token, const wchar_t* text, bool noCase) const;
+  void Notify(CStateParser* handler, const PRS_ELEM* row, bool matched);
+  const CString& RowText(const wchar_t* text);
+  void ClassifyTokens();
+  static const PRS_ELEM* UnitEnd(const PRS_ELEM* row);
+  static PRS_ELLOG UnitFlag(const PRS_ELEM* row);
+  void ReportFailure(int tokenIndex);
+
+  CParser* m_pParser = nullptr;
+  const PRS_ELEM* m_pRootTable = nullptr;
+  CStateParser* m_pRootHandler = nullptr;
+  CStateParser* m_pSecondHandler = nullptr;
+  CMsgParser* m_pMsg = nullptr;
+  CAsyncState m_AsyncState;
+  CString m_strSourceName;
+  bool m_bCaseSensitive = false;
+  bool m_bSeparators = false;
+  std::vector<std::wstring> m_keywords;  // folded unless case-sensitive at classification
+  std::vector<std::wstring> m_sepWords;
+  std::size_t m_nMaxKeywordLen = 0;
+
+  // Per parse.
+  bool m_bParsing = false;
+  CPlcObject* m_pUser = nullptr;
+  int m_nTokens = 0;
+  int m_nPos = 0;       // next token to consume
+  int m_nCur = -1;      // token examined last (m_nTokens: the end of the input)
+  int m_nFurthest = -1; // furthest token examined
+  int m_nDepth = 0;
+  int m_nAbortAt = -1;  // token at which a committed table failed
+  std::vector<std::uint8_t> m_tokFlags;
+  std::vector<int> m_tableStart;
+  std::unordered_map<const wchar_t*, CString> m_rowTexts;
+};

@@ -1,0 +1,351 @@
+#include "platform/Parser.h"
+
+#include <algorithm>
+#include <cwchar>
+
+CParser::CParser(const wchar_t* separators, int /*reserved*/, wchar_t quote, wchar_t escape, const wchar_t* const* words)
+    : m_escape(escape) {
+  if (separators) m_white = separators;
+  if (quote) m_quotes.push_back(quote);
+  if (words) {
+    for (; *words; ++words) {
+      if (**words) m_seps.emplace_back(*words);
+    }
+  }
+  Reclassify();
+}
+
+void CParser::SetSeps(const wchar_t* separators) {
+  m_white = separators ? separators : L"";
+  Reclassify();
+}
+
+void CParser::AddTokSep(const wchar_t* separator) {
+  if (!separator || !*separator) return;
+  std::wstring sep(separator);
+  if (std::find(m_seps.begin(), m_seps.end(), sep) != m_seps.end()) return;
+  m_seps.push_back(std::move(sep));
+  Reclassify();
+}
+
+void CParser::AddComm(const wchar_t* open, const wchar_t* close) {
+  if (!open || !*open) return;
+  m_comments.push_back({open, close ? close : L""});
+  Reclassify();
+}
+
+void CParser::AddQuote(wchar_t quote) {
+  if (quote && m_quotes.find(quote) == std::wstring::npos) {
+    m_quotes.push_back(quote);
+    Reclassify();
+  }
+}
+
+void CParser::Reclassify() {
+  // Longest separators first, so that the first match is the longest one.
+  std::stable_sort(m_seps.begin(), m_seps.end(),
+                   [](const std::wstring& a, const std::wstring& b) { return a.size() > b.size(); });
+  m_cls.fill(0);
+  for (auto& v : m_sepByFirst) v.clear();
+  m_sepWide.clear();
+  m_bWideClasses = false;
+  auto mark = [this](wchar_t c, std::uint8_t bit) {
+    if (static_cast<unsigned long>(c) < 128) {
+      m_cls[static_cast<std::size_t>(c)] |= bit;
+    } else {
+      m_bWideClasses = true;
+    }
+  };
+  for (wchar_t c : m_white) mark(c, CLS_WHITE);
+  for (std::size_t k = 0; k < m_seps.size(); ++k) {
+    wchar_t c = m_seps[k][0];
+    mark(c, CLS_SEP);
+    if (static_cast<unsigned long>(c) < 128) {
+      m_sepByFirst[static_cast<std::size_t>(c)].push_back(static_cast<std::uint16_t>(k));
+    } else {
+      m_sepWide.push_back(static_cast<std::uint16_t>(k));
+    }
+  }
+  for (const Comment& cm : m_comments) mark(cm.open[0], CLS_COMMENT);
+  for (wchar_t c : m_quotes) mark(c, CLS_QUOTE);
+}
+
+std::uint8_t CParser::Classify(wchar_t c) const {
+  if (static_cast<unsigned long>(c) < 128) return m_cls[static_cast<std::size_t>(c)];
+  if (!m_bWideClasses) return 0;
+  std::uint8_t cls = 0;
+  if (m_white.find(c) != std::wstring::npos) cls |= CLS_WHITE;
+  for (std::uint16_t k : m_sepWide) {
+    if (m_seps[k][0] == c) cls |= CLS_SEP;
+  }
+  for (const Comment& cm : m_comments) {
+    if (cm.open[0] == c) cls |= CLS_COMMENT;
+  }
+  if (m_quotes.find(c) != std::wstring::npos) cls |= CLS_QUOTE;
+  return cls;
+}
+
+int CParser::MatchSeparator(const wchar_t* s, int i, int n) const {
+  const wchar_t c = s[i];
+  const std::vector<std::uint16_t>& cand =
+      static_cast<unsigned long>(c) < 128 ? m_sepByFirst[static_cast<std::size_t>(c)] : m_sepWide;
+  for (std::uint16_t k : cand) {
+    const std::wstring& sep = m_seps[k];
+    const int len = static_cast<int>(sep.size());
+    if (len <= n - i && std::wmemcmp(s + i, sep.data(), static_cast<std::size_t>(len)) == 0) return len;
+  }
+  return 0;
+}
+
+int CParser::MatchComment(const wchar_t* s, int i, int n) const {
+  for (std::size_t k = 0; k < m_comments.size(); ++k) {
+    const std::wstring& open = m_comments[k].open;
+    const int len = static_cast<int>(open.size());
+    if (len <= n - i && std::wmemcmp(s + i, open.data(), static_cast<std::size_t>(len)) == 0) return static_cast<int>(k);
+  }
+  return -1;
+}
+
+bool CParser::Parse(const wchar_t* text) {
+  m_aTokens.clear();
+  m_aPos.clear();
+  m_nEndLine = 0;
+  m_nEndCol = 0;
+  if (!text) {
+    m_strText.Empty();
+    return false;
+  }
+  m_strText = text;
+  const wchar_t* s = m_strText.GetString();
+  const int n = m_strText.GetLength();
+  m_aTokens.reserve(static_cast<std::size_t>(n / 4 + 1));
+  m_aPos.reserve(static_cast<std::size_t>(n / 4 + 1));
+
+  bool ok = true;
+  int line = 0;
+  int lineStart = 0;
+  auto emit = [&](int start, int end, int tokLine, int tokLineStart) {
+    m_aTokens.emplace_back(std::wstring_view(s + start, static_cast<std::size_t>(end - start)));
+    CParserTokenPos pos;
+    pos.line = tokLine;
+    pos.col = start - tokLineStart;
+    pos.start = start;
+    pos.end = end;
+    m_aPos.push_back(pos);
+  };
+  // Skips a comment whose opening starts at i; returns the offset after it.
+  auto skipComment = [&](int i, int k) {
+    const Comment& cm = m_comments[static_cast<std::size_t>(k)];
+    const bool nested = (m_nOptions & TOK_OPT_NESTED_COMMENTS) != 0 && !cm.close.empty();
+    const int openLen = static_cast<int>(cm.open.size());
+    const int closeLen = static_cast<int>(cm.close.size());
+    int depth = 1;
+    i += openLen;
+    while (i < n) {
+      if (cm.close.empty()) {
+        // Line comment: ends before the line feed, which stays for the tokenizer.
+        if (s[i] == L'\n') return i;
+        ++i;
+        continue;
+      }
+      if (nested && openLen <= n - i && std::wmemcmp(s + i, cm.open.data(), static_cast<std::size_t>(openLen)) == 0) {
+        ++depth;
+        i += openLen;
+        continue;
+      }
+      if (closeLen <= n - i && std::wmemcmp(s + i, cm.close.data(), static_cast<std::size_t>(closeLen)) == 0) {
+        i += closeLen;
+        if (--depth == 0) return i;
+        continue;
+      }
+      if (s[i] == L'\n') {
+        ++line;
+        lineStart = i + 1;
+      }
+      ++i;
+    }
+    if (!cm.close.empty()) ok = false;  // comment not closed
+    return n;
+  };
+
+  int i = 0;
+  while (i < n) {
+    const wchar_t c = s[i];
+    const std::uint8_t cls = Classify(c);
+    if (cls & CLS_COMMENT) {
+      const int k = MatchComment(s, i, n);
+      if (k >= 0) {
+        i = skipComment(i, k);
+        continue;
+      }
+    }
+    if (cls & CLS_SEP) {
+      const int len = MatchSeparator(s, i, n);
+      if (len > 0) {
+        emit(i, i + len, line, lineStart);
+        for (int j = i; j < i + len; ++j) {
+          if (s[j] == L'\n') {
+            ++line;
+            lineStart = j + 1;
+          }
+        }
+        i += len;
+        continue;
+      }
+    }
+    if (cls & CLS_WHITE) {
+      if (c == L'\n') {
+        ++line;
+        lineStart = i + 1;
+      }
+      ++i;
+      continue;
+    }
+    // A word.
+    const int start = i;
+    const int startLine = line;
+    const int startLineStart = lineStart;
+    while (i < n) {
+      const wchar_t w = s[i];
+      const std::uint8_t wc = Classify(w);
+      if (wc & CLS_QUOTE) {
+        // Quoted run up to the same quote character.
+        ++i;
+        bool closed = false;
+        while (i < n) {
+          const wchar_t q = s[i];
+          if (q == w) {
+            ++i;
+            closed = true;
+            break;
+          }
+          if (q == L'\n') {
+            ++line;
+            lineStart = i + 1;
+          }
+          if (i + 1 < n && ((m_nEscapeMode == ESC_IEC && q == L'$') || (m_nEscapeMode == ESC_CHAR && q == m_escape))) {
+            if (s[i + 1] == L'\n') {
+              ++line;
+              lineStart = i + 2;
+            }
+            i += 2;
+            continue;
+          }
+          ++i;
+        }
+        if (!closed) {
+          ok = false;
+          i = n;
+        }
+        continue;
+      }
+      if (wc == 0) {
+        ++i;
+        continue;
+      }
+      if ((wc & CLS_COMMENT) && MatchComment(s, i, n) >= 0) break;
+      if ((wc & CLS_SEP) && MatchSeparator(s, i, n) > 0) break;
+      if (wc & CLS_WHITE) break;
+      ++i;
+    }
+    emit(start, i, startLine, startLineStart);
+  }
+  m_nEndLine = line;
+  m_nEndCol = n - lineStart;
+  return ok;
+}
+
+void CParser::ModifyLine(int index, int line) {
+  if (index < 0 || index >= GetTokenCount()) return;
+  m_aPos[static_cast<std::size_t>(index)].line = line;
+}
+
+void CParser::RemoveToken(int index) {
+  if (index < 0 || index >= GetTokenCount()) return;
+  m_aTokens.erase(m_aTokens.begin() + index);
+  m_aPos.erase(m_aPos.begin() + index);
+}
+
+void CParser::CreateILtokenizer(CParser* parser) {
+  if (!parser) return;
+  parser->SetSeps(L" \t\r");
+  for (const wchar_t* sep : {L"\n", L":", L":=", L",", L";", L"(", L")", L"[", L"]", L"]^", L"{", L"}", L".."}) {
+    parser->AddTokSep(sep);
+  }
+  parser->AddComm(L"(*", L"*)");
+  parser->AddQuote(L'\'');
+  parser->AddQuote(L'"');
+}
+
+void CParser::CreateSTtokenizer(CParser* parser, bool withILMarks, bool withLineComments) {
+  if (!parser) return;
+  parser->SetSeps(L"\n\r \t");
+  for (const wchar_t* sep : {L":=", L"?=", L"=>", L"..", L"**", L"<=", L">=", L"<>", L"(", L")", L"[", L"]", L",", L";",
+                             L":", L"&", L"?", L"+", L"-", L"*", L"/", L"<", L">", L"="}) {
+    parser->AddTokSep(sep);
+  }
+  if (withILMarks) parser->AddTokSep(L"{IL}");
+  parser->AddComm(L"(*", L"*)");
+  if (withLineComments) parser->AddComm(L"//", L"");
+  parser->AddQuote(L'\'');
+  parser->AddQuote(L'"');
+}
+
+bool CParser::StringNeedsEscaping(const CString& text) const {
+  for (wchar_t c : text.str()) {
+    if (c < 0x20 || c == 0x7F || c == L'$') return true;
+    if (m_quotes.find(c) != std::wstring::npos) return true;
+    if (m_nEscapeMode == ESC_CHAR && c == m_escape) return true;
+  }
+  return false;
+}
+
+namespace {
+bool IsHexDigit(wchar_t c) { return (c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'F') || (c >= L'a' && c <= L'f'); }
+}  // namespace
+
+CString CParser::EscapeStringIEC(const CString& text) {
+  const std::wstring& s = text.str();
+  std::wstring out;
+  out.reserve(s.size() + 8);
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const wchar_t c = s[i];
+    if (c == L'$') {
+      if (i + 1 < s.size()) {
+        const wchar_t e = s[i + 1];
+        switch (e) {
+          case L'$': case L'\'': case L'"': case L'L': case L'l': case L'N': case L'n':
+          case L'P': case L'p': case L'R': case L'r': case L'T': case L't':
+            out += c;
+            out += e;
+            ++i;
+            continue;
+          default:
+            if (i + 2 < s.size() && IsHexDigit(e) && IsHexDigit(s[i + 2])) {
+              out.append(s, i, 3);
+              i += 2;
+              continue;
+            }
+        }
+      }
+      out += L"$$";
+      continue;
+    }
+    switch (c) {
+      case L'\'': out += L"$'"; break;
+      case L'\n': out += L"$N"; break;
+      case L'\r': out += L"$R"; break;
+      case L'\t': out += L"$T"; break;
+      case L'\f': out += L"$P"; break;
+      default:
+        if (c < 0x20 || c == 0x7F) {
+          wchar_t buf[8];
+          std::swprintf(buf, 8, L"$%02X", static_cast<unsigned>(c));
+          out += buf;
+        } else {
+          out += c;
+        }
+    }
+  }
+  return CString(std::move(out));
+}

@@ -1,0 +1,144 @@
+#pragma once
+// CParser: the tokenizer of every text form except IEC declarations.
+//
+// A text is cut into tokens in one pass. At each character, in this order:
+//   1. a comment opening (AddComm) skips up to and including its closing text;
+//   2. a token separator (AddTokSep) becomes a token of its own; the longest
+//      separator that matches wins (":=" before ":");
+//   3. a white-space separator (SetSeps) ends the current token and is dropped;
+//   4. anything else belongs to a word, which runs to the next of the above.
+//      A quote character inside a word starts a quoted run that ends at the
+//      same quote character; nothing inside it splits the word.
+// Every token keeps its zero-based line, its column, the offset of its first
+// character and the offset just after its last one (offsets count wchar_t
+// units from the start of the text).
+//
+// Escapes inside quoted runs (SetEscapeMode):
+//   0 none; 1 the escape character (constructor) escapes the next character;
+//   2 (default) the IEC dollar sign escapes the next character ("$'" does not
+//   end a string).
+// Options (SetOptions) are kept for the callers that test them; lines and
+// offsets are always recorded. Bit 4 (TOK_OPT_NESTED_COMMENTS) lets comments
+// of the same pair nest.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/CString.h"
+
+struct CParserTokenPos {
+  std::int32_t line = 0;   // zero-based line of the first character
+  std::int32_t col = 0;    // zero-based column of the first character
+  std::int32_t start = 0;  // offset of the first character
+  std::int32_t end = 0;    // offset just after the last character
+};
+
+class CParser {
+ public:
+  enum {
+    TOK_OPT_LINES = 1,
+    TOK_OPT_OFFSETS = 2,
+    TOK_OPT_NESTED_COMMENTS = 4,
+  };
+  enum { ESC_NONE = 0, ESC_CHAR = 1, ESC_IEC = 2 };
+
+  // separators: white-space characters (null: none); quote: the quote
+  // character (0: none); escape: the escape character of escape mode 1;
+  // words: null-terminated list of extra token separators (null: none).
+  explicit CParser(const wchar_t* separators = nullptr, int reserved = 0, wchar_t quote = L'\'', wchar_t escape = L'\\',
+                   const wchar_t* const* words = nullptr);
+
+  // Setup.
+  void SetSeps(const wchar_t* separators);
+  void AddTokSep(const wchar_t* separator);
+  void AddComm(const wchar_t* open, const wchar_t* close);
+  void AddQuote(wchar_t quote);
+  void SetOptions(int options) { m_nOptions = options; }
+  int GetOptions() const { return m_nOptions; }
+  void SetEscapeMode(int mode) { m_nEscapeMode = mode; }
+  int GetEscapeMode() const { return m_nEscapeMode; }
+
+  // IL: blank, tab and carriage return are white space; the line feed is a
+  // token (the separator word of the IL engine); ":", ":=", ",", ";", "(",
+  // ")", "[", "]", "]^", "{", "}" and ".." are tokens; "(*" ... "*)" comments;
+  // apostrophe and double quote delimit strings.
+  static void CreateILtokenizer(CParser* parser);
+  static void CreateILtokenizer(CParser& parser) { CreateILtokenizer(&parser); }
+  // ST: line feed, carriage return, blank and tab are white space; the ST
+  // operators and punctuation are tokens (":=", "?=", "=>", "..", "**",
+  // "<=", ">=", "<>", "(", ")", "[", "]", ",", ";", ":", "&", "?", "+", "-",
+  // "*", "/", "<", ">", "="); "(*" ... "*)" comments; apostrophe and double
+  // quote delimit strings. withILMarks adds "{IL}" as a token; withLineComments
+  // adds "//" comments up to the line end.
+  static void CreateSTtokenizer(CParser* parser, bool withILMarks, bool withLineComments);
+  static void CreateSTtokenizer(CParser& parser, bool withILMarks, bool withLineComments) {
+    CreateSTtokenizer(&parser, withILMarks, withLineComments);
+  }
+
+  // Cuts the text into tokens (replacing earlier ones). False for a null text
+  // and when a quoted run or a comment is not closed (the tokens up to there
+  // are kept; an open quoted run becomes the last token).
+  bool Parse(const wchar_t* text);
+
+  // Tokens.
+  int GetTokenCount() const { return static_cast<int>(m_aTokens.size()); }
+  int GetSize() const { return GetTokenCount(); }
+  const CString& GetToken(int index) const { return m_aTokens[static_cast<std::size_t>(index)]; }
+  const CParserTokenPos& GetTokenPos(int index) const { return m_aPos[static_cast<std::size_t>(index)]; }
+  int GetLine(int index) const { return m_aPos[static_cast<std::size_t>(index)].line; }
+  int GetStart(int index) const { return m_aPos[static_cast<std::size_t>(index)].start; }
+  int GetEnd(int index) const { return m_aPos[static_cast<std::size_t>(index)].end; }
+  // Gives a token another line (line correction after macro expansion).
+  void ModifyLine(int index, int line);
+  // Removes one token (texts and positions stay aligned).
+  void RemoveToken(int index);
+
+  // The text of the last Parse, and where it ended.
+  const CString& GetSourceText() const { return m_strText; }
+  int GetEndLine() const { return m_nEndLine; }
+  int GetEndColumn() const { return m_nEndCol; }
+
+  // Whether a text needs escaping to stand as an IEC string body or as one
+  // word of this tokenizer: it holds a quote character, a control character,
+  // a dollar sign, or (escape mode 1) the escape character.
+  bool StringNeedsEscaping(const CString& text) const;
+  // Makes a text a valid IEC string body: an apostrophe becomes "$'", a lone
+  // dollar sign "$$", line feed "$N", carriage return "$R", tab "$T", form
+  // feed "$P", other control characters "$hh". Valid escapes already in the
+  // text ("$$", "$'", "$\"", "$L", "$N", "$P", "$R", "$T", "$hh") stay as they are.
+  static CString EscapeStringIEC(const CString& text);
+
+  // Token texts and positions, index-aligned; callers may read them directly.
+  std::vector<CString> m_aTokens;
+  std::vector<CParserTokenPos> m_aPos;
+
+ private:
+  enum : std::uint8_t { CLS_WHITE = 1, CLS_SEP = 2, CLS_COMMENT = 4, CLS_QUOTE = 8 };
+  struct Comment {
+    std::wstring open;
+    std::wstring close;
+  };
+
+  std::uint8_t Classify(wchar_t c) const;
+  int MatchSeparator(const wchar_t* s, int i, int n) const;
+  int MatchComment(const wchar_t* s, int i, int n) const;
+  void Reclassify();
+
+  std::wstring m_white;
+  std::vector<std::wstring> m_seps;  // longest first
+  std::vector<Comment> m_comments;
+  std::wstring m_quotes;
+  wchar_t m_escape = L'\\';
+  int m_nOptions = 0;
+  int m_nEscapeMode = ESC_IEC;
+  std::array<std::uint8_t, 128> m_cls{};
+  std::array<std::vector<std::uint16_t>, 128> m_sepByFirst{};
+  std::vector<std::uint16_t> m_sepWide;  // separators starting above U+007F
+  bool m_bWideClasses = false;           // some class holds a character above U+007F
+
+  CString m_strText;
+  int m_nEndLine = 0;
+  int m_nEndCol = 0;
+};

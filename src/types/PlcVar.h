@@ -1,0 +1,284 @@
+#pragma once
+// One variable of the project model: a member of a unit's variable lists, of
+// a global variable group or of a structure, or an element of an
+// enumeration. It carries its type, array dimensions, attribute, class,
+// direct address and initial value, and the flags the translators set on the
+// variables they generate.
+
+#include <list>
+
+#include "core/PlcIdent.h"
+#include "core/PlcObject.h"
+#include "core/StdList.h"
+#include "platform/CString.h"
+#include "platform/SourceRef.h"
+#include "types/LocVar.h"
+#include "types/PlcInit.h"
+#include "types/PlcType.h"
+#include "types/VarDims.h"
+
+class CPlcVarGroup;
+
+// Variable class.
+enum CLASSVAR {
+  CLASSVAR_LOCAL = 0,  // local, or global without an owner
+  CLASSVAR_INPUT = 1,
+  CLASSVAR_OUTPUT = 2,
+  CLASSVAR_INOUT = 3,
+  CLASSVAR_EXTERNAL = 4,
+  CLASSVAR_RESULT = 5,
+  CLASSVAR_THIS = 6,
+  CLASSVAR_SUPER = 7,
+};
+
+// Variable attribute.
+enum ATTVAR {
+  ATTVAR_NONE = 0,
+  ATTVAR_RETAIN = 1,
+  ATTVAR_CONSTANT = 2,
+};
+
+// Bit access of a variable: -1 none, 0..99 a constant bit index, 100 an index
+// given by a variable.
+typedef int BITACCESSVAR;
+constexpr BITACCESSVAR BITACCESS_NONE = -1;
+constexpr BITACCESSVAR BITACCESS_VARIABLE = 100;
+
+class CPlcVar : public CPlcObject {
+ public:
+  // The declaration-text services of the holder of a variable's declaration
+  // (its unit, structure or group), installed by the declaration text manager.
+  // Without them a rename patches no text, links carry no position and the
+  // address text carries no type.
+  struct DeclarationServices {
+    // Patches the holder's active declaration text after a rename.
+    void (*pfnUpdateVarIECDeclaration)(CPlcObject& holder, CPlcVar& var, const CPlcIdent& oldName) = nullptr;
+    // The position of the variable in the holder's active declaration text;
+    // false when the holder has no active text.
+    bool (*pfnGetSourceReference)(const CPlcObject& holder, const CPlcVar& var, CSourceRef& ref) = nullptr;
+    // The IEC type text of the variable (ARRAY [..] OF type).
+    CString (*pfnCreateIECArrayDeclarationString)(const CPlcVar& var) = nullptr;
+  };
+  static void InstallDeclarationServices(const DeclarationServices& services);
+  static const DeclarationServices& GetDeclarationServices();
+
+  CPlcVar();
+  CPlcVar(const CPlcVar& other);
+  CPlcVar& operator=(const CPlcVar& other);
+  ~CPlcVar() override;
+
+  // Virtual operations.
+  int Compare(const CPlcObject& other, enuCompareType type, std::list<CCompareDiffField>& fields,
+              std::list<CCompareDiffItem>& items) const override;
+  CPlcObject* CreateCopy() const override;
+  void Accept(plc::CPlcObjectVisitor& visitor) override;
+  using CPlcObject::SetName;
+  void SetName(const CPlcIdent& name) override;
+  CString GetTooltipInfo() const override;
+  virtual bool IsComplex() const;
+
+  // Parts.
+  const CPlcType& GetType() const { return m_varType; }
+  CPlcType& GetType() { return m_varType; }
+  const CVarDims& GetDims() const { return m_dims; }
+  CVarDims& GetDims() { return m_dims; }
+  const CPlcInit& GetInit() const { return m_init; }
+  CPlcInit& GetInit() { return m_init; }
+  CPlcObject* GetSourceTypeObject() const { return m_pSourceTypeObject; }
+  void SetSourceTypeObject(CPlcObject* obj) { m_pSourceTypeObject = obj; }
+
+  // Names and links.
+  CString GetPLCLink() const;
+  bool IsFieldInStruct() const { return m_name.Get().Find(L'.') >= 0; }
+
+  // Texts.
+  CString GetDimensionsString(bool brackets) const;
+  CString GetAddressString(bool withType) const;
+  CString StrAddress() const { return m_loc.ToString(); }
+  CString GetSubscriptString(unsigned long index) const;
+
+  // Class, attribute and shape.
+  CLASSVAR GetClass() const { return m_class; }
+  void SetClass(CLASSVAR cls) { m_class = cls; }
+  ATTVAR GetAttr() const { return m_attr; }
+  void SetAttr(ATTVAR attr) { m_attr = attr; }
+  bool IsConstant() const { return m_attr == ATTVAR_CONSTANT; }
+  bool IsVoidResult() const { return m_class == CLASSVAR_RESULT && m_varType.GetType() == TYVAR_NONE; }
+  bool IsArray() const { return m_dims.GetNumDims() > 0; }
+  int GetArrayDimensions() const { return m_dims.GetNumDims(); }
+  int GetArrayElements() const { return m_dims.GetNumElems(); }
+  bool IsSimpleStringVar() const { return m_varType.IsStringType() && m_dims.GetNumDims() == 0; }
+  bool IsArrayByReference() const;
+  void SetScalar() { m_dims.Clear(); }
+  void SetNumberOfElements(int n0, int n1, int n2);
+  bool SetSize(const wchar_t* text);
+  bool ParseAndSetStringLength(const CString& text);
+
+  // Element counts and sizes.
+  int GetNumberOfElements() const;
+  int GetNumberOfAllocationElements() const;
+  int GetStringSizeInBytes() const;
+  int GetStringSimpleVarAllocElems() const;
+  int GetStringSimpleVarAllocBytes() const;
+  int NumBits(CPUADDR_SIZE size) const { return CPlcType::NumBits(m_varType.GetType(), size); }
+
+  // Initial value queries.
+  bool HasInitValues() const { return !m_init.IsEmpty() && !m_init.IsZero(); }
+  bool IsConstScalar() const { return m_attr == ATTVAR_CONSTANT && m_init.GetNumElems() == 1; }
+  bool IsScalarArithmeticExpression() const;
+  CString GetFunctionParamInitValue() const;
+
+  // Type predicates (on the type code).
+  bool IsReal() const { return m_varType.IsReal(); }
+  bool IsType64() const { return m_varType.IsType64(); }
+  bool IsIntegerBasedType64() const { return m_varType.IsIntegerBasedType64(); }
+  bool IsIntegerBasedType64Signed() const { return m_varType.IsIntegerBasedType64Signed(); }
+  bool IsInteger64Unsigned() const { return m_varType.IsInteger64Unsigned(); }
+  bool IsIntegerBasedType32() const { return m_varType.IsIntegerBasedType32(); }
+  bool IsIntegerBasedType() const { return m_varType.IsIntegerBasedType(); }
+  bool IsStringType() const { return m_varType.IsStringType(); }
+  bool IsNumericUnsigned() const { return m_varType.IsNumericUnsigned(); }
+  bool IsNumericSigned() const { return m_varType.IsNumericSigned(); }
+  bool IsTimeType() const { return m_varType.IsTimeType(); }
+  bool IsDateType() const { return m_varType.IsDateType(); }
+  bool IsDateAndTimeType() const { return m_varType.IsDateAndTimeType(); }
+  bool IsTimeOfDayType() const { return m_varType.IsTimeOfDayType(); }
+  bool IsDurationGenericType() const { return m_varType.IsDurationGenericType(); }
+  bool IsDurationGenericType32Bit() const { return m_varType.IsDurationGenericType32Bit(); }
+  bool IsDurationGenericType64Bit() const { return m_varType.IsDurationGenericType64Bit(); }
+  bool IsAnyBit() const;
+  bool IsIntegerOrBitstring() const { return CPlcType::IsInteger(m_varType.GetType()); }
+  bool IsAnyElementary() const;
+  bool IsAnyInt(bool deref) const;
+  bool IsAnyNum(bool deref) const;
+  bool HasSign() const { return m_varType.HasSign(); }
+  void SetSign(bool sign) { m_varType.SetSign(sign); }
+
+  // Instances.
+  void SetBaseObject(CPlcObject* obj) { m_pBaseObject = obj; }
+  CPlcObject* GetBaseObject() const { return m_pBaseObject; }
+  CPlcObject* GetBaseStruct() const { return BaseOfKind(PLCOBJ_STRUCT); }
+  CPlcObject* GetBaseFunctionBlock() const { return BaseOfKind(PLCOBJ_FB); }
+  CPlcObject* GetBaseInterface() const { return BaseOfKind(PLCOBJ_INTERFACE); }
+  bool IsStructInstance() const { return m_varType.GetType() == TYVAR_DERIVED && GetBaseStruct() != nullptr; }
+  bool IsFunctionBlockInstance() const {
+    return m_varType.GetType() == TYVAR_DERIVED && GetBaseFunctionBlock() != nullptr;
+  }
+  bool IsInterfaceInstance() const { return m_varType.GetType() == TYVAR_DERIVED && GetBaseInterface() != nullptr; }
+
+  // Bit access.
+  BITACCESSVAR GetBitAccessIndex() const { return m_bitAccess; }
+  void SetBitAccessIndex(BITACCESSVAR index) { m_bitAccess = index; }
+  void ResetBitAccessIndex() { m_bitAccess = BITACCESS_NONE; }
+  bool IsBitAccessIndex() const { return m_bitAccess != BITACCESS_NONE; }
+  bool IsBitAccessConstIndex() const { return m_bitAccess != BITACCESS_NONE && m_bitAccess != BITACCESS_VARIABLE; }
+  bool IsBitAccessVariableIndex() const { return m_bitAccess == BITACCESS_VARIABLE; }
+  int GetBitAccessDataSize() const;
+
+  // Location.
+  const CLocVar& GetLocation() const { return m_loc; }
+  CLocVar* AccessLocation() { return &m_loc; }
+  void SetLocation(const CLocVar& loc) { m_loc = loc; }
+  void SetLocation(CLSVAR cls, BTYVAR size, int block, int element, int bit);
+  bool SetLocation(const CString& text);
+  bool SetLocationAlias(const CString& text);
+  bool LaysOnDataBlock() const { return m_loc.IsDataBlock(); }
+  bool HasRegisterAddress() const;
+  bool HasRelativeAddress() const;
+  bool HasStackAddress() const;
+  static int GetRegNum(const CPlcVar* var);
+  static int GetRelAdr(const CPlcVar* var);
+
+  // Flags.
+  bool IsVarIO() const { return m_bVarIO; }
+  void SetAsVarIO(bool on) { m_bVarIO = on; }
+  bool IsVarIORetain() const { return m_bVarIORetain; }
+  void SetAsVarIORetain(bool on) { m_bVarIORetain = on; }
+  bool IsTemp() const { return m_bTemp; }
+  void SetTmp(bool on) { m_bTemp = on; }
+  void MarkTemp() { m_bTemp = true; }
+  bool NeedsTypePromotion() const { return m_bTypePromotion; }
+  void MarkTypePromotion() { m_bTypePromotion = true; }
+  bool IsUndeterminedTypedTempVar() const { return m_bTemp && m_varType.IsUndeterminedIntegerType(); }
+  bool IsDirectlyRepresented() const { return m_bDirect; }
+  void SetDirectlyRepresented(bool on) { m_bDirect = on; }
+  void SetAsAccumulator();
+  bool IsAccumulator() const { return m_bAccumulator; }
+  void SetAsImageVar(bool flag, CPlcVar* source) {
+    m_bImageVar = flag;
+    m_pImageSource = source;
+  }
+  bool IsImageVar() const { return m_bImageVar || m_pImageSource != nullptr; }
+  CPlcVar* GetImageSource() const { return m_pImageSource; }
+  void SetHasImageVar(bool on) {
+    m_bHasImageVar = on;
+    m_imagePhase = 0;
+  }
+  bool HasImageVar() const { return m_bHasImageVar; }
+  void SetImagePhase(int phase) { m_imagePhase = phase; }
+  int GetImagePhase() const { return m_imagePhase; }
+
+  // Parent group.
+  CPlcVarGroup* GetParentGroup() const { return m_pParentGroup; }
+  // Stores the group and takes its name as the variable's group text. A
+  // template only so that the group class need not be complete here.
+  template <class G = CPlcVarGroup>
+  void SetParentGroup(G* group) {
+    m_pParentGroup = group;
+    m_pParentGroupObject = group;
+    SetGroup(group != nullptr ? static_cast<const CPlcObject*>(group)->GetName().Get() : CString());
+  }
+
+  // Dependencies.
+  int GetNumDependencies() const { return m_pDeps ? static_cast<int>(m_pDeps->size()) : 0; }
+  const CPlcIdent& GetDependency(int i) const;
+  void AddDependency(const CPlcIdent& name);
+  void AddDependency(const CPlcVar* other);
+  void ReplaceDependency(int i, CPlcIdent name);
+  void RemoveDependency(int i);
+
+  bool IsEqualDefinition(const CPlcVar& other) const;
+
+  // Set directly by the translators on the temporaries whose type is fixed later.
+  bool bTypePending_ = false;
+
+ protected:
+  bool GetTmp() const { return m_bTemp; }
+  bool GetBDirect() const { return m_bDirect; }
+  void SetBDirect(bool on) { m_bDirect = on; }
+  CStdVector<CPlcIdent>* GetVarDeps() const { return m_pDeps; }
+  void SetVarDeps(CStdVector<CPlcIdent>* deps) { m_pDeps = deps; }
+
+ private:
+  CPlcObject* BaseOfKind(enuPLCObjType kind) const {
+    return m_pBaseObject != nullptr && m_pBaseObject->GetObjectType() == kind ? m_pBaseObject : nullptr;
+  }
+  // The object whose declaration text declares this variable, or null.
+  CPlcObject* GetDeclarationHolder() const;
+  bool ShowsLocation() const;
+  static bool IsAutoMapping(const std::string& text) { return text.empty() || text == "Auto"; }
+
+  CPlcType m_varType;
+  CVarDims m_dims;
+  ATTVAR m_attr = ATTVAR_NONE;
+  CPlcObject* m_pSourceTypeObject = nullptr;
+  CPlcInit m_init;
+  bool m_bTemp = false;
+  bool m_bTypePromotion = false;
+  CStdVector<CPlcIdent>* m_pDeps = nullptr;
+  CPlcVarGroup* m_pParentGroup = nullptr;
+  CPlcObject* m_pParentGroupObject = nullptr;
+  CPlcObject* m_pBaseObject = nullptr;
+  CLASSVAR m_class = CLASSVAR_LOCAL;
+  BITACCESSVAR m_bitAccess = BITACCESS_NONE;
+  bool m_bDirect = false;
+  bool m_bAccumulator = false;
+  bool m_bHasImageVar = false;
+  int m_imagePhase = 0;
+  CPlcVar* m_pImageSource = nullptr;
+  bool m_bImageVar = false;
+  bool m_bVarIO = false;
+  bool m_bVarIORetain = false;
+  CLocVar m_loc;
+  bool m_bInRename = false;
+};

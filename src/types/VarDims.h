@@ -1,0 +1,140 @@
+#pragma once
+// Array dimensions and string lengths. A bound is a number, a symbol (a
+// constant name resolved by the build) or a constant expression; a dimension
+// may instead carry a symbolic element count. CStringDim is the same record
+// used for the length of a STRING or WSTRING.
+
+#include <list>
+
+#include "core/CompareDiff.h"
+#include "core/StdList.h"
+#include "platform/CString.h"
+
+class CVarDim {
+ public:
+  // Value of a bound that is not set.
+  static constexpr int UNSET = 0x7FFFFFFF;
+  // Kinds of a bound text.
+  enum { DIMTYPE_NONE = 0, DIMTYPE_SYMBOL = 1, DIMTYPE_EXPRESSION = 2, DIMTYPE_NOTEXT = 3 };
+
+  CVarDim() = default;
+  CVarDim(const CVarDim&) = default;
+  CVarDim& operator=(const CVarDim&) = default;
+
+  // n > 0 gives the bounds 0..n-1, anything else leaves both unset.
+  bool SetDimension(int n);
+  // Empty: unset; a numeric literal: its count; a name: a symbolic count.
+  bool SetDimensionString(CString text);
+  bool SetMinIndex(int value, bool validate);
+  bool SetMaxIndex(int value, bool validate);
+  bool SetMinIndexString(CString text, bool validate) { return SetIndexString(text, true, validate); }
+  bool SetMaxIndexString(CString text, bool validate) { return SetIndexString(text, false, validate); }
+
+  int GetMinIndex() const { return iMinIndex_; }
+  int GetMaxIndex() const { return iMaxIndex_; }
+  // 2 while textual, 0 with an unset bound, else max - min + 1.
+  int GetDimension() const;
+  CString GetDimensionString() const;
+  CString GetMinIndexString() const;
+  CString GetMaxIndexString() const;
+
+  bool IsMinSymbolic() const { return !strMinIndex_.IsEmpty() && minDimType_ == DIMTYPE_SYMBOL; }
+  bool IsMaxSymbolic() const { return !strMaxIndex_.IsEmpty() && maxDimType_ == DIMTYPE_SYMBOL; }
+  bool IsMinExpression() const { return !strMinIndex_.IsEmpty() && minDimType_ == DIMTYPE_EXPRESSION; }
+  bool IsMaxExpression() const { return !strMaxIndex_.IsEmpty() && maxDimType_ == DIMTYPE_EXPRESSION; }
+  bool IsSymbolic() const { return IsMinSymbolic() || IsMaxSymbolic() || IsSizeSymbolic(); }
+  bool IsExpression() const { return IsMinExpression() || IsMaxExpression(); }
+  bool IsSizeSymbolic() const { return !strSize_.IsEmpty(); }
+  // A symbol bound, an expression bound or a symbolic count.
+  bool IsTextual() const { return IsSymbolic() || IsExpression(); }
+  // Textual or at least one element.
+  bool IsInUse() const { return IsTextual() || GetDimension() >= 1; }
+  bool IsVector() const { return IsTextual() || GetDimension() > 0; }
+  virtual bool IsZeroBased() const { return strMinIndex_.IsEmpty() && iMinIndex_ == 0; }
+  bool Validate() const;
+
+  bool operator==(const CVarDim& other) const;
+  bool operator!=(const CVarDim& other) const { return !(*this == other); }
+
+  int Compare(const CVarDim& other, enuCompareType type, std::list<CCompareDiffField>& fields,
+              std::list<CCompareDiffItem>& items) const;
+
+  // The symbol names the dimension depends on (expressions are not listed).
+  void GetSymbols(CStdVector<CString>& out) const;
+  void ResolveSymbol(const wchar_t* name, int value);
+  void ResolveSymbol(const wchar_t* name, const CString& text);
+
+  // Raw fields, for the readers and writers of the declaration forms.
+  const CString& GetMinIndexText() const { return strMinIndex_; }
+  const CString& GetMaxIndexText() const { return strMaxIndex_; }
+  const CString& GetSizeText() const { return strSize_; }
+  int GetMinDimType() const { return minDimType_; }
+  int GetMaxDimType() const { return maxDimType_; }
+
+ private:
+  friend class CVarDims;
+  bool SetIndexString(CString& text, bool isMin, bool validate);
+  void ClearAll();
+  static bool NamesEqual(const CString& a, const CString& b);
+
+  int iMinIndex_ = UNSET;
+  int iMaxIndex_ = UNSET;
+  CString strMinIndex_;
+  CString strMaxIndex_;
+  int minDimType_ = DIMTYPE_NOTEXT;
+  int maxDimType_ = DIMTYPE_NOTEXT;
+  CString strSize_;
+};
+
+// A dimension record that is not an array bound but a string length.
+class CStringDim : public CVarDim {
+ public:
+  CStringDim() = default;
+  CStringDim(const CStringDim&) = default;
+  CStringDim& operator=(const CStringDim&) = default;
+  ~CStringDim() = default;
+
+  bool Set(int n) { return SetDimension(n); }
+  bool Set(const CString& text) { return SetDimensionString(text); }
+  int Get() const { return GetDimension(); }
+  CString GetStr() const { return GetDimensionString(); }
+  CString GetLenInBrackets() const { return L"[" + GetDimensionString() + L"]"; }
+
+ private:
+  bool IsZeroBased() const override { return false; }
+};
+
+// The three dimensions every variable carries.
+class CVarDims {
+ public:
+  static constexpr int MAX_DIMS = 3;
+
+  CVarDims() { Clear(); }
+  CVarDims(const CVarDims&) = default;
+  CVarDims& operator=(const CVarDims&) = default;
+
+  CVarDim& operator[](int i) { return dims_[i]; }
+  const CVarDim& operator[](int i) const { return dims_[i]; }
+
+  void Clear();
+  int GetNumDims() const;
+  bool IsArray() const { return GetNumDims() > 0; }
+  int GetNumElems() const;
+  void Pack();
+  bool Validate() const;
+  bool IsSymbolic() const;
+  bool IsExpression() const;
+  bool IsZeroBased() const;
+  CString GetSizeString() const;
+
+  bool operator==(const CVarDims& other) const;
+  bool operator!=(const CVarDims& other) const { return !(*this == other); }
+  bool operator>(const CVarDims& other) const;
+  bool operator<(const CVarDims& other) const;
+
+  int Compare(const CVarDims& other, enuCompareType type, std::list<CCompareDiffField>& fields,
+              std::list<CCompareDiffItem>& items) const;
+
+ private:
+  CVarDim dims_[MAX_DIMS];
+};

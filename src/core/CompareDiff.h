@@ -10,7 +10,7 @@
 class CPlcObject;
 
 // What the two items of a record are. Type 4 items are integers, all others pointers.
-enum DiffItemType {
+enum DiffItemType : int {
   DIFF_OBJECT = 0,          // two CPlcObjects
   DIFF_MODULE = 1,          // two modules
   DIFF_OTHER_2 = 2,         // other pointers
@@ -21,14 +21,14 @@ enum DiffItemType {
   DIFF_SFC_TRANSITION = 7,
 };
 
-enum enuCompareStatus {
+enum enuCompareStatus : int {
   COMPARE_BOTH = 0,         // both items present, they differ
   COMPARE_ONLY_FIRST = 1,   // the second item is missing
   COMPARE_ONLY_SECOND = 2,  // the first item is missing
 };
 
 // The mode every Compare passes down unchanged.
-enum enuCompareType {
+enum enuCompareType : int {
   COMPARE_FLAT = 0,         // global variables as one flat list
   COMPARE_GROUPED = 1,      // global variables group by group
 };

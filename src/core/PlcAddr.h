@@ -127,7 +127,7 @@ class CRelocationRecord {
 // a register, on the stack, or an indirect access through an area's table.
 class CPlcAddr {
  public:
-  enum BaseArea { Unspec = 0, Auto = 1, Retain = 2, Bit = 3, Code = 4, DataBlock = 5, EmbeddedBlock = 6 };
+  enum BaseArea : int { Unspec = 0, Auto = 1, Retain = 2, Bit = 3, Code = 4, DataBlock = 5, EmbeddedBlock = 6 };
 
   CPlcAddr();
   CPlcAddr(const CPlcAddr& other);

@@ -42,7 +42,7 @@ class CPlcObjectVisitor;
 }
 
 // The kind of an object, one bit per kind.
-enum enuPLCObjType {
+enum enuPLCObjType : int {
   PLCOBJ_NULL = 0,
   PLCOBJ_REFERENCE = 1,
   PLCOBJ_VAR = 2,
@@ -68,7 +68,7 @@ enum enuPLCObjType {
 };
 
 // The language of a unit's body.
-enum TYSOURCE {
+enum TYSOURCE : int {
   TYSOURCE_UNSET = -1,
   TYSOURCE_IL = 0,
   TYSOURCE_FBD = 1,
@@ -82,7 +82,7 @@ enum TYSOURCE {
 };
 
 // Keyword tables.
-enum TYKEYWD {
+enum TYKEYWD : int {
   TYKEYWD_FBD = 0,
   TYKEYWD_ST = 1,
   TYKEYWD_ST_EXT = 2,

@@ -4,6 +4,7 @@
 
 #include "core/PlcObjList.h"
 #include "core/RKPlcCmpApp.h"
+#include "platform/Parser.h"
 #include "platform/ProgramError.h"
 
 namespace {
@@ -113,39 +114,13 @@ struct KeywordHookInstaller {
   KeywordHookInstaller() { CPlcIdent::InstallKeywordHook(&CPlcObject::IsKeyword); }
 } g_keywordHookInstaller;
 
-// Splits a PLC link: the apostrophe quotes (the quotes stay in the token), the
-// backslash takes the next character literally, and ":", "^", "#" and "!" are
-// tokens of their own. Nothing else separates.
+// Splits a PLC link with the tokenizer: the apostrophe quotes, the backslash
+// escapes, and ":", "^", "#" and "!" are tokens of their own.
 std::vector<CString> SplitLink(const wchar_t* text) {
-  std::vector<CString> tokens;
-  CString current;
-  bool hasCurrent = false;
-  bool quoted = false;
-  for (const wchar_t* p = text; *p; ++p) {
-    const wchar_t c = *p;
-    if (c == L'\\' && p[1] != 0) {
-      current += *++p;
-      hasCurrent = true;
-      continue;
-    }
-    if (c == L'\'') {
-      quoted = !quoted;
-      current += c;
-      hasCurrent = true;
-      continue;
-    }
-    if (!quoted && (c == L':' || c == L'^' || c == L'#' || c == L'!')) {
-      if (hasCurrent) tokens.push_back(current);
-      current.Empty();
-      hasCurrent = false;
-      tokens.emplace_back(c);
-      continue;
-    }
-    current += c;
-    hasCurrent = true;
-  }
-  if (hasCurrent) tokens.push_back(current);
-  return tokens;
+  CParser parser(nullptr, 0, L'\'', L'\\', nullptr);
+  for (const wchar_t* sep : {L":", L"^", L"#", L"!"}) parser.AddTokSep(sep);
+  if (!parser.Parse(text)) return {};
+  return parser.m_aTokens;
 }
 
 }  // namespace

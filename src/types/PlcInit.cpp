@@ -5,22 +5,17 @@
 #include <string>
 
 #include "core/RKPlcCmpApp.h"
+#include "parse/PPlcInitValues.h"
 #include "platform/ProgramError.h"
 #include "types/PlcInitElement.h"
 #include "types/PlcVar.h"
-#if __has_include("parse/PPlcInitValues.h")
-#include "parse/PPlcInitValues.h"
-#define RK_HAVE_INIT_PARSER 1
-#endif
 
 namespace {
 
 const char kSource[] = "PlcInit";
 
-// Parser result that is tolerated: the text is accepted, the target not filled.
-constexpr int kParseTolerated = 16386;
-// Parser result for a text that does not parse.
-constexpr int kParseFailed = 16385;
+// Parser result that is tolerated: the text holds no value, the target is not filled.
+constexpr int kParseTolerated = plc::CPPlcInitValues::INIT_PARSE_EMPTY;
 
 constexpr int kTypeString = 17;
 constexpr int kTypeWString = 22;
@@ -664,17 +659,12 @@ int CPlcInit::UpdateValuesImpl() const {
   }
   m_elements.clear();
   int result;
-#ifdef RK_HAVE_INIT_PARSER
   {
     CPlcInit parsed;
     CString errorText;
     result = plc::CPPlcInitValues::ParseInitString(m_initString.GetString(), &errorText, &parsed);
     m_elements = parsed.m_elements;
   }
-#else
-  ProgramError(kSource, __LINE__, L"no initialiser parser linked");
-  result = kParseFailed;
-#endif
   if (result == 0 || result == kParseTolerated) {
     m_valuesChanged = false;
     m_stringChanged = false;

@@ -401,3 +401,20 @@ TEST(PlcInitTest, CompareReportsDifferingStoredTexts) {
   EXPECT_EQ(fields.back().GetKey(), L"error");
   EXPECT_TRUE(items.empty());
 }
+
+TEST(PlcInitTest, TextThatDoesNotParseStaysPending) {
+  CPlcInit init;
+  init.SetInitString(L"(((");
+  EXPECT_EQ(init.UpdateValues(), 16385);
+  EXPECT_TRUE(init.IsStringChanged());
+  EXPECT_EQ(init.GetCount(), 0);  // parsed again, still failing
+  EXPECT_TRUE(init.IsStringChanged());
+  EXPECT_EQ(init.GetInitString(), L"(((");
+
+  // A text the parser tolerates clears the flags without elements.
+  CPlcInit comment;
+  comment.SetInitString(L"(* nothing *)");
+  EXPECT_EQ(comment.UpdateValues(), 0);
+  EXPECT_FALSE(comment.IsStringChanged());
+  EXPECT_EQ(comment.GetCount(), 0);
+}

@@ -1,0 +1,27 @@
+#pragma once
+// Small routines shared by every PLCopen XML reader and writer: the
+// namespace-aware node factories and the rule by which a text counts as true.
+
+#include "platform/XMLDocument.h"
+
+// The PLCopen TC6 XML namespaces (version 2.01 is written, 2.00 and 2.01 are read)
+// and the XHTML namespace of documentation blocks.
+inline constexpr const wchar_t* PLCOPEN_TC6_0201_NAMESPACE = L"http://www.plcopen.org/xml/tc6_0201";
+inline constexpr const wchar_t* PLCOPEN_TC6_0200_NAMESPACE = L"http://www.plcopen.org/xml/tc6_0200";
+inline constexpr const wchar_t* XHTML_NAMESPACE = L"http://www.w3.org/1999/xhtml";
+
+// Creates an element with the given name in the given namespace through the
+// document and, when text is not null, sets its text. The element is not
+// attached to any parent.
+CXMLElement CreateXMLElementNode(const wchar_t* name, CXMLDocument& document, const wchar_t* namespaceURI,
+                                 const wchar_t* text = nullptr);
+
+// Creates, through the element's owner document, an attribute with the given
+// name in the given namespace, sets its value (an empty value for null) and
+// sets it on the element, replacing an attribute of the same name.
+// E_POINTER when the element is empty.
+void CreateXMLAttributeNode(const wchar_t* name, const wchar_t* namespaceURI, const CXMLElement& element,
+                            const wchar_t* value);
+
+// True when the text is not null and equals "true", "yes" or "1", ignoring case.
+bool IsTrueText(const wchar_t* text);

@@ -9,6 +9,8 @@
 #include <limits>
 #include <string>
 
+#include "types/PlcType.h"
+
 namespace {
 
 constexpr double kTwo63 = 9223372036854775808.0;   // 2^63
@@ -167,6 +169,18 @@ bool CPLCNumericValue::HasFractional() const {
   if (!isReal_) return false;
   double whole = 0.0;
   return std::modf(d_, &whole) != 0.0;
+}
+
+CString CPLCNumericValue::GetUniqueID(int type) const {
+  // Codes outside the type table have no size (the table's enumeration holds 0 to 127).
+  const int bits = type >= 0 && type <= 127 ? CPlcType::NumBits(static_cast<TYVAR>(type), CPUADDR_SIZE_32) : 0;
+  const int size = type == TYVAR_BOOL ? 1 : bits / 8;
+  const __int64 bytes = isReal_ ? std::bit_cast<__int64>(d_) : i_;
+  CString id;
+  id.Format(L"%c%d", isReal_ ? L'R' : L'D', size);
+  CString out;
+  out.Format(L"%s%lld", id.GetString(), bytes);
+  return out;
 }
 
 CString CPLCNumericValue::ToString() const {

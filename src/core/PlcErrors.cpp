@@ -6,6 +6,7 @@
 #include "core/RKPlcCmpApp.h"
 #include "platform/Dictionary.h"
 #include "platform/ProgramError.h"
+#include "types/PlcVar.h"
 
 namespace {
 
@@ -309,6 +310,39 @@ void CPlcErrors::AddFind(int code, wchar_t letter, CSourceRef* ref, const wchar_
   } else {
     *record.text = line.GetText();
   }
+  m_records.push_back(std::move(record));
+}
+
+void CPlcErrors::AddFindVar(int code, wchar_t letter, CSourceRef* ref, const wchar_t* /*text*/) {
+  if (!ref || !ref->m_pObject || !ref->m_pObject->IsVar()) return;
+  const CPlcVar* var = static_cast<const CPlcVar*>(ref->m_pObject);
+  PLCERRREC record;
+  record.type = MSG_FIND;
+  record.code = code;
+  record.letter = letter;
+  record.srcRef = *ref;
+  record.link = std::make_unique<CString>(static_cast<const CPlcObject*>(var)->GetPLCLink(record.srcRef));
+  const CString name = var->GetName().Get();
+  record.srcRef.SetNameInfo(name.GetString());
+  const CString& codeRef = record.srcRef.GetCodeRef();
+  const CPlcObject* owner = var->GetOwner();
+  CString text;
+  if (owner && (owner->IsStruct() || owner->IsEnum())) {
+    text.Format(L"%s(ELEM) - %s", codeRef.GetString(), name.GetString());
+  } else if (owner && owner->IsMacro()) {
+    text.Format(L"%s(PAR) - %s", codeRef.GetString(), name.GetString());
+  } else {
+    const CString address = var->GetAddressString(true);
+    if (var->GetParentGroup() != nullptr) {
+      // The group text of a grouped variable is its group's name.
+      text.Format(L"%s(GV) - %s", var->GetGroup().GetString(), address.GetString());
+    } else if (!address.IsEmpty()) {
+      text.Format(L"%s(LV) - %s", codeRef.GetString(), address.GetString());
+    }
+  }
+  if (text.IsEmpty()) return;
+  record.text = std::make_unique<CString>(text);
+  ++m_nFinds;
   m_records.push_back(std::move(record));
 }
 

@@ -264,3 +264,22 @@ TEST(PLCNumericValueTest, ComparisonsAreExactAndSymmetric) {
   EXPECT_FALSE(R(2.5) == two);
   EXPECT_TRUE(R(2.0) == two);
 }
+
+TEST(PLCNumericValueTest, UniqueIdNamesKindSizeAndBits) {
+  struct Case {
+    CPLCNumericValue v;
+    int type;
+    const wchar_t* id;
+  } cases[] = {
+      {I(5), 5 /* INT */, L"D25"},
+      {I(1), 1 /* BOOL */, L"D11"},
+      {I(-1), 9 /* DINT */, L"D4-1"},
+      {R(1.0), 16 /* LREAL */, L"R84607182418800017408"},
+      {R(-2.0), 16 /* LREAL */, L"R8-4611686018427387904"},
+      {I(7), 18 /* derived: no size */, L"D07"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.v.GetUniqueID(c.type), c.id) << c.type;
+  // The same value of another kind or size is another constant.
+  EXPECT_NE(I(1).GetUniqueID(5), R(1.0).GetUniqueID(5));
+  EXPECT_NE(I(1).GetUniqueID(5), I(1).GetUniqueID(9));
+}

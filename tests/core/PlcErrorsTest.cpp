@@ -4,6 +4,7 @@
 
 #include "core/PlcErrors.h"
 #include "core/PlcObject.h"
+#include "types/PlcVar.h"
 #include "platform/Dictionary.h"
 #include "platform/ProgramError.h"
 
@@ -518,4 +519,45 @@ TEST(PlcErrorsTest, RecordsOfObjectsCarryTheirLink) {
   errors.AddFind(1, L'S', &findRef, L"x := 1;", L"Lib");
   EXPECT_EQ(LastText(errors), L"Lib(N1) - x := 1; ");
   EXPECT_EQ(errors.NumFinds(), 3);
+}
+
+TEST(PlcErrorsTest, FindsOfVariables) {
+  LinkedObject prg(L"Prg", PLCOBJ_PROGRAM);
+  LinkedObject st(L"Point", PLCOBJ_STRUCT);
+  LinkedObject mac(L"Mac", PLCOBJ_MACRO);
+  struct Case {
+    const char* what;
+    CPlcObject* owner;
+    const wchar_t* codeRef;
+    const wchar_t* text;  // null: nothing is added
+  } cases[] = {
+      {"local variable", &prg, L"N3", L"N3(LV) - Counter"},
+      {"structure element", &st, L"E1", L"E1(ELEM) - Counter"},
+      {"macro parameter", &mac, L"P2", L"P2(PAR) - Counter"},
+  };
+  for (const auto& c : cases) {
+    CPlcVar var;
+    var.SetName(L"Counter");
+    var.SetOwner(c.owner);
+    CSourceRef ref;
+    ref.SetCodeRef(c.codeRef);
+    ref.m_pObject = &var;
+    CPlcErrors errors;
+    errors.AddFindVar(3, L'S', &ref, L"ignored");
+    ASSERT_EQ(errors.size(), 1) << c.what;
+    const PLCERRREC& rec = *errors.begin();
+    EXPECT_EQ(CString(rec.GetText()), c.text) << c.what;
+    EXPECT_EQ(rec.type, MSG_FIND) << c.what;
+    EXPECT_EQ(rec.srcRef.GetNameInfo(), L"Counter") << c.what;
+    ASSERT_NE(rec.link, nullptr) << c.what;
+    EXPECT_EQ(errors.NumFinds(), 1) << c.what;
+  }
+  // Not a variable, or no reference: nothing is added.
+  CPlcErrors errors;
+  CSourceRef ref;
+  ref.m_pObject = &prg;
+  errors.AddFindVar(3, L'S', &ref, L"x");
+  errors.AddFindVar(3, L'S', nullptr, L"x");
+  EXPECT_TRUE(errors.Empty());
+  EXPECT_EQ(errors.NumFinds(), 0);
 }

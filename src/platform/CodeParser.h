@@ -110,6 +110,7 @@ struct PRS_ELEM {
   PRS_ELLOG ellog;
   PRS_DATA data;
 };
+static_assert(sizeof(PRS_ELEM) == 4 * sizeof(void*), "grammar rows are four pointer-sized fields");
 
 constexpr PRS_ELEM PrsToken(const wchar_t* text, PRS_ELLOG flag = PRS_ELLOG_ONCE) {
   return PRS_ELEM{{.text = nullptr}, PRS_TOKEN, flag, {.text = text}};

@@ -1,0 +1,107 @@
+// Object lists over up to 100,000 objects: building a unique-name owning list,
+// name look-ups, ascending index loops through the cursor, and compares.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "core/PlcObjList.h"
+
+namespace {
+
+class BenchObject : public CPlcObject {
+ public:
+  explicit BenchObject(const CString& name) {
+    SetObjectType(PLCOBJ_VAR);
+    SetName(name.GetString());
+  }
+  BenchObject(const BenchObject& other) = default;
+  CPlcObject* CreateCopy() const override { return new BenchObject(*this); }
+};
+
+std::vector<CString> MakeNames(int count) {
+  std::vector<CString> names;
+  names.reserve(count);
+  for (int i = 0; i < count; ++i) {
+    CString name;
+    name.Format(L"Var_%d", i * 7919 % count);  // not in key order
+    names.push_back(name);
+  }
+  return names;
+}
+
+void Fill(CPlcObjList& list, const std::vector<CString>& names) {
+  for (const CString& name : names) list.AddTail(new BenchObject(name));
+}
+
+void BM_BuildUniqueOwningList(benchmark::State& state) {
+  const auto names = MakeNames(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    CPlcObjList list(false, true, L"vars");
+    Fill(list, names);
+    benchmark::DoNotOptimize(list.GetCount());
+  }
+  state.SetComplexityN(state.range(0));
+}
+
+void BM_FindByName(benchmark::State& state) {
+  const auto names = MakeNames(static_cast<int>(state.range(0)));
+  CPlcObjList list(false, true, L"vars");
+  Fill(list, names);
+  const std::vector<CPlcIdent> keys(names.begin(), names.end());
+  for (auto _ : state) {
+    for (const CPlcIdent& key : keys) benchmark::DoNotOptimize(list.FindByName(key));
+  }
+  state.SetComplexityN(state.range(0));
+}
+
+void BM_AscendingIndexLoop(benchmark::State& state) {
+  CPlcObjList list(false, L"vars");
+  Fill(list, MakeNames(static_cast<int>(state.range(0))));
+  for (auto _ : state) {
+    const unsigned count = static_cast<unsigned>(list.size());
+    for (unsigned i = 0; i < count; ++i) benchmark::DoNotOptimize(list[i]);
+  }
+  state.SetComplexityN(state.range(0));
+}
+
+void BM_CompareList(benchmark::State& state) {
+  const auto names = MakeNames(static_cast<int>(state.range(0)));
+  CPlcObjList a(false, true, L"a"), b(false, true, L"b");
+  Fill(a, names);
+  Fill(b, names);
+  b.Reverse();
+  const bool byPosition = state.range(1) != 0;
+  for (auto _ : state) {
+    std::list<CCompareDiffItem> items;
+    benchmark::DoNotOptimize(a.CompareList(b, COMPARE_FLAT, byPosition, DIFF_OBJECT, items));
+  }
+  state.SetComplexityN(state.range(0));
+}
+
+void BM_RenameAll(benchmark::State& state) {
+  const auto names = MakeNames(static_cast<int>(state.range(0)));
+  CPlcObjList list(false, true, L"vars");
+  Fill(list, names);
+  int round = 0;
+  for (auto _ : state) {
+    // Renaming goes through the parent list, which walks to the object: the
+    // loop is quadratic by nature, so it runs over the first 1,000 only.
+    ++round;
+    unsigned i = 0;
+    for (CPlcObject* obj : list) {
+      if (i++ == 1000) break;
+      obj->FormatName(L"R%d_%u", round, i);
+    }
+  }
+  state.SetComplexityN(state.range(0));
+}
+
+}  // namespace
+
+BENCHMARK(BM_BuildUniqueOwningList)->RangeMultiplier(10)->Range(1000, 100000)->Complexity(benchmark::oNLogN);
+BENCHMARK(BM_FindByName)->RangeMultiplier(10)->Range(1000, 100000)->Complexity(benchmark::oNLogN);
+BENCHMARK(BM_AscendingIndexLoop)->RangeMultiplier(10)->Range(1000, 100000)->Complexity(benchmark::oN);
+BENCHMARK(BM_CompareList)
+    ->ArgsProduct({{1000, 10000, 100000}, {0, 1}})
+    ->Complexity(benchmark::oNLogN);
+BENCHMARK(BM_RenameAll)->RangeMultiplier(10)->Range(1000, 100000);

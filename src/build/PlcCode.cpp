@@ -1,0 +1,461 @@
+#include "build/PlcCode.h"
+
+#include <unordered_set>
+
+#include "core/PlcVisitor.h"
+#include "platform/ProgramError.h"
+
+// ---------------------------------------------------------------------------
+// CPlcLabel
+
+CPlcLabel::CPlcLabel() : m_nTarget(0) { SetObjectType(PLCOBJ_LABEL); }
+
+CPlcLabel::CPlcLabel(const CPlcLabel& other) : CPlcObject(other), m_nTarget(other.m_nTarget) {}
+
+CPlcLabel::~CPlcLabel() = default;
+
+CPlcLabel& CPlcLabel::operator=(const CPlcLabel& other) {
+  if (&other == this) return *this;
+  m_nTarget = other.m_nTarget;
+  // SetName goes through the owning list when there is one, so that the
+  // list's name index follows the new name.
+  SetName(other.m_name);
+  return *this;
+}
+
+CPlcObject* CPlcLabel::CreateCopy() const { return new CPlcLabel(*this); }
+
+void CPlcLabel::Accept(plc::CPlcObjectVisitor& visitor) { visitor.Visit(*this); }
+
+// ---------------------------------------------------------------------------
+// CPlcOprRef
+
+CPlcOprRef::CPlcOprRef() : m_pRefVar(nullptr), m_pPointedRef(nullptr) { SetObjectType(PLCOBJ_REFERENCE); }
+
+CPlcOprRef::CPlcOprRef(const CPlcOprRef& other) : CPlcObject(other), m_pRefVar(nullptr), m_pPointedRef(nullptr) {
+  CopyOwnedFrom(other);
+}
+
+CPlcOprRef::CPlcOprRef(CPlcOprRef&& other) noexcept
+    : CPlcObject(other),
+      m_indexList(std::move(other.m_indexList)),
+      m_pRefVar(other.m_pRefVar),
+      m_pPointedRef(other.m_pPointedRef) {
+  other.m_indexList.clear();
+  other.m_pRefVar = nullptr;
+  other.m_pPointedRef = nullptr;
+}
+
+CPlcOprRef& CPlcOprRef::operator=(const CPlcOprRef& other) {
+  if (&other == this) return *this;
+  // Copy first: the other reference may sit inside what this one owns.
+  CPlcOprRef copy(other);
+  DeleteOwned();
+  CPlcObject::operator=(other);
+  m_indexList = std::move(copy.m_indexList);
+  copy.m_indexList.clear();
+  m_pRefVar = other.m_pRefVar;
+  m_pPointedRef = copy.m_pPointedRef;
+  copy.m_pPointedRef = nullptr;
+  return *this;
+}
+
+CPlcOprRef& CPlcOprRef::operator=(CPlcOprRef&& other) noexcept {
+  if (&other == this) return *this;
+  // Take the other's parts before deleting ours: it may be owned by us.
+  std::vector<CPlcIndexRef*> indexes = std::move(other.m_indexList);
+  other.m_indexList.clear();
+  CPlcVar* var = other.m_pRefVar;
+  CPlcOprRef* pointed = other.m_pPointedRef;
+  other.m_pRefVar = nullptr;
+  other.m_pPointedRef = nullptr;
+  CPlcObject::operator=(other);
+  DeleteOwned();
+  m_indexList = std::move(indexes);
+  m_pRefVar = var;
+  m_pPointedRef = pointed;
+  return *this;
+}
+
+CPlcOprRef::~CPlcOprRef() { DeleteOwned(); }
+
+void CPlcOprRef::DeleteOwned() {
+  for (CPlcIndexRef* index : m_indexList) delete index;
+  m_indexList.clear();
+  // Unlink the chain first so that deleting it does not recurse down its length.
+  CPlcOprRef* next = m_pPointedRef;
+  m_pPointedRef = nullptr;
+  while (next != nullptr) {
+    CPlcOprRef* after = next->m_pPointedRef;
+    next->m_pPointedRef = nullptr;
+    delete next;
+    next = after;
+  }
+}
+
+void CPlcOprRef::CopyOwnedFrom(const CPlcOprRef& other) {
+  m_pRefVar = other.m_pRefVar;
+  m_indexList.reserve(other.m_indexList.size());
+  for (const CPlcIndexRef* index : other.m_indexList) m_indexList.push_back(new CPlcIndexRef(*index));
+  // The pointed chain is copied link by link (each link without its own chain).
+  CPlcOprRef* tail = this;
+  for (const CPlcOprRef* src = other.m_pPointedRef; src != nullptr; src = src->m_pPointedRef) {
+    CPlcOprRef* link = new CPlcOprRef();
+    static_cast<CPlcObject&>(*link) = *src;
+    link->m_pRefVar = src->m_pRefVar;
+    link->m_indexList.reserve(src->m_indexList.size());
+    for (const CPlcIndexRef* index : src->m_indexList) link->m_indexList.push_back(new CPlcIndexRef(*index));
+    tail->m_pPointedRef = link;
+    tail = link;
+  }
+}
+
+CPlcObject* CPlcOprRef::CreateCopy() const { return new CPlcOprRef(*this); }
+
+void CPlcOprRef::Accept(plc::CPlcObjectVisitor& visitor) { visitor.Visit(*this); }
+
+void CPlcOprRef::AddIndex(CPlcIndexRef* index) {
+  if (index == nullptr) {
+    ProgramError("PlcCode", __LINE__, L"null index reference");
+    return;
+  }
+  m_indexList.push_back(index);
+}
+
+void CPlcOprRef::ClearIndexList() {
+  for (CPlcIndexRef* index : m_indexList) delete index;
+  m_indexList.clear();
+}
+
+bool CPlcOprRef::SetPointedRef(CPlcOprRef* ref) {
+  if (ref == m_pPointedRef) return true;
+  // The new chain must not hold this reference (a cycle), nor may the new
+  // reference already be a link of this chain (it would be deleted below).
+  std::unordered_set<const CPlcOprRef*> seen;
+  for (const CPlcOprRef* r = ref; r != nullptr; r = r->m_pPointedRef) {
+    if (r == this || !seen.insert(r).second) {
+      ProgramError("PlcCode", __LINE__, L"pointed reference would form a cycle");
+      return false;
+    }
+  }
+  for (const CPlcOprRef* r = m_pPointedRef; r != nullptr; r = r->m_pPointedRef) {
+    if (seen.count(r) != 0) {
+      ProgramError("PlcCode", __LINE__, L"pointed reference is already part of the chain");
+      return false;
+    }
+  }
+  CPlcOprRef* old = m_pPointedRef;
+  m_pPointedRef = ref;
+  while (old != nullptr) {
+    CPlcOprRef* after = old->m_pPointedRef;
+    old->m_pPointedRef = nullptr;
+    delete old;
+    old = after;
+  }
+  return true;
+}
+
+CPlcOprRef* CPlcOprRef::ReleasePointedRef() {
+  CPlcOprRef* ref = m_pPointedRef;
+  m_pPointedRef = nullptr;
+  return ref;
+}
+
+bool CPlcOprRef::HasIndexPtr() const {
+  for (const CPlcIndexRef* index : m_indexList)
+    if (index->GetIndex().GetPointedRef() != nullptr) return true;
+  return false;
+}
+
+bool CPlcOprRef::HasMultipleIndexWithPointedRef() const {
+  return !m_indexList.empty() && m_pPointedRef != nullptr && !m_pPointedRef->m_indexList.empty();
+}
+
+CString CPlcOprRef::GetSingleElementVariableIdentifier(const CString& path, bool allDots) {
+  const std::wstring& text = path.str();
+  const std::size_t n = text.size();
+  std::wstring out;
+  out.reserve(n + n / 2);
+  for (std::size_t i = 0; i < n; ++i) {
+    const wchar_t c = text[i];
+    if (c == L'.') {
+      const bool bitSelection = !allDots && i + 1 < n && text[i + 1] >= L'0' && text[i + 1] <= L'9';
+      out += bitSelection ? L"." : L"$2E";
+    } else if (c == L'@') {
+      // The at sign marks dots while the word is made, so one in the path
+      // comes out as a dot too.
+      out += L"$2E";
+    } else if (c == L',') {
+      out += L"$2C";
+    } else if (c == L'[') {
+      out += L"$5B";
+    } else if (c == L']') {
+      out += L"$5D";
+    } else {
+      out += c;
+    }
+  }
+  return CString(out.c_str());
+}
+
+// ---------------------------------------------------------------------------
+// CPlcIndexRef
+
+CPlcIndexRef::CPlcIndexRef() : m_nFirstValue(0), m_nValues{1, 1, 1}, m_nMaxVal(0), m_nMinVal(0) {
+  SetObjectType(PLCOBJ_INDEXREF);
+}
+
+CPlcIndexRef::CPlcIndexRef(const CPlcIndexRef& other)
+    : CPlcObject(other),
+      m_nFirstValue(other.m_nFirstValue),
+      m_index(other.m_index),
+      m_nValues{other.m_nValues[0], other.m_nValues[1], other.m_nValues[2]},
+      m_nMaxVal(other.m_nMaxVal),
+      m_nMinVal(other.m_nMinVal) {}
+
+CPlcIndexRef::~CPlcIndexRef() = default;
+
+CPlcIndexRef& CPlcIndexRef::operator=(const CPlcIndexRef& other) {
+  if (&other == this) return *this;
+  CPlcObject::operator=(other);
+  m_nFirstValue = other.m_nFirstValue;
+  m_index = other.m_index;
+  for (int i = 0; i < 3; ++i) m_nValues[i] = other.m_nValues[i];
+  m_nMaxVal = other.m_nMaxVal;
+  m_nMinVal = other.m_nMinVal;
+  return *this;
+}
+
+CPlcObject* CPlcIndexRef::CreateCopy() const { return new CPlcIndexRef(*this); }
+
+void CPlcIndexRef::Accept(plc::CPlcObjectVisitor& visitor) { visitor.Visit(*this); }
+
+std::int32_t CPlcIndexRef::GetValue(int i) const {
+  if (i >= 0 && i < 3) return m_nValues[i];
+  ProgramError("PlcCode", __LINE__, L"index value out of range");
+  return 0;
+}
+
+void CPlcIndexRef::SetValue(int i, std::int32_t value) {
+  if (i >= 0 && i < 3) {
+    m_nValues[i] = value;
+    return;
+  }
+  ProgramError("PlcCode", __LINE__, L"index value out of range");
+}
+
+// ---------------------------------------------------------------------------
+// CPlcInstr
+
+CPlcInstr::CPlcInstr()
+    : m_bFirstFlag(true),
+      m_bSecondFlag(false),
+      m_nPosition(-1),
+      m_pOperator(nullptr),
+      m_bDefer(false),
+      m_bNeg(false),
+      m_bCond(false) {
+  SetObjectType(PLCOBJ_INSTR);
+}
+
+CPlcInstr::CPlcInstr(const CPlcInstr& other)
+    : CPlcObject(other),
+      m_bFirstFlag(other.m_bFirstFlag),
+      m_bSecondFlag(other.m_bSecondFlag),
+      m_nPosition(other.m_nPosition),
+      m_pOperator(other.m_pOperator),
+      m_bDefer(other.m_bDefer),
+      m_bNeg(other.m_bNeg),
+      m_bCond(other.m_bCond) {
+  CopyOperandsFrom(other);
+}
+
+CPlcInstr& CPlcInstr::operator=(const CPlcInstr& other) {
+  if (&other == this) return *this;
+  // Copy the operands first: the other instruction may be owned by one of ours.
+  std::vector<CPlcObject*> operands;
+  operands.reserve(other.m_operands.size());
+  for (const CPlcObject* operand : other.m_operands)
+    if (CPlcObject* copy = operand->CreateCopy()) operands.push_back(copy);
+  CPlcObject::operator=(other);
+  m_bSecondFlag = other.m_bSecondFlag;
+  m_nPosition = other.m_nPosition;
+  m_pOperator = other.m_pOperator;
+  m_bDefer = other.m_bDefer;
+  m_bNeg = other.m_bNeg;
+  m_bCond = other.m_bCond;
+  DeleteOperands();
+  m_operands = std::move(operands);
+  return *this;
+}
+
+CPlcInstr::~CPlcInstr() { DeleteOperands(); }
+
+void CPlcInstr::DeleteOperands() {
+  for (CPlcObject* operand : m_operands) delete operand;
+  m_operands.clear();
+}
+
+void CPlcInstr::CopyOperandsFrom(const CPlcInstr& other) {
+  m_operands.reserve(other.m_operands.size());
+  for (const CPlcObject* operand : other.m_operands)
+    if (CPlcObject* copy = operand->CreateCopy()) m_operands.push_back(copy);
+}
+
+CPlcObject* CPlcInstr::CreateCopy() const { return new CPlcInstr(*this); }
+
+void CPlcInstr::Accept(plc::CPlcObjectVisitor& visitor) { visitor.Visit(*this); }
+
+void CPlcInstr::AddOperand(CPlcObject* operand) {
+  if (operand == nullptr) {
+    ProgramError("PlcCode", __LINE__, L"null operand");
+    return;
+  }
+  m_operands.push_back(operand);
+}
+
+PLC_OPT CPlcInstr::GetOpCode() const {
+  if (m_pOperator == nullptr) {
+    ProgramError("PlcCode", __LINE__, L"instruction without operator");
+    return PLC_OPT_INVALID;
+  }
+  return m_pOperator->GetOpCod();
+}
+
+bool CPlcInstr::IsMoveType() const {
+  if (m_pOperator == nullptr) return false;
+  const PLC_OPT code = m_pOperator->GetOpCod();
+  return code == PLC_OPT_MOVE || code == PLC_OPT_IMOVE;
+}
+
+bool CPlcInstr::IsTestType() const {
+  if (m_pOperator == nullptr) return false;
+  const PLC_OPT code = m_pOperator->GetOpCod();
+  return code >= PLC_OPT_GT && code <= PLC_OPT_LT;
+}
+
+CPlcIdent CPlcInstr::GetSymbol() const {
+  if (m_pOwner == nullptr || SourceTypeOf(*m_pOwner) != TYSOURCE_ST) return m_name;
+  const wchar_t* symbol = nullptr;
+  switch (m_pOperator != nullptr ? m_pOperator->GetOpCod() : PLC_OPT_INVALID) {
+    case PLC_OPT_MOVE:
+    case PLC_OPT_ST:
+    case PLC_OPT_IMOVE: symbol = L"':='"; break;
+    case PLC_OPT_ADD: symbol = L"'+'"; break;
+    case PLC_OPT_SUB: symbol = L"'-'"; break;
+    case PLC_OPT_MUL: symbol = L"'*'"; break;
+    case PLC_OPT_DIV: symbol = L"'/'"; break;
+    case PLC_OPT_GT: symbol = L"'>'"; break;
+    case PLC_OPT_GE: symbol = L"'>='"; break;
+    case PLC_OPT_EQ: symbol = L"'='"; break;
+    case PLC_OPT_NE: symbol = L"'<>'"; break;
+    case PLC_OPT_LE: symbol = L"'<='"; break;
+    case PLC_OPT_LT: symbol = L"'<'"; break;
+    default: break;
+  }
+  // Built from text, so the key is made under the identifier switches in force.
+  return CPlcIdent(symbol != nullptr ? CString(symbol) : m_name.Get());
+}
+
+CString CPlcInstr::ToString() const {
+  CString text = m_name.Get();
+  bool first = true;
+  for (const CPlcObject* operand : m_operands) {
+    text += first ? L" " : L", ";
+    text += operand->GetName().Get();
+    first = false;
+  }
+  return text;
+}
+
+// ---------------------------------------------------------------------------
+// CPlcCode
+
+CPlcCode::CPlcCode()
+    : m_labels(false, false, L"Labels"), m_instructions(false, false, L"Instructions"), m_bProcessed(false) {}
+
+CPlcCode::CPlcCode(const CPlcCode& other)
+    : m_labels(other.m_labels, L"Labels"),
+      m_instructions(other.m_instructions, L"Instructions"),
+      m_bProcessed(other.m_bProcessed) {}
+
+CPlcCode& CPlcCode::operator=(const CPlcCode& other) {
+  if (&other == this) return *this;
+  // Copy first: when this code is a view, the other's objects may be the ones
+  // it refers to.
+  CPlcObjList labels(false, false, L"Labels");
+  CPlcObjList instructions(false, false, L"Instructions");
+  labels.CopyIn(other.m_labels, nullptr, false);
+  instructions.CopyIn(other.m_instructions, nullptr, false);
+  // A view becomes an owning code: the result is always independent.
+  m_labels = std::move(labels);
+  m_instructions = std::move(instructions);
+  m_bProcessed = other.m_bProcessed;
+  return *this;
+}
+
+CPlcCode::~CPlcCode() = default;
+
+CString CPlcCode::ToString() const {
+  CString text;
+  auto label = m_labels.begin();
+  for (const CPlcObject* obj : m_instructions) {
+    const CPlcInstr* instr = static_cast<const CPlcInstr*>(obj);
+    while (label != m_labels.end() && static_cast<const CPlcLabel*>(*label)->GetTarget() == instr->GetPosition()) {
+      text += (*label)->GetName().Get();
+      text += L":\n";
+      ++label;
+    }
+    text += L"\t";
+    text += instr->ToString();
+    text += L"\n";
+  }
+  for (; label != m_labels.end(); ++label) {
+    text += (*label)->GetName().Get();
+    text += L":\n";
+  }
+  return text;
+}
+
+// ---------------------------------------------------------------------------
+// CPlcAccumulator
+
+CPlcAccumulator::CPlcAccumulator() : m_nComplexSize(0) { SetAsAccumulator(); }
+
+CPlcAccumulator::CPlcAccumulator(const CPlcAccumulator& other) : CPlcVar(other), m_nComplexSize(other.m_nComplexSize) {}
+
+CPlcAccumulator& CPlcAccumulator::operator=(const CPlcAccumulator& other) {
+  if (&other == this) return *this;
+  CPlcVar::operator=(other);
+  m_nComplexSize = other.m_nComplexSize;
+  return *this;
+}
+
+CPlcAccumulator::~CPlcAccumulator() = default;
+
+CPlcObject* CPlcAccumulator::CreateCopy() const { return new CPlcAccumulator(*this); }
+
+CPlcIdent CPlcAccumulator::GetSourceName() const {
+  CString text = m_name.Get();
+  const CPlcObject* source = GetSourceObject();
+  if (source == nullptr || !source->IsVar()) {
+    text = L"the first parameter";
+  } else {
+    const CPlcVar* var = static_cast<const CPlcVar*>(source);
+    const CString name = var->GetName().Get();
+    const CPlcObject* owner = var->GetOwner();
+    if (name.GetLength() > 0 && name[0] == L'#') {
+      if (owner != nullptr)
+        text.Format(L"%s result", owner->GetName().Get());
+      else
+        text = m_name.Get();
+    } else if (owner != nullptr &&
+               (owner->IsFunction() || owner->IsFunctionBlock() || owner->IsMethod() || owner->IsMethodPrototype()) &&
+               var->GetClass() == CLASSVAR_RESULT) {
+      text.Format(var->GetType().GetType() == TYVAR_NONE ? L"%s void result" : L"%s result", name);
+    } else {
+      text = name;
+    }
+  }
+  return CPlcIdent(text);
+}

@@ -1,0 +1,262 @@
+#pragma once
+// The intermediate instruction model: the compiled IL of one unit as objects.
+// A CPlcCode holds the unit's labels and instructions; each instruction
+// points at a standard operator and owns its operands, mostly operand
+// references that name a variable, a constant, a label or a called unit. The
+// IL line parser fills it; the host's code generator reads it, fills the
+// index and variable parts of the operand references and writes the listing.
+// CPlcAccumulator describes what the IL accumulator holds for code generators.
+
+#include <cstdint>
+#include <vector>
+
+#include "build/PlcOperator.h"
+#include "core/PlcIdent.h"
+#include "core/PlcObjList.h"
+#include "core/PlcObject.h"
+#include "platform/CString.h"
+#include "types/PlcVar.h"
+
+class CPlcIndexRef;
+
+// A jump label; its target is the position of the instruction that follows it.
+class CPlcLabel : public CPlcObject {
+ public:
+  CPlcLabel();
+  CPlcLabel(const CPlcLabel& other);
+  ~CPlcLabel() override;
+  // Copies the target and the name; a label in a list is renamed through that
+  // list so that its name index follows.
+  CPlcLabel& operator=(const CPlcLabel& other);
+
+  CPlcObject* CreateCopy() const override;
+  void Accept(plc::CPlcObjectVisitor& visitor) override;
+
+  std::int32_t GetTarget() const { return m_nTarget; }
+  void SetTarget(std::int32_t target) { m_nTarget = target; }
+  CString ToString() const { return m_name.Get(); }
+
+ private:
+  std::int32_t m_nTarget;
+};
+
+// An operand: a variable path, a literal, a label or the name of a called unit
+// (the name is the operand text as the IL parser normalised it).
+class CPlcOprRef : public CPlcObject {
+ public:
+  CPlcOprRef();
+  // Copies own copies of the index references and of the pointed reference chain.
+  CPlcOprRef(const CPlcOprRef& other);
+  // Takes over the index list, the variable and the pointed reference; the
+  // source is left with none of them.
+  CPlcOprRef(CPlcOprRef&& other) noexcept;
+  CPlcOprRef& operator=(const CPlcOprRef& other);
+  CPlcOprRef& operator=(CPlcOprRef&& other) noexcept;
+  ~CPlcOprRef() override;
+
+  CPlcObject* CreateCopy() const override;
+  void Accept(plc::CPlcObjectVisitor& visitor) override;
+
+  // Index references (owned), filled by the host's code generator.
+  const std::vector<CPlcIndexRef*>& GetIndexList() const { return m_indexList; }
+  // Appends and takes ownership; null is refused (reported).
+  void AddIndex(CPlcIndexRef* index);
+  // Deletes every index reference.
+  void ClearIndexList();
+
+  // The variable the reference resolves to (not owned).
+  CPlcVar* GetRefVar() const { return m_pRefVar; }
+  void SetRefVar(CPlcVar* var) { m_pRefVar = var; }
+
+  // The next reference of a dereference chain (owned). Setting deletes the
+  // previous one; a reference that would make the chain a cycle is refused
+  // (reported) and left to the caller.
+  CPlcOprRef* GetPointedRef() const { return m_pPointedRef; }
+  bool SetPointedRef(CPlcOprRef* ref);
+  // Gives up ownership of the pointed reference and returns it.
+  CPlcOprRef* ReleasePointedRef();
+
+  bool HasIndex() const { return !m_indexList.empty(); }
+  // Some index's own reference has a pointed reference.
+  bool HasIndexPtr() const;
+  // Indexed, with a pointed reference that is indexed too.
+  bool HasMultipleIndexWithPointedRef() const;
+
+  // Turns an element path into one identifier-safe word: dots (all of them, or
+  // only those not followed by a digit), commas and brackets become $2E, $2C,
+  // $5B and $5D.
+  static CString GetSingleElementVariableIdentifier(const CString& path, bool allDots);
+
+ private:
+  void DeleteOwned();
+  void CopyOwnedFrom(const CPlcOprRef& other);
+
+  std::vector<CPlcIndexRef*> m_indexList;
+  CPlcVar* m_pRefVar;
+  CPlcOprRef* m_pPointedRef;
+};
+
+// One index of an operand reference, as the host's code generator describes it.
+class CPlcIndexRef : public CPlcObject {
+ public:
+  CPlcIndexRef();
+  CPlcIndexRef(const CPlcIndexRef& other);
+  ~CPlcIndexRef() override;
+  CPlcIndexRef& operator=(const CPlcIndexRef& other);
+
+  CPlcObject* CreateCopy() const override;
+  void Accept(plc::CPlcObjectVisitor& visitor) override;
+
+  // The index expression as an operand reference.
+  const CPlcOprRef& GetIndex() const { return m_index; }
+  CPlcOprRef& GetIndex() { return m_index; }
+  CPlcVar* GetRefVar() const { return m_index.GetRefVar(); }
+
+  std::uint32_t GetMinVal() const { return m_nMinVal; }
+  void SetMinVal(std::uint32_t value) { m_nMinVal = value; }
+  std::uint32_t GetMaxVal() const { return m_nMaxVal; }
+  void SetMaxVal(std::uint32_t value) { m_nMaxVal = value; }
+
+  // Values the library keeps for the host's code generator without reading
+  // them: the first value (0 when created) and three values (1 when created).
+  std::uint32_t GetFirstValue() const { return m_nFirstValue; }
+  void SetFirstValue(std::uint32_t value) { m_nFirstValue = value; }
+  // i = 0..2; any other index is an internal error (0, or nothing set).
+  std::int32_t GetValue(int i) const;
+  void SetValue(int i, std::int32_t value);
+
+ private:
+  std::uint32_t m_nFirstValue;
+  CPlcOprRef m_index;
+  std::int32_t m_nValues[3];
+  std::uint32_t m_nMaxVal;
+  std::uint32_t m_nMinVal;
+};
+
+// One IL instruction. Its name is the operator word as written (modifiers
+// included, or the name of a called unit), its owner the unit.
+class CPlcInstr : public CPlcObject {
+ public:
+  CPlcInstr();
+  // Copies every field and gives the copy its own operand copies.
+  CPlcInstr(const CPlcInstr& other);
+  // As the copy constructor, except the first flag, which stays.
+  CPlcInstr& operator=(const CPlcInstr& other);
+  ~CPlcInstr() override;
+
+  CPlcObject* CreateCopy() const override;
+  void Accept(plc::CPlcObjectVisitor& visitor) override;
+
+  // Operands in text order (owned). AddOperand takes ownership; null is refused (reported).
+  void AddOperand(CPlcObject* operand);
+  const std::vector<CPlcObject*>& GetOprList() const { return m_operands; }
+  void ShrinkOprList() { m_operands.shrink_to_fit(); }
+
+  void SetOperator(const CPlcOperator* op) { m_pOperator = op; }
+  const CPlcOperator* GetOperator() const { return m_pOperator; }
+  // The operator's code; PLC_OPT_INVALID (reported) without an operator.
+  PLC_OPT GetOpCode() const;
+
+  std::int32_t GetPosition() const { return m_nPosition; }
+  void SetPosition(std::int32_t position) { m_nPosition = position; }
+
+  void SetDefer(bool on) { m_bDefer = on; }
+  bool IsDefer() const { return m_bDefer; }
+  void SetNeg(bool on) { m_bNeg = on; }
+  bool IsNeg() const { return m_bNeg; }
+  void SetCond(bool on) { m_bCond = on; }
+  bool IsCond() const { return m_bCond; }
+
+  // MOVE or IMOVE.
+  bool IsMoveType() const;
+  // GT, GE, EQ, NE, LE or LT.
+  bool IsTestType() const;
+
+  // Flags the library keeps for the host's code generator without reading
+  // them: the first is true when created, the second false.
+  bool GetFirstFlag() const { return m_bFirstFlag; }
+  void SetFirstFlag(bool on) { m_bFirstFlag = on; }
+  bool GetSecondFlag() const { return m_bSecondFlag; }
+  void SetSecondFlag(bool on) { m_bSecondFlag = on; }
+
+  // The name under which messages show the instruction: the ST operator it
+  // stands for in a unit written in ST, else its name.
+  CPlcIdent GetSymbol() const;
+  // "NAME", "NAME op1", "NAME op1, op2, ...".
+  CString ToString() const;
+
+ private:
+  void DeleteOperands();
+  void CopyOperandsFrom(const CPlcInstr& other);
+
+  bool m_bFirstFlag;
+  bool m_bSecondFlag;
+  std::int32_t m_nPosition;
+  const CPlcOperator* m_pOperator;
+  bool m_bDefer;
+  bool m_bNeg;
+  bool m_bCond;
+  std::vector<CPlcObject*> m_operands;
+};
+
+// The compiled IL of one unit.
+class CPlcCode {
+ public:
+  CPlcCode();
+  // A view: lists that refer to the other code's objects (the copy owns none).
+  CPlcCode(const CPlcCode& other);
+  // An independent copy: the lists become owning lists of copies of the
+  // other code's labels and instructions.
+  CPlcCode& operator=(const CPlcCode& other);
+  ~CPlcCode();
+
+  // Labels in the order they were defined (ascending target).
+  CPlcObjList& GetLabelList() { return m_labels; }
+  const CPlcObjList& GetLabelList() const { return m_labels; }
+  // Instructions in program order.
+  CPlcObjList& GetInstrList() { return m_instructions; }
+  const CPlcObjList& GetInstrList() const { return m_instructions; }
+  bool IsEmpty() const { return m_labels.empty() && m_instructions.empty(); }
+
+  void SetProcessedState(bool processed) { m_bProcessed = processed; }
+  bool GetProcessedState() const { return m_bProcessed; }
+
+  // The IL text: each label as "name:" on a line before the instruction at
+  // its target, each instruction on a line that begins with a tab; labels
+  // that match no instruction (and every label after them) come last.
+  CString ToString() const;
+
+ private:
+  CPlcObjList m_labels;
+  CPlcObjList m_instructions;
+  bool m_bProcessed;
+};
+
+// The IL accumulator as a pseudo-variable "$$Accumulator$$". Its source
+// object is what it currently holds (a variable, or null); the complex size
+// counts the elements of a complex value it holds.
+class CPlcAccumulator : public CPlcVar {
+ public:
+  CPlcAccumulator();
+  CPlcAccumulator(const CPlcAccumulator& other);
+  CPlcAccumulator& operator=(const CPlcAccumulator& other);
+  ~CPlcAccumulator() override;
+
+  CPlcObject* CreateCopy() const override;
+  bool IsComplex() const override { return m_nComplexSize > 0; }
+
+  void Complex_Init() {
+    m_nComplexSize = 0;
+    SetSourceObject(nullptr);
+  }
+  void Complex_InitSize() { m_nComplexSize = 0; }
+  std::int32_t Complex_GetSize() const { return m_nComplexSize; }
+  bool Complex_IsEmpty() const { return m_nComplexSize < 1; }
+  void Complex_IncrementSize(int n) { m_nComplexSize += n; }
+
+  // What the accumulator holds, for messages.
+  CPlcIdent GetSourceName() const;
+
+ private:
+  std::int32_t m_nComplexSize;
+};

@@ -40,7 +40,7 @@ class CParserDeclComponent {
 
 class CParserDeclType : public CParserDeclComponent {
  public:
-  enum Category { CAT_ELEMENTARY = 0, CAT_ARRAY = 1, CAT_USER = 2, CAT_POINTER = 3, CAT_REFERENCE = 4 };
+  enum Category : int { CAT_ELEMENTARY = 0, CAT_ARRAY = 1, CAT_USER = 2, CAT_POINTER = 3, CAT_REFERENCE = 4 };
   explicit CParserDeclType(Category category) : category_(category) {}
   Category GetCategory() const { return category_; }
 
@@ -51,7 +51,7 @@ class CParserDeclType : public CParserDeclComponent {
 class CParserDeclElemType : public CParserDeclType {
  public:
   // The parser's own numbering of the elementary types.
-  enum Type {
+  enum Type : int {
     ELEM_UNDEF = 0, ELEM_SINT, ELEM_INT, ELEM_DINT, ELEM_LINT, ELEM_USINT, ELEM_UINT, ELEM_UDINT, ELEM_ULINT,
     ELEM_REAL, ELEM_LREAL, ELEM_STRING, ELEM_WSTRING, ELEM_CHAR, ELEM_WCHAR, ELEM_TIME, ELEM_LTIME, ELEM_DATE,
     ELEM_LDATE, ELEM_TIME_OF_DAY, ELEM_LTIME_OF_DAY, ELEM_TOD, ELEM_LTOD, ELEM_DATE_AND_TIME, ELEM_DT,
@@ -153,7 +153,7 @@ class CParserDeclReferenceType : public CParserDeclType {
 
 class CParserDeclDescription : public CParserDeclComponent {
  public:
-  enum CommentStyle { COMMENT_IEC = 0, COMMENT_CPP = 1, COMMENT_C = 2 };
+  enum CommentStyle : int { COMMENT_IEC = 0, COMMENT_CPP = 1, COMMENT_C = 2 };
   explicit CParserDeclDescription(const std::string& text) : text_(text) {}
   std::string ToString() const override { return text_; }
   const std::string& GetText() const { return text_; }
@@ -276,7 +276,7 @@ class CParserDeclVarBlock : public CParserDeclComponent {
 
 class CParserDeclPou : public CParserDeclComponent {
  public:
-  enum Type { POU_NONE = 0, POU_PROGRAM = 1, POU_FUNCTION = 2, POU_FUNCTION_BLOCK = 3, POU_METHOD = 4 };
+  enum Type : int { POU_NONE = 0, POU_PROGRAM = 1, POU_FUNCTION = 2, POU_FUNCTION_BLOCK = 3, POU_METHOD = 4 };
   CParserDeclPou(const std::string& name, Type type, CParserDeclDescription* description)
       : description_(description), name_(name), pouType_(type) {}
   std::string ToString() const override;

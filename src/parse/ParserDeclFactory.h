@@ -14,7 +14,7 @@ namespace parser {
 
 class CParserDeclFactory {
  public:
-  enum Option { DESC_PLAIN = 0, DESC_PRAGMA = 1 };
+  enum Option : int { DESC_PLAIN = 0, DESC_PRAGMA = 1 };
 
   CParserDeclFactory() = default;
   CParserDeclFactory(const CParserDeclFactory&) = delete;

@@ -10,7 +10,7 @@ namespace parser {
 
 class CParserDeclUserDataDefinition : public CParserDeclComponent {
  public:
-  enum Type { UDT_STRUCT = 0, UDT_ENUM = 1 };
+  enum Type : int { UDT_STRUCT = 0, UDT_ENUM = 1 };
   CParserDeclUserDataDefinition(const std::string& name, Type type, bool overlapped,
                                 CParserDeclDescription* description)
       : name_(name), description_(description), type_(type), overlapped_(overlapped) {}

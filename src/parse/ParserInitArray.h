@@ -17,7 +17,7 @@ class CParserInitArray;
 
 class CParserInitComponent : public CParserDeclComponent {
  public:
-  enum Kind { INITKIND_STRUCT = 0, INITKIND_ARRAY = 1, INITKIND_VARIABLE = 2 };
+  enum Kind : int { INITKIND_STRUCT = 0, INITKIND_ARRAY = 1, INITKIND_VARIABLE = 2 };
   explicit CParserInitComponent(Kind kind) : kind_(kind) {}
   CParserInitComponent(const CParserInitComponent&) = default;
   std::string ToString() const override = 0;
@@ -41,7 +41,7 @@ class CParserInitVisitor {
 
 class CParserInitVariable : public CParserInitComponent {
  public:
-  enum Type {
+  enum Type : int {
     INITVAR_BOOL = 0, INITVAR_REAL, INITVAR_INT, INITVAR_BIN, INITVAR_OCT, INITVAR_HEX, INITVAR_STRING,
     INITVAR_WSTRING, INITVAR_ADDRESS, INITVAR_IDENT, INITVAR_TYPED, INITVAR_TIME, INITVAR_LTIME, INITVAR_DATE,
     INITVAR_LDATE, INITVAR_DT, INITVAR_LDT, INITVAR_TOD, INITVAR_LTOD, INITVAR_EXPR

@@ -527,6 +527,12 @@ std::shared_ptr<CXMLTree> NewTree(xmlDocPtr doc = nullptr) {
   auto t = std::make_shared<CXMLTree>();
   t->doc = doc ? doc : xmlNewDoc(BAD_CAST "1.0");
   if (!t->doc) Fail(E_OUTOFMEMORY, L"the XML library could not create a document");
+  // The tree holds UTF-8; with no encoding named, libxml2 would write every
+  // non-ASCII character of an attribute as a character reference.
+  if (!t->doc->encoding) {
+    t->doc->encoding = xmlStrdup(BAD_CAST "UTF-8");
+    if (!t->doc->encoding) Fail(E_OUTOFMEMORY, L"the XML library could not create a document");
+  }
   return t;
 }
 
@@ -1341,7 +1347,7 @@ namespace {
 
 // Makes a parsed document (or, when parsing failed, an empty one) the
 // content of a document slot, keeping its properties.
-bool InstallParsed(std::shared_ptr<CXMLTree>& slot, xmlDocPtr doc, bool keepEncoding) {
+bool InstallParsed(std::shared_ptr<CXMLTree>& slot, xmlDocPtr doc, const std::string* declaredText) {
   std::shared_ptr<CXMLTree> old = slot;
   std::shared_ptr<CXMLTree> t;
   if (!doc) {
@@ -1355,9 +1361,17 @@ bool InstallParsed(std::shared_ptr<CXMLTree>& slot, xmlDocPtr doc, bool keepEnco
     }
     DropBlankText(doc);
     t->hasDecl = doc->standalone != -1;
-    if (t->hasDecl) {
+    if (t->hasDecl && declaredText) {
+      // Text given as decoded text: the declaration is kept as written.
+      std::size_t end = declaredText->find("?>");
+      try {
+        ParseDeclaration(declaredText->substr(5, end == std::string::npos ? 0 : end - 5), *t);
+      } catch (const CXMLException&) {
+        t->hasDecl = true;  // accepted by the parser: keep the version it read
+      }
+    } else if (t->hasDecl) {
       t->declVersion = doc->version ? C(doc->version) : "1.0";
-      t->declEncoding = keepEncoding && doc->encoding ? C(doc->encoding) : (doc->encoding ? "UTF-8" : "");
+      t->declEncoding = doc->encoding ? C(doc->encoding) : "";
       if (doc->standalone == 1) t->declStandalone = "yes";
       else if (doc->standalone == 0) t->declStandalone = "no";
     }
@@ -1380,8 +1394,13 @@ bool CXMLDocument::loadXML(const wchar_t* text) {
     std::string utf8 = WideToUtf8(text, n);
     // The text is decoded already: whatever encoding it declares is not applied.
     doc = ParseBytes(utf8.data(), utf8.size(), "UTF-8", XML_PARSE_IGNORE_ENC);
+    if (doc) {
+      bool ok = InstallParsed(box_->tree, doc, &utf8);
+      box_->tree->box = box_;
+      return ok;
+    }
   }
-  bool ok = InstallParsed(box_->tree, doc, false);
+  bool ok = InstallParsed(box_->tree, nullptr, nullptr);
   box_->tree->box = box_;
   return ok;
 }
@@ -1400,7 +1419,7 @@ bool CXMLDocument::load(const wchar_t* path) {
       if (!readError) doc = ParseBytes(bytes.data(), bytes.size(), nullptr, 0);
     }
   }
-  bool ok = InstallParsed(box_->tree, doc, true);
+  bool ok = InstallParsed(box_->tree, doc, nullptr);
   box_->tree->box = box_;
   return ok;
 }

@@ -152,8 +152,10 @@ TEST(XMLDocumentWrapper, TextAndCDATAReadBackExactly) {
   CXMLElement descr = root.appendChild(L"descr");
   descr.SetText(L"  a < b & c  \u00e4");
   descr.SetText(L"  a < b & c  \u00e4 ");  // replaces the first text
+  root.setAttribute(L"u", L"\u00e4\u20ac");
   CString xml = doc.GetXML();
-  EXPECT_NE(xml.Find(L"\u00e4"), -1) << "non-ASCII text is written as text, not as a reference";
+  EXPECT_NE(xml.Find(L"c  \u00e4 <"), -1) << "non-ASCII text is written as text, not as a reference";
+  EXPECT_NE(xml.Find(L"u=\"\u00e4\u20ac\""), -1) << "in attributes too";
   CXMLDocument back;
   ASSERT_TRUE(back.loadXML(xml));
   // XML reads every line end as a line feed, in CDATA sections too.

@@ -7,14 +7,14 @@
 
 namespace {
 
-struct Run {
+struct PlccRun {
   std::string out;
   int code = -1;
 };
 
 // Runs plcc with the given arguments; standard error is folded into the output.
-Run Plcc(const std::string& args) {
-  Run r;
+PlccRun Plcc(const std::string& args) {
+  PlccRun r;
   std::string cmd = std::string("'") + RK_PLCC_PATH + "' " + args + " 2>&1";
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return r;
@@ -29,18 +29,18 @@ Run Plcc(const std::string& args) {
 }  // namespace
 
 TEST(Plcc, HelpAndVersion) {
-  Run help = Plcc("--help");
+  PlccRun help = Plcc("--help");
   EXPECT_EQ(help.code, 0);
   EXPECT_NE(help.out.find("usage: plcc"), std::string::npos);
 
-  Run version = Plcc("--version");
+  PlccRun version = Plcc("--version");
   EXPECT_EQ(version.code, 0);
   EXPECT_EQ(version.out, std::string("plcc ") + RK_VERSION_TEXT + "\n");
 }
 
 TEST(Plcc, BadUsageIsOneLineAndExitTwo) {
   for (const char* args : {"--frobnicate", "nosuchcommand", ""}) {
-    Run r = Plcc(args);
+    PlccRun r = Plcc(args);
     EXPECT_EQ(r.code, 2) << args;
     ASSERT_FALSE(r.out.empty()) << args;
     EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << "one line for: " << args;
@@ -48,7 +48,7 @@ TEST(Plcc, BadUsageIsOneLineAndExitTwo) {
 }
 
 TEST(Plcc, InfoPrintsLibraryTexts) {
-  Run r = Plcc("info");
+  PlccRun r = Plcc("info");
   EXPECT_EQ(r.code, 0);
   EXPECT_NE(r.out.find("text 1005: error"), std::string::npos) << r.out;
 }

@@ -50,11 +50,11 @@ CPlcOprRef& CPlcOprRef::operator=(const CPlcOprRef& other) {
   if (&other == this) return *this;
   // Copy first: the other reference may sit inside what this one owns.
   CPlcOprRef copy(other);
-  DeleteOwned();
   CPlcObject::operator=(other);
+  m_pRefVar = other.m_pRefVar;
+  DeleteOwned();
   m_indexList = std::move(copy.m_indexList);
   copy.m_indexList.clear();
-  m_pRefVar = other.m_pRefVar;
   m_pPointedRef = copy.m_pPointedRef;
   copy.m_pPointedRef = nullptr;
   return *this;

@@ -218,9 +218,16 @@ xmlNsPtr Floating(CXMLTree& t, const xmlChar* prefix, const xmlChar* href) {
   return ns;
 }
 
+// Declarations that the writer added because a node needed one carry this
+// mark; they are worked out afresh each time the tree is written, so that
+// the text depends on the tree only, not on what was written before.
+char kAutoDecl;
+bool IsAuto(xmlNsPtr d) { return d->_private == &kAutoDecl; }
+
 // Appends a namespace declaration to an element.
-xmlNsPtr AddDecl(xmlNodePtr e, const xmlChar* href, const xmlChar* prefix) {
+xmlNsPtr AddDecl(xmlNodePtr e, const xmlChar* href, const xmlChar* prefix, bool automatic = false) {
   xmlNsPtr ns = NewNsRecord(href, prefix);
+  if (automatic) ns->_private = &kAutoDecl;
   if (!e->nsDef) {
     e->nsDef = ns;
   } else {
@@ -231,9 +238,9 @@ xmlNsPtr AddDecl(xmlNodePtr e, const xmlChar* href, const xmlChar* prefix) {
   return ns;
 }
 
-xmlNsPtr OwnDecl(xmlNodePtr e, const xmlChar* prefix) {
+xmlNsPtr OwnDecl(xmlNodePtr e, const xmlChar* prefix, bool explicitOnly = false) {
   for (xmlNsPtr d = e->nsDef; d; d = d->next)
-    if (StrEq(d->prefix, prefix)) return d;
+    if (StrEq(d->prefix, prefix) && !(explicitOnly && IsAuto(d))) return d;
   return nullptr;
 }
 
@@ -262,7 +269,7 @@ xmlNsPtr Bind(xmlNodePtr e, xmlNsPtr ns, std::vector<xmlNsPtr>& scope) {
   xmlNsPtr found = Lookup(scope, ns->prefix);
   if (found && StrEq(found->href, ns->href)) return found;
   if (!OwnDecl(e, ns->prefix)) {
-    xmlNsPtr d = AddDecl(e, ns->href, ns->prefix);
+    xmlNsPtr d = AddDecl(e, ns->href, ns->prefix, true);
     scope.push_back(d);
     return d;
   }
@@ -270,7 +277,7 @@ xmlNsPtr Bind(xmlNodePtr e, xmlNsPtr ns, std::vector<xmlNsPtr>& scope) {
   for (int i = 1;; ++i) {
     std::string p = "ns" + std::to_string(i);
     if (!Lookup(scope, X(p)) && !OwnDecl(e, X(p))) {
-      xmlNsPtr d = AddDecl(e, ns->href, X(p));
+      xmlNsPtr d = AddDecl(e, ns->href, X(p), true);
       scope.push_back(d);
       return d;
     }
@@ -281,6 +288,15 @@ xmlNsPtr Bind(xmlNodePtr e, xmlNsPtr ns, std::vector<xmlNsPtr>& scope) {
 // scope, and undeclares the default namespace above an element in none.
 void Normalise(xmlNodePtr root, std::vector<xmlNsPtr> scope) {
   std::vector<std::size_t> marks;
+  // Earlier automatic declarations leave the tree; nodes bound to them are
+  // bound again below, and the records are freed once the walk is done.
+  std::vector<xmlNsPtr> dropped;
+  struct FreeDropped {
+    std::vector<xmlNsPtr>& list;
+    ~FreeDropped() {
+      for (xmlNsPtr d : list) xmlFreeNs(d);
+    }
+  } freeDropped{dropped};
   Walk(
       root,
       [&](xmlNodePtr n) {
@@ -290,12 +306,22 @@ void Normalise(xmlNodePtr root, std::vector<xmlNsPtr> scope) {
         }
         if (n->type != XML_ELEMENT_NODE) return false;
         marks.push_back(scope.size());
+        for (xmlNsPtr* link = &n->nsDef; *link;) {
+          xmlNsPtr d = *link;
+          if (IsAuto(d)) {
+            *link = d->next;
+            d->next = nullptr;
+            dropped.push_back(d);
+          } else {
+            link = &d->next;
+          }
+        }
         for (xmlNsPtr d = n->nsDef; d; d = d->next) scope.push_back(d);
         if (n->ns) {
           n->ns = Bind(n, n->ns, scope);
         } else {
           xmlNsPtr def = Lookup(scope, nullptr);
-          if (def && def->href && def->href[0]) scope.push_back(AddDecl(n, BAD_CAST "", nullptr));
+          if (def && def->href && def->href[0]) scope.push_back(AddDecl(n, BAD_CAST "", nullptr, true));
         }
         for (xmlAttrPtr a = n->properties; a; a = a->next)
           if (a->ns && a->ns->prefix) a->ns = Bind(n, a->ns, scope);
@@ -331,6 +357,25 @@ void LocalizeNs(CXMLTree& t, xmlNodePtr root) {
       if (a->ns && !local.count(a->ns)) a->ns = Floating(t, a->ns->prefix, a->ns->href);
     return true;
   });
+}
+
+// Removes a declaration of element e; the nodes bound to it fall back to
+// floating records.
+void RemoveDecl(CXMLTree& t, xmlNodePtr e, xmlNsPtr d) {
+  Walk(e, [&](xmlNodePtr n) {
+    if (n->type != XML_ELEMENT_NODE) return false;
+    if (n->ns == d) n->ns = Floating(t, d->prefix, d->href);
+    for (xmlAttrPtr a = n->properties; a; a = a->next)
+      if (a->ns == d) a->ns = Floating(t, d->prefix, d->href);
+    return true;
+  });
+  for (xmlNsPtr* link = &e->nsDef; *link; link = &(*link)->next)
+    if (*link == d) {
+      *link = d->next;
+      break;
+    }
+  d->next = nullptr;
+  xmlFreeNs(d);
 }
 
 // Removes text nodes holding only white space, outside xml:space="preserve".
@@ -469,7 +514,8 @@ xmlNodePtr CopyNode(CXMLTree& t, xmlNodePtr src, bool deep) {
     case XML_ELEMENT_NODE: {
       n = Checked(xmlNewDocNode(t.doc, nullptr, src->name, nullptr));
       try {
-        for (xmlNsPtr d = src->nsDef; d; d = d->next) AddDecl(n, d->href, d->prefix);
+        for (xmlNsPtr d = src->nsDef; d; d = d->next)
+          if (!IsAuto(d)) AddDecl(n, d->href, d->prefix);
         if (src->ns) n->ns = Floating(t, src->ns->prefix, src->ns->href);
         xmlAttrPtr lastAttr = nullptr;
         for (xmlAttrPtr a = src->properties; a; a = a->next) {
@@ -1113,7 +1159,7 @@ CString CXMLElement::getAttribute(const wchar_t* name) const {
   std::string q = WideToUtf8(name, std::wcslen(name));
   std::string prefix;
   if (IsDeclName(q, prefix)) {
-    xmlNsPtr d = OwnDecl(node_, prefix.empty() ? nullptr : X(prefix));
+    xmlNsPtr d = OwnDecl(node_, prefix.empty() ? nullptr : X(prefix), true);
     return d ? W(d->href) : CString();
   }
   xmlAttrPtr a = FindAttr(node_, q);
@@ -1124,7 +1170,7 @@ bool CXMLElement::HasAttribute(const wchar_t* name) const {
   if (!node_ || !name) return false;
   std::string q = WideToUtf8(name, std::wcslen(name));
   std::string prefix;
-  if (IsDeclName(q, prefix)) return OwnDecl(node_, prefix.empty() ? nullptr : X(prefix)) != nullptr;
+  if (IsDeclName(q, prefix)) return OwnDecl(node_, prefix.empty() ? nullptr : X(prefix), true) != nullptr;
   return FindAttr(node_, q) != nullptr;
 }
 
@@ -1145,10 +1191,11 @@ void CXMLElement::setAttribute(const wchar_t* name, const wchar_t* value) {
         Fail(E_INVALIDARG, L"the declaration %s=\"%s\" conflicts with the namespace of the element", name,
              value ? value : L"");
     }
-    if (xmlNsPtr d = OwnDecl(node_, p)) {
+    if (xmlNsPtr d = OwnDecl(node_, p, true)) {
       if (!StrEq(d->href, X(v))) Fail(E_INVALIDARG, L"%s is already declared on this element", name);
       return;
     }
+    if (xmlNsPtr automatic = OwnDecl(node_, p)) RemoveDecl(*tree_, node_, automatic);
     xmlNsPtr d = AddDecl(node_, X(v), p);
     if (ownBinding && node_->ns) node_->ns = d;
     return;
@@ -1197,26 +1244,7 @@ void CXMLElement::removeAttribute(const wchar_t* name) {
   std::string q = WideToUtf8(name, std::wcslen(name));
   std::string prefix;
   if (IsDeclName(q, prefix)) {
-    xmlNsPtr d = OwnDecl(node_, prefix.empty() ? nullptr : X(prefix));
-    if (!d) return;
-    // Nodes bound to the declaration fall back to floating records.
-    CXMLTree& t = *tree_;
-    Walk(node_, [&](xmlNodePtr n) {
-      if (n->type != XML_ELEMENT_NODE) return false;
-      if (n->ns == d) n->ns = Floating(t, d->prefix, d->href);
-      for (xmlAttrPtr a = n->properties; a; a = a->next)
-        if (a->ns == d) a->ns = Floating(t, d->prefix, d->href);
-      return true;
-    });
-    if (node_->nsDef == d) {
-      node_->nsDef = d->next;
-    } else {
-      xmlNsPtr p = node_->nsDef;
-      while (p->next != d) p = p->next;
-      p->next = d->next;
-    }
-    d->next = nullptr;
-    xmlFreeNs(d);
+    if (xmlNsPtr d = OwnDecl(node_, prefix.empty() ? nullptr : X(prefix), true)) RemoveDecl(*tree_, node_, d);
     return;
   }
   if (xmlAttrPtr a = FindAttr(node_, q)) {

@@ -29,8 +29,17 @@ TEST(XMLNamespace, ChildrenInTheDefaultNamespaceGetNoDeclarationOfTheirOwn) {
   CXMLElement root = doc.appendChild(NewIn(doc, L"project", kA));
   CXMLElement types = NewIn(doc, L"types", kA);
   types.appendChild(NewIn(doc, L"pous", kA));  // built bottom-up, attached later
+  EXPECT_EQ(types.GetXML(), CString(L"<types xmlns=\"urn:a\"><pous/></types>"));  // unattached: declares
   root.appendChild(types);
   EXPECT_EQ(doc.GetXML(), CString(L"<project xmlns=\"urn:a\"><types><pous/></types></project>\n"));
+  EXPECT_FALSE(types.HasAttribute(L"xmlns"));
+  // Moved below an element of no namespace, it needs its declaration again.
+  CXMLElement plain = root.appendChild(L"plain");
+  plain.appendChild(types);
+  EXPECT_EQ(doc.GetXML(),
+            CString(L"<project xmlns=\"urn:a\"><plain xmlns=\"\"><types xmlns=\"urn:a\"><pous/></types></plain></project>\n"));
+  root.appendChild(types);
+  EXPECT_EQ(doc.GetXML(), CString(L"<project xmlns=\"urn:a\"><plain xmlns=\"\"/><types><pous/></types></project>\n"));
   EXPECT_EQ(types.getNamespaceURI(), CString(kA));
   EXPECT_EQ(types.GetNodeName(), CString(L"types"));
   // Writing twice gives the same text.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/RKPlcCmpApp.h"
+#include "platform/XMLDocument.h"
 #include "platform/CString.h"
 
 namespace {
@@ -43,7 +44,21 @@ int Usage(const char* message) {
 
 }  // namespace
 
+int Dispatch(int argc, char** argv);
+
 int main(int argc, char** argv) {
+  // No reader or writer of the library catches a failing DOM call: the host does.
+  try {
+    return Dispatch(argc, argv);
+  } catch (const CXMLException& e) {
+    std::fprintf(stderr, "plcc: XML error: %s\n", e.what());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "plcc: error: %s\n", e.what());
+  }
+  return 1;
+}
+
+int Dispatch(int argc, char** argv) {
   if (argc < 2) return Usage("missing command");
   std::string first = argv[1];
   if (first == "--help" || first == "-h") {

@@ -36,6 +36,9 @@ class CPlcOprRef;
 class CPlcIndexRef;
 class CPlcOperator;
 class CPlcInstr;
+class CPlcIECDeclaration;
+class CXMLDocument;
+class CXMLElement;
 
 namespace plc {
 class CPlcObjectVisitor;
@@ -329,6 +332,24 @@ class CPlcObject {
   static T* GetAsAccumulator(CPlcObject* o) {
     return o ? o->template GetAsAccumulator<T>() : nullptr;
   }
+
+  // PLCopen XML: the description as a documentation element, the block with
+  // the declaration text, and the exclude-from-build block.
+  // The description from the text of the documentation element's first child
+  // element, trimmed; an empty handle (or no child element) leaves it.
+  void SetPLCOpenImportDocum(const CXMLElement& documentation);
+  // Appends a documentation element to parent; nothing for an empty description.
+  void SetPLCOpenExportDocum(CXMLDocument& document, const CXMLElement& parent) const;
+  // A "data" element holding the declaration text in an "iecDecl" CDATA section; not attached.
+  static CXMLElement GetExportIecDeclarationPLCOpenXML(const CPlcIECDeclaration& declaration,
+                                                       CXMLDocument& document);
+  // Appends the "excludeFromBuild" element to parent, or to a new bare "data"
+  // element when parent is empty; returns the element that received it.
+  CXMLElement WriteExcludeFromBuildPLCOpenXML(CXMLDocument& document, const CXMLElement& parent) const;
+  // Both exclude-from-build fields from "./plcopen:excludeFromBuild" (direct)
+  // or "./plcopen:addData/plcopen:data/plcopen:excludeFromBuild"; absent: not
+  // excluded, empty condition.
+  void ReadExcludeFromBuildPLCOpenXML(const CXMLElement& element, bool direct);
 
   // The unit classes install what the base reads of them.
   static void InstallUnitServices(const CPlcUnitServices& services);

@@ -18,6 +18,8 @@
 #include "types/VarDims.h"
 
 class CPlcVarGroup;
+class CXMLElement;
+class CPlcModule;
 
 // Variable class.
 enum CLASSVAR {
@@ -238,6 +240,14 @@ class CPlcVar : public CPlcObject {
   void RemoveDependency(int i);
 
   bool IsEqualDefinition(const CPlcVar& other) const;
+
+  // Project XML reader: fills this variable from its element; 0, or 4110
+  // when an initial-value file named by the element cannot be loaded.
+  // module must not be null.
+  int CreateFromXMLNode(const CXMLElement& element, CLASSVAR cls, CPlcObject* owner, ATTVAR attr,
+                        const CPlcModule* module);
+  // Reads the string length and the array bounds of the element.
+  void SetVarDimensions(const CXMLElement& element);
 
   // Set directly by the translators on the temporaries whose type is fixed later.
   bool bTypePending_ = false;

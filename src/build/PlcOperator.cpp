@@ -46,7 +46,12 @@ const PLC_OPERATORDEF kOperatorTable[] = {
 
 }  // namespace
 
-CPlcObjList CPlcOperator::stdOpList_(false, false, L"StdOperators");
+CPlcObjList& CPlcOperator::Storage() {
+  static CPlcObjList list(false, false, L"StdOperators");
+  return list;
+}
+
+CPlcObjList& CPlcOperator::stdOpList_ = CPlcOperator::Storage();
 
 CPlcOperator::CPlcOperator()
     : m_opCod(PLC_OPT_MOVE),
@@ -116,7 +121,7 @@ TYVAR CPlcOperator::GetInpType(int i) const {
 }
 
 void CPlcOperator::CreateOperators() {
-  if (!stdOpList_.empty()) {
+  if (!Storage().empty()) {
     // Building again would duplicate every operator (and deleting the old
     // ones would leave instructions pointing nowhere): report and keep them.
     ProgramError("PlcCode", __LINE__, L"standard operators already created");
@@ -131,18 +136,18 @@ void CPlcOperator::CreateOperators() {
     }
     CPlcOperator* op = new CPlcOperator(row, description, category);
     op->AccessSourceRef().SetSourceName(L"STD");
-    if (!stdOpList_.AddTail(op)) delete op;
+    if (!Storage().AddTail(op)) delete op;
   }
 }
 
 const CPlcObjList& CPlcOperator::GetOperators() {
-  if (stdOpList_.empty()) CreateOperators();
-  return stdOpList_;
+  if (Storage().empty()) CreateOperators();
+  return Storage();
 }
 
 const CPlcOperator* CPlcOperator::GetOperator(PLC_OPT code) {
-  if (stdOpList_.empty()) CreateOperators();
-  for (const CPlcObject* obj : stdOpList_) {
+  if (Storage().empty()) CreateOperators();
+  for (const CPlcObject* obj : Storage()) {
     const CPlcOperator* op = static_cast<const CPlcOperator*>(obj);
     if (op->m_opCod == code) return op;
   }

@@ -97,7 +97,10 @@ class CPlcOperator : public CPlcObject {
   CPlcOperator();
   static void CreateOperators();
 
-  static CPlcObjList stdOpList_;
+  // The owning list of the standard operators; it lives in function-local
+  // storage, so that a first use during another file's static start-up finds it built.
+  static CPlcObjList& stdOpList_;
+  static CPlcObjList& Storage();
 
   PLC_OPT m_opCod;
   std::uint8_t m_condSupported;

@@ -1,0 +1,51 @@
+#pragma once
+// Steps shared by the readers of units, methods, method prototypes and
+// interfaces from the native project XML: the flag and date rules, the
+// variable paths below "vars", the check of the module argument and the
+// messages of the readers.
+
+#include <cstdint>
+
+#include "core/PlcObject.h"
+#include "platform/CString.h"
+#include "types/PlcVar.h"
+
+class CXMLElement;
+class CPlcErrors;
+class CPlcModule;
+class CPlcObjList;
+
+namespace unitxml {
+
+// Texts of the readers' messages in the string table.
+inline constexpr int kTextNoModule = 3140;         // "%s \"%s\" was not read: no module was given"
+inline constexpr int kTextPictureDropped = 3141;   // picture without readable data
+
+// The flag rule: "true", "yes" or "1" in any letter case.
+bool Flag(const CString& text);
+
+// A date of the project file: a signed decimal count of seconds, read in
+// full 64 bits (the writer writes them so). Leading blanks and a sign are
+// allowed; the digits that follow are taken, a text without digits gives 0
+// and values beyond 64 bits saturate.
+std::int64_t DateSeconds(const CString& text);
+
+// Each element that path selects below element becomes a new CPlcVar read
+// by the variable reader (class cls, attribute attr, owner owner) and is
+// appended to list in document order. A variable that the list refuses is
+// destroyed.
+void ReadVariables(const CXMLElement& element, const wchar_t* path, CLASSVAR cls, ATTVAR attr, CPlcObject* owner,
+                   const CPlcModule* module, CPlcObjList& list);
+
+// A reader needs the module that is loaded: without one the element is not
+// read, and the refusal goes to errors (or, with no collection either, is
+// reported as an internal error of source/line). kind names the element
+// read ("program", "method" ...). True when a module was given.
+bool CheckModule(const CPlcModule* module, const CXMLElement& element, const wchar_t* kind, CPlcErrors* errors,
+                 const char* source, int line);
+
+// Adds a generic message with string-table text id, formatted with up to
+// two texts, to errors (nothing when errors is null).
+void Report(CPlcErrors* errors, int id, const CPlcObject* object, const wchar_t* p1, const wchar_t* p2 = L"");
+
+}  // namespace unitxml

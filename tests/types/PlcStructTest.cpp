@@ -255,3 +255,28 @@ TEST(Struct, RenameInsideAListReKeysIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StructInModule, TheModuleListOwnsReadStructures) {
+  CXMLDocument doc;
+  ASSERT_TRUE(doc.load(DataPath(L"types.xml").GetString()));
+  CPlcModule module(L"TypesLib", PLCMODULE_TARGET);
+  EXPECT_EQ(module.GetModuleType(), PLCMODULE_TARGET);
+  CPlcObjList& structs = module.AccessStructsList();
+  EXPECT_FALSE(structs.IsTmpList());
+  EXPECT_FALSE(structs.IsUniqueNameList());
+  EXPECT_TRUE(structs.GetListName().IsEmpty());
+  for (CXMLElement element : doc.selectNodes(L"//struct")) {
+    CPlcStruct* s = new CPlcStruct();
+    s->CreateFromXMLNode(element, &module);
+    ASSERT_TRUE(structs.AddTail(s));
+    EXPECT_EQ(s->GetParentList(), &structs);
+  }
+  EXPECT_EQ(module.GetStructsList().GetCount(), 2);
+  EXPECT_NE(module.GetStructsList().FindByName(L"POINT"), nullptr);
+  EXPECT_TRUE(module.GetEnumsList().IsEmpty());
+  // The module destroys the structures and their members (checked by the sanitizer).
+}
+
+}  // namespace

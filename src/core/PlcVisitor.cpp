@@ -19,6 +19,8 @@ void CPlcTypeVisitor::InstallUnitKeywordServices(const CPlcUnitKeywordServices& 
   UnitKeywords() = services;
 }
 
+const CPlcUnitKeywordServices& CPlcTypeVisitor::GetUnitKeywordServices() { return UnitKeywords(); }
+
 void CPlcTypeVisitor::SetUnitText(const wchar_t* keyword, const wchar_t* suffix) {
   if (keyword == nullptr) {
     // The unit classes have not installed their keyword service.

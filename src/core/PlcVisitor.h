@@ -91,6 +91,7 @@ class CPlcTypeVisitor : public CPlcObjectVisitor {
   void Visit(CPlcEnum& obj) override;
 
   static void InstallUnitKeywordServices(const CPlcUnitKeywordServices& services);
+  static const CPlcUnitKeywordServices& GetUnitKeywordServices();
 
  private:
   void SetUnitText(const wchar_t* keyword, const wchar_t* suffix);

@@ -1,0 +1,93 @@
+#pragma once
+// The FUNCTION unit: a program organisation unit with a result variable and
+// parameter lists. It answers what the build and the environment ask of a
+// function: its prototype text, the signature of its pins, its parameter
+// count, whether it is void or takes a variable number of inputs, and which
+// of its variables have their address taken. Methods derive from it.
+
+#include <vector>
+
+#include "core/PlcObjList.h"
+#include "core/PlcProgram.h"
+#include "types/PlcVar.h"
+
+class CXMLElement;
+
+class CPlcFunction : public CPlcProgram {
+ public:
+  CPlcFunction();
+  // A view as for every unit; the result variable is copied.
+  CPlcFunction(const CPlcFunction& other);
+  ~CPlcFunction() override;
+  // A deep copy; the init variables are not assigned.
+  CPlcFunction& operator=(const CPlcFunction& other);
+
+  // Virtual operations.
+  CPlcObject* CreateCopy() const override;
+  void Accept(plc::CPlcObjectVisitor& visitor) override;
+  using CPlcProgram::SetName;
+  // The result variable always bears the function's name.
+  void SetName(const CPlcIdent& name) override;
+  void SetReadOnly(bool readOnly) override;
+  bool IsUneditableCode() const override;
+  unsigned long GetGraphicalSignature() const override;
+  int GetVariableList(CPlcObjList& target, bool withConstants, bool withExternals, bool thisOnly,
+                      bool withGenerated) const override;
+  bool DeleteVar(CPlcVar* var) override;
+  void ResetVariables() override;
+  bool AddVar(CPlcVar* var) override;
+
+  // Result and parameters.
+  const CPlcVar& GetResultVar() const { return m_result; }
+  CPlcVar& AccessResultVar() { return m_result; }
+  const CPlcObjList& GetInputVars() const { return m_inputs; }
+  CPlcObjList& AccessInputVars() { return m_inputs; }
+  const CPlcObjList& GetOutputVars() const { return m_outputs; }
+  CPlcObjList& AccessOutputVars() { return m_outputs; }
+  const CPlcObjList& GetInOutVars() const { return m_inOuts; }
+  CPlcObjList& AccessInOutVars() { return m_inOuts; }
+  const CPlcObjList& GetExternalVars() const { return m_externals; }
+  CPlcObjList& AccessExternalVars() { return m_externals; }
+
+  // Variables owned elsewhere that the environment registers (no ownership).
+  const CPlcObjList& GetInitVars() const { return m_initVars; }
+  CPlcObjList& AccessInitVars() { return m_initVars; }
+  bool AddToInitVars(CPlcVar* var);
+
+  // A void function has a result of class VAR_RESULT without a type.
+  bool IsVoid() const;
+  void SetVoid();
+  // Outputs, inputs and in-outs (externals do not count).
+  int GetParamsCount() const;
+  unsigned int GetFrameCallerSize() const { return GetFrameCallerSizeField(); }
+  unsigned int GetFrameLocalSize() const { return GetFrameLocalSizeField(); }
+  void SetLeaf(bool leaf) { m_bLeaf = leaf; }
+  bool IsLeaf() const { return m_bLeaf; }
+  void SetCodeGenInternal(bool on) { m_bCodeGenInternal = on; }
+  bool GetCodeGenInternal() const { return m_bCodeGenInternal; }
+  // MIN, MAX, MUX and CONCAT, compared as written.
+  bool HasVariableNumberOfInputs() const;
+
+  // The parameter text of a call: "( B:=INT, A:=BOOL, Q=>REAL) ", "( ) ".
+  CString GetPrototypeString() const;
+
+  // The variables of list whose address the function takes: an ADR or REF
+  // instruction of the code on one of them (once per instruction), or a
+  // symbolic initial value of a local variable that names one in an ADR or
+  // REF call (once).
+  std::vector<const CPlcVar*> CollectPointedVars(const CPlcObjList& list) const;
+  std::vector<const CPlcVar*> CollectPointedLocalVars() const { return CollectPointedVars(GetVarList()); }
+  std::vector<const CPlcVar*> CollectPointedInputVars() const { return CollectPointedVars(m_inputs); }
+
+ private:
+  void SetUpResultVar();
+
+  CPlcVar m_result;
+  CPlcObjList m_inOuts;
+  CPlcObjList m_inputs;
+  CPlcObjList m_outputs;
+  CPlcObjList m_externals;
+  CPlcObjList m_initVars;
+  bool m_bLeaf;
+  bool m_bCodeGenInternal;
+};

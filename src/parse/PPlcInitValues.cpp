@@ -3,13 +3,11 @@
 #include <cwchar>
 
 #include "parse/ParserDeclaration.h"
-#include "platform/ProgramError.h"
+#include "parse/ParserInitFiller.h"
 
 namespace plc {
 
 namespace {
-
-const char kSource[] = "PPlcInitValues";
 
 bool MatchPrefix(const CString& text, const wchar_t* const* prefixes, int& prefixLength) {
   for (const wchar_t* const* prefix = prefixes; *prefix; ++prefix) {
@@ -40,10 +38,9 @@ int CPPlcInitValues::ParseInitString(const wchar_t* text, CString* errorText, CP
 }
 
 int CPPlcInitValues::FillTarget(const parser::CParserInitComponent& root, CPlcInit& target) {
-  // The visitor that stores a parsed tree into a CPlcInit (parser::CParserInitFiller)
-  // is not part of the library yet; without it the target cannot be filled.
-  ProgramError(kSource, __LINE__, L"initial-value filler not available");
-  return INIT_PARSE_FAILED;
+  parser::CParserInitFiller filler(target);
+  root.Accept(filler);
+  return filler.HasError() ? filler.GetErrorCode() : 0;
 }
 
 bool CPPlcInitValues::IsTimeTypeString(const CString& text, int& prefixLength) {

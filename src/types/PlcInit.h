@@ -6,7 +6,10 @@
 // lazily when it is read. A value may also come from a binary init file.
 
 #include <cstdint>
+#include <functional>
 #include <list>
+#include <map>
+#include <set>
 #include <vector>
 
 #include "core/CompareDiff.h"
@@ -96,6 +99,15 @@ class CPlcInit {
   void CompressInitElements();
   // Brings the stale form up to date; 0 or the parser's code.
   int UpdateValues();
+
+  // Resolves the symbolic parts (constant names, constant expressions,
+  // symbolic repeat counts), nested values included, through the caller's
+  // resolvers. dependencies maps each defined name (as written) to the names
+  // its expressions depend on; name, when given, qualifies member names.
+  // On failure the values resolved before stay resolved.
+  InitResult ProcessInit(std::function<CPlcInitValue(const wchar_t*)> symbolResolver,
+                         std::function<int(const wchar_t*)> multiplicityResolver,
+                         std::map<CString, std::set<CString>>& dependencies, const wchar_t* name);
 
   void Dump(CString& out, int indent) const;
 

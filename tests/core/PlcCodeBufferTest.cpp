@@ -83,10 +83,11 @@ TEST_P(PlcCodeBufferBoundsTest, WritesAndReadsAreBoundsChecked) {
   const Transfer t = GetParam();
   CPlcCodeBuffer buffer;
   ASSERT_TRUE(buffer.Allocate(kArea, CPlcAddrBase(0u), 16));
-  std::vector<unsigned char> data(t.length + 1, 0x5A);
+  // Accepted transfers are at most 16 bytes; refused ones must not touch the data.
+  std::vector<unsigned char> data(32, 0x5A);
   EXPECT_EQ(buffer.WriteCode(t.offset, data.data(), t.length), t.accepted);
   EXPECT_EQ(buffer.GetCurrentCodeSize().O32(), t.accepted ? static_cast<int>(t.offset + t.length) : 0);
-  std::vector<unsigned char> out(t.length + 1, 0);
+  std::vector<unsigned char> out(32, 0);
   EXPECT_EQ(buffer.ReadCode(t.offset, out.data(), t.length), t.accepted);
   if (!t.accepted) {
     // Nothing was written anywhere.

@@ -183,6 +183,10 @@ InitResult CPlcKExprParser::ResolveSymbols(const wchar_t* expression, const CPlc
                                            SymbolResolver symbolResolver, DependencyMap& dependencies,
                                            CString& resolvedText) {
   resolvedText.Empty();
+  if (!symbolResolver) {
+    ProgramError(kSource, __LINE__, L"constant expression without symbol resolver");
+    return INIT_EXPR_ERROR;
+  }
   CParser tokenizer(nullptr, 0, L'\'', L'\\', nullptr);
   MakeTokenizer(tokenizer);
   // An open comment or quote would silently drop the rest of the text.
@@ -294,10 +298,6 @@ InitResult CPlcKExprParser::EvaluateExpression(const wchar_t* expression, const 
   if (trimmed.IsEmpty()) {
     result = CPLCNumericValue(0);
     return INIT_OK;
-  }
-  if (!symbolResolver) {
-    ProgramError(kSource, __LINE__, L"constant expression without symbol resolver");
-    return INIT_EXPR_ERROR;
   }
   CString resolved;
   const InitResult resolvedResult = ResolveSymbols(trimmed.GetString(), definedName, symbolResolver, dependencies, resolved);

@@ -303,3 +303,16 @@ TEST(PlcInitProcessTest, NestedValuesAreQualifiedAndKeepTheirNames) {
   EXPECT_TRUE(deps.count(L"X.a"));
   EXPECT_TRUE(deps.count(L"X.c.d"));
 }
+
+TEST(PlcInitProcessTest, MissingResolversAreReported) {
+  ProgramErrorCapture capture;
+  Deps deps;
+  CPLCNumericValue result;
+  EXPECT_EQ(CPlcKExprParser().EvaluateExpression(L"1+1", CPlcIdent(L"X"), nullptr, deps, result), INIT_EXPR_ERROR);
+  EXPECT_EQ(capture.Count(), 1u);
+
+  CPlcInit counted;
+  counted.SetInitString(L"[N(0)]");
+  EXPECT_EQ(counted.ProcessInit(nullptr, nullptr, deps, nullptr), INIT_EXPR_ERROR);
+  EXPECT_EQ(capture.Count(), 2u);
+}

@@ -79,6 +79,22 @@ class CPlcFunction : public CPlcProgram {
   std::vector<const CPlcVar*> CollectPointedLocalVars() const { return CollectPointedVars(GetVarList()); }
   std::vector<const CPlcVar*> CollectPointedInputVars() const { return CollectPointedVars(m_inputs); }
 
+  // Reads the function element of the native project XML (PlcFunctionXML.cpp);
+  // as the program reader for the module and errors.
+  bool CreateFromXMLNode(const CXMLElement& element, const CPlcModule* module, CPlcErrors* errors = nullptr);
+  // The result's array bounds from "idxMin0".."idxMin2" and "idx0".."idx2"
+  // of the "returnValue" element; the dimensions are packed afterwards.
+  void ReadResultDimensions(const CXMLElement& returnValue);
+  // Writes dimension index of the result (when in use) as the attributes
+  // minName and maxName.
+  void WriteResultDimensions(CXMLElement& element, int index, const wchar_t* minName, const wchar_t* maxName) const;
+
+ protected:
+  // The result variable of a function, method or prototype element: class
+  // VAR_RESULT, the unit's name, and the type of "returnValue" (void when
+  // missing or empty) with its string length and array bounds.
+  void ReadResultFromXML(const CXMLElement& element);
+
  private:
   void SetUpResultVar();
 

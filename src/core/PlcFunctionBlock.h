@@ -103,6 +103,11 @@ class CPlcFunctionBlock : public CPlcProgram {
   CString GetInstanceEditFunc() const { return m_strInstanceEditFunc; }
   void SetInstanceEditFunc(const CString& name) { m_strInstanceEditFunc = name; }
 
+  // Reads the function block element of the native project XML with its
+  // methods (PlcFunctionBlockXML.cpp); as the program reader for the module
+  // and errors.
+  bool CreateFromXMLNode(const CXMLElement& element, const CPlcModule* module, CPlcErrors* errors = nullptr);
+
  private:
   void SetUpImplicitVars();
   // Appends the base's ABSTRACT methods (after its ancestors'); visited holds

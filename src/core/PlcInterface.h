@@ -11,6 +11,9 @@
 #include "platform/CString.h"
 
 class CPlcMethodPrototype;
+class CPlcModule;
+class CPlcErrors;
+class CXMLElement;
 
 class CPlcInterface : public CPlcObject {
  public:
@@ -45,6 +48,11 @@ class CPlcInterface : public CPlcObject {
   // "[I3][I1]": the indexes of this interface and its bases; empty when one
   // of them has no index or the bases form a cycle.
   CString GetInterfaceHierachyPattern() const;
+
+  // Reads an "interface" element of the native project XML with its method
+  // prototypes (PlcInterfaceXML.cpp); as the program reader for the module
+  // and errors.
+  bool CreateFromXMLNode(const CXMLElement& element, const CPlcModule* module, CPlcErrors* errors = nullptr);
 
  private:
   CPlcObjList m_prototypes;

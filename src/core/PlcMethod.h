@@ -59,6 +59,10 @@ class CPlcMethod : public CPlcFunction {
   // and outputs. Externals, locals, body and visibility are not compared.
   bool IsEqualPrototype(const CPlcMethod& other) const;
 
+  // Reads a "method" element of the native project XML (PlcMethodXML.cpp);
+  // as the program reader for the module and errors.
+  bool CreateFromXMLNode(const CXMLElement& element, const CPlcModule* module, CPlcErrors* errors = nullptr);
+
  private:
   CPlcVar m_thisVar;
   CPlcVar m_superVar;
@@ -80,4 +84,8 @@ class CPlcMethodPrototype : public CPlcMethod {
   void Accept(plc::CPlcObjectVisitor& visitor) override;
   // Parameters only: inputs, outputs and in-outs; any other class is refused.
   bool AddVar(CPlcVar* var) override;
+
+  // Reads a "methodPrototype" element: signature, declaration text and
+  // pictures (PlcMethodXML.cpp).
+  bool CreateFromXMLNode(const CXMLElement& element, const CPlcModule* module, CPlcErrors* errors = nullptr);
 };

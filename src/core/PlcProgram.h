@@ -15,14 +15,18 @@
 #include "build/PlcSTTempVariableBank.h"
 #include "core/PlcErrors.h"
 #include "core/PlcIdent.h"
+#include "core/PlcImage.h"
 #include "core/PlcObjList.h"
 #include "core/PlcObject.h"
+#include "core/StdList.h"
 #include "platform/CString.h"
 #include "platform/Time.h"
 #include "types/PlcIECDeclaration.h"
 
 class CPlcVar;
 class CPlcImageList;
+class CPlcModule;
+class CXMLElement;
 
 class CPlcProgram : public CPlcObject, public CPlcObjectWithIECDeclaration {
  public:
@@ -170,6 +174,22 @@ class CPlcProgram : public CPlcObject, public CPlcObjectWithIECDeclaration {
 
   // Pictures: the list is shared with the unit's copies.
   const std::shared_ptr<CPlcImageList>& GetImageList() const { return m_images; }
+  // Picture operations (PlcProgramXML.cpp). XMLSaveImages writes the
+  // "images" element (none without pictures); CreateAllImages writes each
+  // picture's bytes to folder followed by its name and refuses names that
+  // would leave the folder.
+  bool XMLSaveImages(CXMLElement& unitElement);
+  CStdVector<CString> GetImagesNameList() const;
+  const CPlcImage* GetIcon() const;
+  const CPlcImage* GetImage(const wchar_t* name) const;
+  bool CreateAllImages(const wchar_t* folder) const;
+  CPlcImageLoadCode AddImageFromFile(CString path, bool icon);
+  bool RemoveImage(const wchar_t* name);
+
+  // Reads the program element of the native project XML (PlcProgramXML.cpp).
+  // Without a module nothing is read and false is returned; the refusal and
+  // the pictures left out go to errors when it is given.
+  bool CreateFromXMLNode(const CXMLElement& element, const CPlcModule* module, CPlcErrors* errors = nullptr);
 
   CString GetFullPOUName() const { return GetFullObjPath(); }
 
@@ -194,6 +214,8 @@ class CPlcProgram : public CPlcObject, public CPlcObjectWithIECDeclaration {
   // AddTail, and the owner becomes this unit when the list takes the variable.
   bool AddOwned(CPlcObjList& list, CPlcVar* var);
   const CPlcVar* FindTaskDiagVarIn(const CPlcObjList& list) const;
+  // Appends the pictures of the unit element's "images/image" children.
+  void LoadImages(const CXMLElement& unitElement, CPlcErrors* errors = nullptr);
 
  private:
   void WipeSourceCode();

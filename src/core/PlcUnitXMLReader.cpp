@@ -5,6 +5,7 @@
 #include "core/PlcErrors.h"
 #include "core/PlcModule.h"
 #include "core/PlcObjList.h"
+#include "core/PlcProgram.h"
 #include "core/RKPlcCmpApp.h"
 #include "platform/ProgramError.h"
 #include "platform/XMLDocument.h"
@@ -72,6 +73,86 @@ void Report(CPlcErrors* errors, int id, const CPlcObject* object, const wchar_t*
   } else {
     errors->AddGenericMsg(text, nullptr);
   }
+}
+
+void ReadTitleAndDescription(const CXMLElement& element, CPlcObject& object) {
+  const CXMLElement title = element.selectSingleNode(L"title");
+  if (!title.empty()) object.SetTitle(title.GetText());
+  const CXMLElement descr = element.selectSingleNode(L"descr");
+  if (!descr.empty()) object.SetDescription(descr.GetText());
+}
+
+void ReadVersion(const CXMLElement& element, CPlcObject& object) {
+  if (element.HasAttribute(L"version")) object.AccessVersion().SetVersion(element.getAttribute(L"version").GetString());
+}
+
+void ReadHidden(const CXMLElement& element, CPlcObject& object) {
+  if (element.HasAttribute(L"hidden")) object.SetHidden(Flag(element.getAttribute(L"hidden")));
+}
+
+void ReadDates(const CXMLElement& element, CPlcProgram& unit) {
+  if (element.HasAttribute(L"creationDate"))
+    unit.SetCreationDate(CTime(DateSeconds(element.getAttribute(L"creationDate"))));
+  if (element.HasAttribute(L"lastModifiedDate"))
+    unit.SetLastModifiedDate(CTime(DateSeconds(element.getAttribute(L"lastModifiedDate"))));
+}
+
+void ReadExcludeFromBuild(const CXMLElement& element, CPlcObject& object) {
+  if (element.HasAttribute(L"excludeFromBuild"))
+    object.SetExcludeFromBuild(Flag(element.getAttribute(L"excludeFromBuild")));
+  if (element.HasAttribute(L"excludeFromBuildIfNotDef"))
+    object.SetExcludeFromBuildIfNotDefString(element.getAttribute(L"excludeFromBuildIfNotDef").GetString());
+}
+
+namespace {
+
+// The child element of parent named name (compared as written); the name
+// comes from the file and is never used as a path expression.
+CXMLElement ChildNamed(const CXMLElement& parent, const CString& name) {
+  if (parent.empty() || name.IsEmpty()) return CXMLElement();
+  for (CXMLNode node = parent.getFirstChild(); !node.empty(); node = node.getNextSibling()) {
+    if (node.nodeType() == XMLNODE_ELEMENT && node.GetNodeName() == name) return CXMLElement(node);
+  }
+  return CXMLElement();
+}
+
+bool TakesMarkup(TYSOURCE type, BodyRule rule) {
+  switch (rule) {
+    case BODY_RULE_PROGRAM:
+      return type != TYSOURCE_ST && type != TYSOURCE_IL;
+    case BODY_RULE_FUNCTION_BLOCK:
+    case BODY_RULE_FUNCTION:
+      return type == TYSOURCE_FBD || type == TYSOURCE_LD || type == TYSOURCE_LD2 || type == TYSOURCE_SFC;
+    case BODY_RULE_METHOD:
+      return type == TYSOURCE_FBD || type == TYSOURCE_LD || type == TYSOURCE_LD2;
+  }
+  return false;
+}
+
+}  // namespace
+
+void ReadSourceCode(const CXMLElement& sourceCode, CPlcProgram& unit, BodyRule rule) {
+  const CString typeText = sourceCode.getAttribute(L"type");
+  unit.SetSourceType(typeText);
+  const CString encoded = sourceCode.getAttribute(L"encoded");
+  if (!encoded.IsEmpty()) {
+    const bool on = Flag(encoded);
+    const CString alg = on ? sourceCode.getAttribute(L"encodeAlg") : CString();
+    const CString info = on ? sourceCode.getAttribute(L"encodeInfo") : CString();
+    unit.SetEncoded(on, alg.GetString(), info.GetString());
+  }
+  if (unit.IsEncoded()) {
+    // The stored text is kept as read: nothing is deciphered.
+    unit.SetEncodedSourceCode(sourceCode.GetCDATAText());
+    return;
+  }
+  if (!TakesMarkup(unit.GetSrcType(), rule)) {
+    unit.SetSourceCode(sourceCode.GetCDATAText());
+    return;
+  }
+  const CXMLElement body = ChildNamed(sourceCode, typeText);
+  if (body.empty() && rule == BODY_RULE_FUNCTION_BLOCK) return;
+  unit.SetSourceCode(body.empty() ? CString() : body.GetXML());
 }
 
 }  // namespace unitxml

@@ -49,3 +49,32 @@ bool CheckModule(const CPlcModule* module, const CXMLElement& element, const wch
 void Report(CPlcErrors* errors, int id, const CPlcObject* object, const wchar_t* p1, const wchar_t* p2 = L"");
 
 }  // namespace unitxml
+
+class CPlcProgram;
+
+namespace unitxml {
+
+// Child "title" and child "descr": their texts, when present.
+void ReadTitleAndDescription(const CXMLElement& element, CPlcObject& object);
+// Attribute "version", when present.
+void ReadVersion(const CXMLElement& element, CPlcObject& object);
+// Attribute "hidden", when present.
+void ReadHidden(const CXMLElement& element, CPlcObject& object);
+// Attributes "creationDate" and "lastModifiedDate", when present.
+void ReadDates(const CXMLElement& element, CPlcProgram& unit);
+// Attributes "excludeFromBuild" and "excludeFromBuildIfNotDef", when present.
+void ReadExcludeFromBuild(const CXMLElement& element, CPlcObject& object);
+
+// Which bodies a unit class takes as the markup of a child of "sourceCode"
+// (named by the "type" text) and which as the CDATA text.
+enum BodyRule {
+  BODY_RULE_PROGRAM,         // ST and IL as text, every other type as markup
+  BODY_RULE_FUNCTION_BLOCK,  // FBD, LD, LD2, SFC as markup when the child exists (else unchanged)
+  BODY_RULE_FUNCTION,        // FBD, LD, LD2, SFC as markup
+  BODY_RULE_METHOD,          // FBD, LD, LD2 as markup; SFC and the others as text
+};
+// The "sourceCode" element (which may be empty: its queries give empty
+// values): language, encoded flag and texts, and the body.
+void ReadSourceCode(const CXMLElement& sourceCode, CPlcProgram& unit, BodyRule rule);
+
+}  // namespace unitxml

@@ -224,9 +224,8 @@ bool CPlcGlobalVars::Rename(CPlcObject* object, const CPlcIdent& name) {
   const bool listed = it != vars.end();
   CPlcObjList::const_iterator next = listed ? vars.Remove(it, false) : vars.end();
   const bool renamed = CPlcObjList::Rename(var, name);
-  if (!renamed) var->SetName(name);
   if (listed) vars.InsertBefore(next, var);
-  return true;
+  return renamed;
 }
 
 void CPlcGlobalVars::SetAllReadOnly(bool readOnly) {
@@ -319,7 +318,12 @@ int CPlcGlobalVars::DoCompare(const CPlcGlobalVars& other, enuCompareType type,
 bool CPlcGlobalVars::CreateFromXMLNode(const CXMLElement& section, ATTVAR attribute, CStdVector<CString>& duplicates,
                                        const CPlcModule* module) {
   duplicates.clear();
-  const CString moduleName = module != nullptr ? module->GetName() : CString();
+  if (module == nullptr) {
+    // The variable reader needs the module (its name, its initial-value files).
+    ProgramError("PlcGlobalVars", __LINE__);
+    return false;
+  }
+  const CString moduleName = module->GetName();
   const wchar_t* varTag = attribute == ATTVAR_CONSTANT ? L"const" : L"var";
   auto readVar = [&](const CXMLElement& element) {
     CPlcVar* var = new CPlcVar();

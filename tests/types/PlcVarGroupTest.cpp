@@ -19,6 +19,7 @@
 
 #include "core/PlcImage.h"
 #include "core/PlcImageList.h"
+#include "core/PlcModule.h"
 #include "core/RKPlcCmpApp.h"
 #include "parse/ParserDeclException.h"
 #include "platform/ProgramError.h"
@@ -636,7 +637,8 @@ TEST_F(VarGroupTest, PicturesSurviveSaveAndLoad) {
                                .GetString()));
   CPlcGlobalVars globals;
   CStdVector<CString> dups;
-  globals.CreateFromXMLNode(back.getDocumentElement(), ATTVAR_NONE, dups, nullptr);
+  CPlcModule module(L"M", PLCMODULE_STANDARD);
+  EXPECT_TRUE(globals.CreateFromXMLNode(back.getDocumentElement(), ATTVAR_NONE, dups, &module));
   const CPlcVarGroup* read = globals.GetGroup(L"G");
   ASSERT_NE(read, nullptr);
   ASSERT_EQ(read->GetImageList()->GetCount(), 2);

@@ -1,0 +1,302 @@
+#include "build/PlcDependency.h"
+
+#include <algorithm>
+#include <new>
+
+#include "build/PlcModuleBuildSet.h"
+#include "platform/ProgramError.h"
+#include "platform/StdioFile.h"
+
+namespace {
+const char* const kSource = "PlcModulePreprocessor";
+}
+
+// ---- nodes ------------------------------------------------------------------------------
+
+CPlcDependencyNode::CPlcDependencyNode(const CPlcObject* object)
+    : m_pObject(object), m_index(-1), m_bCompacted(false) {}
+
+void CPlcDependencyNode::AddDependency(CPlcObject* dependency) {
+  if (m_bCompacted) {
+    ProgramError(kSource, 4890);
+    return;
+  }
+  if (!m_lookup.insert(dependency).second) return;
+  m_dependencies.push_front(dependency);
+}
+
+void CPlcDependencyNode::Compact() {
+  m_lookup.clear();
+  m_bCompacted = true;
+}
+
+// ---- map --------------------------------------------------------------------------------
+
+CPlcDependencyMap::CPlcDependencyMap(const CPlcDependencyMap& other) { CopyFrom(other); }
+
+CPlcDependencyMap& CPlcDependencyMap::operator=(const CPlcDependencyMap& other) {
+  if (this == &other) return *this;
+  Reset();
+  CopyFrom(other);
+  return *this;
+}
+
+CPlcDependencyMap::~CPlcDependencyMap() { Reset(); }
+
+void CPlcDependencyMap::CopyFrom(const CPlcDependencyMap& other) {
+  for (const auto& [object, node] : other.m_nodes) m_nodes.emplace(object, new CPlcDependencyNode(*node));
+  m_counter = other.m_counter;
+}
+
+bool CPlcDependencyMap::Insert(CPlcDependencyNode* node) {
+  if (node == nullptr) return false;
+  if (m_nodes.find(node->GetPlcObject()) != m_nodes.end()) return false;
+  node->SetIndex(m_counter++);
+  m_nodes.emplace(node->GetPlcObject(), node);
+  return true;
+}
+
+void CPlcDependencyMap::Reset() {
+  for (auto& entry : m_nodes) delete entry.second;
+  m_nodes.clear();
+}
+
+CPlcDependencyNode* CPlcDependencyMap::Find(const CPlcObject* object) const {
+  const auto found = m_nodes.find(object);
+  return found != m_nodes.end() ? found->second : nullptr;
+}
+
+// ---- matrix -----------------------------------------------------------------------------
+
+CPlcDependencyMatrix::CPlcDependencyMatrix(const CPlcDependencyMap& map, CStdioFile* depsFile, const wchar_t* title)
+    : m_map(map), m_n(0), m_nn(0), m_pDepsFile(depsFile), m_title(title) {}
+
+CPlcDependencyMatrix::~CPlcDependencyMatrix() = default;
+
+bool CPlcDependencyMatrix::IsSet(int row, int column) const {
+  if (row < 0 || column < 0 || row >= m_n || column >= m_n) return false;
+  return Row(row)[column] != 0;
+}
+
+bool CPlcDependencyMatrix::Build() {
+  m_n = m_map.GetCount();
+  m_nn = static_cast<std::size_t>(m_n) * static_cast<std::size_t>(m_n);
+  m_byIndex.clear();
+  try {
+    m_matrix.assign(m_nn, 0);
+  } catch (const std::bad_alloc&) {
+    m_matrix.clear();
+    m_n = 0;
+    m_nn = 0;
+    ProgramError(kSource, 4935);
+    return false;
+  }
+  for (const auto& entry : m_map.GetNodes()) m_byIndex[entry.second->GetIndex()] = entry.second;
+
+  for (const auto& entry : m_map.GetNodes()) {
+    const CPlcDependencyNode* node = entry.second;
+    if (!node->HasDependencies()) continue;
+    const int row = node->GetIndex();
+    if (row < 0 || row >= m_n) {
+      ProgramError(kSource, 4951);
+      return false;
+    }
+    for (const CPlcObject* dependency : node->GetDependencies()) {
+      const CPlcDependencyNode* target = m_map.Find(dependency);
+      if (target == nullptr) {
+        ProgramError(kSource, 4958);
+        return false;
+      }
+      const int column = target->GetIndex();
+      if (column < 0 || column >= m_n) {
+        ProgramError(kSource, 4963);
+        return false;
+      }
+      Row(row)[column] = 1;
+    }
+  }
+
+  if (m_pDepsFile != nullptr) {
+    CString title;
+    title.Format(L"DIRECT DEPENDENCIES MATRIX %s", m_title.GetString());
+    DumpMatrix(title);
+  }
+  CloseTransitively();
+  if (m_pDepsFile != nullptr) {
+    CString title;
+    title.Format(L"FULL DEPENDENCIES MATRIX %s", m_title.GetString());
+    DumpMatrix(title);
+  }
+  return true;
+}
+
+void CPlcDependencyMatrix::CloseTransitively() {
+  // Rows are closed in index order. A row below the current one is already
+  // closed, so everything it reaches is taken over at once and needs no merge
+  // of its own; a row at or above the current one is merged, and the columns
+  // it newly sets are merged in turn. Each row is merged at most once per row.
+  std::vector<unsigned char> merged(static_cast<std::size_t>(m_n));
+  std::vector<int> pending;
+  for (int i = 0; i < m_n; ++i) {
+    unsigned char* row = Row(i);
+    std::fill(merged.begin(), merged.end(), 0);
+    pending.clear();
+    for (int c = m_n - 1; c >= 0; --c)
+      if (row[c] != 0) pending.push_back(c);
+    while (!pending.empty()) {
+      const int j = pending.back();
+      pending.pop_back();
+      if (merged[j] != 0) continue;
+      merged[j] = 1;
+      if (j == i) continue;
+      const unsigned char* source = Row(j);
+      if (j < i) {
+        for (int c = 0; c < m_n; ++c)
+          if (source[c] != 0) {
+            row[c] = 1;
+            merged[c] = 1;
+          }
+      } else {
+        for (int c = 0; c < m_n; ++c)
+          if (source[c] != 0 && row[c] == 0) {
+            row[c] = 1;
+            pending.push_back(c);
+          }
+      }
+    }
+  }
+}
+
+namespace {
+
+struct OrderEntry {
+  int count;
+  CPlcObject* object;
+};
+
+bool IsTaskBound(const CPlcObject* object) {
+  return object->IsProgram() && object->GetOwner() != nullptr && object->GetOwner()->IsTask();
+}
+
+// Dependencies before their users; programs that tasks run come last, by name.
+bool ComesFirst(const OrderEntry& a, const OrderEntry& b) {
+  const bool aTask = IsTaskBound(a.object);
+  const bool bTask = IsTaskBound(b.object);
+  const unsigned aKind = static_cast<unsigned>(a.object->GetObjectType());
+  const unsigned bKind = static_cast<unsigned>(b.object->GetObjectType());
+  if (!aTask && !bTask) {
+    if (a.count != b.count) return a.count < b.count;
+    if (aKind != bKind) return aKind > bKind;
+    return a.object->GetName() < b.object->GetName();
+  }
+  if (aKind != bKind) return !a.object->IsProgram();
+  if (aTask != bTask) return !aTask;
+  return a.object->GetName() < b.object->GetName();
+}
+
+}  // namespace
+
+bool CPlcDependencyMatrix::ComputeOrder(CPlcObjList& out) {
+  if (!out.IsTmpList()) {
+    ProgramError(kSource, 5012);
+    return false;
+  }
+  m_recursive.clear();
+  std::vector<OrderEntry> entries;
+  entries.reserve(static_cast<std::size_t>(m_n));
+  for (int i = 0; i < m_n; ++i) {
+    const auto found = m_byIndex.find(i);
+    if (found == m_byIndex.end()) {
+      ProgramError(kSource, 5021);
+      return false;
+    }
+    const unsigned char* row = Row(i);
+    int count = 0;
+    for (int c = 0; c < m_n; ++c) count += row[c] != 0 ? 1 : 0;
+    CPlcObject* object = const_cast<CPlcObject*>(found->second->GetPlcObject());
+    if (row[i] != 0) m_recursive.push_back(object);
+    entries.push_back({count, object});
+  }
+  std::stable_sort(entries.begin(), entries.end(), ComesFirst);
+  for (const OrderEntry& entry : entries) out.AddTail(entry.object);
+  if (m_pDepsFile != nullptr) DumpOrder(out);
+  return m_recursive.empty();
+}
+
+bool CPlcDependencyMatrix::AddProgramDependencies(const CPlcObject* program, CPlcModuleBuildSet& buildSet) {
+  const CPlcDependencyNode* node = m_map.Find(program);
+  if (node == nullptr) return false;
+  const int row = node->GetIndex();
+  if (row < 0 || row >= m_n) return false;
+  for (int c = 0; c < m_n; ++c) {
+    if (Row(row)[c] == 0) continue;
+    const auto found = m_byIndex.find(c);
+    if (found == m_byIndex.end()) {
+      ProgramError(kSource, 5061);
+      return false;
+    }
+    buildSet.AddProgramDependency(const_cast<CPlcObject*>(program),
+                                  const_cast<CPlcObject*>(found->second->GetPlcObject()));
+  }
+  return true;
+}
+
+void CPlcDependencyMatrix::DumpOrder(const CPlcObjList& order) {
+  if (m_pDepsFile == nullptr) return;
+  CString line;
+  CString kind;
+  m_pDepsFile->WriteString(L"***** COMPUTATION ORDER *****\n\n");
+  for (const CPlcObject* object : order) {
+    line.Format(L"%16s - %s\n", object->TypeName(kind).GetString(), object->GetName().GetString());
+    m_pDepsFile->WriteString(line);
+  }
+  m_pDepsFile->WriteString(L"\n\n***** RECURSIVE ELEMENTS *****\n\n");
+  for (const CPlcObject* object : m_recursive) {
+    line.Format(L"%16s - %s\n", object->TypeName(kind).GetString(), object->GetName().GetString());
+    m_pDepsFile->WriteString(line);
+  }
+  if (m_recursive.empty()) m_pDepsFile->WriteString(L"None\n\n");
+}
+
+void CPlcDependencyMatrix::DumpMatrix(const wchar_t* title) {
+  if (m_pDepsFile == nullptr) return;
+  int width = 0;
+  for (const auto& entry : m_map.GetNodes()) {
+    const CPlcObject* object = entry.second->GetPlcObject();
+    if (object != nullptr) width = std::max(width, object->GetName().GetLength());
+  }
+  CString line;
+  line.Format(L"***** %s *****\n\n", title != nullptr ? title : L"");
+  m_pDepsFile->WriteString(line);
+
+  const CString lead(L' ', width + 9);
+  long long power = 100000;
+  for (int d = 5; d >= 0; --d, power /= 10) {
+    if (m_n < power) continue;
+    CString digits;
+    for (int c = 0; c < m_n; ++c) {
+      if (d == 0)
+        digits.AppendChar(static_cast<wchar_t>(L'0' + c % 10));
+      else if (c >= power)
+        digits.AppendChar(static_cast<wchar_t>(L'0' + (c / power) % 10));
+      else
+        digits.AppendChar(L' ');
+    }
+    line.Format(L"%s%s\n", lead.GetString(), digits.GetString());
+    m_pDepsFile->WriteString(line);
+  }
+
+  for (int r = 0; r < m_n; ++r) {
+    const auto found = m_byIndex.find(r);
+    CString name;
+    if (found != m_byIndex.end() && found->second->GetPlcObject() != nullptr)
+      name = found->second->GetPlcObject()->GetName().Get();
+    while (name.GetLength() < width) name.AppendChar(L' ');
+    CString cells;
+    const unsigned char* row = Row(r);
+    for (int c = 0; c < m_n; ++c) cells.AppendChar(row[c] != 0 ? L'#' : L'.');
+    line.Format(L"% 6d %s |%s\n", r, name.GetString(), cells.GetString());
+    m_pDepsFile->WriteString(line);
+  }
+  m_pDepsFile->WriteString(L"\n\n");
+}

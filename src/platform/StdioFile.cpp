@@ -1,0 +1,50 @@
+#include "platform/StdioFile.h"
+
+#include <cwchar>
+#include <string>
+
+CStdioFile::~CStdioFile() { Close(); }
+
+bool CStdioFile::Open(const wchar_t* path, unsigned flags) {
+  Close();
+  if (path == nullptr) return false;
+  const std::string name = WideToUtf8(path, std::wcslen(path));
+  const bool write = (flags & (modeWrite | modeReadWrite)) != 0;
+  const char* mode = "rb";
+  if (write) {
+    if ((flags & modeCreate) != 0 && (flags & modeNoTruncate) == 0)
+      mode = (flags & modeReadWrite) != 0 ? "w+b" : "wb";
+    else
+      mode = (flags & modeReadWrite) != 0 ? "r+b" : "ab";
+  }
+  m_file = std::fopen(name.c_str(), mode);
+  return m_file != nullptr;
+}
+
+void CStdioFile::Close() {
+  if (m_file != nullptr) std::fclose(m_file);
+  m_file = nullptr;
+}
+
+void CStdioFile::WriteString(const wchar_t* text) {
+  if (m_file == nullptr || text == nullptr) return;
+  const std::string bytes = WideToUtf8(text, std::wcslen(text));
+  std::fwrite(bytes.data(), 1, bytes.size(), m_file);
+}
+
+bool CStdioFile::ReadString(CString& line) {
+  line.Empty();
+  if (m_file == nullptr) return false;
+  std::string bytes;
+  int c = 0;
+  bool any = false;
+  while ((c = std::fgetc(m_file)) != EOF) {
+    any = true;
+    if (c == '\n') break;
+    bytes.push_back(static_cast<char>(c));
+  }
+  if (!any) return false;
+  if (!bytes.empty() && bytes.back() == '\r') bytes.pop_back();
+  line = CString(Utf8ToWide(bytes.data(), bytes.size()));
+  return true;
+}

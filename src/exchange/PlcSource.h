@@ -1,0 +1,150 @@
+#pragma once
+// The writer of project objects. One instance, configured by its option
+// setters, writes units, macros, variable blocks, user types and resources as
+// IEC 61131-3 module text, the form the module text parser reads back. The
+// IEC declaration utilities, the module handler's list files and the SFC text
+// form use the same writers. Every top-level writer replaces the output text;
+// the caller takes it with GetSourceText() before the next call.
+//
+// No writer emits a carriage return. Writing normalises what it saves: the
+// initial value texts of the variables it writes are rebuilt and normalised.
+
+#include "platform/CString.h"
+#include "types/PlcVar.h"
+
+class CPlcObject;
+class CPlcObjList;
+class CPlcProgram;
+class CPlcFunction;
+class CPlcFunctionBlock;
+class CPlcMacro;
+class CPlcResource;
+class CDictionaryMng;
+
+// The variable section a block is written as.
+enum PlcSourceVarType : int {
+  SRCVAR_LOCAL = 0,         // VAR
+  SRCVAR_GLOBAL = 1,        // VAR_GLOBAL
+  SRCVAR_GLOBAL_CONST = 2,  // VAR_GLOBAL CONSTANT
+  SRCVAR_GLOBAL_RETAIN = 3, // VAR_GLOBAL RETAIN
+  SRCVAR_INPUT = 4,         // VAR_INPUT
+  SRCVAR_OUTPUT = 5,        // VAR_OUTPUT
+  SRCVAR_INOUT = 6,         // VAR_IN_OUT
+  SRCVAR_EXTERNAL = 7,      // VAR_EXTERNAL
+  SRCVAR_LOCAL_CONST = 8,   // VAR CONSTANT
+};
+
+// The attribute filter of SaveVars that admits every object.
+constexpr ATTVAR ATTVAR_ANY = static_cast<ATTVAR>(3);
+
+class CPlcSource {
+ public:
+  // The construction flag is kept and copied; it changes no output.
+  explicit CPlcSource(bool flag);
+  CPlcSource() : CPlcSource(true) {}
+  CPlcSource(const CPlcSource&) = default;
+  CPlcSource& operator=(const CPlcSource&) = default;
+  virtual ~CPlcSource();
+
+  // The text written so far.
+  CString& GetSourceText() { return m_strSource; }
+  const CString& GetSourceText() const { return m_strSource; }
+
+  // Options.
+  // Tabs before a block keyword and before END_VAR; variable lines get one more.
+  void SetTabVarBlock(unsigned int tabs) { m_nTabVarBlock = tabs; }
+  // When clear, variable lines are not indented at all.
+  void SetSingleTabVar(bool on) { m_bSingleTabVar = on; }
+  // Concerns the XML form of global variables only.
+  void SetUseNQRVFormatForGlobalVars(bool on) { m_bUseNQRVFormatForGlobalVars = on; }
+  // Type writers frame their output with TYPE and END_TYPE and indent names by one tab.
+  void SetWriteHeadOnDef(bool on) { m_bWriteHeadOnDef = on; }
+  // Structures and enumerations without a named member are written too.
+  void SetSaveEmptyUserDataType(bool on) { m_bSaveEmptyUserDataType = on; }
+  // Descriptions of structures, subranges and enumerations are written.
+  void SetWriteComment(bool on) { m_bWriteComment = on; }
+  // An enumeration's head names its base type.
+  void SetSaveEnumBaseType(bool on) { m_bSaveEnumBaseType = on; }
+  // IO variables get a description pragma instead of an IO pragma.
+  void SetIsTextualIECDeclaration(bool on) { m_bIsTextualIECDeclaration = on; }
+  // Variable blocks skip hidden objects.
+  void SetSerializeForDoc(bool on) { m_bSerializeForDoc = on; }
+
+  unsigned int GetTabVarBlock() const { return m_nTabVarBlock; }
+  bool GetSingleTabVar() const { return m_bSingleTabVar; }
+  bool GetUseNQRVFormatForGlobalVars() const { return m_bUseNQRVFormatForGlobalVars; }
+  bool GetWriteHeadOnDef() const { return m_bWriteHeadOnDef; }
+  bool GetSaveEmptyUserDataType() const { return m_bSaveEmptyUserDataType; }
+  bool GetWriteComment() const { return m_bWriteComment; }
+  bool GetSaveEnumBaseType() const { return m_bSaveEnumBaseType; }
+  bool GetIsTextualIECDeclaration() const { return m_bIsTextualIECDeclaration; }
+  bool GetSerializeForDoc() const { return m_bSerializeForDoc; }
+  bool GetConstructionFlag() const { return m_bConstructionFlag; }
+  CDictionaryMng* GetDictionary() const { return m_pDictionary; }
+  // False while a unit or type writer runs (the XML writers toggle it too).
+  bool IsIdle() const { return m_bIdle; }
+  void SetIdle(bool idle) { m_bIdle = idle; }
+
+  // Units: the output text is replaced by the unit. withCode writes the
+  // body, withPragmas the description and code pragmas, withHidden the
+  // hidden marks.
+  void SaveProgram(CPlcProgram* unit, bool withCode, bool withPragmas, bool withHidden);
+  // Functions and methods (METHOD for an object of the method kind).
+  void SaveFunction(CPlcFunction* unit, bool withCode, bool withPragmas, bool withHidden);
+  // withGenerated adds two VAR blocks of the variables the build generated.
+  void SaveFunctionBlock(CPlcFunctionBlock* unit, bool withCode, bool withPragmas, bool withHidden,
+                         bool withGenerated);
+  void SaveMacro(CPlcMacro* macro);
+
+  // User types: the output text is replaced by the types of the list that
+  // are of the writer's kind. The flags of SaveStructs and SaveTypedefs have
+  // no effect.
+  void SaveStructs(CPlcObjList* list, bool flag);
+  void SaveSubranges(CPlcObjList* list);
+  void SaveTypedefs(CPlcObjList* list, bool flag);
+  void SaveEnums(CPlcObjList* list);
+
+  // A resource with the given tasks.
+  void SaveResource(const CPlcResource& resource, const CPlcObjList& tasks);
+
+  // One variable block, appended; called from outside any unit or type
+  // writer it replaces the output text. Nothing when no member is eligible.
+  void SaveVars(PlcSourceVarType section, CPlcObjList* list, ATTVAR filter, bool commentStyle, bool groupPragmas,
+                bool withType, bool withHidden);
+  // One declaration, appended; commentStyle writes the description as an
+  // IEC comment instead of a pragma. Returns true.
+  bool WriteVar(CPlcVar* var, bool commentStyle, bool groupPragmas, bool withType, bool withHidden);
+  // The body, appended, after the code pragma when withCodePragma is set.
+  void WriteCode(CPlcProgram* unit, bool withCodePragma);
+
+  // The keyword line of a section ("VAR\n" ..); null above SRCVAR_LOCAL_CONST.
+  static const wchar_t* GetSectionKeyword(PlcSourceVarType section);
+
+ private:
+  // Head, blocks, body and tail of every unit kind.
+  enum class UnitKind { Program, Function, FunctionBlock };
+  void SaveUnit(CPlcProgram* unit, UnitKind kind, bool withCode, bool withPragmas, bool withHidden,
+                bool withGenerated);
+  bool WriteVarObject(CPlcObject* object, bool commentStyle, bool groupPragmas, bool withType, bool withHidden);
+  bool WriteDescription(CPlcObject* object, bool asPragma, bool asIO);
+  bool WriteHiddenInfo(CPlcObject* object, bool enabled);
+  bool SaveVars_CheckPlcObject(const CPlcObject* object, ATTVAR filter) const;
+  void AppendTabs(unsigned int count);
+  // Clears the idle flag for the lifetime of a writer.
+  class BusyScope;
+
+  bool m_bIdle;
+  CString m_strSource;
+  CString m_strLastGroup;
+  bool m_bConstructionFlag;
+  unsigned int m_nTabVarBlock;
+  bool m_bSingleTabVar;
+  bool m_bUseNQRVFormatForGlobalVars;
+  bool m_bWriteHeadOnDef;
+  bool m_bSaveEmptyUserDataType;
+  bool m_bWriteComment;
+  bool m_bSaveEnumBaseType;
+  bool m_bIsTextualIECDeclaration;
+  bool m_bSerializeForDoc;
+  CDictionaryMng* m_pDictionary;
+};

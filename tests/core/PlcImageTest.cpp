@@ -156,3 +156,227 @@ TEST(PictureBytes, CreateImageDecodesTheStoredPicture) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Pictures of units: the "images" element, the look-ups and the file operations
+
+#include <memory>
+
+#include "core/PlcErrors.h"
+#include "core/PlcFunctionBlock.h"
+#include "core/PlcImageList.h"
+#include "core/PlcModule.h"
+#include "core/PlcProgram.h"
+#include "core/PlcFunction.h"
+#include "core/RKPlcCmpApp.h"
+#include "platform/XMLDocument.h"
+
+namespace {
+
+class UnitPictures : public ::testing::Test {
+ protected:
+  CString Add(CPlcProgram& unit, const std::string& name, int width, int height, bool icon,
+              CPlcImageLoadCode expected = IMAGE_LOAD_OK, const char* format = "PNG") {
+    const CString path = folder.Write(name, MakePicture(width, height, format));
+    EXPECT_EQ(unit.AddImageFromFile(path, icon), expected) << name;
+    return path;
+  }
+  static std::vector<CString> NamesOf(const CPlcImageList& list) {
+    std::vector<CString> names;
+    for (const CPlcImage* image : list) names.push_back(image->GetName());
+    return names;
+  }
+
+  ScratchFolder folder;
+  CPlcModule module{L"Lib", PLCMODULE_STANDARD};
+  CPlcErrors errors;
+};
+
+TEST_F(UnitPictures, TwoPicturesRoundTripThroughTheImagesElement) {
+  CPlcFunctionBlock unit;
+  Add(unit, "valve.png", 40, 30, false);
+  Add(unit, "symbol.gif", 16, 16, true, IMAGE_LOAD_OK, "GIF");
+
+  CXMLDocument doc;
+  CXMLElement element = doc.appendChild(L"functionBlock");
+  element.setAttribute(L"name", L"Valve");
+  EXPECT_TRUE(unit.XMLSaveImages(element));
+  ASSERT_EQ(element.selectNodes(L"images").size(), 1u);
+  ASSERT_EQ(element.selectNodes(L"images/image").size(), 2u);
+  EXPECT_EQ(element.selectSingleNode(L"images/image").getAttribute(L"icon"), CString(L"false"));
+
+  // Through the text form of the document, as a project file would carry it.
+  CXMLDocument reread;
+  ASSERT_TRUE(reread.loadXML(doc.GetXML()));
+  CPlcFunctionBlock copy;
+  ASSERT_TRUE(copy.CreateFromXMLNode(reread.getDocumentElement(), &module, &errors));
+  const CPlcImageList& original = *unit.GetImageList();
+  const CPlcImageList& read = *copy.GetImageList();
+  ASSERT_EQ(read.GetCount(), 2);
+  for (int i = 0; i < 2; ++i) {
+    const CPlcImage* a = original.GetAt(i);
+    const CPlcImage* b = read.GetAt(i);
+    EXPECT_EQ(b->GetName(), a->GetName());
+    EXPECT_EQ(b->GetWidth(), a->GetWidth());
+    EXPECT_EQ(b->GetHeight(), a->GetHeight());
+    EXPECT_EQ(b->isIcon(), a->isIcon());
+    EXPECT_EQ(b->GetBufferSize(), a->GetBufferSize());
+    EXPECT_EQ(BytesOf(*b), BytesOf(*a));
+  }
+  EXPECT_TRUE(errors.Empty());
+}
+
+TEST_F(UnitPictures, UnitWithoutPicturesWritesNoImagesElement) {
+  CPlcProgram unit;
+  CXMLDocument doc;
+  CXMLElement element = doc.appendChild(L"program");
+  EXPECT_TRUE(unit.XMLSaveImages(element));
+  EXPECT_TRUE(element.selectSingleNode(L"images").empty());
+}
+
+TEST_F(UnitPictures, ImageElementFlagsSizesAndDroppedPictures) {
+  const std::vector<BYTE> bytes = MakePicture(5, 6);
+  const CString data = encodeBase64(bytes.data(), bytes.size());
+  CString xml;
+  xml.Format(
+      L"<function name='F'><images>"
+      L"<image name='a.png' width='5' height='6' icon='YES'><![CDATA[%s]]></image>"
+      L"<image name='empty.png' width='5' height='6'><![CDATA[]]></image>"
+      L"<image name='broken.png' width='5' height='6'><![CDATA[**]]></image>"
+      L"<image name='b.png' width='x' icon='no'><![CDATA[%s]]></image>"
+      L"<image width='7' height='8px' icon='1'>%s</image>"
+      L"</images></function>",
+      data.GetString(), data.GetString(), data.GetString());
+  CXMLDocument doc;
+  ASSERT_TRUE(doc.loadXML(xml));
+  CPlcFunction unit;
+  ASSERT_TRUE(unit.CreateFromXMLNode(doc.getDocumentElement(), &module, &errors));
+  const CPlcImageList& list = *unit.GetImageList();
+  ASSERT_EQ(NamesOf(list), (std::vector<CString>{L"a.png", L"b.png", L""}));
+  EXPECT_TRUE(list.GetAt(0)->isIcon());
+  EXPECT_EQ(list.GetAt(0)->GetWidth(), 5);
+  EXPECT_EQ(list.GetAt(0)->GetHeight(), 6);
+  EXPECT_FALSE(list.GetAt(1)->isIcon());
+  EXPECT_EQ(list.GetAt(1)->GetWidth(), 0);
+  EXPECT_EQ(list.GetAt(1)->GetHeight(), 0);
+  EXPECT_TRUE(list.GetAt(2)->isIcon());
+  EXPECT_EQ(list.GetAt(2)->GetHeight(), 8);
+  EXPECT_EQ(BytesOf(*list.GetAt(2)), bytes);
+  // The two pictures without data are reported.
+  EXPECT_EQ(errors.NumGenericMsgs(), 2);
+  EXPECT_NE(CString(errors.begin()->GetText()).Find(L"empty.png"), -1);
+
+  // Reading again appends: no duplicate check.
+  ASSERT_TRUE(unit.CreateFromXMLNode(doc.getDocumentElement(), &module, nullptr));
+  EXPECT_EQ(list.GetCount(), 6);
+}
+
+TEST_F(UnitPictures, SecondIconReplacesTheFirst) {
+  CPlcProgram unit;
+  Add(unit, "first.png", 10, 10, true);
+  Add(unit, "photo.png", 300, 200, false);
+  Add(unit, "second.png", 20, 20, true);
+  EXPECT_EQ(NamesOf(*unit.GetImageList()), (std::vector<CString>{L"photo.png", L"second.png"}));
+  ASSERT_NE(unit.GetIcon(), nullptr);
+  EXPECT_EQ(unit.GetIcon()->GetName(), CString(L"second.png"));
+  // Pictures that are no icons stay as many as they are.
+  Add(unit, "other.png", 30, 30, false);
+  EXPECT_EQ(unit.GetImageList()->GetCount(), 3);
+  // A refused file changes nothing.
+  Add(unit, "huge.png", 101, 10, true, IMAGE_LOAD_ICON_TOO_BIG);
+  EXPECT_EQ(unit.GetIcon()->GetName(), CString(L"second.png"));
+  EXPECT_EQ(unit.GetImageList()->GetCount(), 3);
+}
+
+TEST_F(UnitPictures, IconNamedLikeAnotherPictureInOtherCaseLeavesOneIcon) {
+  CPlcProgram unit;
+  Add(unit, "logo.png", 10, 10, false);
+  Add(unit, "LOGO2.PNG", 10, 10, true);
+  Add(unit, "new.png", 10, 10, true);
+  EXPECT_EQ(NamesOf(*unit.GetImageList()), (std::vector<CString>{L"logo.png", L"new.png"}));
+}
+
+TEST_F(UnitPictures, CaseRulesOfNames) {
+  CPlcProgram unit;
+  Add(unit, "Pump.png", 10, 10, false);
+  std::filesystem::create_directories(folder.Path() / "other");
+  Add(unit, "other/PUMP.PNG", 12, 12, false);
+  // The name that differs only in case replaced the first picture.
+  ASSERT_EQ(NamesOf(*unit.GetImageList()), (std::vector<CString>{L"PUMP.PNG"}));
+  EXPECT_EQ(unit.GetImageList()->GetAt(0)->GetWidth(), 12);
+  // Look-ups by name are exact; removal is not.
+  EXPECT_EQ(unit.GetImage(L"Pump.png"), nullptr);
+  ASSERT_NE(unit.GetImage(L"PUMP.PNG"), nullptr);
+  EXPECT_FALSE(unit.RemoveImage(L"valve.png"));
+  EXPECT_TRUE(unit.RemoveImage(L"pump.png"));
+  EXPECT_TRUE(unit.GetImageList()->IsEmpty());
+}
+
+TEST_F(UnitPictures, NameListLeavesOutTheIcon) {
+  CPlcProgram unit;
+  Add(unit, "a.png", 10, 10, false);
+  Add(unit, "icon.png", 10, 10, true);
+  Add(unit, "b.png", 10, 10, false);
+  const CStdVector<CString> names = unit.GetImagesNameList();
+  EXPECT_EQ(std::vector<CString>(names.begin(), names.end()), (std::vector<CString>{L"a.png", L"b.png"}));
+  EXPECT_EQ(unit.GetIcon()->GetName(), CString(L"icon.png"));
+  EXPECT_EQ(CPlcProgram().GetIcon(), nullptr);
+}
+
+TEST_F(UnitPictures, CreateAllImagesWritesTheBytes) {
+  CPlcProgram unit;
+  Add(unit, "a.png", 10, 10, false);
+  Add(unit, "b.jpg", 11, 9, false, IMAGE_LOAD_OK, "JPEG");
+  ScratchFolder out;
+  ASSERT_TRUE(unit.CreateAllImages(out.Folder()));
+  EXPECT_EQ(out.Read("a.png"), folder.Read("a.png"));
+  EXPECT_EQ(out.Read("b.jpg"), folder.Read("b.jpg"));
+  // Without a trailing separator the folder's last part prefixes the names.
+  std::filesystem::create_directories(out.Path() / "pics");
+  ASSERT_TRUE(unit.CreateAllImages(out.File("pics")));
+  EXPECT_TRUE(out.Exists("picsa.png"));
+  EXPECT_TRUE(out.Exists("picsb.jpg"));
+  EXPECT_FALSE(std::filesystem::exists(out.Path() / "pics" / "a.png"));
+  // No pictures: nothing to do. A folder that does not exist: false.
+  EXPECT_TRUE(CPlcProgram().CreateAllImages(out.Folder()));
+  EXPECT_FALSE(unit.CreateAllImages(out.File("missing/")));
+}
+
+TEST_F(UnitPictures, CreateAllImagesRefusesNamesThatLeaveTheFolder) {
+  const std::vector<BYTE> bytes = MakePicture(4, 4);
+  const CString data = encodeBase64(bytes.data(), bytes.size());
+  for (const wchar_t* name : {L"../x", L"..\\x", L"sub/x.png", L"/tmp/x.png", L"..", L""}) {
+    CString xml;
+    xml.Format(L"<program name='P'><images><image name='%s'><![CDATA[%s]]></image></images></program>", name,
+               data.GetString());
+    CXMLDocument doc;
+    ASSERT_TRUE(doc.loadXML(xml));
+    CPlcProgram unit;
+    ASSERT_TRUE(unit.CreateFromXMLNode(doc.getDocumentElement(), &module, &errors));
+    ASSERT_EQ(unit.GetImageList()->GetCount(), 1);
+    std::filesystem::create_directories(folder.Path() / "inner");
+    EXPECT_FALSE(unit.CreateAllImages(folder.File("inner/"))) << CStringToStdString(CString(name));
+  }
+  EXPECT_FALSE(folder.Exists("x"));
+  EXPECT_FALSE(folder.Exists("inner/sub"));
+  EXPECT_TRUE(std::filesystem::is_empty(folder.Path() / "inner"));
+  EXPECT_TRUE(CPlcImageList::IsPlainFileName(L"Valve Open.PNG"));
+  EXPECT_FALSE(CPlcImageList::IsPlainFileName(L"a..b"));
+}
+
+TEST_F(UnitPictures, CopiesShareTheList) {
+  CPlcProgram unit;
+  CPlcProgram view(unit);
+  Add(view, "a.png", 10, 10, false);
+  ASSERT_EQ(unit.GetImageList()->GetCount(), 1);
+  std::unique_ptr<CPlcObject> deep(unit.CreateCopy());
+  CPlcProgram* copy = CPlcObject::GetAsProgram(deep.get());
+  ASSERT_NE(copy, nullptr);
+  Add(*copy, "b.png", 10, 10, false);
+  EXPECT_EQ(unit.GetImageList().get(), copy->GetImageList().get());
+  EXPECT_EQ(NamesOf(*unit.GetImageList()), (std::vector<CString>{L"a.png", L"b.png"}));
+  deep.reset();
+  EXPECT_EQ(unit.GetImageList()->GetCount(), 2);
+}
+
+}  // namespace

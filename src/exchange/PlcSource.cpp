@@ -556,6 +556,10 @@ void CPlcSource::SaveEnums(CPlcObjList* list) {
     if (!named && !m_bSaveEmptyUserDataType) continue;
     written = true;
 
+    // Each enumeration is written on its own and then appended, so that the
+    // comma after its last element is cut from a short text.
+    CString before;
+    before.str().swap(m_strSource.str());
     m_strSource += indent;
     m_strSource += enumeration->GetName().Get();
     if (m_bSaveEnumBaseType) {
@@ -594,6 +598,8 @@ void CPlcSource::SaveEnums(CPlcObjList* list) {
     if (named) m_strSource += indent;
     m_strSource += L");\n\n";
     if (lastComma >= 0) m_strSource.Delete(lastComma, 1);
+    before += m_strSource;
+    m_strSource.str().swap(before.str());
   }
   if (m_bWriteHeadOnDef && written) {
     CString framed;

@@ -7,6 +7,8 @@
 #include "platform/Dictionary.h"
 #include "platform/ProgramError.h"
 #include "types/PlcVar.h"
+#include "build/PlcCode.h"
+#include "types/PlcSubrange.h"
 
 namespace {
 
@@ -282,6 +284,21 @@ void CPlcErrors::AddWarning(int code, wchar_t letter, const CSourceRef* ref, con
   AddWarning(code, letter, ref, name.GetString(), nullptr, nullptr);
 }
 
+void CPlcErrors::AddWarning(int code, wchar_t letter, const CSourceRef* ref, const CPlcIdent& name,
+                            const CPlcVar* var) {
+  // The variable is named by what it holds when it is the accumulator.
+  CString varText;
+  if (var) {
+    if (const auto* accu = dynamic_cast<const CPlcAccumulator*>(var)) varText = accu->GetSourceName().Get();
+    else varText = var->GetName().Get();
+  }
+  if (name.GetString() && *name.GetString()) {
+    AddWarning(code, letter, ref, name.GetString(), varText.GetString(), nullptr);
+  } else {
+    AddWarning(code, letter, ref, varText.GetString(), nullptr, nullptr);
+  }
+}
+
 // ---- finds ------------------------------------------------------------------
 
 void CPlcErrors::AddFind(int code, wchar_t letter, CSourceRef* ref, const wchar_t* text, const wchar_t* sourceName) {
@@ -343,6 +360,33 @@ void CPlcErrors::AddFindVar(int code, wchar_t letter, CSourceRef* ref, const wch
   if (text.IsEmpty()) return;
   record.text = std::make_unique<CString>(text);
   ++m_nFinds;
+  m_records.push_back(std::move(record));
+}
+
+void CPlcErrors::AddFindType(int code, wchar_t letter, CSourceRef* ref) {
+  if (!ref) {
+    ProgramError("PlcErrors", 318);
+    return;
+  }
+  ++m_nFinds;
+  PLCERRREC record;
+  record.type = MSG_FIND;
+  record.code = code;
+  record.letter = letter;
+  record.srcRef = *ref;
+  if (const CPlcObject* owner = ref->m_pObject) {
+    record.link = std::make_unique<CString>(owner->GetPLCLink(record.srcRef));
+    CString typeName(L"Null type");
+    if (owner->IsVar() || owner->IsTypedef()) {
+      if (const auto* var = dynamic_cast<const CPlcVar*>(owner)) typeName = var->GetType().GetName().Get();
+    } else if (owner->IsSubrange()) {
+      if (const auto* sub = dynamic_cast<const CPlcSubrange*>(owner)) typeName = sub->GetBaseType().GetName().Get();
+    }
+    record.text = std::make_unique<CString>();
+    record.text->Format(L"%s (%s) - %s", owner->GetName().Get().GetString(), L"Type", typeName.GetString());
+  } else {
+    record.text = std::make_unique<CString>();
+  }
   m_records.push_back(std::move(record));
 }
 

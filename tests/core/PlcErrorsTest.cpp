@@ -5,6 +5,8 @@
 #include "core/PlcErrors.h"
 #include "core/PlcObject.h"
 #include "types/PlcVar.h"
+#include "types/PlcSubrange.h"
+#include "build/PlcCode.h"
 #include "platform/Dictionary.h"
 #include "platform/ProgramError.h"
 
@@ -560,4 +562,83 @@ TEST(PlcErrorsTest, FindsOfVariables) {
   errors.AddFindVar(3, L'S', nullptr, L"x");
   EXPECT_TRUE(errors.Empty());
   EXPECT_EQ(errors.NumFinds(), 0);
+}
+
+// Warnings about a variable name it by what it is: the accumulator by what it
+// holds, any other variable by its name.
+TEST(PlcErrorsTest, WarningsAboutVariables) {
+  CPlcVar plain;
+  plain.SetName(L"Speed");
+  CPlcAccumulator accu;  // loaded from nothing: "the first parameter"
+  struct Case {
+    const char* what;
+    const wchar_t* name;
+    const CPlcVar* var;
+    const wchar_t* p1;
+    const wchar_t* p2;  // null: absent
+  } cases[] = {
+      {"variable with a name", L"Conv", &plain, L"Conv", L"Speed"},
+      {"variable alone", L"", &plain, L"Speed", nullptr},
+      {"accumulator", L"", &accu, L"the first parameter", nullptr},
+      {"accumulator with a name", L"ADD", &accu, L"ADD", L"the first parameter"},
+  };
+  for (const auto& c : cases) {
+    CPlcErrors errors;
+    Install(errors);
+    CSourceRef ref = Ref(L"MAIN", 4);
+    errors.AddWarning(13, L'S', &ref, CPlcIdent(c.name), c.var);
+    ASSERT_EQ(errors.size(), 1) << c.what;
+    const PLCERRREC& rec = *errors.begin();
+    EXPECT_EQ(rec.type, MSG_WARNING) << c.what;
+    ASSERT_NE(rec.param1, nullptr) << c.what;
+    EXPECT_EQ(*rec.param1, c.p1) << c.what;
+    if (c.p2) {
+      ASSERT_NE(rec.param2, nullptr) << c.what;
+      EXPECT_EQ(*rec.param2, c.p2) << c.what;
+    } else {
+      EXPECT_TRUE(rec.param2 == nullptr || rec.param2->IsEmpty()) << c.what;
+    }
+  }
+  // Masked warnings stay masked on this path too.
+  CPlcErrors masked;
+  masked.AddMaskedWarning(L'S', 13);
+  CSourceRef ref = Ref(L"MAIN", 4);
+  masked.AddWarning(13, L'S', &ref, CPlcIdent(L""), &plain);
+  EXPECT_EQ(masked.size(), 0);
+}
+
+// A type find names the owner, the word "Type" and the owner's type.
+TEST(PlcErrorsTest, TypeFinds) {
+  CPlcVar var;
+  var.SetName(L"Level");
+  var.GetType().SetType(TYVAR_INT);
+  CPlcSubrange range;
+  range.SetName(L"Percent");
+  range.SetBaseType(CPlcType(TYVAR_USINT));
+  LinkedObject other(L"Prg", PLCOBJ_PROGRAM);
+  struct Case {
+    const char* what;
+    CPlcObject* owner;
+    const wchar_t* text;
+  } cases[] = {
+      {"variable", &var, L"Level (Type) - INT"},
+      {"subrange", &range, L"Percent (Type) - USINT"},
+      {"other object", &other, L"Prg (Type) - Null type"},
+      {"no owner", nullptr, L""},
+  };
+  for (const auto& c : cases) {
+    CPlcErrors errors;
+    CSourceRef ref = Ref(L"", 2);
+    ref.m_pObject = c.owner;
+    errors.AddFindType(7, L'S', &ref);
+    ASSERT_EQ(errors.size(), 1) << c.what;
+    EXPECT_EQ(CString(errors.begin()->GetText()), c.text) << c.what;
+    EXPECT_EQ(errors.begin()->link != nullptr, c.owner != nullptr) << c.what;
+    EXPECT_EQ(errors.NumFinds(), 1) << c.what;
+  }
+  ProgramErrorCapture capture;
+  CPlcErrors errors;
+  errors.AddFindType(7, L'S', nullptr);
+  EXPECT_EQ(errors.size(), 0);
+  EXPECT_EQ(capture.Count(), 1u);
 }

@@ -116,6 +116,9 @@ class CPlcProgram : public CPlcObject, public CPlcObjectWithIECDeclaration {
   // Compiled code.
   const CPlcCode& GetCode() const { return m_code; }
   CPlcCode& AccessCode() { return m_code; }
+  // Set once the unit's IL has been parsed into its code by a build.
+  bool IsCompiled() const { return m_bCompiled; }
+  void SetCompiled(bool compiled) { m_bCompiled = compiled; }
 
   // Variable lists.
   const CPlcObjList& GetVarList() const { return m_variables; }
@@ -243,4 +246,5 @@ class CPlcProgram : public CPlcObject, public CPlcObjectWithIECDeclaration {
   CPlcErrors m_errors;
   bool m_bEncoded;
   std::shared_ptr<CPlcImageList> m_images;
+  bool m_bCompiled = false;
 };

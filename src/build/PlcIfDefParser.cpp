@@ -153,7 +153,22 @@ bool CPPlcIfDefCondParser::StateElem(const wchar_t* text, int id) {
 // CPlcIfDefParser
 
 IfDefRetCode CPlcIfDefParser::Eval(const wchar_t* condition, const CPlcModuleSymbols& symbols, bool& result) {
-  CString text(condition ? condition : L"");
+  EvalState state;
+  state.active = m_active;
+  return Evaluate(CString(condition ? condition : L""), symbols, result, state);
+}
+
+// Kept out of line so that the handler and its engine are off the stack while
+// the conditions of objects are followed.
+__attribute__((noinline)) bool CPlcIfDefParser::ParseCondition(const CString& condition,
+                                                               std::list<IfDefCondItem>& output) {
+  CPPlcIfDefCondParser handler(&output);
+  return handler.Parse(condition);
+}
+
+IfDefRetCode CPlcIfDefParser::Evaluate(const CString& condition, const CPlcModuleSymbols& symbols, bool& result,
+                                       EvalState& state) {
+  CString text(condition);
   text.Trim();
   if (text.IsEmpty()) {
     result = true;
@@ -161,10 +176,7 @@ IfDefRetCode CPlcIfDefParser::Eval(const wchar_t* condition, const CPlcModuleSym
   }
 
   std::list<IfDefCondItem> output;
-  {
-    CPPlcIfDefCondParser handler(&output);
-    if (!handler.Parse(text)) return IFDEF_MALFORMED;
-  }
+  if (!ParseCondition(text, output)) return IFDEF_MALFORMED;
 
   std::vector<bool> values;
   for (const IfDefCondItem& item : output) {
@@ -172,17 +184,19 @@ IfDefRetCode CPlcIfDefParser::Eval(const wchar_t* condition, const CPlcModuleSym
       bool value = false;
       const CPlcObject* object = symbols.GlobalSearch(item.name.GetString(), false);
       if (object != nullptr) {
-        if (m_active.count(object)) return IFDEF_RECURSIVE;
+        if (state.active.count(object)) return IFDEF_RECURSIVE;
         if (object->GetExcludeFromBuild()) {
           value = false;
         } else if (object->GetExcludeFromBuildIfNotDefString().IsEmpty()) {
           value = true;
+        } else if (auto found = state.known.find(object); found != state.known.end()) {
+          value = found->second;
         } else {
-          CPlcIfDefParser nested;
-          nested.m_active = m_active;
-          nested.m_active.insert(object);
-          const IfDefRetCode rc = nested.Eval(object->GetExcludeFromBuildIfNotDefString().GetString(), symbols, value);
+          state.active.insert(object);
+          const IfDefRetCode rc = Evaluate(object->GetExcludeFromBuildIfNotDefString(), symbols, value, state);
+          state.active.erase(object);
           if (rc != IFDEF_OK) return rc;
+          state.known.emplace(object, value);
         }
       }
       values.push_back(item.negated ? !value : value);

@@ -12,6 +12,7 @@
 
 #include <list>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "core/PlcIdent.h"
@@ -94,6 +95,19 @@ class CPlcIfDefParser {
   IfDefRetCode Eval(const wchar_t* condition, const CPlcModuleSymbols& symbols, bool& result);
 
  private:
+  // One evaluation and the object conditions it follows. An object whose
+  // condition was evaluated once has that value wherever it is met again
+  // (its condition cannot lead back to it, else the evaluation had failed),
+  // so each object's condition is evaluated at most once.
+  struct EvalState {
+    std::set<const CPlcObject*> active;  // conditions on the way to the current one
+    std::unordered_map<const CPlcObject*, bool> known;
+  };
+  static IfDefRetCode Evaluate(const CString& condition, const CPlcModuleSymbols& symbols, bool& result,
+                               EvalState& state);
+  // The postfix form of a condition; false when it is malformed.
+  static bool ParseCondition(const CString& condition, std::list<IfDefCondItem>& output);
+
   // Objects whose conditions are being evaluated on the way to this one.
   std::set<const CPlcObject*> m_active;
 };

@@ -169,3 +169,33 @@ TEST_F(IfDefTest, LongConditionsEvaluate) {
   condition += L" OR ON2";
   EXPECT_TRUE(Value(condition.GetString()));
 }
+
+// Long chains and shared sub-conditions are followed without repeating work.
+TEST_F(IfDefTest, DeepAndSharedObjectConditions) {
+  constexpr int kChain = 2000;
+  for (int i = 0; i < kChain; ++i) {
+    CString name, condition;
+    name.Format(L"C%d", i);
+    condition.Format(L"C%d", i + 1);
+    AddFunction(name.GetString(), false, condition.GetString());
+  }
+  AddFunction(L"C2000", false, L"ON1");
+  EXPECT_TRUE(Value(L"C0"));
+
+  // Each level names the next twice: 2^40 paths, 40 objects.
+  for (int i = 0; i < 40; ++i) {
+    CString name, condition;
+    name.Format(L"D%d", i);
+    condition.Format(L"D%d AND NOT NOT_THERE AND D%d", i + 1, i + 1);
+    AddFunction(name.GetString(), false, condition.GetString());
+  }
+  AddFunction(L"D40", false, L"OFF1");
+  EXPECT_FALSE(Value(L"D0"));
+  EXPECT_TRUE(Value(L"NOT D0 AND NOT D5"));
+
+  // A cycle at the end of a long chain is still found.
+  AddFunction(L"E0", false, L"C10 AND E1");
+  AddFunction(L"E1", false, L"D3 OR E0");
+  bool result = false;
+  EXPECT_EQ(Eval(L"E0", result), IFDEF_RECURSIVE);
+}

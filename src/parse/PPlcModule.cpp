@@ -1,0 +1,226 @@
+#include "parse/PPlcModule.h"
+
+#include "build/PlcMacro.h"
+#include "core/PlcErrors.h"
+#include "core/PlcModule.h"
+#include "core/PlcObject.h"
+#include "core/PlcProgram.h"
+#include "platform/ProgramError.h"
+#include "platform/Support.h"
+
+// ---------------------------------------------------------------------------
+// Grammar
+
+// One declaration of any kind; the root rows repeat it.
+PRS_ELEM tabDecls[] = {
+    PrsTable(L"taskDec", taskDec, PRS_ELLOG_ALT),
+    PrsTable(L"glbVarDecls", glbVarDecls, PRS_ELLOG_ALT),
+    PrsTable(L"fnzDec", fnzDec, PRS_ELLOG_ALT),
+    PrsTable(L"fnzBlkDec", fnzBlkDec, PRS_ELLOG_ALT),
+    PrsTable(L"prgDec", prgDec, PRS_ELLOG_ALT),
+    PrsTable(L"mcrDec", mcrDec, PRS_ELLOG_ALT),
+    PrsTable(L"resDec", resDec, PRS_ELLOG_ALT),
+    PrsGuardToken(L"TYPE", PRS_ELLOG_ALT),
+    PrsTable(L"typeDec", typeDec, PRS_ELLOG_ALT),
+    PrsTable(L"typeDec", typeDec, PRS_ELLOG_ALT),
+    PrsTable(L"pragmas", tabPragmas, PRS_ELLOG_ALT_LAST),
+    PrsEnd(),
+};
+
+PRS_ELEM tabDeclsRoot[] = {
+    PrsTable(L"tabDecls", tabDecls, PRS_ELLOG_GROUP_END),
+    PrsEnd(),
+};
+
+namespace {
+
+const wchar_t* const kSeparatorWords[] = {L"\n", nullptr};
+
+// Trailing tabs, carriage returns and line feeds of a macro body.
+void TrimBodyEnd(CString& text) {
+  int n = text.GetLength();
+  while (n > 0 && (text[n - 1] == L'\t' || text[n - 1] == L'\r' || text[n - 1] == L'\n')) --n;
+  if (n < text.GetLength()) text.Truncate(n);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Construction
+
+CPPlcModule::CPPlcModule() : m_tokenizer(nullptr, 0, L'\'', L'\\') {
+  CParser::CreateILtokenizer(m_tokenizer);
+  m_engine.SetParser(&m_tokenizer);
+  m_engine.SetRootTable(tabDeclsRoot);
+  m_engine.SetKeywords(CPlcObject::GetKeywords(TYKEYWD_DECL));
+  m_engine.SetSeparatorWords(kSeparatorWords);
+  m_program.SetTextRanges(&m_unitRanges);
+  m_function.SetTextRanges(&m_unitRanges);
+  m_functionBlock.SetTextRanges(&m_unitRanges);
+}
+
+CPPlcModule::~CPPlcModule() = default;
+
+// ---------------------------------------------------------------------------
+// Entry points
+
+void CPPlcModule::ReportFileError(const wchar_t* path) const {
+  if (m_pErrors) m_pErrors->AddError(MODULE_ERR_FILE, L'C', nullptr, path ? path : L"");
+}
+
+bool CPPlcModule::PreProcessPlc(const wchar_t* path) {
+  if (!m_pModule || !m_pMsg) return false;
+  CString text;
+  if (!path || !CFileManager::ReadFullFile(path, text)) {
+    ReportFileError(path);
+    return false;
+  }
+  return PreProcessModule(text.GetString(), path);
+}
+
+bool CPPlcModule::PreProcessLoadFile(const wchar_t* path, CString& text) {
+  if (!path || !CFileManager::ReadFullFile(path, text)) {
+    ReportFileError(path);
+    return false;
+  }
+  return true;
+}
+
+bool CPPlcModule::PreProcessModule(const wchar_t* text, const wchar_t* name) {
+  if (!m_pModule || !m_pMsg) return false;
+  switch (PreProcessModuleXMLFile(text, name)) {
+    case DONE: return true;
+    case NOT_XML: return PreProcessPlcString(text, name);
+    default: return false;
+  }
+}
+
+bool CPPlcModule::PreProcessPlcString(const wchar_t* text, const wchar_t* name) {
+  if (!m_pModule || !m_pMsg) return false;
+  m_engine.GetAsyncState().Connect(m_asyncState);
+  m_engine.SetStateParser(this);
+  m_engine.SetMsgParser(m_pMsg);
+  m_engine.SetRootTable(tabDeclsRoot);
+  m_pMsg->Reset();
+  m_unitRanges.clear();
+  m_nMacrosBefore = m_pModule->GetMacrosList().GetCount();
+
+  const CString source(text ? text : L"");
+  if (!m_engine.ParseNamedString(source.GetString(), name ? name : L"")) {
+    if (m_pErrors) {
+      // Token lines count from 0; messages count them from 1.
+      CSourceRef position = m_pMsg->GetSourceRef();
+      position.m_nLine += 1;
+      position.SetSourceName(name ? name : L"");
+      m_pErrors->AddError(m_pMsg->GetCode(), L'C', &position, m_pMsg->GetToken().GetString());
+    }
+    m_unitRanges.clear();
+    return false;
+  }
+  if (!ReadSource(source)) return false;
+
+  // The macros this text declared: their bodies are parsed once, now.
+  int index = 0;
+  for (CPlcObject* object : m_pModule->GetMacrosList()) {
+    if (index++ < m_nMacrosBefore) continue;
+    CPlcMacro* macro = object ? object->GetAsMacro() : nullptr;
+    if (!macro) continue;
+    macro->PosListReset();
+    if (!macro->GetBodyParser().ParseCode()) return false;
+  }
+  // Library and target modules also need their minimal workspace document,
+  // which the module builds once its workspace support exists.
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Bodies
+
+bool CPPlcModule::ReadSource(const CString& text) {
+  if (!m_pModule) {
+    ProgramError("PPlcModule", __LINE__, L"bodies cut without a module");
+    return false;
+  }
+  const CPlcObjList* lists[] = {&m_pModule->GetFunctionsList(), &m_pModule->GetFunctionBlocksList(),
+                                &m_pModule->GetProgramsList()};
+  for (const CPlcObjList* list : lists) {
+    for (CPlcObject* object : *list) {
+      auto* unit = dynamic_cast<CPlcProgram*>(object);
+      if (!unit) continue;
+      const auto found = m_unitRanges.find(unit);
+      if (found == m_unitRanges.end()) continue;  // not declared by this text
+      const int start = found->second.declarationEnd.m_nEnd;
+      const int end = found->second.bodyEnd.m_nStart;
+      if (end < start || start < 0 || end > text.GetLength()) continue;
+      const CString body = text.Mid(start, end - start);
+      if (unit->IsEncoded()) unit->SetEncodedSourceCode(body);
+      else unit->SetSourceCode(body);
+    }
+  }
+  int index = 0;
+  for (CPlcObject* object : m_pModule->GetMacrosList()) {
+    if (index++ < m_nMacrosBefore) continue;
+    CPlcMacro* macro = object ? object->GetAsMacro() : nullptr;
+    if (!macro) continue;
+    const int start = macro->GetBodyStart().m_nStart + 1;
+    const int end = macro->GetBodyEnd().m_nStart;
+    if (end < start || start < 0 || end > text.GetLength()) {
+      macro->SetSourceText(L"");
+      continue;
+    }
+    CString body = text.Mid(start, end - start);
+    TrimBodyEnd(body);
+    macro->SetSourceText(body);
+  }
+  m_unitRanges.clear();
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Handlers
+
+CStateParser* CPPlcModule::GetStateParser(const wchar_t* table) {
+  if (!table) return this;
+  const CString name(table);
+  if (name == L"tabDecls") return this;
+  if (!m_pModule) return nullptr;
+  if (name == L"glbVarDecls") {
+    m_vars.SetVarList(&m_pModule->AccessGlobalVars(), CLASSVAR_LOCAL);
+    m_vars.SetParent(nullptr);
+    return &m_vars;
+  }
+  if (name == L"prgDec") {
+    m_program.SetModule(m_pModule);
+    return &m_program;
+  }
+  if (name == L"fnzDec") {
+    m_function.SetModule(m_pModule);
+    return &m_function;
+  }
+  if (name == L"fnzBlkDec") {
+    m_functionBlock.SetModule(m_pModule);
+    return &m_functionBlock;
+  }
+  if (name == L"mcrDec") {
+    m_macro.SetModule(m_pModule, &m_pModule->AccessMacrosList());
+    return &m_macro;
+  }
+  if (name == L"resDec") {
+    m_resourceParser.SetResource(m_pResource);
+    return &m_resourceParser;
+  }
+  if (name == L"taskDec") {
+    m_taskParser.SetModule(m_pModule);
+    return &m_taskParser;
+  }
+  if (name == L"typeDec") {
+    m_typedef.SetModule(m_pModule);
+    return &m_typedef;
+  }
+  if (name == L"pragmas") {
+    m_pragma.Init(m_pModule);
+    m_pragma.SetFilter(PRAGMA_FILTER_MODULE);
+    return &m_pragma;
+  }
+  return nullptr;
+}

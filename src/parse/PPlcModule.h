@@ -7,7 +7,11 @@
 // during the parse and cut out of the text afterwards by the positions its
 // header handler recorded, and each macro body is then pre-parsed.
 
+#include <cstdint>
+#include <map>
+
 #include "parse/PPlcMacro.h"
+#include "parse/PPlcCode.h"
 #include "parse/PPlcPou.h"
 #include "parse/PPlcPragma.h"
 #include "parse/PPlcResource.h"
@@ -21,6 +25,10 @@
 class CPlcModule;
 class CPlcResource;
 class CPlcErrors;
+class CPlcModuleSymbols;
+class CPlcObjList;
+class CPlcProgram;
+class CStdioFile;
 
 // Root grammar of module text.
 extern PRS_ELEM tabDecls[];
@@ -104,4 +112,100 @@ class CPPlcModule : public CStateParser {
   CPlcUnitTextRanges m_unitRanges;
   // The module's macro count before the current parse: the macros after it are new.
   int m_nMacrosBefore = 0;
+
+ public:
+  // ---- Compiling units (PPlcModuleParseCode.cpp) ----------------------------
+  // Compiles the units of the list in list order (a function block with its
+  // methods after it): each body becomes IL text with source pragmas, the
+  // unit's source is replaced by that text, and the IL is parsed into the
+  // unit's code. symbols may be null (tables are made for the call). True
+  // when every unit was compiled or skipped.
+  bool ParseCode(CPlcObjList* units, CPlcModuleSymbols* symbols);
+  // Gives the instructions without a source line the line after the last
+  // line seen (1 before any).
+  static void AdjustInstrSourceLines(CPlcObjList* instructions);
+  // Writes the unit as IEC text into the file.
+  static void WriteLstFile(CPlcProgram* unit, CStdioFile* file);
+
+  // The writer of unit list files. The library's own IEC writer lives in a
+  // higher layer and installs itself (InstallUnitListWriter in
+  // exchange/PlcUnitListWriter.h); without it a list file gets the unit's
+  // kind, name and generated code.
+  using UnitListWriter = CString (*)(CPlcProgram& unit);
+  static void SetUnitListWriter(UnitListWriter writer);
+  static UnitListWriter GetUnitListWriter();
+
+  void SetPlcModuleSymbols(CPlcModuleSymbols* symbols) { m_pSymbols = symbols; }
+  CPlcModuleSymbols* GetPlcModuleSymbols() const { return m_pSymbols; }
+  void SetStdOpList(const CPlcObjList* operators) { m_pStdOpList = operators; }
+  void SetProgramsList(const CPlcObjList* programs) { m_pProgramsList = programs; }
+  void AddPouSourceType(const CPlcProgram& unit);
+  const std::map<CString, TYSOURCE>& GetPouSourceTypeMap() const { return m_pouSourceTypes; }
+
+  // List files (null: not written).
+  void SetFBDLstFile(CStdioFile* file) { m_pFBDLst = file; }
+  void SetSTLstFile(CStdioFile* file) { m_pSTLst = file; }
+  void SetSFCLstFile(CStdioFile* file) { m_pSFCLst = file; }
+  void SetMACROLstFile(CStdioFile* file) { m_pMACROLst = file; }
+  void SetLDLstFile(CStdioFile* file) { m_pLDLst = file; }
+
+  // Compile options (meanings as the build driver's options).
+  bool bSTExtensions = false;
+  bool bSFCResetHold = false;
+  bool bStrictExternals = true;
+  bool bVarInOutByRef = false;
+  bool bLD2Option = false;
+  bool bPreprocessAlways = false;
+  bool bSkipCompiledPrograms = false;
+
+  // Elapsed ticks of the compile, accumulated over every unit.
+  enum CompileCounter : int {
+    COMPILE_TICKS_RESERVED = 0,
+    COMPILE_TICKS_IL,
+    COMPILE_TICKS_ST,
+    COMPILE_TICKS_LD,
+    COMPILE_TICKS_FBD,
+    COMPILE_TICKS_SFC,
+    COMPILE_TICKS_LD2,
+    COMPILE_TICKS_IL_PARSE,
+    COMPILE_TICKS_ST_PARSE,
+    COMPILE_TICKS_ST_GENERATE,
+    COMPILE_TICKS_ST_STATEMENTS,
+    COMPILE_TICKS_ST_TEMPORARIES,
+    COMPILE_TICKS_COUNT
+  };
+  std::uint64_t GetCompileTicks(CompileCounter counter) const {
+    return counter >= 0 && counter < COMPILE_TICKS_COUNT ? m_compileTicks[counter] : 0;
+  }
+  // The IL line handler of the compile (its instruction counter runs on
+  // from unit to unit).
+  CPPlcCode& GetILCodeParser() { return m_ilCode; }
+
+ private:
+  bool CompileUnit(CPlcProgram* unit, CPlcModuleSymbols* symbols);
+  bool TranslateIL(CPlcProgram* unit, CPlcModuleSymbols* symbols);
+  bool ParseIL(CPlcProgram* unit);
+  void ReportNoTranslator(const CPlcProgram& unit);
+  void WriteMacroBlock(const CPlcProgram& unit, const CString& text);
+  void InstallCompileMessages();
+
+  // Compile context.
+  CStdioFile* m_pFBDLst = nullptr;
+  CStdioFile* m_pSTLst = nullptr;
+  CStdioFile* m_pSFCLst = nullptr;
+  CStdioFile* m_pMACROLst = nullptr;
+  CStdioFile* m_pLDLst = nullptr;
+  std::uint64_t m_compileTicks[COMPILE_TICKS_COUNT] = {};
+  CPPlcCode m_ilCode;
+  // The IL tokenizer of the compile: quote ', escape \, lines and offsets
+  // recorded (the line correction after macro expansion needs both).
+  class CILTokenizer : public CParser {
+   public:
+    CILTokenizer();
+  };
+  CILTokenizer m_ilTokenizer;
+  CPlcModuleSymbols* m_pSymbols = nullptr;
+  const CPlcObjList* m_pStdOpList = nullptr;
+  const CPlcObjList* m_pProgramsList = nullptr;
+  std::map<CString, TYSOURCE> m_pouSourceTypes;
 };

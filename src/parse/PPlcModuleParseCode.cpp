@@ -1,0 +1,259 @@
+// Compiling units: every body becomes IL text with source pragmas, which
+// replaces the unit's source and is parsed into the unit's code.
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "build/PlcMacroProcess.h"
+#include "core/PlcErrors.h"
+#include "core/PlcFunction.h"
+#include "core/PlcFunctionBlock.h"
+#include "core/PlcMethod.h"
+#include "core/PlcModule.h"
+#include "core/PlcModuleSymbols.h"
+#include "core/PlcProgram.h"
+#include "parse/PPlcModule.h"
+#include "platform/ProgramError.h"
+#include "platform/StdioFile.h"
+#include "platform/Support.h"
+
+namespace {
+
+constexpr const char* kSource = "PPlcModule";
+
+// Messages of the compile that name a unit whose body cannot be turned into IL.
+constexpr int kErrNoLanguage = 16398;
+constexpr int kErrNoTranslator = 16399;
+
+const PLCERR_TAB kCompileMessages[] = {
+    {L'C', kErrNoLanguage, L"the unit has no language (CODE pragma missing)"},
+    {L'C', kErrNoTranslator, L"%s units cannot be compiled: this build has no %s translator"},
+};
+
+CPPlcModule::UnitListWriter& ListWriter() {
+  static CPPlcModule::UnitListWriter writer = nullptr;
+  return writer;
+}
+
+// Replaces the body; an encoded body is overwritten before it is released.
+void ReplaceSource(CPlcProgram& unit, const CString& text) {
+  unit.FreeSourceCode();
+  unit.SetSourceCode(text);
+}
+
+// Adds the elapsed ticks since start into counter.
+class CTickScope {
+ public:
+  explicit CTickScope(std::uint64_t& counter) : m_counter(counter), m_start(GetHighResTick()) {}
+  CTickScope(const CTickScope&) = delete;
+  CTickScope& operator=(const CTickScope&) = delete;
+  ~CTickScope() { m_counter += GetHighResTick() - m_start; }
+
+ private:
+  std::uint64_t& m_counter;
+  std::uint64_t m_start;
+};
+
+}  // namespace
+
+void CPPlcModule::SetUnitListWriter(UnitListWriter writer) { ListWriter() = writer; }
+
+CPPlcModule::UnitListWriter CPPlcModule::GetUnitListWriter() { return ListWriter(); }
+
+void CPPlcModule::AddPouSourceType(const CPlcProgram& unit) {
+  m_pouSourceTypes[unit.GetName().Get()] = unit.GetSrcType();
+}
+
+void CPPlcModule::InstallCompileMessages() {
+  if (m_pErrors != nullptr)
+    m_pErrors->SetErrTab(kCompileMessages, static_cast<int>(sizeof(kCompileMessages) / sizeof(kCompileMessages[0])));
+}
+
+bool CPPlcModule::ParseCode(CPlcObjList* units, CPlcModuleSymbols* symbols) {
+  if (m_pModule == nullptr || m_pMsg == nullptr) return false;
+  if (units == nullptr) {
+    ProgramError(kSource, 1101, L"no unit list to compile");
+    return false;
+  }
+  InstallCompileMessages();
+  std::unique_ptr<CPlcModuleSymbols> ownSymbols;
+  if (symbols == nullptr) {
+    ownSymbols = std::make_unique<CPlcModuleSymbols>(m_pModule, bStrictExternals, false);
+    symbols = ownSymbols.get();
+  }
+  // The list may not change while its units are compiled: work on a copy.
+  std::vector<CPlcObject*> list(units->begin(), units->end());
+  for (CPlcObject* object : list) {
+    CPlcProgram* unit = CPlcObject::GetAsPOU(object);
+    if (unit == nullptr) {
+      ProgramError(kSource, 1102, L"an object to compile is no program organisation unit");
+      return false;
+    }
+    if (!CompileUnit(unit, symbols)) return false;
+    if (CPlcFunctionBlock* block = unit->GetAsFunctionBlock()) {
+      std::vector<CPlcObject*> methods(block->GetMethods().begin(), block->GetMethods().end());
+      for (CPlcObject* method : methods) {
+        CPlcProgram* methodUnit = CPlcObject::GetAsPOU(method);
+        if (methodUnit == nullptr) {
+          ProgramError(kSource, 1103, L"a method of a function block is no program organisation unit");
+          return false;
+        }
+        if (!CompileUnit(methodUnit, symbols)) return false;
+      }
+    }
+  }
+  return true;
+}
+
+bool CPPlcModule::CompileUnit(CPlcProgram* unit, CPlcModuleSymbols* symbols) {
+  if (m_asyncState.BreakOccourred()) return false;
+  if (const CPlcFunction* function = unit->GetAsFunction(); function != nullptr && function->GetCodeGenInternal())
+    return true;
+  const TYSOURCE language = unit->GetSrcType();
+  if (language == TYSOURCE_EMBEDDED || language == TYSOURCE_BINARY || language == TYSOURCE_ABSTRACT) return true;
+  if (bSkipCompiledPrograms && unit->IsProgram() && unit->IsCompiled()) return true;
+
+  symbols->SetPlcObjectContext(unit);
+  AddPouSourceType(*unit);
+
+  switch (language) {
+    case TYSOURCE_IL:
+      if (!TranslateIL(unit, symbols)) return false;
+      break;
+    case TYSOURCE_ST:
+    case TYSOURCE_FBD:
+    case TYSOURCE_LD:
+    case TYSOURCE_SFC:
+    case TYSOURCE_LD2:
+    case TYSOURCE_UNSET:
+      // No translator of these languages is part of this build; the unit is
+      // named with its language rather than passed over.
+      ReportNoTranslator(*unit);
+      return false;
+    default:
+      ProgramError(kSource, 1104, L"unit language out of range");
+      return false;
+  }
+  return ParseIL(unit);
+}
+
+void CPPlcModule::ReportNoTranslator(const CPlcProgram& unit) {
+  if (m_pErrors == nullptr) return;
+  const CString name = unit.GetFullObjPath();
+  if (unit.GetSrcType() == TYSOURCE_UNSET) {
+    m_pErrors->AddError(kErrNoLanguage, L'C', &unit.GetSourceRef(), name.GetString());
+    return;
+  }
+  const CString language = unit.GetSourceTypeString(false);
+  m_pErrors->AddError(kErrNoTranslator, L'C', &unit.GetSourceRef(), name.GetString(), language.GetString(),
+                      language.GetString());
+}
+
+bool CPPlcModule::TranslateIL(CPlcProgram* unit, CPlcModuleSymbols* symbols) {
+  CTickScope timing(m_compileTicks[COMPILE_TICKS_IL]);
+  CString text;
+  text.Format(L"{SRC:%s}\n", unit->GetFullObjPath().GetString());
+  text += unit->GetSourceCode();
+  ReplaceSource(*unit, text);
+
+  CPlcMacroProcess macros;
+  const int expansions = macros.CodePreprocessor(unit, &text, symbols, bPreprocessAlways);
+  if (expansions < 0) {
+    if (m_pErrors != nullptr) {
+      const CSourceRef position = macros.GetErrorRef();
+      m_pErrors->AddError(macros.GetErrorCode(), L'C', &position, macros.GetErrorString().GetString());
+    }
+    return false;
+  }
+  if (m_pMACROLst != nullptr && expansions > 0) WriteMacroBlock(*unit, text);
+  if (text.IsEmpty() || text[text.GetLength() - 1] != L'\n') text += L"\n";
+  ReplaceSource(*unit, text);
+
+  m_ilTokenizer.Parse(unit->GetSourceCode().GetString());
+  CPlcMacroProcess::AdjustPreprocessorReferences(&m_ilTokenizer);
+  return true;
+}
+
+bool CPPlcModule::ParseIL(CPlcProgram* unit) {
+  CTickScope timing(m_compileTicks[COMPILE_TICKS_IL_PARSE]);
+  if (!unit->GetCode().IsEmpty()) {
+    ProgramError(kSource, 1105, L"a unit that already has code is compiled again");
+    return false;
+  }
+  // The IL line handler answers for the root rows and for every IL table.
+  CParser* savedParser = m_engine.GetParser();
+  const PRS_ELEM* savedTable = m_engine.GetRootTable();
+  CStateParser* savedHandler = m_engine.GetStateParser();
+  CMsgParser* savedSink = m_engine.GetMsgParser();
+  m_engine.SetStateParser(&m_ilCode);
+  m_engine.SetMsgParser(m_pMsg);
+  m_engine.SetRootTable(ilCodeRoot);
+  m_engine.GetAsyncState().Connect(m_asyncState);
+
+  m_ilCode.SetUnit(unit);
+  m_ilCode.SetStdOperators(m_pStdOpList);
+  m_ilCode.SetProgramList(m_pProgramsList);
+  m_ilCode.SetAliasMap(&m_pModule->GetDatablockAliases());
+  m_pMsg->Reset();
+  const bool parsed = m_engine.ParseTokenArray(&m_ilTokenizer, unit);
+  m_ilCode.SetUnit(nullptr);
+
+  m_engine.SetParser(savedParser);
+  m_engine.SetRootTable(savedTable);
+  m_engine.SetStateParser(savedHandler);
+  m_engine.SetMsgParser(savedSink);
+
+  if (!parsed) {
+    if (m_pErrors != nullptr)
+      m_pErrors->AddError(m_pMsg->GetCode(), L'C', &m_pMsg->GetSourceRef(), m_pMsg->GetToken().GetString());
+    return false;
+  }
+  unit->SetCompiled(true);
+  if (unit->GetSrcType() == TYSOURCE_ST) AdjustInstrSourceLines(&unit->AccessCode().GetInstrList());
+  return true;
+}
+
+void CPPlcModule::AdjustInstrSourceLines(CPlcObjList* instructions) {
+  if (instructions == nullptr) return;
+  int next = 1;
+  for (CPlcObject* instruction : *instructions) {
+    CSourceRef& position = instruction->AccessSourceRef();
+    if (position.m_nSrcLine != 0) {
+      next = position.m_nSrcLine + 1;
+    } else {
+      position.m_nSrcLine = next;
+    }
+  }
+}
+
+void CPPlcModule::WriteMacroBlock(const CPlcProgram& unit, const CString& text) {
+  CString kind;
+  unit.TypeName(kind);
+  CString head;
+  head.Format(L"\n%s\t%s\n\n", kind.GetString(), unit.GetName().Get().GetString());
+  CString tail;
+  tail.Format(L"\n\nEND_%s\n\n", kind.GetString());
+  m_pMACROLst->WriteString(head.GetString());
+  m_pMACROLst->WriteString(text.GetString());
+  m_pMACROLst->WriteString(tail.GetString());
+}
+
+void CPPlcModule::WriteLstFile(CPlcProgram* unit, CStdioFile* file) {
+  if (unit == nullptr || file == nullptr) return;
+  if (UnitListWriter writer = ListWriter()) {
+    file->WriteString(writer(*unit).GetString());
+    return;
+  }
+  CString kind;
+  unit->TypeName(kind);
+  CString text;
+  text.Format(L"%s %s\n%s\nEND_%s\n\n", kind.GetString(), unit->GetName().Get().GetString(),
+              unit->GetSourceCode().GetString(), kind.GetString());
+  file->WriteString(text.GetString());
+}
+
+CPPlcModule::CILTokenizer::CILTokenizer() : CParser(nullptr, 0, L'\'', L'\\') {
+  CParser::CreateILtokenizer(this);
+  SetOptions(TOK_OPT_LINES | TOK_OPT_OFFSETS);
+}

@@ -124,7 +124,7 @@ CSourceRef CPPlcCodeForMacroCalls::CurrentPosition() const {
 }
 
 CPlcMacro* CPPlcCodeForMacroCalls::FindCandidate(const wchar_t* token) const {
-  if (!m_pCandidates) return nullptr;
+  if (!m_pCandidates || m_pCandidates->IsEmpty()) return nullptr;
   const CPlcIdent name(token);
   for (CPlcObject* object : m_pCandidates->FindByNameMultiple(name)) {
     CPlcMacro* macro = CPlcObject::GetAsMacro(object);
@@ -140,8 +140,15 @@ void CPPlcCodeForMacroCalls::InitState(const wchar_t* table) {
     ProgramError(kSource, __LINE__, L"scan table begun without a current element");
     return;
   }
-  *m_pCurrent = MacroCodeElement();
-  m_pCurrent->isMacroCall = call;
+  // Reset in place: this runs for nearly every token of the text.
+  MacroCodeElement& e = *m_pCurrent;
+  e.isMacroCall = call;
+  e.macro = nullptr;
+  e.parameters.clear();
+  e.condition.Empty();
+  e.callStart = e.callEnd = e.startLine = e.endLine = -1;
+  e.ifdefStart = e.ifdefHeaderEnd = e.ifdefLine = -1;
+  e.endifStart = e.endifEnd = e.endifEndLine = -1;
   if (call) {
     m_nParamStart = -1;
     m_nDepth = 0;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "cli/CheckCommand.h"
 #include "core/RKPlcCmpApp.h"
 #include "platform/XMLDocument.h"
 #include "platform/CString.h"
@@ -15,6 +16,7 @@ const char* kUsage =
     "\n"
     "commands:\n"
     "  info    print the library's version and a few of its texts\n"
+    "  check   FILE: read a module text file and print its messages\n"
     "\n"
     "options:\n"
     "  --help      show this text\n"
@@ -72,6 +74,10 @@ int Dispatch(int argc, char** argv) {
   if (first == "info") {
     if (argc > 2) return Usage(("unexpected argument '" + std::string(argv[2]) + "'").c_str());
     return Info();
+  }
+  if (first == "check") {
+    if (argc != 3) return Usage("check takes one file");
+    return RunCheck(argv[2]);
   }
   if (!first.empty() && first[0] == '-') return Usage(("unknown option '" + first + "'").c_str());
   return Usage(("unknown command '" + first + "'").c_str());

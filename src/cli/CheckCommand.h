@@ -1,0 +1,8 @@
+#pragma once
+// plcc check FILE: reads a module text (or module XML) file into a standard
+// module with a target resource and prints every message of the read, one a
+// line. Exit code 0 when the file loads without errors, 1 otherwise.
+
+#include <string>
+
+int RunCheck(const std::string& path);

@@ -1,0 +1,95 @@
+// plcc check FILE.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct CheckRun {
+  std::string out;
+  int code = -1;
+};
+
+CheckRun Check(const std::string& args) {
+  CheckRun r;
+  std::string cmd = std::string("'") + RK_PLCC_PATH + "' check " + args + " 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return r;
+  std::array<char, 4096> buf{};
+  size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+  int status = pclose(p);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+std::string DemoPath() { return std::string(RK_TEST_DATA_DIR) + "/../../examples/demo.st"; }
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A copy of a text in a file of its own, removed at the end.
+struct TempFile {
+  std::string path;
+  explicit TempFile(const std::string& text, const char* suffix = ".st") {
+    path = ::testing::TempDir() + "plcc_check_" + std::to_string(::getpid()) + "_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name() + suffix;
+    std::ofstream(path, std::ios::binary) << text;
+  }
+  ~TempFile() { std::remove(path.c_str()); }
+};
+
+TEST(PlccCheck, BundledExamplePrintsNothing) {
+  CheckRun run = Check("'" + DemoPath() + "'");
+  EXPECT_EQ(run.code, 0) << run.out;
+  EXPECT_EQ(run.out, "");
+}
+
+TEST(PlccCheck, BrokenCopyPrintsTheMessageAndFails) {
+  std::string text = ReadAll(DemoPath());
+  ASSERT_FALSE(text.empty());
+  const std::string from = "PRIORITY := 2";
+  const std::size_t at = text.find(from);
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, from.size(), "PRIORITY := 1");
+  TempFile file(text);
+  CheckRun run = Check("'" + file.path + "'");
+  EXPECT_EQ(run.code, 1);
+  EXPECT_NE(run.out.find("error C6144: "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("task priority already used in this resource"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find(file.path + "("), std::string::npos) << run.out;
+  // One message, one line.
+  EXPECT_EQ(run.out.find('\n'), run.out.size() - 1) << run.out;
+}
+
+TEST(PlccCheck, UnreadableFileGivesC0004) {
+  CheckRun run = Check("'/nonexistent/dir/none.st'");
+  EXPECT_EQ(run.code, 1);
+  EXPECT_NE(run.out.find("C0004"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("/nonexistent/dir/none.st"), std::string::npos) << run.out;
+}
+
+TEST(PlccCheck, ModuleXmlIsLeftToTheNativeLoader) {
+  TempFile file("<?xml version=\"1.0\"?>\n<main/>\n", ".xml");
+  CheckRun run = Check("'" + file.path + "'");
+  EXPECT_EQ(run.code, 1);
+  EXPECT_NE(run.out.find("native module loader"), std::string::npos) << run.out;
+}
+
+TEST(PlccCheck, NeedsExactlyOneFile) {
+  EXPECT_EQ(Check("").code, 2);
+  EXPECT_EQ(Check("a b").code, 2);
+}
+
+}  // namespace

@@ -102,6 +102,7 @@ int CPlcMacroProcess::CodePreprocessor(CPlcProgram* unit, CString* text, CPlcMod
     if (passes >= kMaxPasses) {
       // A further pass would be needed: the macros call each other without end.
       m_scanner.ClearElements();
+      m_scanner.GetMsgParser().SetSourceRef(CSourceRef());  // no position: the scans left theirs
       m_scanner.GetMsgParser().SetCode(MACRO_ERR_TOO_MANY_PASSES, true);
       text->Empty();
       return -1;
@@ -235,6 +236,7 @@ bool CPlcMacroProcess::ExpandMacroCall(const MacroCodeElement& element, const CS
 bool CPlcMacroProcess::ExpandIfDef(const MacroCodeElement& element, const CString& text, CString& output,
                                    int& position) {
   if (!m_bPreprocessAlways) {
+    m_scanner.GetMsgParser().SetSourceRef(CSourceRef());  // no position: the scan left its own
     m_scanner.GetMsgParser().SetCode(MACRO_ERR_IFDEF_NOT_ALLOWED, true);
     m_pText->Empty();
     return false;

@@ -177,6 +177,8 @@ TEST_F(MacroProcessTest, SelfCallingMacroStopsAfterTwentyPasses) {
   EXPECT_EQ(Run(false), -1);
   EXPECT_EQ(process.GetErrorCode(), MACRO_ERR_TOO_MANY_PASSES);
   EXPECT_TRUE(process.GetMsgParser().IsLocked());
+  EXPECT_EQ(process.GetErrorRef().m_nStart, 0);
+  EXPECT_EQ(process.GetErrorRef().m_nEnd, 0);
   EXPECT_TRUE(result.IsEmpty());
 
   // Twenty levels are fine.
@@ -217,6 +219,8 @@ TEST_F(MacroProcessTest, BlocksNeedPreprocessAlways) {
   EXPECT_EQ(Run(false), -1);
   EXPECT_EQ(process.GetErrorCode(), MACRO_ERR_IFDEF_NOT_ALLOWED);
   EXPECT_TRUE(process.GetMsgParser().IsLocked());
+  EXPECT_EQ(process.GetErrorRef().m_nLine, 0);
+  EXPECT_EQ(process.GetErrorRef().m_nStart, 0);
   EXPECT_TRUE(result.IsEmpty());
 }
 

@@ -24,7 +24,6 @@ const char kTypeSource[] = "TypePreprocess";
 
 // Generic messages of the driver (string table).
 constexpr UINT kTextCancelled = 3260;
-constexpr UINT kTextLaterPhasesMissing = 3261;
 constexpr UINT kTextListFileNotOpened = 3262;
 constexpr UINT kTextTypePhaseFailed = 3263;
 constexpr UINT kTextVariablePhaseFailed = 3264;
@@ -274,15 +273,8 @@ bool CPlcModulePreprocessor::Execute(bool optimize) {
   return true;
 }
 
-bool CPlcModulePreprocessor::CompileUnitsAndData(CPlcModuleSymbols& symbols, bool optimize) {
-  // The unit phase (POUPreprocess over the POU map), the data phase
-  // (DataPreprocess over both maps), progressText5 and, when asked, the
-  // optimisation belong here. This build stops before them.
-  static_cast<void>(symbols);
-  static_cast<void>(optimize);
-  AddGeneric(kTextLaterPhasesMissing);
-  return false;
-}
+// CompileUnitsAndData and the phases it runs: PlcModulePreprocessorUnits.cpp and
+// PlcModulePreprocessorData.cpp.
 
 // ---------------------------------------------------------------------------
 // Variable phase

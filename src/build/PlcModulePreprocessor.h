@@ -10,6 +10,7 @@
 // driver's timers and dependency maps.
 
 #include <cstdint>
+#include <list>
 #include <map>
 #include <set>
 #include <unordered_set>
@@ -223,4 +224,39 @@ class CPlcModulePreprocessor : public CRuntimeMemReport {
   std::map<CString, TYSOURCE> m_pouSourceTypes;
   bool m_bRootNodesInMaps = false;
   bool m_bExecuted = false;
+
+  // ---- The unit phase (PlcModulePreprocessorUnits.cpp) ----
+ public:
+  // C16397: a program that a task runs is called with PCAL.
+  static constexpr int kErrTaskProgramCalled = 16397;
+
+ private:
+  bool POUPreprocess(CPlcDependencyMap& map, CPlcModuleSymbols& symbols);
+  // Compiles one pass of units with a fresh compile context.
+  bool POUListPreprocess(CPlcObjList* list, CPlcModuleSymbols* symbols);
+  // One node per unit of the list (a function block with its methods).
+  void GetDependentPOUList(const CPlcObjList& list, std::list<CPlcDependencyNode*>& nodes,
+                           CPlcModuleSymbols& symbols);
+  void CollectPOUDependencies(CPlcProgram& unit, CPlcDependencyNode& node, CPlcModuleSymbols& symbols);
+  CPlcObject* ResolveOperand(const CPlcObject* operand, CPlcModuleSymbols& symbols) const;
+  // The function block type of an operand that names a block instance (or a
+  // pointer or reference to one); null otherwise.
+  CPlcFunctionBlock* GetFBVariableType(const CPlcObject* operand, CPlcModuleSymbols& symbols) const;
+  // A block reached only dynamically: a dependency of the POU root node.
+  void AddRootPOUDependency(CPlcFunctionBlock* block);
+  void BuildFBExtendsMap();
+  // Every direct and indirect heir of the named block, depth first.
+  void CollectFbHeirs(const CString& name, std::vector<CPlcFunctionBlock*>& heirs);
+
+  // ---- The data phase and the optimisation (PlcModulePreprocessorData.cpp) ----
+  bool DataPreprocess(CPlcDependencyMap& dataMap, CPlcDependencyMap& pouMap, CPlcModuleSymbols& symbols);
+  bool GetDependentDataList(const CPlcObjList& list, std::list<CPlcDependencyNode*>& nodes,
+                            CPlcModuleSymbols& symbols);
+  void OptimizePLCModule(CPlcDependencyMap& pouMap, CPlcDependencyMap& dataMap, CPlcUnusedObjectsSet& unused);
+  // The structure or function block that a variable's type (pointed false)
+  // or pointed type (pointed true) names; null otherwise.
+  CPlcObject* FindDataType(const CPlcVar& var, bool pointed, CPlcModuleSymbols& symbols) const;
+  bool AppendTypeReferences(const CPlcObjList& vars, CPlcObjList& work, CPlcModuleSymbols& symbols) const;
+  bool AppendUnitTypeReferences(const CPlcObject& unit, CPlcObjList& work, CPlcModuleSymbols& symbols) const;
+  bool CollectDataDependencies(const CPlcObjList& vars, CPlcDependencyNode& node, CPlcModuleSymbols& symbols);
 };

@@ -42,6 +42,16 @@ void ReplaceSource(CPlcProgram& unit, const CString& text) {
   unit.SetSourceCode(text);
 }
 
+// Overwrites a working copy of an encoded body before it is released.
+void WipeText(CString& text, bool encoded) {
+  std::wstring& chars = text.str();
+  if (encoded && !chars.empty()) {
+    chars.resize(chars.capacity());
+    std::memset(static_cast<void*>(chars.data()), 0xEE, chars.size() * sizeof(wchar_t));
+  }
+  chars.clear();
+}
+
 // Adds the elapsed ticks since start into counter.
 class CTickScope {
  public:
@@ -152,9 +162,11 @@ void CPPlcModule::ReportNoTranslator(const CPlcProgram& unit) {
 
 bool CPPlcModule::TranslateIL(CPlcProgram* unit, CPlcModuleSymbols* symbols) {
   CTickScope timing(m_compileTicks[COMPILE_TICKS_IL]);
+  // A failed translation leaves the unit's source as it was.
+  CString original = unit->GetSourceCode();
   CString text;
   text.Format(L"{SRC:%s}\n", unit->GetFullObjPath().GetString());
-  text += unit->GetSourceCode();
+  text += original;
   ReplaceSource(*unit, text);
 
   CPlcMacroProcess macros;
@@ -164,11 +176,16 @@ bool CPPlcModule::TranslateIL(CPlcProgram* unit, CPlcModuleSymbols* symbols) {
       const CSourceRef position = macros.GetErrorRef();
       m_pErrors->AddError(macros.GetErrorCode(), L'C', &position, macros.GetErrorString().GetString());
     }
+    ReplaceSource(*unit, original);
+    WipeText(original, unit->IsEncoded());
+    WipeText(text, unit->IsEncoded());
     return false;
   }
   if (m_pMACROLst != nullptr && expansions > 0) WriteMacroBlock(*unit, text);
   if (text.IsEmpty() || text[text.GetLength() - 1] != L'\n') text += L"\n";
   ReplaceSource(*unit, text);
+  WipeText(original, unit->IsEncoded());
+  WipeText(text, unit->IsEncoded());
 
   m_ilTokenizer.Parse(unit->GetSourceCode().GetString());
   CPlcMacroProcess::AdjustPreprocessorReferences(&m_ilTokenizer);

@@ -1,0 +1,355 @@
+// The unit phase of a build: compiling the units reachable from the programs
+// that tasks run and the programs forced into the allocation, pass by pass,
+// following the calls found in their instructions, then ordering the
+// compiled units by their dependencies.
+
+#include <algorithm>
+#include <list>
+#include <vector>
+
+#include "build/PlcCode.h"
+#include "build/PlcModulePreprocessor.h"
+#include "build/PlcOperator.h"
+#include "core/PlcErrors.h"
+#include "core/PlcFunction.h"
+#include "core/PlcFunctionBlock.h"
+#include "core/PlcMethod.h"
+#include "core/PlcModule.h"
+#include "core/PlcModuleSymbols.h"
+#include "core/PlcObjList.h"
+#include "core/PlcProgram.h"
+#include "parse/PPlcModule.h"
+#include "platform/ProgramError.h"
+#include "types/PlcVar.h"
+
+namespace {
+
+constexpr const char* kSource = "PlcModulePreprocessor";
+
+// Generic messages (string table) for failures that leave no message of their own.
+constexpr UINT kTextUnitPhaseFailed = 3267;
+constexpr UINT kTextDataPhaseFailed = 3268;
+
+bool IsUnitKind(const CPlcObject* object) {
+  return CPlcObject::IsProgram(object) || CPlcObject::IsFunctionBlock(object) || CPlcObject::IsFunction(object) ||
+         CPlcObject::IsMethod(object);
+}
+
+bool IsTaskBound(const CPlcObject* object) {
+  return CPlcObject::IsProgram(object) && CPlcObject::IsTask(object->GetOwner());
+}
+
+// Objects gained through a root node, in a stable order (the set has none).
+std::vector<CPlcObject*> SortedObjects(const std::unordered_set<CPlcObject*>& set) {
+  std::vector<CPlcObject*> objects(set.begin(), set.end());
+  std::sort(objects.begin(), objects.end(), [](const CPlcObject* a, const CPlcObject* b) {
+    if (a->GetObjectType() != b->GetObjectType())
+      return static_cast<unsigned>(a->GetObjectType()) < static_cast<unsigned>(b->GetObjectType());
+    return a->GetName() < b->GetName();
+  });
+  return objects;
+}
+
+std::size_t CountDependencies(const CPlcDependencyNode* node) {
+  if (node == nullptr) return 0;
+  return static_cast<std::size_t>(std::distance(node->GetDependencies().begin(), node->GetDependencies().end()));
+}
+
+}  // namespace
+
+bool CPlcModulePreprocessor::CompileUnitsAndData(CPlcModuleSymbols& symbols, bool optimize) {
+  int before = m_pErrors->NumErrors() + m_pErrors->NumGenericMsgs();
+  if (!POUPreprocess(m_pouMap, symbols)) {
+    // A cancelled compile and an internal error leave no message of their own.
+    if (!IsCancelled()) EnsureRecord(before, kTextUnitPhaseFailed);
+    return false;
+  }
+  MeasurePoint("POUPreprocess()");
+  before = m_pErrors->NumErrors() + m_pErrors->NumGenericMsgs();
+  if (!DataPreprocess(m_dataMap, m_pouMap, symbols)) {
+    EnsureRecord(before, kTextDataPhaseFailed);
+    return false;
+  }
+  MeasurePoint("DataPreprocess()");
+  ShowProgress(m_pEnv->progressText5);
+  if (optimize) {
+    OptimizePLCModule(m_pouMap, m_dataMap, m_unusedObjects);
+    MeasurePoint("OptimizePLCModule()");
+  }
+  return true;
+}
+
+bool CPlcModulePreprocessor::POUPreprocess(CPlcDependencyMap& map, CPlcModuleSymbols& symbols) {
+  if (m_pEnv->bFBExtendsMap) BuildFBExtendsMap();
+
+  CPlcObjList work(true, false, nullptr);
+  for (CPlcObject* program : m_pModule->GetProgramsList())
+    if (IsTaskBound(program)) work.AddTail(program);
+  CPlcObjList forced(true, false, nullptr);
+  m_pModule->GetForcedAllocation(forced, PLCOBJ_PROGRAM);
+  for (CPlcObject* program : forced)
+    if (CPlcObject::IsProgram(program) && program->GetOwner() == nullptr && !work.FindByObject(program))
+      work.AddTail(program);
+
+  // The roots count as queued: a root reached again through a call is
+  // compiled already and must not be compiled a second time.
+  std::unordered_set<CPlcObject*> visited(work.begin(), work.end());
+  std::size_t lastRootCount = 0;
+  std::list<CPlcDependencyNode*> nodes;
+  while (!work.empty()) {
+    m_indirectReferences.clear();
+    if (!POUListPreprocess(&work, &symbols)) return false;
+    GetDependentPOUList(work, nodes, symbols);
+    work.RemoveAllElements();
+    bool ok = true;
+    while (!nodes.empty()) {
+      CPlcDependencyNode* node = nodes.front();
+      nodes.pop_front();
+      if (!ok || !map.Insert(node)) {
+        delete node;
+        continue;
+      }
+      for (CPlcObject* dependency : node->GetDependencies()) {
+        if (!IsUnitKind(dependency)) {
+          ProgramError(kSource, 4301, L"a unit depends on an object that is no unit");
+          ok = false;
+          break;
+        }
+        if (visited.insert(dependency).second) work.AddTail(dependency);
+      }
+    }
+    if (!ok) return false;
+    const std::size_t rootCount = CountDependencies(m_pPouRootNode);
+    if (rootCount != lastRootCount) {
+      lastRootCount = rootCount;
+      for (CPlcObject* object : SortedObjects(m_indirectReferences))
+        if (visited.insert(object).second) work.AddTail(object);
+    }
+  }
+
+  CPlcDependencyMatrix matrix(map, m_pFiles->GetDepsLstFilePtr(), L"-- POUs --");
+  if (!matrix.Build()) return false;
+  CPlcModuleBuildSet& buildSet = m_pModule->AccessBuildSet();
+  CPlcObjList& order = buildSet.AccessPOUBuildOrder();
+  const bool ordered = matrix.ComputeOrder(order);
+  // The root object belongs to this driver: the module's list must never
+  // keep it, whatever the outcome.
+  order.Remove(static_cast<CPlcObject*>(&m_pouRoot), false);
+  if (!ordered) {
+    for (CPlcObject* unit : matrix.GetRecursiveObjects())
+      m_pErrors->AddError(kErrRecursivePOU, L'X', &unit->GetSourceRef(), unit->GetName());
+    return false;
+  }
+  for (CPlcObject* program : m_pModule->GetProgramsList())
+    if (map.Find(program) != nullptr) matrix.AddProgramDependencies(program, buildSet);
+  return true;
+}
+
+bool CPlcModulePreprocessor::POUListPreprocess(CPlcObjList* list, CPlcModuleSymbols* symbols) {
+  CPPlcModule compiler;
+  compiler.SetModule(m_pModule);
+  compiler.SetMsgParser(&m_ilMessage);
+  compiler.SetErrors(m_pErrors);
+  compiler.SetStdOpList(m_pOperators);
+  CPlcModule* built = symbols != nullptr ? symbols->GetPlcModule(0) : nullptr;
+  compiler.SetProgramsList(&(built != nullptr ? built : m_pModule)->GetProgramsList());
+  if (m_pEnv->pAsyncState != nullptr) compiler.GetAsyncState().Connect(*m_pEnv->pAsyncState);
+
+  compiler.bSTExtensions = m_pEnv->bSTExtensions;
+  compiler.bSFCResetHold = m_pEnv->bSFCResetHold;
+  compiler.bVarInOutByRef = m_pEnv->bVarInOutByRef;
+  compiler.bLD2Option = m_pEnv->bLD2Option;
+  compiler.bPreprocessAlways = m_pEnv->bPreprocessAlways;
+  compiler.bStrictExternals = m_pEnv->bStrictExternals;
+  compiler.bSkipCompiledPrograms = m_pEnv->bProgramsVisible;
+
+  if (m_pEnv->bListFiles) {
+    compiler.SetSTLstFile(m_pFiles->GetSTLstFilePtr());
+    compiler.SetFBDLstFile(m_pFiles->GetFBDLstFilePtr());
+    compiler.SetLDLstFile(m_pFiles->GetLDLstFilePtr());
+    compiler.SetSFCLstFile(m_pFiles->GetSFCLstFilePtr());
+    compiler.SetMACROLstFile(m_pFiles->GetMACROLstFilePtr());
+  }
+
+  const bool ok = compiler.ParseCode(list, symbols);
+
+  m_pouSourceTypes = compiler.GetPouSourceTypeMap();
+  m_timers.reserved += compiler.GetCompileTicks(CPPlcModule::COMPILE_TICKS_RESERVED);
+  m_timers.ilTicks += compiler.GetCompileTicks(CPPlcModule::COMPILE_TICKS_IL);
+  m_timers.stTicks += compiler.GetCompileTicks(CPPlcModule::COMPILE_TICKS_ST);
+  m_timers.ldTicks += compiler.GetCompileTicks(CPPlcModule::COMPILE_TICKS_LD);
+  m_timers.fbdTicks += compiler.GetCompileTicks(CPPlcModule::COMPILE_TICKS_FBD);
+  m_timers.sfcTicks += compiler.GetCompileTicks(CPPlcModule::COMPILE_TICKS_SFC);
+  m_timers.ld2Ticks += compiler.GetCompileTicks(CPPlcModule::COMPILE_TICKS_LD2);
+  m_timers.ilParseTicks += compiler.GetCompileTicks(CPPlcModule::COMPILE_TICKS_IL_PARSE);
+  m_timers.stParseTicks += compiler.GetCompileTicks(CPPlcModule::COMPILE_TICKS_ST_PARSE);
+  m_timers.stGenerateTicks += compiler.GetCompileTicks(CPPlcModule::COMPILE_TICKS_ST_GENERATE);
+  m_timers.stStatementTicks += compiler.GetCompileTicks(CPPlcModule::COMPILE_TICKS_ST_STATEMENTS);
+  m_timers.stTempTicks += compiler.GetCompileTicks(CPPlcModule::COMPILE_TICKS_ST_TEMPORARIES);
+  return ok;
+}
+
+void CPlcModulePreprocessor::GetDependentPOUList(const CPlcObjList& list, std::list<CPlcDependencyNode*>& nodes,
+                                                 CPlcModuleSymbols& symbols) {
+  for (CPlcDependencyNode* node : nodes) delete node;
+  nodes.clear();
+  for (CPlcObject* object : list) {
+    CPlcProgram* unit = CPlcObject::GetAsPOU(object);
+    if (unit == nullptr) continue;
+    auto* node = new CPlcDependencyNode(unit);
+    CollectPOUDependencies(*unit, *node, symbols);
+    if (const CPlcFunctionBlock* block = unit->GetAsFunctionBlock()) {
+      for (CPlcObject* method : block->GetMethods())
+        if (CPlcProgram* methodUnit = CPlcObject::GetAsPOU(method)) CollectPOUDependencies(*methodUnit, *node, symbols);
+    }
+    if (CPlcFunction* function = unit->GetAsFunction()) function->SetLeaf(!node->HasDependencies());
+    node->Compact();
+    nodes.push_back(node);
+  }
+}
+
+CPlcObject* CPlcModulePreprocessor::ResolveOperand(const CPlcObject* operand, CPlcModuleSymbols& symbols) const {
+  if (operand == nullptr) return nullptr;
+  int error = SYMPATH_OK;
+  return symbols.ResolveObjectPath(operand->GetName().Get().GetString(), nullptr, nullptr, &error);
+}
+
+CPlcFunctionBlock* CPlcModulePreprocessor::GetFBVariableType(const CPlcObject* operand,
+                                                             CPlcModuleSymbols& symbols) const {
+  const CPlcVar* var = CPlcObject::GetAsVar(static_cast<const CPlcObject*>(ResolveOperand(operand, symbols)));
+  if (var == nullptr) return nullptr;
+  const CPlcType& type = var->GetType();
+  if (type.GetType() != TYVAR_DERIVED && type.GetAddressedType() != TYVAR_DERIVED) return nullptr;
+  return CPlcObject::GetAsFunctionBlock(symbols.GlobalSearch(type.GetBaseTypeName().GetString(), false));
+}
+
+void CPlcModulePreprocessor::AddRootPOUDependency(CPlcFunctionBlock* block) {
+  if (block == nullptr || m_pPouRootNode == nullptr) return;
+  m_pPouRootNode->AddDependency(block);
+  m_indirectReferences.insert(block);
+}
+
+void CPlcModulePreprocessor::CollectPOUDependencies(CPlcProgram& unit, CPlcDependencyNode& node,
+                                                    CPlcModuleSymbols& symbols) {
+  if (const CPlcFunctionBlock* block = unit.GetAsFunctionBlock(); block != nullptr && !block->GetExtends().IsEmpty()) {
+    if (CPlcObject* base =
+            CPlcObject::GetAsFunctionBlock(symbols.ObjectClassSearch(block->GetExtends().Get().GetString(), PLCOBJ_FB)))
+      node.AddDependency(base);
+  }
+  symbols.SetPlcObjectContext(&unit);
+
+  for (CPlcObject* object : unit.GetCode().GetInstrList()) {
+    const CPlcInstr* instr = object->GetAsInstruction();
+    if (instr == nullptr || instr->GetOperator() == nullptr) continue;
+    const std::vector<CPlcObject*>& operands = instr->GetOprList();
+    switch (instr->GetOpCode()) {
+      case PLC_OPT_MOVE: {
+        if (operands.size() != 2) {
+          ProgramError(kSource, 4302, L"MOVE without exactly two operands");
+          return;
+        }
+        const CPlcVar* target = CPlcObject::GetAsVar(static_cast<const CPlcObject*>(ResolveOperand(operands[1], symbols)));
+        if (target == nullptr || target->GetType().GetType() != TYVAR_DERIVED) break;
+        if (!CPlcObject::IsInterface(symbols.GlobalSearch(target->GetType().GetBaseTypeName().GetString(), false)))
+          break;
+        AddRootPOUDependency(GetFBVariableType(operands[0], symbols));
+        break;
+      }
+      case PLC_OPT_LDP0:
+        if (operands.size() != 1) {
+          ProgramError(kSource, 4303, L"LDP0 without exactly one operand");
+          return;
+        }
+        AddRootPOUDependency(GetFBVariableType(operands[0], symbols));
+        break;
+      case PLC_OPT_CAL: {
+        if (operands.empty()) return;
+        int error = SYMPATH_OK;
+        CPlcObject* instance = ResolveOperand(operands[0], symbols);
+        CPlcFunctionBlock* block =
+            instance != nullptr ? CPlcObject::GetAsFunctionBlock(symbols.GetBaseObject(instance, &error)) : nullptr;
+        if (block != nullptr && !block->IsUneditableCode()) node.AddDependency(block);
+        break;
+      }
+      case PLC_OPT_PCAL: {
+        if (operands.empty()) return;
+        CPlcObject* called = ResolveOperand(operands[0], symbols);
+        if (!CPlcObject::IsProgram(called))
+          called = symbols.ObjectClassSearch(operands[0]->GetName().Get().GetString(), PLCOBJ_PROGRAM);
+        if (!CPlcObject::IsProgram(called)) break;
+        if (IsTaskBound(called)) {
+          m_pErrors->AddError(kErrTaskProgramCalled, L'C', &unit.GetSourceRef(), called->GetName());
+          return;
+        }
+        node.AddDependency(called);
+        break;
+      }
+      case PLC_OPT_FUNCCALL: {
+        if (operands.empty()) return;
+        CPlcObject* called = ResolveOperand(operands[0], symbols);
+        if (!CPlcObject::IsFunction(called))
+          called = symbols.ObjectClassSearch(operands[0]->GetName().Get().GetString(), PLCOBJ_FUNCTION);
+        if (const CPlcFunction* function = CPlcObject::GetAsFunction(static_cast<const CPlcObject*>(called));
+            function != nullptr && !function->IsUneditableCode())
+          node.AddDependency(called);
+        for (std::size_t i = 1; i < operands.size(); ++i) AddRootPOUDependency(GetFBVariableType(operands[i], symbols));
+        break;
+      }
+      case PLC_OPT_METHODCALL: {
+        if (operands.empty()) return;
+        for (std::size_t i = 1; i + 1 < operands.size(); ++i)
+          AddRootPOUDependency(GetFBVariableType(operands[i], symbols));
+        const CPlcObject* last = operands.back();
+        const CString instanceText = last->GetName().Get();
+        if (last->GetName() == CPlcIdent(L"THIS") || last->GetName() == CPlcIdent(L"SUPER")) break;
+        int error = SYMPATH_OK;
+        CPlcObject* instance = ResolveOperand(last, symbols);
+        CPlcFunctionBlock* block =
+            instance != nullptr ? CPlcObject::GetAsFunctionBlock(symbols.GetBaseObject(instance, &error)) : nullptr;
+        if (block == nullptr || block->IsUneditableCode()) break;
+        AddRootPOUDependency(block);
+        const int caret = instanceText.Find(L'^', 1);
+        const int at = instanceText.Find(L'@', 1);
+        if (caret > 0 || at > 0) {
+          std::vector<CPlcFunctionBlock*> heirs;
+          CollectFbHeirs(block->GetName().Get(), heirs);
+          for (CPlcFunctionBlock* heir : heirs) AddRootPOUDependency(heir);
+        }
+        break;
+      }
+      default:
+        break;
+    }
+  }
+}
+
+void CPlcModulePreprocessor::BuildFBExtendsMap() {
+  m_fbExtendsMap.clear();
+  for (CPlcObject* object : m_pModule->GetFunctionBlocksList()) {
+    CPlcFunctionBlock* block = object->GetAsFunctionBlock();
+    if (block != nullptr && !block->GetExtends().IsEmpty()) m_fbExtendsMap[block->GetExtends().Get()].push_back(block);
+  }
+}
+
+void CPlcModulePreprocessor::CollectFbHeirs(const CString& name, std::vector<CPlcFunctionBlock*>& heirs) {
+  // Depth first, pre-order; a block already collected is not followed again,
+  // so that EXTENDS names that form a cycle still end the walk.
+  std::unordered_set<const CPlcFunctionBlock*> seen(heirs.begin(), heirs.end());
+  std::vector<std::pair<const std::vector<CPlcFunctionBlock*>*, std::size_t>> stack;
+  auto push = [&](const CString& base) {
+    const auto found = m_fbExtendsMap.find(base);
+    if (found != m_fbExtendsMap.end()) stack.emplace_back(&found->second, 0);
+  };
+  push(name);
+  while (!stack.empty()) {
+    auto& [entries, index] = stack.back();
+    if (index >= entries->size()) {
+      stack.pop_back();
+      continue;
+    }
+    CPlcFunctionBlock* heir = (*entries)[index++];
+    if (!seen.insert(heir).second) continue;
+    heirs.push_back(heir);
+    push(heir->GetName().Get());
+  }
+}

@@ -9,6 +9,7 @@
 #include "core/PlcVisitor.h"
 #include "platform/ProgramError.h"
 #include "platform/Support.h"
+#include "types/IECTextVarManager.h"
 #include "types/PlcVar.h"
 
 namespace {
@@ -17,6 +18,10 @@ CPlcProgram::DeclarationTextServices& DeclarationServices() {
   static CPlcProgram::DeclarationTextServices services;
   return services;
 }
+
+// The declaration text manager serves the units' declaration hooks from the
+// time the library is loaded.
+const bool kDeclarationTextManagerInstalled = (plc::CIECTextVarManager::InstallServices(), true);
 
 CPlcProgram::WipeObserver& WipeObserverSlot() {
   static CPlcProgram::WipeObserver observer;
@@ -456,8 +461,9 @@ bool CPlcProgram::SetIECDeclarationWithCommit(const CString& text, CString* erro
     ProgramError(kErrorSource, __LINE__, L"no declaration text manager to commit the text");
     return false;
   }
-  return CommitIECDeclaration(
-      text, error, [&] { services.pfnCommit(text, *this, nameCheck); }, [this] { ResetVariables(); });
+  // A commit that fails leaves the variables as they were (the manager builds
+  // the new ones aside): only the text is kept, marked invalid.
+  return CommitIECDeclaration(text, error, [&] { services.pfnCommit(text, *this, nameCheck); }, {});
 }
 
 CString CPlcProgram::GetIECDeclarationString() {

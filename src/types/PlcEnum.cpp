@@ -8,6 +8,7 @@
 #include "core/PlcVisitor.h"
 #include "core/RKPlcCmpApp.h"
 #include "platform/ProgramError.h"
+#include "types/IECTextVarManager.h"
 #include "platform/XMLDocument.h"
 #include "types/PlcInitElement.h"
 #include "types/PlcVar.h"
@@ -66,11 +67,20 @@ void CPlcEnum::Accept(plc::CPlcObjectVisitor& visitor) { visitor.Visit(*this); }
 // Names and flags
 
 void CPlcEnum::SetName(const CPlcIdent& name) {
-  // An active declaration text names the type; the declaration text manager
-  // patches the new name into it when the enumeration is renamed outside a list.
+  // Inside a list the list re-keys the enumeration and calls back here
+  // without its parent link, so that the text is patched in that inner call.
   if (m_pParentList != nullptr) {
     m_pParentList->Rename(this, name);
     return;
+  }
+  if (m_IECDeclaration.GetIECDeclarationValid() && m_IECDeclaration.GetIECDeclarationActive()) {
+    try {
+      m_IECDeclaration.SetIECDeclarationString(
+          plc::CIECTextVarManager().RenameObject(m_IECDeclaration.GetIECDeclarationString(), name.Get(), this));
+    } catch (...) {
+      ProgramError("PlcEnum", __LINE__, L"the name could not be changed in the declaration text");
+      return;
+    }
   }
   m_name.Set(name);
 }
@@ -89,34 +99,48 @@ void CPlcEnum::GetAllChildrenObjects(CPlcObjList& out, bool) {
   out.AddTail(&m_elements);
 }
 
-void CPlcEnum::SetBaseType(TYVAR type, bool) {
-  // With an active text the declaration text manager writes the new base
-  // type into it as well.
+void CPlcEnum::SetBaseType(TYVAR type, bool updateDeclaration) {
+  if (updateDeclaration && m_IECDeclaration.GetIECDeclarationValid() && m_IECDeclaration.GetIECDeclarationActive()) {
+    try {
+      m_IECDeclaration.SetIECDeclarationString(
+          plc::CIECTextVarManager().SetEnumBaseType(m_IECDeclaration.GetIECDeclarationString(), type, this));
+    } catch (...) {
+      ProgramError("PlcEnum", __LINE__, L"the base type could not be changed in the declaration text");
+      return;
+    }
+  }
   m_baseType = type;
 }
 
 // ---------------------------------------------------------------------------
 // Declaration text
 
-void CPlcEnum::UpdateVarIECDeclaration(CPlcVar* var, CString) {
+void CPlcEnum::UpdateVarIECDeclaration(CPlcVar* var, CString oldName) {
   if (var == nullptr) {
     ProgramError("PlcEnum", __LINE__);
     return;
   }
-  // An inactive text is regenerated on demand; an active one is patched by
-  // the declaration text manager.
+  // An inactive text is regenerated on demand.
+  if (!m_IECDeclaration.GetIECDeclarationActive() || var->GetName() == CPlcIdent(oldName)) return;
+  try {
+    m_IECDeclaration.SetIECDeclarationString(plc::CIECTextVarManager().RenameVar(
+        m_IECDeclaration.GetIECDeclarationString(), oldName, var->GetName().Get(), this));
+  } catch (...) {
+    // A text that does not declare the old name stays as it was.
+  }
 }
 
-bool CPlcEnum::SetIECDeclarationWithCommit(const CString&, CString*, std::function<bool(const CString&)>) {
-  // Committing parses the text with the declaration text manager, which
-  // rebuilds the elements; without it nothing can be committed.
-  ProgramError("PlcEnum", __LINE__, L"no declaration text manager to commit the text");
-  return false;
+bool CPlcEnum::SetIECDeclarationWithCommit(const CString& text, CString* error,
+                                           std::function<bool(const CString&)> nameIsValid) {
+  plc::CIECTextVarManager manager;
+  if (nameIsValid) manager.SetNameValidityCallback(std::move(nameIsValid));
+  // A commit that fails leaves the elements and the base type as they were.
+  return CommitIECDeclaration(text, error, [&] { manager.Commit(text, this); }, {});
 }
 
 CString CPlcEnum::GetIECDeclarationString() {
-  // Inactive: the stored text is the cache of the generated declaration.
-  return m_IECDeclaration.GetIECDeclarationString();
+  if (m_IECDeclaration.GetIECDeclarationActive()) return m_IECDeclaration.GetIECDeclarationString();
+  return plc::CIECTextVarManager().Update(this);
 }
 
 // ---------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "core/RKPlcCmpApp.h"
 #include "platform/ProgramError.h"
 #include "platform/XMLDocument.h"
+#include "types/IECTextVarManager.h"
 #include "types/PlcVar.h"
 
 CPlcStruct::CPlcStruct() : m_members(false, false, nullptr) { SetObjectType(PLCOBJ_STRUCT); }
@@ -58,11 +59,20 @@ void CPlcStruct::Accept(plc::CPlcObjectVisitor& visitor) { visitor.Visit(*this);
 // Names and flags
 
 void CPlcStruct::SetName(const CPlcIdent& name) {
-  // An active declaration text names the type; the declaration text manager
-  // patches the new name into it when the structure is renamed outside a list.
+  // Inside a list the list re-keys the structure and calls back here without
+  // its parent link, so that the text is patched in that inner call.
   if (m_pParentList != nullptr) {
     m_pParentList->Rename(this, name);
     return;
+  }
+  if (m_IECDeclaration.GetIECDeclarationValid() && m_IECDeclaration.GetIECDeclarationActive()) {
+    try {
+      m_IECDeclaration.SetIECDeclarationString(
+          plc::CIECTextVarManager().RenameObject(m_IECDeclaration.GetIECDeclarationString(), name.Get(), this));
+    } catch (...) {
+      ProgramError("PlcStruct", __LINE__, L"the name could not be changed in the declaration text");
+      return;
+    }
   }
   m_name.Set(name);
 }
@@ -84,28 +94,39 @@ void CPlcStruct::GetAllChildrenObjects(CPlcObjList& out, bool) {
 // ---------------------------------------------------------------------------
 // Declaration text
 
-void CPlcStruct::UpdateVarIECDeclaration(CPlcVar* var, CString) {
+void CPlcStruct::UpdateVarIECDeclaration(CPlcVar* var, CString oldName) {
   if (var == nullptr) {
     ProgramError("PlcStruct", __LINE__);
     return;
   }
-  // An inactive text is regenerated on demand; an active one is patched by
-  // the declaration text manager.
+  // An inactive text is regenerated on demand.
+  if (!m_IECDeclaration.GetIECDeclarationActive() || var->GetName() == CPlcIdent(oldName)) return;
+  try {
+    m_IECDeclaration.SetIECDeclarationString(plc::CIECTextVarManager().RenameVar(
+        m_IECDeclaration.GetIECDeclarationString(), oldName, var->GetName().Get(), this));
+  } catch (...) {
+    // A text that does not declare the old name stays as it was.
+  }
 }
 
-bool CPlcStruct::SetIECDeclarationWithCommit(const CString&, CString*, std::function<bool(const CString&)>) {
-  // Committing parses the text with the declaration text manager, which
-  // rebuilds the members; without it nothing can be committed.
-  ProgramError("PlcStruct", __LINE__, L"no declaration text manager to commit the text");
-  return false;
+bool CPlcStruct::SetIECDeclarationWithCommit(const CString& text, CString* error,
+                                             std::function<bool(const CString&)> nameIsValid) {
+  plc::CIECTextVarManager manager;
+  if (nameIsValid) manager.SetNameValidityCallback(std::move(nameIsValid));
+  // A commit that fails leaves the members as they were.
+  return CommitIECDeclaration(text, error, [&] { manager.Commit(text, this); }, {});
 }
 
 CString CPlcStruct::GetIECDeclarationString() {
-  // Inactive: the stored text is the cache of the generated declaration.
-  return m_IECDeclaration.GetIECDeclarationString();
+  if (m_IECDeclaration.GetIECDeclarationActive()) return m_IECDeclaration.GetIECDeclarationString();
+  return plc::CIECTextVarManager().Update(this);
 }
 
-void CPlcStruct::SetOverlapped(bool overlapped, bool) { m_bOverlapped = overlapped; }
+void CPlcStruct::SetOverlapped(bool overlapped, bool updateDeclaration) {
+  m_bOverlapped = overlapped;
+  if (updateDeclaration && m_IECDeclaration.GetIECDeclarationValid() && m_IECDeclaration.GetIECDeclarationActive())
+    m_IECDeclaration.SetIECDeclarationString(plc::CIECTextVarManager().Update(this));
+}
 
 // ---------------------------------------------------------------------------
 // Members

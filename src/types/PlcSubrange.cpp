@@ -5,6 +5,7 @@
 #include "core/PlcVisitor.h"
 #include "platform/ProgramError.h"
 #include "platform/XMLDocument.h"
+#include "types/IECTextVarManager.h"
 
 CPlcSubrange::CPlcSubrange() : m_baseType(TYVAR_NONE, TYVAR_NONE) { SetObjectType(PLCOBJ_SUBRANGE); }
 
@@ -33,11 +34,20 @@ CPlcObject* CPlcSubrange::CreateCopy() const {
 void CPlcSubrange::Accept(plc::CPlcObjectVisitor& visitor) { visitor.Visit(*this); }
 
 void CPlcSubrange::SetName(const CPlcIdent& name) {
-  // An active declaration text names the type; the declaration text manager
-  // patches the new name into it when the subrange is renamed outside a list.
+  // Inside a list the list re-keys the subrange and calls back here without
+  // its parent link, so that the text is patched in that inner call.
   if (m_pParentList != nullptr) {
     m_pParentList->Rename(this, name);
     return;
+  }
+  if (m_IECDeclaration.GetIECDeclarationValid() && m_IECDeclaration.GetIECDeclarationActive()) {
+    try {
+      m_IECDeclaration.SetIECDeclarationString(
+          plc::CIECTextVarManager().RenameObject(m_IECDeclaration.GetIECDeclarationString(), name.Get(), this));
+    } catch (...) {
+      ProgramError("PlcSubrange", __LINE__, L"the name could not be changed in the declaration text");
+      return;
+    }
   }
   m_name.Set(name);
 }
@@ -47,16 +57,17 @@ void CPlcSubrange::SetName(const CPlcIdent& name) {
 
 void CPlcSubrange::UpdateVarIECDeclaration(CPlcVar*, CString) {}
 
-bool CPlcSubrange::SetIECDeclarationWithCommit(const CString&, CString*, std::function<bool(const CString&)>) {
-  // Committing parses the text with the declaration text manager, which
-  // rebuilds the definition; without it nothing can be committed.
-  ProgramError("PlcSubrange", __LINE__, L"no declaration text manager to commit the text");
-  return false;
+bool CPlcSubrange::SetIECDeclarationWithCommit(const CString& text, CString* error,
+                                               std::function<bool(const CString&)> nameIsValid) {
+  plc::CIECTextVarManager manager;
+  if (nameIsValid) manager.SetNameValidityCallback(std::move(nameIsValid));
+  // A text that does not parse leaves the previous definition.
+  return CommitIECDeclaration(text, error, [&] { manager.Commit(text, this); }, {});
 }
 
 CString CPlcSubrange::GetIECDeclarationString() {
-  // Inactive: the stored text is the cache of the generated declaration.
-  return m_IECDeclaration.GetIECDeclarationString();
+  if (m_IECDeclaration.GetIECDeclarationActive()) return m_IECDeclaration.GetIECDeclarationString();
+  return plc::CIECTextVarManager().Update(this);
 }
 
 // ---------------------------------------------------------------------------

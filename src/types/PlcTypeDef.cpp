@@ -5,6 +5,7 @@
 #include "core/RKPlcCmpApp.h"
 #include "platform/ProgramError.h"
 #include "platform/XMLDocument.h"
+#include "types/IECTextVarManager.h"
 
 CPlcTypeDef::CPlcTypeDef() {
   SetObjectType(PLCOBJ_TYPEDEF);
@@ -32,8 +33,18 @@ CPlcObject* CPlcTypeDef::CreateCopy() const {
 void CPlcTypeDef::Accept(plc::CPlcObjectVisitor& visitor) { visitor.Visit(*this); }
 
 void CPlcTypeDef::SetName(const CPlcIdent& name) {
-  // An active declaration text names the type; the declaration text manager
-  // patches the new name into it when the typedef is renamed outside a list.
+  // Inside a list the list re-keys the typedef and calls back here without
+  // its parent link, so that the text is patched in that inner call.
+  if (m_pParentList == nullptr && m_IECDeclaration.GetIECDeclarationValid() &&
+      m_IECDeclaration.GetIECDeclarationActive() && !(name == m_name)) {
+    try {
+      m_IECDeclaration.SetIECDeclarationString(
+          plc::CIECTextVarManager().RenameObject(m_IECDeclaration.GetIECDeclarationString(), name.Get(), this));
+    } catch (...) {
+      ProgramError("PlcTypeDef", __LINE__, L"the name could not be changed in the declaration text");
+      return;
+    }
+  }
   CPlcVar::SetName(name);
 }
 
@@ -42,16 +53,17 @@ void CPlcTypeDef::SetName(const CPlcIdent& name) {
 
 void CPlcTypeDef::UpdateVarIECDeclaration(CPlcVar*, CString) {}
 
-bool CPlcTypeDef::SetIECDeclarationWithCommit(const CString&, CString*, std::function<bool(const CString&)>) {
-  // Committing parses the text with the declaration text manager, which
-  // rebuilds the definition; without it nothing can be committed.
-  ProgramError("PlcTypeDef", __LINE__, L"no declaration text manager to commit the text");
-  return false;
+bool CPlcTypeDef::SetIECDeclarationWithCommit(const CString& text, CString* error,
+                                              std::function<bool(const CString&)> nameIsValid) {
+  plc::CIECTextVarManager manager;
+  if (nameIsValid) manager.SetNameValidityCallback(std::move(nameIsValid));
+  // A text that does not parse leaves the previous definition.
+  return CommitIECDeclaration(text, error, [&] { manager.Commit(text, this); }, {});
 }
 
 CString CPlcTypeDef::GetIECDeclarationString() {
-  // Inactive: the stored text is the cache of the generated declaration.
-  return m_IECDeclaration.GetIECDeclarationString();
+  if (m_IECDeclaration.GetIECDeclarationActive()) return m_IECDeclaration.GetIECDeclarationString();
+  return plc::CIECTextVarManager().Update(this);
 }
 
 // ---------------------------------------------------------------------------

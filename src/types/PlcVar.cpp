@@ -9,11 +9,16 @@
 #include "platform/Parser.h"
 #include "platform/ProgramError.h"
 #include "platform/Support.h"
+#include "types/IECTextVarManager.h"
 #include "types/PlcInitElement.h"
 
 namespace {
 
 CPlcVar::DeclarationServices g_declarationServices;
+
+// Renames and links of variables reach their holder's declaration text
+// through the declaration text manager from the time the library is loaded.
+const bool kDeclarationTextManagerInstalled = (plc::CIECTextVarManager::InstallServices(), true);
 
 bool IsUnitOrStructKind(enuPLCObjType kind) {
   return kind == PLCOBJ_PROGRAM || kind == PLCOBJ_FB || kind == PLCOBJ_FUNCTION || kind == PLCOBJ_METHOD ||

@@ -21,6 +21,11 @@ class CPlcVarGroup;
 class CXMLElement;
 class CPlcModule;
 
+namespace parser {
+class CParserDeclVariable;
+class CParserDeclType;
+}  // namespace parser
+
 // Variable class.
 enum CLASSVAR {
   CLASSVAR_LOCAL = 0,  // local, or global without an owner
@@ -249,6 +254,14 @@ class CPlcVar : public CPlcObject {
   // Reads the string length and the array bounds of the element.
   void SetVarDimensions(const CXMLElement& element);
 
+  // Fills this variable from one variable of a parsed declaration text (the
+  // text that was parsed is needed when userInitText keeps the initial value
+  // as the user typed it). Throws parser::CParserException "Invalid array
+  // size" for array bounds that are refused.
+  void UpdateUsingIECDeclaration(const CString& text, const parser::CParserDeclVariable* decl, bool userInitText);
+  // Type, string length and array bounds from a parsed type.
+  void UpdateTypeUsingIECDeclaration(const parser::CParserDeclType* type);
+
   // Set directly by the translators on the temporaries whose type is fixed later.
   bool bTypePending_ = false;
 
@@ -266,6 +279,11 @@ class CPlcVar : public CPlcObject {
   // The object whose declaration text declares this variable, or null.
   CPlcObject* GetDeclarationHolder() const;
   bool ShowsLocation() const;
+  // The steps of UpdateUsingIECDeclaration.
+  void UpdateAttributeUsingIECDeclaration(const parser::CParserDeclVariable* decl);
+  void UpdateInitUsingIECDeclaration(const CString& text, const parser::CParserDeclVariable* decl, bool userInitText);
+  void UpdateDescriptionUsingIECDeclaration(const parser::CParserDeclVariable* decl);
+  void UpdateMappingUsingIECDeclaration(const parser::CParserDeclVariable* decl);
   static bool IsAutoMapping(const std::string& text) { return text.empty() || text == "Auto"; }
 
   CPlcType m_varType;

@@ -13,6 +13,7 @@
 #include "platform/ProgramError.h"
 #include "platform/Support.h"
 #include "platform/XMLDocument.h"
+#include "types/IECTextVarManager.h"
 #include "types/PlcGlobalVars.h"
 #include "types/PlcVar.h"
 
@@ -21,6 +22,10 @@ namespace {
 CPlcVarGroup::DeclarationTextServices g_textServices;
 
 CPlcVarGroup* const kNoGroup = nullptr;
+
+// The declaration text manager serves the groups' declaration hooks from the
+// time the library is loaded.
+const bool kDeclarationTextManagerInstalled = (plc::CIECTextVarManager::InstallServices(), true);
 
 bool IsAsciiAlnum(wchar_t c) {
   return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9');
@@ -376,8 +381,9 @@ bool CPlcVarGroup::SetIECDeclarationWithCommit(const CString& text, CString* err
     ProgramError("PlcVarGroup", __LINE__, L"no declaration text manager to commit the text");
     return false;
   }
-  return CommitIECDeclaration(
-      text, error, [&] { g_textServices.pfnCommit(text, *this, nameIsValid); }, [this] { Reset(); });
+  // A commit that fails leaves the variables as they were (the manager builds
+  // the new ones aside): only the text is kept, marked invalid.
+  return CommitIECDeclaration(text, error, [&] { g_textServices.pfnCommit(text, *this, nameIsValid); }, {});
 }
 
 CString CPlcVarGroup::GetIECDeclarationString() {

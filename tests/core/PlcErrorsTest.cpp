@@ -533,13 +533,14 @@ TEST(PlcErrorsTest, FindsOfVariables) {
     const wchar_t* codeRef;
     const wchar_t* text;  // null: nothing is added
   } cases[] = {
-      {"local variable", &prg, L"N3", L"N3(LV) - Counter"},
+      {"local variable", &prg, L"N3", L"N3(LV) - Counter : INT"},
       {"structure element", &st, L"E1", L"E1(ELEM) - Counter"},
       {"macro parameter", &mac, L"P2", L"P2(PAR) - Counter"},
   };
   for (const auto& c : cases) {
     CPlcVar var;
     var.SetName(L"Counter");
+    var.GetType().SetType(L"INT");
     var.SetOwner(c.owner);
     CSourceRef ref;
     ref.SetCodeRef(c.codeRef);

@@ -606,8 +606,9 @@ TEST(PlcProgram, SetIECDeclarationWithCommit) {
 
   unit.AddVar(Var(L"K", CLASSVAR_LOCAL, ATTVAR_CONSTANT));
   EXPECT_FALSE(unit.SetIECDeclarationWithCommit(L"bad text", &error, nullptr));
-  EXPECT_TRUE(unit.GetVarList().IsEmpty());
-  EXPECT_TRUE(unit.GetConstList().IsEmpty());
+  // A failed commit changes only the text: the variables stay as they were.
+  EXPECT_EQ(Names(unit.GetVarList()), std::vector<std::wstring>{L"Committed"});
+  EXPECT_EQ(unit.GetConstList().GetCount(), 1);
   EXPECT_FALSE(unit.GetIECDeclaration().GetIECDeclarationValid());
   EXPECT_TRUE(unit.GetIECDeclaration().GetIECDeclarationActive());
   EXPECT_EQ(unit.GetIECDeclaration().GetIECDeclarationString(), L"bad text");

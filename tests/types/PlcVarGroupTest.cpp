@@ -429,7 +429,17 @@ INSTANTIATE_TEST_SUITE_P(Names, IECGroupNameTest,
 
 class DeclarationHooksTest : public VarGroupTest {
  protected:
-  void TearDown() override { CPlcVarGroup::InstallDeclarationTextServices({}); }
+  // The declaration text manager is installed when the library is loaded;
+  // these tests replace it with doubles and put it back afterwards.
+  void SetUp() override {
+    VarGroupTest::SetUp();
+    saved_ = CPlcVarGroup::GetDeclarationTextServices();
+    CPlcVarGroup::InstallDeclarationTextServices({});
+  }
+  void TearDown() override {
+    CPlcVarGroup::InstallDeclarationTextServices(saved_);
+  }
+  CPlcVarGroup::DeclarationTextServices saved_;
 };
 
 TEST_F(DeclarationHooksTest, WithoutAManagerNothingIsCommitted) {
@@ -442,7 +452,7 @@ TEST_F(DeclarationHooksTest, WithoutAManagerNothingIsCommitted) {
   EXPECT_EQ(group.GetVarList()->GetCount(), 1);
 }
 
-TEST_F(DeclarationHooksTest, FailedCommitEmptiesTheGroupAndKeepsTheText) {
+TEST_F(DeclarationHooksTest, FailedCommitKeepsTheGroupAndTheText) {
   CPlcVarGroup::DeclarationTextServices services;
   services.pfnCommit = [](const CString&, CPlcVarGroup&, const std::function<bool(const CString&)>&) {
     throw parser::CParserException("unexpected token", 3, 3, 5, 7, parser::DECL_ERR_SYNTAX);
@@ -454,9 +464,10 @@ TEST_F(DeclarationHooksTest, FailedCommitEmptiesTheGroupAndKeepsTheText) {
   ASSERT_EQ(globals.AddGroup(group), GLOBALVARS_OK);
   CString error;
   EXPECT_FALSE(group->SetIECDeclarationWithCommit(L"VAR_GLOBAL\n a : INT;\n b ! INT;\nEND_VAR", &error, {}));
-  EXPECT_TRUE(group->IsEmpty());
-  EXPECT_TRUE(globals.IsEmpty());
-  EXPECT_EQ(g_destroyed, 1);
+  // The variables stay as they were: a failed commit changes only the text.
+  EXPECT_EQ(group->GetVarList()->GetCount(), 1);
+  EXPECT_FALSE(globals.IsEmpty());
+  EXPECT_EQ(g_destroyed, 0);
   EXPECT_EQ(group->GetIECDeclaration().GetIECDeclarationString(),
             CString(L"VAR_GLOBAL\n a : INT;\n b ! INT;\nEND_VAR"));
   EXPECT_FALSE(group->GetIECDeclaration().GetIECDeclarationValid());

@@ -1,5 +1,7 @@
 #include "parse/PPlcCode.h"
 
+#include <cwchar>
+
 #include "build/PlcOperator.h"
 #include "core/PlcObjList.h"
 #include "core/PlcProgram.h"
@@ -122,6 +124,9 @@ PRS_ELEM arrIndex[] = {
 
 namespace {
 
+// Rule names compare exactly.
+bool Is(const wchar_t* table, const wchar_t* name) { return table != nullptr && std::wcscmp(table, name) == 0; }
+
 // Tokens of their own in IL that never make an operand.
 bool IsPunctuation(const CString& text) {
   static const wchar_t* const kTokens[] = {L":", L":=", L",", L";", L"(", L")", L"[", L"]", L"]^", L"{", L"}", L".."};
@@ -212,7 +217,7 @@ void CPPlcCode::AddOperand(CPlcOprRef* operand) { m_pendingOps.push_back(operand
 // Callbacks
 
 CStateParser* CPPlcCode::GetStateParser(const wchar_t* table) {
-  if (table && CString(table) == L"pragmas") {
+  if (Is(table, L"pragmas")) {
     EnableSeparators(false);
     m_pragma.Init();
     return &m_pragma;
@@ -222,10 +227,14 @@ CStateParser* CPPlcCode::GetStateParser(const wchar_t* table) {
 
 void CPPlcCode::InitState(const wchar_t* table) {
   if (!table) return;
-  const CString name(table);
-  if (name == L"istrCode") {
+  if (Is(table, L"istrCodePragma")) {
+    m_nLineInstrs = m_pCode ? m_pCode->GetInstrList().GetCount() : 0;
+    m_nLineLabels = m_pCode ? m_pCode->GetLabelList().GetCount() : 0;
+    m_nLineCounter = m_nInstrCounter;
+    m_pLineLastInstr = m_pLastInstr;
+  } else if (Is(table, L"istrCode")) {
     EnableSeparators(true);
-  } else if (name == L"codeOper") {
+  } else if (Is(table, L"codeOper")) {
     if (m_pCurInstr || m_pCurOperand || !m_pendingOps.empty()) {
       ProgramError("PPlcCode", __LINE__, L"instruction left over from an earlier line");
       DiscardInstruction();
@@ -235,9 +244,9 @@ void CPPlcCode::InitState(const wchar_t* table) {
     m_operatorIndexes.clear();
     m_nOperatorIndexCount = 0;
     m_bDeref = false;
-  } else if (name == L"arrIndex") {
+  } else if (Is(table, L"arrIndex")) {
     m_nIndexCount = 0;
-  } else if (name == L"subElemOper") {
+  } else if (Is(table, L"subElemOper")) {
     m_bPathElementTaken = false;
   }
 }
@@ -323,7 +332,8 @@ bool CPPlcCode::StatePathElement(const CString& text) {
     SetCodeMsg(IL_ERR_BAD_ELEMENT, false);
     return false;
   }
-  if (IsPunctuation(text)) return false;
+  // A direct address is never a path element (a malformed one fails the line).
+  if (IsPunctuation(text) || text[0] == L'%') return false;
   if (!m_pCurInstr) {
     ProgramError("PPlcCode", __LINE__, L"operand without an instruction");
     return false;
@@ -530,11 +540,10 @@ bool CPPlcCode::EndInstruction() {
 
 bool CPPlcCode::TabEnd(const wchar_t* table) {
   if (!table) return true;
-  const CString name(table);
-  if (name == L"codeOperParts") return ResolveOperator();
-  if (name == L"codeLabel") return EndLabel();
-  if (name == L"codeOper") return EndInstruction();
-  if (name == L"codeOperand") {
+  if (Is(table, L"codeOperParts")) return ResolveOperator();
+  if (Is(table, L"codeLabel")) return EndLabel();
+  if (Is(table, L"codeOper")) return EndInstruction();
+  if (Is(table, L"codeOperand")) {
     if (!m_pCurInstr) {
       ProgramError("PPlcCode", __LINE__, L"operand end without an instruction");
       return false;
@@ -544,8 +553,8 @@ bool CPPlcCode::TabEnd(const wchar_t* table) {
     m_pCurOperand = nullptr;
     return true;
   }
-  if (name == L"subElemOper") return m_bPathElementTaken;
-  if (name == L"arrIndex") {
+  if (Is(table, L"subElemOper")) return m_bPathElementTaken;
+  if (Is(table, L"arrIndex")) {
     if (!m_pCurOperand) {
       ProgramError("PPlcCode", __LINE__, L"index end without an operand");
       return false;
@@ -553,22 +562,34 @@ bool CPPlcCode::TabEnd(const wchar_t* table) {
     m_pCurOperand->SetName((m_pCurOperand->GetName().Get() + (m_bDeref ? L"]^" : L"]")).GetString());
     return true;
   }
-  if (name == L"istrCode") EnableSeparators(false);
+  if (Is(table, L"istrCode")) EnableSeparators(false);
   return true;
 }
 
 void CPPlcCode::TabFailure(const wchar_t* table) {
   if (!table) return;
-  const CString name(table);
-  if (name == L"codeOper") {
+  if (Is(table, L"istrCodePragma")) {
+    RollBackLine();
+  } else if (Is(table, L"codeOper")) {
     DiscardInstruction();
-  } else if (name == L"codeOperand") {
+  } else if (Is(table, L"codeOperand")) {
     for (CPlcOprRef* op : m_pendingOps) delete op;
     m_pendingOps.clear();
     m_pCurOperand = nullptr;
-  } else if (name == L"istrCode") {
+  } else if (Is(table, L"istrCode")) {
     EnableSeparators(false);
   }
+}
+
+void CPPlcCode::RollBackLine() {
+  if (m_pCode) {
+    CPlcObjList& instrs = m_pCode->GetInstrList();
+    while (instrs.GetCount() > m_nLineInstrs) instrs.Remove(instrs.back(), true);
+    CPlcObjList& labels = m_pCode->GetLabelList();
+    while (labels.GetCount() > m_nLineLabels) labels.Remove(labels.back(), true);
+  }
+  m_nInstrCounter = m_nLineCounter;
+  m_pLastInstr = m_pLineLastInstr;
 }
 
 void CPPlcCode::ApplyPragma() {
@@ -608,7 +629,7 @@ void CPPlcCode::ApplyPragma() {
 }
 
 void CPPlcCode::TabReturn(const wchar_t* table, bool ok) {
-  if (!table || CString(table) != L"pragmas") return;
+  if (!Is(table, L"pragmas")) return;
   // A pragma ends a line or stands on its own, and applies to the last instruction.
   if (ok) {
     ApplyPragma();

@@ -139,6 +139,7 @@ class CPPlcCode : public CStateParser {
   bool EndLabel();
   void ApplyPragma();
   void DiscardInstruction();
+  void RollBackLine();
 
   CPlcObjList* m_pTmpConsts = nullptr;
   CPlcCode* m_pCode = nullptr;
@@ -165,4 +166,10 @@ class CPPlcCode : public CStateParser {
   CPlcObjList* m_pDirectVars = nullptr;
   const CPPlcVarDecls::AliasMap* m_pAliases = nullptr;
   CPPlcVarDecls m_addresses;  // reads the direct addresses
+  // What the code held when the current line began: a line that fails
+  // leaves nothing of its own behind.
+  int m_nLineInstrs = 0;
+  int m_nLineLabels = 0;
+  std::int32_t m_nLineCounter = 0;
+  CPlcInstr* m_pLineLastInstr = nullptr;
 };

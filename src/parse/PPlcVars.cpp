@@ -1,5 +1,6 @@
 #include "parse/PPlcVars.h"
 
+#include <cwchar>
 #include <vector>
 
 #include "core/PLCNumericValue.h"
@@ -250,6 +251,9 @@ PRS_ELEM stringInit[] = {
 
 namespace {
 
+// Rule names compare exactly.
+bool Is(const wchar_t* table, const wchar_t* name) { return table != nullptr && std::wcscmp(table, name) == 0; }
+
 bool StartsWithNoCase(const CString& text, const wchar_t* prefix) {
   const int n = static_cast<int>(std::wcslen(prefix));
   return text.GetLength() >= n && text.Left(n).CompareNoCase(prefix) == 0;
@@ -361,13 +365,12 @@ void CPPlcVarDecls::SetMessage(int code, const CSourceRef& position, const wchar
 
 CStateParser* CPPlcVarDecls::GetStateParser(const wchar_t* table) {
   if (table) {
-    const CString name(table);
-    if (name == L"pragmas") {
+      if (Is(table, L"pragmas")) {
       m_pragma.Init();
       m_pragma.SetFilter(PRAGMA_FILTER_VARIABLE);
       return &m_pragma;
     }
-    if (name == L"pragmasGrp") {
+    if (Is(table, L"pragmasGrp")) {
       m_pragma.Init();
       m_pragma.SetFilter(PRAGMA_FILTER_GROUP);
       return &m_pragma;
@@ -380,23 +383,22 @@ void CPPlcVarDecls::InitState(const wchar_t* table) {
   m_blockEnd.Init();
   m_bBlockEnd = false;
   if (!table) return;
-  const CString name(table);
-  if (name == L"varList") {
+  if (Is(table, L"varList")) {
     // Variables of an attempt that was given up.
     m_pending.Reset();
     m_bInitFailed = false;
     m_nTimeParts = -1;
-  } else if (name == L"glbVarDecls") {
+  } else if (Is(table, L"glbVarDecls")) {
     m_strGroupName.Empty();
-  } else if (name == L"arrayInitDecl") {
+  } else if (Is(table, L"arrayInitDecl")) {
     m_nDims = 0;
-  } else if (name == L"initStru") {
+  } else if (Is(table, L"initStru")) {
     inStructuredValue = true;
     m_nTimeParts = -1;
     m_strPendingInit.Empty();
     m_open.Init();
     m_close.Init();
-  } else if (name == L"initList") {
+  } else if (Is(table, L"initList")) {
     m_listStart = CurrentPosition();
     m_strPendingInit.Empty();
   }
@@ -596,19 +598,18 @@ bool CPPlcVarDecls::SetStringLength(const wchar_t* text) {
 
 bool CPPlcVarDecls::TabEnd(const wchar_t* table) {
   if (!table) return true;
-  const CString name(table);
-  if (name == L"arrayDimsDecl") {
+  if (Is(table, L"arrayDimsDecl")) {
     ++m_nDims;
     return true;
   }
   CCodeParser* engine = GetCodeParser();
-  if (name == L"initStru") {
+  if (Is(table, L"initStru")) {
     const CString inner = engine ? engine->GetText(m_open.m_nEnd, m_close.m_nStart) : CString();
     m_strPendingInit = L"(" + inner + L")";
     inStructuredValue = false;
     return true;
   }
-  if (name == L"initList") {
+  if (Is(table, L"initList")) {
     CString text = engine ? engine->GetText(m_listStart.m_nEnd, engine->GetCurrentPosition().m_nStart) : CString();
     text.Trim();
     if (text.IsEmpty()) {
@@ -620,9 +621,9 @@ bool CPPlcVarDecls::TabEnd(const wchar_t* table) {
     m_strPendingInit = text;
     return true;
   }
-  if (name == L"recFcnVarDecls" || name == L"recFcnBlkVarDecls" || name == L"recPrgVarDecls")
+  if (Is(table, L"recFcnVarDecls") || Is(table, L"recFcnBlkVarDecls") || Is(table, L"recPrgVarDecls"))
     return EndDeclarationLine(false);
-  if (name == L"recGlbVarDecls") return EndDeclarationLine(true);
+  if (Is(table, L"recGlbVarDecls")) return EndDeclarationLine(true);
   return true;
 }
 
@@ -683,7 +684,7 @@ bool CPPlcVarDecls::EndDeclarationLine(bool global) {
 }
 
 void CPPlcVarDecls::TabFailure(const wchar_t* table) {
-  if (table && CString(table) == L"initStru") inStructuredValue = false;
+  if (Is(table, L"initStru")) inStructuredValue = false;
 }
 
 int CPPlcVarDecls::InitElementBits(const CPlcVar& var) {
@@ -703,8 +704,7 @@ int CPPlcVarDecls::InitElementBits(const CPlcVar& var) {
 
 void CPPlcVarDecls::TabReturn(const wchar_t* table, bool ok) {
   if (!ok || !table) return;
-  const CString name(table);
-  if (name != L"pragmas" && name != L"pragmasGrp") return;
+  if (!Is(table, L"pragmas") && !Is(table, L"pragmasGrp")) return;
   switch (m_pragma.GetType()) {
     case PLC_PRAGMAS_G:
       m_strGroupName = m_pragma.GetObjGroup();

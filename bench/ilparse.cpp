@@ -1,0 +1,74 @@
+// IL line parser throughput: 100,000 lines of generated IL (loads, stores,
+// deferred operations, jumps and labels, calls of functions, blocks and
+// methods, indexed paths, time literals, direct addresses and the line pragmas
+// every translator writes) tokenized and parsed into one unit's code.
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "build/PlcOperator.h"
+#include "core/PlcFunctionBlock.h"
+#include "core/PlcObjList.h"
+#include "parse/PPlcCode.h"
+#include "platform/CodeParser.h"
+#include "platform/Parser.h"
+
+namespace {
+
+std::wstring MakeIL(int lines) {
+  std::wstring text = L"{SRC:\"P:BENCH:Bench\"}\n";
+  int written = 1;
+  for (int i = 0; written < lines; ++i) {
+    const std::wstring n = std::to_wstring(i);
+    const std::wstring lnxt = L" {LNXT:" + n + L"|" + std::to_wstring(i + 1) + L"|-1}\n";
+    switch (i % 10) {
+      case 0: text += L"LD counter" + n + lnxt; break;
+      case 1: text += L"ADD 5" + lnxt; break;
+      case 2: text += L"ST values[i, " + std::to_wstring(i % 7) + L"]^.field" + lnxt; break;
+      case 3: text += L"AND (\nLDN flag" + n + L"\nOR %IX0.1.2\n)" + lnxt; written += 3; break;
+      case 4: text += L"JMPCN lbl" + n + lnxt; break;
+      case 5: text += L"CAL timer" + n + lnxt; break;
+      case 6: text += L"lbl" + std::to_wstring(i - 2) + L": LD TOD#10:20:30" + lnxt; break;
+      case 7: text += L"fbs[i].Run x, y {L:" + n + L"}\n"; break;
+      case 8: text += L"ST %MW10" + lnxt; break;
+      default: text += L"MAX a, b, 'text'" + lnxt; break;
+    }
+    ++written;
+  }
+  return text;
+}
+
+void BM_ParseILLines(benchmark::State& state) {
+  const int lines = static_cast<int>(state.range(0));
+  const std::wstring text = MakeIL(lines);
+  CParser tokenizer(nullptr, 0, L'\'', L'\\');
+  CParser::CreateILtokenizer(&tokenizer);
+  CMsgParser msg;
+  CCodeParser engine;
+  engine.SetParser(&tokenizer);
+  engine.SetRootTable(ilCodeRoot);
+  engine.SetMsgParser(&msg);
+  engine.SetKeywords(CPlcObject::GetKeywords(TYKEYWD_DECL));
+  engine.AddSeparatorWord(L"\n");
+  CPlcObjList programs(true, L"programs");
+  for (auto _ : state) {
+    CPlcFunctionBlock unit;
+    CPlcObjList directVars(false, L"direct");
+    CPPlcCode code;
+    code.SetUnit(&unit);
+    code.SetDirectVarList(&directVars);
+    code.SetStdOperators(&CPlcOperator::GetOperators());
+    code.SetProgramList(&programs);
+    engine.SetStateParser(&code);
+    msg.Reset();
+    tokenizer.Parse(text.c_str());
+    if (!engine.ParseTokenArray(&tokenizer, &unit)) state.SkipWithError("IL parse failed");
+    benchmark::DoNotOptimize(unit.GetCode().GetInstrList().GetCount());
+  }
+  state.SetItemsProcessed(state.iterations() * lines);
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size() * sizeof(wchar_t)));
+}
+BENCHMARK(BM_ParseILLines)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -112,6 +112,8 @@ bool CPPlcModule::PreProcessPlcString(const wchar_t* text, const wchar_t* name) 
       CSourceRef position = m_pMsg->GetSourceRef();
       position.m_nLine += 1;
       position.SetSourceName(name ? name : L"");
+      // The object a failed declaration was building may be gone by now.
+      position.m_pObject = nullptr;
       m_pErrors->AddError(m_pMsg->GetCode(), L'C', &position, m_pMsg->GetToken().GetString());
     }
     m_unitRanges.clear();

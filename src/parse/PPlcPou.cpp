@@ -222,8 +222,11 @@ bool CPPlcPouHeader::CheckLocalNames() {
     for (const CPlcObjList* list : lists) {
       if (!list || list->FindByName(local->GetName()) == nullptr) continue;
       CCodeParser* engine = GetCodeParser();
+      // The unit and the variable are deleted below: the message keeps only the position.
+      CSourceRef position = local->GetSourceRef();
+      position.m_pObject = nullptr;
       if (CMsgParser* sink = engine ? engine->GetMsgParser() : nullptr)
-        sink->SetMessage(POU_ERR_LOCAL_CLASH, local->GetSourceRef(), local->GetName().Get().GetString(), true);
+        sink->SetMessage(POU_ERR_LOCAL_CLASH, position, local->GetName().Get().GetString(), true);
       return false;
     }
   }
@@ -349,16 +352,36 @@ void CPPlcFunction::OnNamed() {
   result.SetClass(CLASSVAR_RESULT);
 }
 
+void CPPlcFunction::InitState(const wchar_t* table) {
+  if (Is(table, L"fnzDec")) m_nResultError = 0;
+  CPPlcPouHeader::InitState(table);
+}
+
+bool CPPlcFunction::TabEnd(const wchar_t* table) {
+  if (Is(table, L"fnzDec") && m_nResultError != 0) {
+    CCodeParser* engine = GetCodeParser();
+    if (CMsgParser* sink = engine ? engine->GetMsgParser() : nullptr)
+      sink->SetMessage(m_nResultError, m_resultErrorPosition, m_strResultErrorToken.GetString(), true);
+    m_pUnit.reset();
+    return false;
+  }
+  return CPPlcPouHeader::TabEnd(table);
+}
+
 bool CPPlcFunction::OtherElement(const wchar_t* text, int id) {
   CPlcFunction* function = Function();
   CPlcVar& result = function->AccessResultVar();
+  const auto refuse = [&](int code) {
+    SetCode(code, false);
+    m_nResultError = code;
+    m_resultErrorPosition = CurrentPosition();
+    m_strResultErrorToken = text ? text : L"";
+    return false;
+  };
   switch (id) {
     case POU_ELEM_RESULT_TYPE: {
       CPlcType type;
-      if (type.SetType(text) == TYVAR_UNDEF) {
-        SetCode(POU_ERR_RESULT_UNDEF, false);
-        return false;
-      }
+      if (type.SetType(text) == TYVAR_UNDEF) return refuse(POU_ERR_RESULT_UNDEF);
       result.GetType() = type;
       if (type.IsStringType()) result.GetType().SetStrLen(32);
       return true;
@@ -366,8 +389,7 @@ bool CPPlcFunction::OtherElement(const wchar_t* text, int id) {
     case POU_ELEM_RESULT_LENGTH:
       if (!result.GetType().IsStringType() ||
           !result.GetType().AccessStrLenField().SetDimensionString(CString(text ? text : L""))) {
-        SetCode(POU_ERR_RESULT_LENGTH, false);
-        return false;
+        return refuse(POU_ERR_RESULT_LENGTH);
       }
       return true;
     default:

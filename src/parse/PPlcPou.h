@@ -170,6 +170,9 @@ class CPPlcFunction : public CPPlcPouHeader {
   CPPlcFunction();
   ~CPPlcFunction() override;
 
+  void InitState(const wchar_t* table) override;
+  bool TabEnd(const wchar_t* table) override;
+
  protected:
   CPlcProgram* CreateUnit() const override;
   CPlcObjList& ModuleList(CPlcModule& module) const override;
@@ -180,4 +183,11 @@ class CPPlcFunction : public CPPlcPouHeader {
 
  private:
   CPlcFunction* Function() const;
+
+  // A result type or length that was refused: the declaration fails at its
+  // end with that message, so that the refused result does not become part
+  // of the body. Code 0: none.
+  int m_nResultError = 0;
+  CSourceRef m_resultErrorPosition;
+  CString m_strResultErrorToken;
 };

@@ -159,7 +159,15 @@ bool CPPlcResource::TabEnd(const wchar_t* table) {
   }
   for (const CPlcObject* object : m_pResource->GetTasksList()) {
     const CPlcTask* other = object ? object->GetAsTask() : nullptr;
-    if (other && other->GetID() == m_pTask->GetID()) return Fail(RES_ERR_DUPLICATE_ID);
+    if (other && other->GetID() == m_pTask->GetID()) {
+      // The message stands at the name of the second task.
+      CSourceRef position = m_pTask->GetSourceRef();
+      position.m_pObject = nullptr;
+      CCodeParser* engine = GetCodeParser();
+      if (CMsgParser* sink = engine ? engine->GetMsgParser() : nullptr)
+        sink->SetMessage(RES_ERR_DUPLICATE_ID, position, m_pTask->GetName().Get().GetString(), true);
+      return false;
+    }
   }
   if (!m_pResource->GetTasksList().AddTail(m_pTask.get())) return false;
   m_pTask.release();

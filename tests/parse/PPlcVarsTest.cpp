@@ -349,6 +349,11 @@ TEST(PPlcVarsTest, InitFilePragmaLoadsTheFileOrFails) {
   EXPECT_EQ(f.m_msg.GetCode(), VARS_ERR_INIT_FILE);
   EXPECT_TRUE(f.m_msg.IsLocked());
   EXPECT_EQ(f.m_target.GetCount(), 0);
+  // An offset past the end of the file is refused without reading.
+  const std::wstring beyond = L"VAR\n a : ARRAY[0..3] OF BYTE; {INIT:\"" + wpath + L"+99\"}\nEND_VAR\n";
+  VarText b;
+  EXPECT_FALSE(b.Parse(beyond.c_str()));
+  EXPECT_EQ(b.m_msg.GetCode(), VARS_ERR_INIT_FILE);
   std::filesystem::remove(path);
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cli/CheckCommand.h"
+#include "cli/BuildCommand.h"
 #include "core/RKPlcCmpApp.h"
 #include "platform/XMLDocument.h"
 #include "platform/CString.h"
@@ -16,6 +17,7 @@ const char* kUsage =
     "\n"
     "commands:\n"
     "  info    print the library's version and a few of its texts\n"
+    "  build   build a module file: plcc build FILE [--il] [--order] [--lists DIR]\n"
     "  check   FILE: read a module text file and print its messages\n"
     "\n"
     "options:\n"
@@ -79,6 +81,7 @@ int Dispatch(int argc, char** argv) {
     if (argc != 3) return Usage("check takes one file");
     return RunCheck(argv[2]);
   }
+  if (first == "build") return RunBuild(argc - 2, argv + 2);
   if (!first.empty() && first[0] == '-') return Usage(("unknown option '" + first + "'").c_str());
   return Usage(("unknown command '" + first + "'").c_str());
 }

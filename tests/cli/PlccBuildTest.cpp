@@ -1,0 +1,151 @@
+// plcc build: the bundled example end to end, failing builds and usage.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct BuildRun {
+  std::string out;
+  int code = -1;
+};
+
+// Runs plcc build with the arguments; standard error is folded into the output.
+BuildRun Build(const std::string& args) {
+  BuildRun r;
+  const std::string cmd = std::string("'") + RK_PLCC_PATH + "' build " + args + " 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return r;
+  std::array<char, 4096> buf{};
+  size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+  const int status = pclose(p);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+std::string DemoPath() { return std::string(RK_SOURCE_DIR) + "/examples/demo.st"; }
+
+// A module text in a file of its own, removed at the end.
+struct TempModule {
+  std::string path;
+  explicit TempModule(const std::string& text) {
+    path = ::testing::TempDir() + "plcc_build_" + std::to_string(::getpid()) + "_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".st";
+    std::ofstream(path, std::ios::binary) << text;
+  }
+  ~TempModule() { std::remove(path.c_str()); }
+};
+
+// The text between the line that starts with from and the next line that
+// starts with "----" or "build " (or the end).
+std::string Section(const std::string& out, const std::string& from) {
+  const std::size_t start = out.find(from);
+  if (start == std::string::npos) return "";
+  const std::size_t body = out.find('\n', start) + 1;
+  std::size_t end = out.find("\n----", body - 1);
+  const std::size_t summary = out.find("\nbuild ", body - 1);
+  if (end == std::string::npos || (summary != std::string::npos && summary < end)) end = summary;
+  return out.substr(body, end == std::string::npos ? std::string::npos : end + 1 - body);
+}
+
+TEST(PlccBuild, BundledExampleBuildsInOrder) {
+  const BuildRun run = Build("'" + DemoPath() + "' --order");
+  EXPECT_EQ(run.code, 0) << run.out;
+  EXPECT_EQ(run.out,
+            "build order:\n"
+            "  FUNCTION Scale\n"
+            "  FUNCTION BLOCK Counter\n"
+            "  PROGRAM Main\n"
+            "  PROGRAM Monitor\n"
+            "allocation order:\n"
+            "  STRUCT Axis\n"
+            "  FUNCTION BLOCK Counter\n"
+            "build succeeded\n");
+}
+
+TEST(PlccBuild, GeneratedILOfAUnitByteForByte) {
+  const BuildRun run = Build("'" + DemoPath() + "' --il");
+  EXPECT_EQ(run.code, 0) << run.out;
+  EXPECT_EQ(Section(run.out, "---- PROGRAM Main ----"),
+            "{SRC:Main}\n"
+            "\n"
+            "  LD gStart\n"
+            "  ST counter1.pulse\n"
+            "  CAL counter1\n"
+            "  LD counter1.count\n"
+            "  ST gCount\n"
+            "  Scale 10\n"
+            "  ST gScaled\n")
+      << run.out;
+  // Every compiled unit is shown, in build order.
+  const std::size_t scale = run.out.find("---- FUNCTION Scale ----");
+  const std::size_t counter = run.out.find("---- FUNCTION BLOCK Counter ----");
+  const std::size_t monitor = run.out.find("---- PROGRAM Monitor ----");
+  ASSERT_NE(scale, std::string::npos) << run.out;
+  ASSERT_NE(monitor, std::string::npos) << run.out;
+  EXPECT_LT(scale, counter);
+  EXPECT_LT(counter, monitor);
+  EXPECT_EQ(run.out.find("build order:"), std::string::npos) << "orders only with --order";
+}
+
+TEST(PlccBuild, BuildErrorsArePrintedAndExitOne) {
+  TempModule file(
+      "FUNCTION_BLOCK A { CODE:IL }\nVAR b : B; END_VAR\nCAL b\nEND_FUNCTION_BLOCK\n"
+      "FUNCTION_BLOCK B { CODE:IL }\nVAR a : A; END_VAR\nCAL a\nEND_FUNCTION_BLOCK\n"
+      "PROGRAM Main { CODE:IL }\nVAR a : A; END_VAR\nCAL a\nEND_PROGRAM\n"
+      "PROGRAM Main WITH Fast;\n");
+  const BuildRun run = Build("'" + file.path + "' --order");
+  EXPECT_EQ(run.code, 1) << run.out;
+  EXPECT_NE(run.out.find("error X4097: "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Recursive POU"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("build order:"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("build failed\n"), std::string::npos) << run.out;
+}
+
+TEST(PlccBuild, UnitWithoutTranslatorIsNamed) {
+  TempModule file("PROGRAM Main { CODE:ST }\nx := 1;\nEND_PROGRAM\nPROGRAM Main WITH Fast;\n");
+  const BuildRun run = Build("'" + file.path + "'");
+  EXPECT_EQ(run.code, 1) << run.out;
+  EXPECT_NE(run.out.find("error C16399: "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Main => ST units cannot be compiled"), std::string::npos) << run.out;
+}
+
+TEST(PlccBuild, UnreadableFileExitsOne) {
+  const BuildRun run = Build("'/nonexistent/dir/none.st'");
+  EXPECT_EQ(run.code, 1);
+  EXPECT_NE(run.out.find("C0004"), std::string::npos) << run.out;
+}
+
+TEST(PlccBuild, ListFilesGoIntoTheDirectory) {
+  char pattern[] = "/tmp/plcc_lists_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string dir = pattern;
+  const BuildRun run = Build("'" + DemoPath() + "' --lists '" + dir + "'");
+  EXPECT_EQ(run.code, 0) << run.out;
+  std::ifstream deps(dir + "/Deps.lst");
+  std::stringstream text;
+  text << deps.rdbuf();
+  EXPECT_NE(text.str().find("***** COMPUTATION ORDER *****"), std::string::npos);
+  for (const char* name : {"ST.lst", "FBD.lst", "LD.lst", "SFC.lst", "MACRO.lst", "Deps.lst"})
+    std::remove((dir + "/" + name).c_str());
+  rmdir(dir.c_str());
+}
+
+TEST(PlccBuild, BadUsageIsOneLineAndExitTwo) {
+  for (const char* args : {"", "--frobnicate x.st", "a.st b.st", "x.st --lists"}) {
+    const BuildRun run = Build(args);
+    EXPECT_EQ(run.code, 2) << args;
+    ASSERT_FALSE(run.out.empty()) << args;
+    EXPECT_EQ(run.out.find('\n'), run.out.size() - 1) << "one line for: " << args << "\n" << run.out;
+  }
+}
+
+}  // namespace

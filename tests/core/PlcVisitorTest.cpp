@@ -4,21 +4,27 @@
 #include "platform/ProgramError.h"
 #include "types/PlcType.h"
 #include "types/PlcVar.h"
+#include "build/PlcCode.h"
+#include "build/PlcMacro.h"
+#include "build/PlcOperator.h"
+#include "core/PlcFunction.h"
+#include "core/PlcFunctionBlock.h"
+#include "core/PlcInterface.h"
+#include "core/PlcMethod.h"
+#include "core/PlcProgram.h"
+#include "core/PlcTask.h"
+#include "types/PlcEnum.h"
+#include "types/PlcStruct.h"
+#include "types/PlcSubrange.h"
+#include "types/PlcTypeDef.h"
+#include "types/PlcVarGroup.h"
 
 namespace {
 
-// The type visitor reads nothing of the object it visits, only the overload's
-// class; this gives an lvalue of a class that has no definition yet, for the
-// overloads whose classes later parts of the model add.
-template <class T>
-T& Unbuilt() {
-  alignas(std::max_align_t) static unsigned char storage[8];
-  return *reinterpret_cast<T*>(storage);
-}
-
+// Stand-in keyword services, so that the texts do not depend on the units' own.
 class UnitKeywords {
  public:
-  UnitKeywords() {
+  UnitKeywords() : saved_(plc::CPlcTypeVisitor::GetUnitKeywordServices()) {
     plc::CPlcUnitKeywordServices services;
     services.pfnProgram = [](CPlcProgram&) { return L"SFC"; };
     services.pfnFunctionBlock = [](CPlcFunctionBlock&) { return L"ST"; };
@@ -26,7 +32,14 @@ class UnitKeywords {
     services.pfnMethod = [](CPlcMethod&) { return L"ENCODEDST"; };
     plc::CPlcTypeVisitor::InstallUnitKeywordServices(services);
   }
-  ~UnitKeywords() { plc::CPlcTypeVisitor::InstallUnitKeywordServices(plc::CPlcUnitKeywordServices()); }
+  explicit UnitKeywords(const plc::CPlcUnitKeywordServices& services)
+      : saved_(plc::CPlcTypeVisitor::GetUnitKeywordServices()) {
+    plc::CPlcTypeVisitor::InstallUnitKeywordServices(services);
+  }
+  ~UnitKeywords() { plc::CPlcTypeVisitor::InstallUnitKeywordServices(saved_); }
+
+ private:
+  plc::CPlcUnitKeywordServices saved_;
 };
 
 }  // namespace
@@ -51,54 +64,65 @@ TEST(PlcTypeVisitor, AcceptDispatchesToTheObjectsOwnClass) {
 TEST(PlcTypeVisitor, TextOfEveryPlainClass) {
   plc::CPlcTypeVisitor v;
   plc::CPlcObjectVisitor& visitor = v;
-  visitor.Visit(Unbuilt<CPlcEnum>());
-  EXPECT_EQ(v.GetTypeAsCString(), L"enum");
-  visitor.Visit(Unbuilt<CPlcIndexRef>());
-  EXPECT_EQ(v.GetTypeAsCString(), L"index ref");
-  visitor.Visit(Unbuilt<CPlcInstr>());
-  EXPECT_EQ(v.GetTypeAsCString(), L"instruction");
-  visitor.Visit(Unbuilt<CPlcInterface>());
-  EXPECT_EQ(v.GetTypeAsCString(), L"interface");
-  visitor.Visit(Unbuilt<CPlcLabel>());
-  EXPECT_EQ(v.GetTypeAsCString(), L"label");
-  visitor.Visit(Unbuilt<CPlcMacro>());
-  EXPECT_EQ(v.GetTypeAsCString(), L"macro");
-  visitor.Visit(Unbuilt<CPlcOperator>());
+  CPlcEnum enumeration;
+  CPlcIndexRef indexRef;
+  CPlcInstr instr;
+  CPlcInterface itf;
+  CPlcLabel label;
+  CPlcMacro macro;
+  CPlcOprRef oprRef;
+  CPlcMethodPrototype prototype(&itf);
+  CPlcStruct structure;
+  CPlcSubrange subrange;
+  CPlcTask task(false);
+  CPlcTypeDef typedefinition;
+  CPlcVarGroup group(L"G");
+  const CPlcOperator* op = CPlcOperator::GetOperator(PLC_OPT_MOVE);
+  ASSERT_NE(op, nullptr);
+  struct Case {
+    CPlcObject* object;
+    const wchar_t* text;
+  } cases[] = {
+      {&enumeration, L"enum"},     {&indexRef, L"index ref"},
+      {&instr, L"instruction"},    {&itf, L"interface"},
+      {&label, L"label"},          {&macro, L"macro"},
+      {&oprRef, L"opr ref"},       {&prototype, L"interface method"},
+      {&structure, L"struct"},     {&subrange, L"subrange"},
+      {&task, L"task"},            {&typedefinition, L"typedef"},
+      {&group, L"global variable group"},
+  };
+  for (const auto& c : cases) {
+    c.object->Accept(visitor);
+    EXPECT_EQ(v.GetTypeAsCString(), c.text);
+  }
+  visitor.Visit(const_cast<CPlcOperator&>(*op));
   EXPECT_EQ(v.GetTypeAsCString(), L"operator");
-  visitor.Visit(Unbuilt<CPlcOprRef>());
-  EXPECT_EQ(v.GetTypeAsCString(), L"opr ref");
-  visitor.Visit(Unbuilt<CPlcMethodPrototype>());
-  EXPECT_EQ(v.GetTypeAsCString(), L"interface method");
-  visitor.Visit(Unbuilt<CPlcStruct>());
-  EXPECT_EQ(v.GetTypeAsCString(), L"struct");
-  visitor.Visit(Unbuilt<CPlcSubrange>());
-  EXPECT_EQ(v.GetTypeAsCString(), L"subrange");
-  visitor.Visit(Unbuilt<CPlcTask>());
-  EXPECT_EQ(v.GetTypeAsCString(), L"task");
-  visitor.Visit(Unbuilt<CPlcTypeDef>());
-  EXPECT_EQ(v.GetTypeAsCString(), L"typedef");
-  visitor.Visit(Unbuilt<CPlcVarGroup>());
-  EXPECT_EQ(v.GetTypeAsCString(), L"global variable group");
 }
 
 TEST(PlcTypeVisitor, UnitsJoinTheirLanguageKeyword) {
+  CPlcProgram program;
+  CPlcFunctionBlock block;
+  CPlcFunction function;
+  CPlcMethod method(&block);
   UnitKeywords keywords;
   plc::CPlcTypeVisitor v;
   plc::CPlcObjectVisitor& visitor = v;
-  visitor.Visit(Unbuilt<CPlcProgram>());
+  visitor.Visit(program);
   EXPECT_EQ(v.GetTypeAsCString(), L"SFC program");
-  visitor.Visit(Unbuilt<CPlcFunctionBlock>());
+  visitor.Visit(block);
   EXPECT_EQ(v.GetTypeAsCString(), L"ST function block");
-  visitor.Visit(Unbuilt<CPlcFunction>());
+  visitor.Visit(function);
   EXPECT_EQ(v.GetTypeAsCString(), L"IL function");
-  visitor.Visit(Unbuilt<CPlcMethod>());
+  visitor.Visit(method);
   EXPECT_EQ(v.GetTypeAsCString(), L"ENCODEDST method");
 }
 
 TEST(PlcTypeVisitor, UnitWithoutKeywordServiceReportsAndKeepsTheText) {
+  CPlcProgram program;
+  UnitKeywords none{plc::CPlcUnitKeywordServices()};
   plc::CPlcTypeVisitor v;
   ProgramErrorCapture capture;
-  v.Visit(Unbuilt<CPlcProgram>());
+  v.Visit(program);
   EXPECT_EQ(v.GetTypeAsCString(), L"n/a");
   EXPECT_EQ(capture.Count(), 1u);
 }

@@ -13,6 +13,7 @@
 #include "core/PlcProgram.h"
 #include "core/PlcTask.h"
 #include "platform/ProgramError.h"
+#include "platform/XMLDocument.h"
 #include "types/PlcStruct.h"
 #include "types/PlcType.h"
 #include "types/PlcVar.h"
@@ -489,6 +490,23 @@ TEST(PlcModuleTest, ReadOnlyAndHiddenReachEveryListButOperators) {
   EXPECT_TRUE(module.GetProgramsList().GetHead()->IsHidden());
   EXPECT_TRUE(module.GetGlobalVarsList().GetHead()->IsHidden());
   EXPECT_FALSE(module.GetOperatorsList().GetHead()->IsHidden());
+}
+
+TEST(PlcModuleTest, WorkspaceDocumentIsReleasedOnlyWhenOwned) {
+  CXMLDocument notOwned;
+  {
+    CPlcModule module(L"M", PLCMODULE_STANDARD);
+    module.SetWksDOM(new CXMLDocument(), true);
+    // The owned document is destroyed when it is replaced.
+    module.SetWksDOM(&notOwned, false);
+    EXPECT_EQ(module.GetWksDOM(), &notOwned);
+    CPlcModule copy(module);
+    EXPECT_EQ(copy.GetWksDOM(), &notOwned);
+    module.SetWksDOM(new CXMLDocument(), true);
+    CPlcModule copyOfOwner(module);
+    EXPECT_EQ(copyOfOwner.GetWksDOM(), module.GetWksDOM());
+  }
+  // The sanitizer build reports a document freed twice or leaked.
 }
 
 }  // namespace

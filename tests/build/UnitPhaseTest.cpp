@@ -9,6 +9,7 @@
 #include "build/PlcCode.h"
 #include "core/PlcFunction.h"
 #include "core/PlcFunctionBlock.h"
+#include "core/PlcInterface.h"
 #include "platform/ProgramError.h"
 
 namespace {
@@ -257,6 +258,26 @@ TEST(UnitPhase, BlockDependsOnTheBlockItExtends) {
   EXPECT_EQ(m.BuildOrder(), (Names{L"Base", L"Mid", L"Main"}));
   // Both blocks need storage; the base is allocated first.
   EXPECT_EQ(m.AllocationOrder(), (Names{L"Base", L"Mid"}));
+}
+
+TEST(UnitPhase, BlockReachedThroughAnInterfaceAssignmentIsCompiledAsARoot) {
+  BuiltModule m;
+  ASSERT_TRUE(m.Load(L"FUNCTION_BLOCK Impl { CODE:IL }\nVAR n : INT; END_VAR\nLD n\nST n\nEND_FUNCTION_BLOCK\n"
+                     L"FUNCTION_BLOCK Other { CODE:IL }\nVAR n : INT; END_VAR\nLD n\nST n\nEND_FUNCTION_BLOCK\n"
+                     L"PROGRAM Main { CODE:IL }\nVAR f : Impl; o : Other; i : IRun; END_VAR\nMOVE f, i\nLDP0 o\n"
+                     L"END_PROGRAM\nPROGRAM Main WITH Fast;\n"))
+      << m.Messages();
+  auto* itf = new CPlcInterface();
+  itf->SetName(L"IRun");
+  ASSERT_TRUE(m.module.AccessInterfacesList().AddTail(itf));
+  ASSERT_TRUE(m.Build()) << m.Messages();
+  EXPECT_TRUE(m.Unit(L"Impl")->IsCompiled());
+  EXPECT_TRUE(m.Unit(L"Other")->IsCompiled());
+  EXPECT_EQ(m.BuildOrder(), (Names{L"Impl", L"Other", L"Main"}));
+  // Not a dependency of the assigning unit: the POU root holds it.
+  EXPECT_EQ(m.module.GetBuildSet().GetProgramDependencies(m.Unit(L"Main")), nullptr);
+  // Both blocks need storage, as instances of Main and as dynamic roots.
+  EXPECT_EQ(m.AllocationOrder(), (Names{L"Impl", L"Other"}));
 }
 
 }  // namespace

@@ -82,18 +82,17 @@ bool CPlcModulePreprocessor::CompileUnitsAndData(CPlcModuleSymbols& symbols, boo
 bool CPlcModulePreprocessor::POUPreprocess(CPlcDependencyMap& map, CPlcModuleSymbols& symbols) {
   if (m_pEnv->bFBExtendsMap) BuildFBExtendsMap();
 
+  // The roots count as queued: a root reached again through a call is
+  // compiled already and must not be compiled a second time.
+  std::unordered_set<CPlcObject*> visited;
   CPlcObjList work(true, false, nullptr);
   for (CPlcObject* program : m_pModule->GetProgramsList())
-    if (IsTaskBound(program)) work.AddTail(program);
+    if (IsTaskBound(program) && visited.insert(program).second) work.AddTail(program);
   CPlcObjList forced(true, false, nullptr);
   m_pModule->GetForcedAllocation(forced, PLCOBJ_PROGRAM);
   for (CPlcObject* program : forced)
-    if (CPlcObject::IsProgram(program) && program->GetOwner() == nullptr && !work.FindByObject(program))
+    if (CPlcObject::IsProgram(program) && program->GetOwner() == nullptr && visited.insert(program).second)
       work.AddTail(program);
-
-  // The roots count as queued: a root reached again through a call is
-  // compiled already and must not be compiled a second time.
-  std::unordered_set<CPlcObject*> visited(work.begin(), work.end());
   std::size_t lastRootCount = 0;
   std::list<CPlcDependencyNode*> nodes;
   while (!work.empty()) {

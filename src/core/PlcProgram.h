@@ -131,6 +131,9 @@ class CPlcProgram : public CPlcObject, public CPlcObjectWithIECDeclaration {
   // Further variables the build generated, the task diagnostic variable among them.
   const CPlcObjList& GetGeneratedVarsList() const { return m_generatedVars; }
   CPlcObjList& AccessGeneratedVarsList() { return m_generatedVars; }
+  // Variables of the direct addresses (%IX0.0 ...) the IL parser met in the body.
+  const CPlcObjList& GetDirectVarList() const { return m_directVars; }
+  CPlcObjList& AccessDirectVarList() { return m_directVars; }
   const CPlcObjList& GetTmpConsts() const { return m_tmpConsts; }
   CPlcObjList& AccessTmpConsts() { return m_tmpConsts; }
   bool AddToTmpConsts(CPlcVar* var);
@@ -247,4 +250,5 @@ class CPlcProgram : public CPlcObject, public CPlcObjectWithIECDeclaration {
   bool m_bEncoded;
   std::shared_ptr<CPlcImageList> m_images;
   bool m_bCompiled = false;
+  CPlcObjList m_directVars{false, false, nullptr};
 };

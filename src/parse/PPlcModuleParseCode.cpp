@@ -209,12 +209,14 @@ bool CPPlcModule::ParseIL(CPlcProgram* unit) {
   m_engine.GetAsyncState().Connect(m_asyncState);
 
   m_ilCode.SetUnit(unit);
+  m_ilCode.SetDirectVarList(&unit->AccessDirectVarList());
   m_ilCode.SetStdOperators(m_pStdOpList);
   m_ilCode.SetProgramList(m_pProgramsList);
   m_ilCode.SetAliasMap(&m_pModule->GetDatablockAliases());
   m_pMsg->Reset();
   const bool parsed = m_engine.ParseTokenArray(&m_ilTokenizer, unit);
   m_ilCode.SetUnit(nullptr);
+  m_ilCode.SetDirectVarList(nullptr);
 
   m_engine.SetParser(savedParser);
   m_engine.SetRootTable(savedTable);

@@ -211,3 +211,16 @@ TEST(ParseCode, MissingInstructionLinesFollowTheLastLineSeen) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ParseCode, DirectAddressesBecomeVariablesOfTheUnit) {
+  Compiler c;
+  CPlcProgram* unit = c.Program(L"P", L"LD %IX0.0\nST %QX0.1\nLD %IX0.0\n");
+  ASSERT_TRUE(c.Compile()) << c.errors.GetNextErrorString().GetString();
+  EXPECT_EQ(unit->GetCode().GetInstrList().GetCount(), 3);
+  EXPECT_EQ(unit->GetDirectVarList().GetCount(), 2);
+  EXPECT_NE(unit->GetDirectVarList().FindByName(L"%IX0.0"), nullptr);
+}
+
+}  // namespace

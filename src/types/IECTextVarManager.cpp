@@ -166,9 +166,10 @@ struct StagedVar {
   UnitTarget target;
 };
 
-VarPtr NewVarFrom(const CString& text, const parser::CParserDeclVariable& decl, bool userInitText) {
+// utf8Text is the UTF-8 form of the committed text, converted once per commit.
+VarPtr NewVarFrom(const std::string& utf8Text, const parser::CParserDeclVariable& decl, bool userInitText) {
   VarPtr var = std::make_unique<CPlcVar>();
-  var->UpdateUsingIECDeclaration(text, &decl, userInitText);
+  var->UpdateUsingIECDeclaration(utf8Text, &decl, userInitText);
   return var;
 }
 
@@ -233,12 +234,13 @@ UnitTarget TargetOf(const parser::CParserDeclVariable& decl, const std::vector<s
 
 void StageUnitVars(const Blocks& blocks, const CString& text,
                    const std::vector<std::pair<uint32_t, UnitTarget>>& order, std::vector<StagedVar>& staged) {
+  const std::string utf8 = TStringToUtf8(text);
   for (const parser::CParserDeclVarBlock* block : blocks) {
     if (block == nullptr || block->GetDeclVariableList() == nullptr) continue;
     for (const parser::CParserDeclVariable* decl : *block->GetDeclVariableList()) {
       if (decl == nullptr) continue;
       const UnitTarget target = TargetOf(*decl, order);
-      staged.push_back({NewVarFrom(text, *decl, true), target});
+      staged.push_back({NewVarFrom(utf8, *decl, true), target});
     }
   }
 }
@@ -426,6 +428,7 @@ void CIECTextVarManager::Commit(const CString& text, const Blocks& blocks, CPlcV
   }
   CheckVariableNamesValidity(blocks);
 
+  const std::string utf8 = TStringToUtf8(text);
   std::vector<VarPtr> staged;
   std::vector<const parser::CParserDeclVariable*> declarations;
   for (const parser::CParserDeclVarBlock* block : blocks) {
@@ -433,7 +436,7 @@ void CIECTextVarManager::Commit(const CString& text, const Blocks& blocks, CPlcV
     for (const parser::CParserDeclVariable* decl : *block->GetDeclVariableList()) {
       if (decl == nullptr) continue;
       if (!block->HasAttribute(parser::ATTR_VAR_GLOBAL)) ThrowAtVariable("Invalid variable class", *decl);
-      staged.push_back(NewVarFrom(text, *decl, true));
+      staged.push_back(NewVarFrom(utf8, *decl, true));
       declarations.push_back(decl);
     }
   }
@@ -509,10 +512,11 @@ void CIECTextVarManager::Commit(const CString& text, CPlcStruct* structure) {
     CheckVariableNamesValidity(blocks);
     const bool isStruct = definition->GetType() == parser::CParserDeclUserDataDefinition::UDT_STRUCT;
     const parser::CParserDeclVariableList* list = definition->GetElements()->GetDeclVariableList();
+    const std::string utf8 = TStringToUtf8(text);
     if (list != nullptr) {
       for (const parser::CParserDeclVariable* decl : *list) {
         if (decl == nullptr) continue;
-        VarPtr member = NewVarFrom(text, *decl, true);
+        VarPtr member = NewVarFrom(utf8, *decl, true);
         const CLocVar& loc = member->GetLocation();
         if (isStruct) {
           if (loc.IsDataBlock()) ThrowAtVariable("Invalid datablock location: " + LocationText(*member), *decl);
@@ -555,7 +559,7 @@ void CIECTextVarManager::Commit(const CString& text, CPlcEnum* enumeration) {
     if (list != nullptr) {
       for (const parser::CParserDeclVariable* decl : *list) {
         if (decl == nullptr) continue;
-        VarPtr element = NewVarFrom(text, *decl, false);
+        VarPtr element = NewVarFrom(std::string(), *decl, false);
         element->GetType().SetType(base, TYVAR_NONE, 0);  // string length 0, the base type's code
         element->GetType().SetName(enumeration->GetName());
         staged.push_back(std::move(element));

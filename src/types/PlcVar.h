@@ -6,6 +6,7 @@
 // variables they generate.
 
 #include <list>
+#include <string>
 
 #include "core/PlcIdent.h"
 #include "core/PlcObject.h"
@@ -259,6 +260,10 @@ class CPlcVar : public CPlcObject {
   // as the user typed it). Throws parser::CParserException "Invalid array
   // size" for array bounds that are refused.
   void UpdateUsingIECDeclaration(const CString& text, const parser::CParserDeclVariable* decl, bool userInitText);
+  // The same with the UTF-8 form of the parsed text, for callers that fill
+  // many variables from one text.
+  void UpdateUsingIECDeclaration(const std::string& utf8Text, const parser::CParserDeclVariable* decl,
+                                 bool userInitText);
   // Type, string length and array bounds from a parsed type.
   void UpdateTypeUsingIECDeclaration(const parser::CParserDeclType* type);
 
@@ -281,7 +286,8 @@ class CPlcVar : public CPlcObject {
   bool ShowsLocation() const;
   // The steps of UpdateUsingIECDeclaration.
   void UpdateAttributeUsingIECDeclaration(const parser::CParserDeclVariable* decl);
-  void UpdateInitUsingIECDeclaration(const CString& text, const parser::CParserDeclVariable* decl, bool userInitText);
+  void UpdateInitUsingIECDeclaration(const std::string& utf8Text, const parser::CParserDeclVariable* decl,
+                                     bool userInitText);
   void UpdateDescriptionUsingIECDeclaration(const parser::CParserDeclVariable* decl);
   void UpdateMappingUsingIECDeclaration(const parser::CParserDeclVariable* decl);
   static bool IsAutoMapping(const std::string& text) { return text.empty() || text == "Auto"; }

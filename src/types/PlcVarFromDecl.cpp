@@ -3,6 +3,7 @@
 // block that holds it, group, initial value, description, direct address and
 // source position. The parsed tree is only read; all its texts are UTF-8.
 
+#include <algorithm>
 #include <string>
 
 #include "parse/ParserDeclComponent.h"
@@ -29,6 +30,11 @@ bool IsParsedStringType(const parser::CParserDeclType* type) {
 
 void CPlcVar::UpdateUsingIECDeclaration(const CString& text, const parser::CParserDeclVariable* decl,
                                         bool userInitText) {
+  UpdateUsingIECDeclaration(userInitText ? TStringToUtf8(text) : std::string(), decl, userInitText);
+}
+
+void CPlcVar::UpdateUsingIECDeclaration(const std::string& utf8Text, const parser::CParserDeclVariable* decl,
+                                        bool userInitText) {
   if (decl == nullptr) {
     ProgramError(kSource, __LINE__, L"no parsed declaration");
     return;
@@ -36,7 +42,7 @@ void CPlcVar::UpdateUsingIECDeclaration(const CString& text, const parser::CPars
   SetName(CPlcIdent(Utf8ToCString(decl->GetName())));
   UpdateTypeUsingIECDeclaration(decl->GetType());
   UpdateAttributeUsingIECDeclaration(decl);
-  UpdateInitUsingIECDeclaration(text, decl, userInitText);
+  UpdateInitUsingIECDeclaration(utf8Text, decl, userInitText);
   UpdateDescriptionUsingIECDeclaration(decl);
   UpdateMappingUsingIECDeclaration(decl);
 
@@ -129,7 +135,7 @@ void CPlcVar::UpdateAttributeUsingIECDeclaration(const parser::CParserDeclVariab
   m_strGroup = Utf8ToCString(block->GetGroupName());
 }
 
-void CPlcVar::UpdateInitUsingIECDeclaration(const CString& text, const parser::CParserDeclVariable* decl,
+void CPlcVar::UpdateInitUsingIECDeclaration(const std::string& utf8, const parser::CParserDeclVariable* decl,
                                             bool userInitText) {
   const parser::CParserInitComponent* init = decl->GetInit();
   if (init == nullptr) {
@@ -147,15 +153,18 @@ void CPlcVar::UpdateInitUsingIECDeclaration(const CString& text, const parser::C
   }
   // The value as the user typed it: from the first non-blank after ":=" up to
   // and including its last byte, comments and line breaks inside kept.
-  const std::string utf8 = TStringToUtf8(text);
-  const unsigned first = plc::CIECDeclarationUtils::FindInitStart(utf8.c_str(), init->GetAbsolutePosition());
-  const std::size_t last = static_cast<std::size_t>(init->GetLastAbsolutePosition());
-  if (first > last || last >= utf8.size()) {
+  const std::size_t position = init->GetAbsolutePosition();
+  const std::size_t last = init->GetLastAbsolutePosition();
+  if (position > last || last >= utf8.size()) {
     ProgramError(kSource, __LINE__, L"initial value outside the text");
     m_init.SetInitString(Utf8ToCString(printed));
     return;
   }
-  m_init.SetInitString(Utf8ToCString(utf8.substr(first, last - first + 1)));
+  // Only the value's own bytes are scanned, so that filling every variable
+  // of a long text stays linear.
+  const std::string value = utf8.substr(position, last - position + 1);
+  const std::size_t first = plc::CIECDeclarationUtils::FindInitStart(value.c_str(), 0);
+  m_init.SetInitString(Utf8ToCString(value.substr(std::min(first, value.size()))));
 }
 
 void CPlcVar::UpdateDescriptionUsingIECDeclaration(const parser::CParserDeclVariable* decl) {

@@ -9,6 +9,7 @@
 
 #include "core/PlcFunction.h"
 #include "core/PlcFunctionBlock.h"
+#include "core/PlcMethod.h"
 #include "core/PlcObjList.h"
 #include "core/PlcProgram.h"
 #include "core/RKPlcCmpApp.h"
@@ -113,6 +114,13 @@ TEST_F(TextManager, FunctionResults) {
   EXPECT_TRUE(f.GetResultVar().IsVoidResult());
   EXPECT_TRUE(f.GetOutputVars().IsEmpty());
   EXPECT_EQ(manager.Update(&f).Left(12), CString(L"FUNCTION F\n\n"));
+
+  // Methods take the same blocks through their own header.
+  CPlcMethod method(nullptr);
+  method.SetName(L"Run");
+  ASSERT_TRUE(method.SetIECDeclarationWithCommit(L"METHOD Run : BOOL\nVAR_IN_OUT\n\tio : INT;\nEND_VAR\n", nullptr, {}));
+  EXPECT_EQ(method.GetResultVar().GetType().GetType(), TYVAR_BOOL);
+  EXPECT_EQ(Names(method.GetInOutVars()), std::vector<std::wstring>{L"io"});
 }
 
 TEST_F(TextManager, HeaderOfAnotherUnitIsRefused) {

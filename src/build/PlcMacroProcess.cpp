@@ -1,5 +1,7 @@
 #include "build/PlcMacroProcess.h"
 
+#include <algorithm>
+#include <climits>
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -61,10 +63,16 @@ int CPlcMacroProcess::CodePreprocessor(CPlcProgram* unit, CString* text, CPlcMod
   m_pText = text;
   m_pSymbols = symbols;
   m_bPreprocessAlways = bPreprocessAlways;
+  m_bTextTooLong = false;
   m_scanner.GetMsgParser().Reset();
   m_scanner.ClearElements();
 
   *text = unit->GetSourceCode();
+  const std::size_t ownLength = static_cast<std::size_t>(text->GetLength());
+  const std::size_t minLimit = s_nMinTextLimit;
+  m_nTextLimit = ownLength > minLimit / kMaxTextGrowth ? ownLength * kMaxTextGrowth : minLimit;
+  // Offsets into the text are ints.
+  m_nTextLimit = std::max(ownLength, std::min(m_nTextLimit, static_cast<std::size_t>(INT_MAX / 2)));
   const TYSOURCE language = unit->GetSrcType();
   if (language == TYSOURCE_EMBEDDED) return 0;
   if (language != TYSOURCE_IL && language != TYSOURCE_ST) {
@@ -101,10 +109,7 @@ int CPlcMacroProcess::CodePreprocessor(CPlcProgram* unit, CString* text, CPlcMod
     if (elements.empty()) return total;
     if (passes >= kMaxPasses) {
       // A further pass would be needed: the macros call each other without end.
-      m_scanner.ClearElements();
-      m_scanner.GetMsgParser().SetSourceRef(CSourceRef());  // no position: the scans left theirs
-      m_scanner.GetMsgParser().SetCode(MACRO_ERR_TOO_MANY_PASSES, true);
-      text->Empty();
+      FailTooManyPasses();
       return -1;
     }
 
@@ -115,12 +120,21 @@ int CPlcMacroProcess::CodePreprocessor(CPlcProgram* unit, CString* text, CPlcMod
       const bool ok = element->isMacroCall ? ExpandMacroCall(*element, source, output, position, instance)
                                            : ExpandIfDef(*element, source, output, position);
       if (!ok) {
-        m_scanner.ClearElements();
-        text->Empty();
+        if (m_bTextTooLong) {
+          FailTooManyPasses();
+        } else {
+          m_scanner.ClearElements();
+          text->Empty();
+        }
         return -1;
       }
     }
     if (position < source.GetLength()) {
+      if (static_cast<std::size_t>(output.GetLength()) + static_cast<std::size_t>(source.GetLength() - position) >
+          m_nTextLimit) {
+        FailTooManyPasses();
+        return -1;
+      }
       output.Append(source.GetString() + position, source.GetLength() - position);
     }
     *text = std::move(output);
@@ -128,6 +142,13 @@ int CPlcMacroProcess::CodePreprocessor(CPlcProgram* unit, CString* text, CPlcMod
     total += static_cast<int>(elements.size());
     m_scanner.ClearElements();
   }
+}
+
+void CPlcMacroProcess::FailTooManyPasses() {
+  m_scanner.ClearElements();
+  m_scanner.GetMsgParser().SetSourceRef(CSourceRef());  // no position: the scans left theirs
+  m_scanner.GetMsgParser().SetCode(MACRO_ERR_TOO_MANY_PASSES, true);
+  m_pText->Empty();
 }
 
 bool CPlcMacroProcess::ExpandMacroCall(const MacroCodeElement& element, const CString& text, CString& output,
@@ -138,7 +159,8 @@ bool CPlcMacroProcess::ExpandMacroCall(const MacroCodeElement& element, const CS
     return false;
   }
 
-  // Local variables: a copy per expansion, named with the instance number.
+  // Local variables: named with the instance number of this expansion. Their
+  // copies are made once the expansion is known to fit the text limit.
   CString suffix;
   const CPlcObjList& locals = macro->GetLocalVars();
   std::vector<CString> localNames;
@@ -149,16 +171,6 @@ bool CPlcMacroProcess::ExpandMacroCall(const MacroCodeElement& element, const CS
       CString name = local->GetName().Get();
       name += suffix;
       localNames.push_back(name);
-      CPlcObject* copy = local->CreateCopy();
-      if (copy == nullptr) {
-        ProgramError(kSource, __LINE__, L"local variable of a macro without a copy");
-        return false;
-      }
-      // Named before it gets its owner, so the unit's declaration text stays.
-      copy->SetName(name.GetString());
-      if (CPlcVar* var = copy->GetAsVar()) var->SetTmp(true);
-      copy->SetOwner(m_pUnit);
-      if (!m_pUnit->AccessTempVarsList().AddTail(copy)) delete copy;
     }
   }
 
@@ -195,6 +207,12 @@ bool CPlcMacroProcess::ExpandMacroCall(const MacroCodeElement& element, const CS
         return false;
       }
       body.append(source, static_cast<std::size_t>(p), static_cast<std::size_t>(ref->firstOffset - p));
+      // A parameter referenced many times multiplies its text: stop before
+      // the body alone outgrows the limit.
+      if (body.size() + replacement->str().size() > m_nTextLimit) {
+        m_bTextTooLong = true;
+        return false;
+      }
       body += replacement->str();
       p = ref->lastOffset + 1;
     }
@@ -225,10 +243,38 @@ bool CPlcMacroProcess::ExpandMacroCall(const MacroCodeElement& element, const CS
   while (tabs < body.size() && body[tabs] == L'\t') ++tabs;
   body.erase(0, tabs);
 
+  CString initMarker;
+  CString endMarker;
+  initMarker.Format(L" $$INITMACRO$%d ", element.startLine);
+  endMarker.Format(L" $$ENDMACRO$%d ", element.endLine);
+  const std::size_t grown = static_cast<std::size_t>(output.GetLength()) +
+                            static_cast<std::size_t>(element.callStart - position) +
+                            static_cast<std::size_t>(initMarker.GetLength()) + body.size() +
+                            static_cast<std::size_t>(endMarker.GetLength());
+  if (grown > m_nTextLimit) {
+    m_bTextTooLong = true;
+    return false;
+  }
+
+  for (const CPlcObject* local : locals) {
+    CPlcObject* copy = local->CreateCopy();
+    if (copy == nullptr) {
+      ProgramError(kSource, __LINE__, L"local variable of a macro without a copy");
+      return false;
+    }
+    // Named before it gets its owner, so the unit's declaration text stays.
+    CString name = local->GetName().Get();
+    name += suffix;
+    copy->SetName(name.GetString());
+    if (CPlcVar* var = copy->GetAsVar()) var->SetTmp(true);
+    copy->SetOwner(m_pUnit);
+    if (!m_pUnit->AccessTempVarsList().AddTail(copy)) delete copy;
+  }
+
   output.Append(text.GetString() + position, element.callStart - position);
-  output.AppendFormat(L" $$INITMACRO$%d ", element.startLine);
+  output += initMarker;
   output.str() += body;
-  output.AppendFormat(L" $$ENDMACRO$%d ", element.endLine);
+  output += endMarker;
   position = element.callEnd + 1;
   return true;
 }

@@ -17,6 +17,8 @@
 // lines. The markers begin with two dollar signs and stand apart from the
 // text around them, so they are never part of an identifier.
 
+#include <cstddef>
+
 #include "parse/PPlcCodeForMacroCalls.h"
 #include "platform/CString.h"
 #include "platform/CodeParser.h"
@@ -38,6 +40,16 @@ class CPlcMacroProcess {
  public:
   // Passes of substitution made at most.
   static constexpr int kMaxPasses = 20;
+  // Length, in characters, the rewritten text may reach: this many characters
+  // or kMaxTextGrowth times the unit's own text, whichever is larger. Macros
+  // that call themselves more than once grow the text geometrically; such a
+  // text ends with the pass-limit message long before it fills the memory.
+  static constexpr std::size_t kMinTextLimit = std::size_t{4} * 1024 * 1024;
+  static constexpr std::size_t kMaxTextGrowth = 64;
+  // The smallest text limit in use (kMinTextLimit unless changed; process
+  // wide). Tests lower it to reach the limit quickly and put it back.
+  static void SetMinTextLimit(std::size_t characters) { s_nMinTextLimit = characters; }
+  static std::size_t GetMinTextLimit() { return s_nMinTextLimit; }
 
   CPlcMacroProcess();
   CPlcMacroProcess(const CPlcMacroProcess&) = delete;
@@ -67,10 +79,15 @@ class CPlcMacroProcess {
   bool ExpandMacroCall(const MacroCodeElement& element, const CString& text, CString& output, int& position,
                        int& instance);
   bool ExpandIfDef(const MacroCodeElement& element, const CString& text, CString& output, int& position);
+  // Code 34 without a position; the text is emptied.
+  void FailTooManyPasses();
 
   CPPlcCodeForMacroCalls m_scanner;
   CPlcProgram* m_pUnit = nullptr;
   CPlcModuleSymbols* m_pSymbols = nullptr;
   CString* m_pText = nullptr;
   bool m_bPreprocessAlways = false;
+  std::size_t m_nTextLimit = kMinTextLimit;
+  static inline std::size_t s_nMinTextLimit = kMinTextLimit;
+  bool m_bTextTooLong = false;
 };

@@ -198,6 +198,85 @@ TEST_F(MacroProcessTest, SelfCallingMacroStopsAfterTwentyPasses) {
   EXPECT_EQ(fresh.CodePreprocessor(&unit, &result, &symbols, false), 20);
 }
 
+// Lowers the smallest text limit for one test, so that runaway expansions
+// reach it in a few small passes.
+class TextLimitGuard {
+ public:
+  explicit TextLimitGuard(std::size_t characters) : saved_(CPlcMacroProcess::GetMinTextLimit()) {
+    CPlcMacroProcess::SetMinTextLimit(characters);
+  }
+  ~TextLimitGuard() { CPlcMacroProcess::SetMinTextLimit(saved_); }
+  TextLimitGuard(const TextLimitGuard&) = delete;
+  TextLimitGuard& operator=(const TextLimitGuard&) = delete;
+
+ private:
+  std::size_t saved_;
+};
+
+// Macros that multiply the text on every pass end with the pass-limit message
+// once the text outgrows its limit, long before the twentieth pass would be
+// reached and without filling the memory.
+TEST_F(MacroProcessTest, GeometricGrowthStopsWithThePassLimitMessage) {
+  const TextLimitGuard guard(64 * 1024);
+  struct Case {
+    const wchar_t* name;
+    std::initializer_list<const wchar_t*> params;
+    const wchar_t* body;
+    std::wstring unitText;
+  };
+  std::wstring nested = L"a";
+  for (int i = 0; i < CPlcMacroProcess::kMaxPasses; ++i) nested = L"EIGHT(" + nested + L")";
+  const Case cases[] = {
+      // Calls itself twice: the text doubles on every pass.
+      {L"TWICE", {}, L"#defvar T : INT;\nT := T + 1; TWICE TWICE", L"TWICE"},
+      // Twenty nested calls need no more than twenty passes, but each pass
+      // puts the parameter, calls included, into the text eight times.
+      {L"EIGHT", {L"X"}, L"X X X X X X X X", nested},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.name);
+    AddMacro(c.name, TYSOURCE_ST, c.params, c.body);
+    SetUnit(TYSOURCE_ST, c.unitText.c_str());
+    CPlcMacroProcess fresh;
+    CPlcModuleSymbols symbols(&module, false, false);
+    EXPECT_EQ(fresh.CodePreprocessor(&unit, &result, &symbols, false), -1);
+    EXPECT_EQ(fresh.GetErrorCode(), MACRO_ERR_TOO_MANY_PASSES);
+    EXPECT_TRUE(fresh.GetMsgParser().IsLocked());
+    EXPECT_EQ(fresh.GetErrorRef().m_nStart, 0);
+    EXPECT_EQ(fresh.GetErrorRef().m_nEnd, 0);
+    EXPECT_TRUE(result.IsEmpty());
+  }
+  // Every expansion of TWICE copied its local: no more copies than
+  // expansions fit into the limit (each takes well over 32 characters).
+  EXPECT_GT(unit.GetTempVarsList().GetCount(), 0);
+  EXPECT_LT(unit.GetTempVarsList().GetCount(), 64 * 1024 / 32);
+}
+
+// The limit grows with the unit: a text may grow to 64 times its own length
+// even where that is beyond the smallest limit.
+TEST_F(MacroProcessTest, TextLimitGrowsWithTheUnit) {
+  const TextLimitGuard guard(1024);
+  AddMacro(L"G", TYSOURCE_ST, {}, L"x := 1;");
+  std::wstring text;
+  for (int i = 0; i < 100; ++i) text += L"G ";
+  SetUnit(TYSOURCE_ST, text.c_str());
+  EXPECT_EQ(Run(false), 100);
+  EXPECT_GT(static_cast<std::size_t>(result.GetLength()), std::size_t{1024});
+
+  // A body twenty times as long: each call of two characters grows to
+  // nearly 200, beyond 64 times.
+  std::wstring body;
+  for (int i = 0; i < 20; ++i) body += L"x := 1; ";
+  AddMacro(L"H", TYSOURCE_ST, {}, body.c_str());
+  text.clear();
+  for (int i = 0; i < 100; ++i) text += L"H ";
+  SetUnit(TYSOURCE_ST, text.c_str());
+  CPlcMacroProcess fresh;
+  CPlcModuleSymbols symbols(&module, false, false);
+  EXPECT_EQ(fresh.CodePreprocessor(&unit, &result, &symbols, false), -1);
+  EXPECT_EQ(fresh.GetErrorCode(), MACRO_ERR_TOO_MANY_PASSES);
+}
+
 TEST_F(MacroProcessTest, ScanFailuresKeepTheirMessage) {
   AddMacro(L"M2", TYSOURCE_ST, {L"A", L"B"}, L"A := B;");
   SetUnit(TYSOURCE_ST, L"x := 1;\nM2(a);");

@@ -54,7 +54,9 @@ CPlcObjList::CPlcObjList(CPlcObjList&& other) noexcept
   other.m_names.clear();
   other.m_strListName.Empty();
   other.InvalidateCursor();
-  if (!m_bReferenceList)
+  if (m_bReferenceList)
+    TakeRegistrations(&other);
+  else
     for (CPlcObject* obj : static_cast<Base&>(*this)) obj->m_pParentList = this;
 }
 
@@ -79,7 +81,9 @@ CPlcObjList& CPlcObjList::operator=(CPlcObjList&& other) noexcept {
   other.m_names.clear();
   other.m_strListName.Empty();
   other.InvalidateCursor();
-  if (!m_bReferenceList)
+  if (m_bReferenceList)
+    TakeRegistrations(&other);
+  else
     for (CPlcObject* obj : static_cast<Base&>(*this)) obj->m_pParentList = this;
   return *this;
 }
@@ -104,9 +108,12 @@ bool CPlcObjList::LinkBefore(const_iterator pos, CPlcObject* obj) {
     ProgramError("PlcObject", 1403);
     return false;
   }
-  Base::insert(pos, obj);
+  const const_iterator node = Base::insert(pos, obj);
   IndexObject(obj);
-  if (!m_bReferenceList) obj->m_pParentList = this;
+  if (m_bReferenceList)
+    RegisterNode(node, obj);
+  else
+    obj->m_pParentList = this;
   return true;
 }
 
@@ -185,12 +192,61 @@ void CPlcObjList::ReKey(CPlcObject* obj, const CString& oldKey) {
   IndexObject(obj);
 }
 
+void CPlcObjList::KeyChanged(CPlcObject* obj, const CString& oldKey) {
+  if (obj->m_pParentList != nullptr) obj->m_pParentList->ReKey(obj, oldKey);
+  RekeyReferences(obj, oldKey);
+}
+
+void CPlcObjList::RekeyReferences(CPlcObject* obj, const CString& oldKey) {
+  if (obj->m_referenceNodes.empty() || obj->GetName().GetEncoding() == oldKey) return;
+  for (const auto& [list, node] : obj->m_referenceNodes) list->MoveReferenceKey(obj, oldKey);
+}
+
+void CPlcObjList::MoveReferenceKey(CPlcObject* obj, const CString& oldKey) {
+  // One occurrence per call: a list that holds the object twice is called twice.
+  auto entry = m_names.find(oldKey);
+  if (entry == m_names.end() || !EraseOne(entry->second, obj)) return;
+  if (entry->second.empty()) m_names.erase(entry);
+  IndexObject(obj);
+}
+
+// ---- reference registrations ------------------------------------------------------
+
+void CPlcObjList::RegisterNode(const_iterator node, CPlcObject* obj) { obj->m_referenceNodes.emplace_back(this, node); }
+
+void CPlcObjList::UnregisterNode(const_iterator node, CPlcObject* obj) {
+  auto& nodes = obj->m_referenceNodes;
+  for (auto it = nodes.begin(); it != nodes.end(); ++it)
+    if (it->first == this && it->second == node) {
+      nodes.erase(it);
+      return;
+    }
+}
+
+void CPlcObjList::UnregisterAll(CPlcObject* obj) {
+  std::erase_if(obj->m_referenceNodes, [this](const auto& entry) { return entry.first == this; });
+}
+
+void CPlcObjList::DropReferenceNode(const_iterator node) {
+  InvalidateCursor();
+  CPlcObject* obj = *node;
+  Base::erase(node);
+  UnindexObject(obj);
+}
+
+void CPlcObjList::TakeRegistrations(const CPlcObjList* from) {
+  for (CPlcObject* obj : static_cast<Base&>(*this))
+    for (auto& entry : obj->m_referenceNodes)
+      if (entry.first == from) entry.first = this;
+}
+
 // ---- removing --------------------------------------------------------------------
 
 CPlcObjList::iterator CPlcObjList::Remove(const_iterator it, bool del) {
   InvalidateCursor();
   if (it == end()) return end();
   CPlcObject* obj = *it;
+  if (m_bReferenceList) UnregisterNode(it, obj);
   const_iterator next = Base::erase(it);
   UnindexObject(obj);
   if (!m_bReferenceList) {
@@ -233,7 +289,10 @@ void CPlcObjList::EmptyAll(bool deleteOwned, int parentCheckLine) {
   Base taken;
   taken.swap(static_cast<Base&>(*this));
   m_names.clear();
-  if (m_bReferenceList) return;
+  if (m_bReferenceList) {
+    for (CPlcObject* obj : taken) UnregisterAll(obj);
+    return;
+  }
   for (CPlcObject* obj : taken) {
     if (obj->m_pParentList != this) {
       ProgramError("PlcObjList", parentCheckLine);
@@ -265,20 +324,26 @@ void CPlcObjList::DetachDestroyed(CPlcObject* obj) {
 bool CPlcObjList::Rename(CPlcObject* obj, const CPlcIdent& newName) {
   InvalidateCursor();
   if (FindItem(obj) == end()) return false;
+  const CString oldKey = obj->GetName().GetEncoding();
+  if (m_bReferenceList) {
+    // The object is renamed through its owning list when it has one; every
+    // reference list that holds it, this one included, then files it under
+    // the new key.
+    obj->SetName(newName);
+    RekeyReferences(obj, oldKey);
+    return true;
+  }
   UnindexObject(obj);
-  if (!m_bReferenceList) {
-    if (obj->m_pParentList == this) {
-      obj->m_pParentList = nullptr;
-      obj->SetName(newName);
-      obj->m_pParentList = this;
-    } else {
-      ProgramError("PlcObjList", 585);
-      obj->SetName(newName);
-    }
+  if (obj->m_pParentList == this) {
+    obj->m_pParentList = nullptr;
+    obj->SetName(newName);
+    obj->m_pParentList = this;
   } else {
+    ProgramError("PlcObjList", 585);
     obj->SetName(newName);
   }
   IndexObject(obj);
+  RekeyReferences(obj, oldKey);
   return true;
 }
 
@@ -299,9 +364,11 @@ bool CPlcObjList::Replace(CPlcObject* oldObj, CPlcObject* newObj) {
     ProgramError("PlcObject", 1403);
     return false;
   }
+  if (m_bReferenceList) UnregisterNode(it, oldObj);
   *it = newObj;
   UnindexObject(oldObj);
   IndexObject(newObj);
+  if (m_bReferenceList) RegisterNode(it, newObj);
   if (!m_bReferenceList) {
     newObj->m_pParentList = this;
     if (oldObj->m_pParentList == this) {
@@ -323,6 +390,8 @@ bool CPlcObjList::MoveFrom(CPlcObjList* other, bool toHead) {
   taken.swap(static_cast<Base&>(*other));
   other->m_names.clear();
   other->InvalidateCursor();
+  if (other->m_bReferenceList)
+    for (CPlcObject* obj : taken) other->UnregisterAll(obj);
   std::vector<CPlcObject*> refused;
   bool all = true;
   for (CPlcObject* obj : taken) {

@@ -121,6 +121,22 @@ class CPlcObjList : private std::list<CPlcObject*> {
   void DetachDestroyed(CPlcObject* obj);
   // Moves an object's index entry from oldKey to its current key.
   void ReKey(CPlcObject* obj, const CString& oldKey);
+  // An object's key changed from oldKey outside this list's Rename: its
+  // owning list and every reference list that holds it file it anew.
+  static void KeyChanged(CPlcObject* obj, const CString& oldKey);
+  // The reference lists that hold obj move it from oldKey to its current key;
+  // a list that did so already is left as it is.
+  static void RekeyReferences(CPlcObject* obj, const CString& oldKey);
+  void MoveReferenceKey(CPlcObject* obj, const CString& oldKey);
+  // A reference list records each of its nodes in the object, so that the
+  // object can reach it when renamed or destroyed.
+  void RegisterNode(const_iterator node, CPlcObject* obj);
+  void UnregisterNode(const_iterator node, CPlcObject* obj);
+  void UnregisterAll(CPlcObject* obj);
+  // The node of an object that is being destroyed leaves this reference list.
+  void DropReferenceNode(const_iterator node);
+  // After a move the objects' node records name this list instead of from.
+  void TakeRegistrations(const CPlcObjList* from);
   void EmptyAll(bool deleteOwned, int parentCheckLine);
   bool MoveFrom(CPlcObjList* other, bool toHead);
 

@@ -159,11 +159,18 @@ CPlcObject& CPlcObject::operator=(const CPlcObject& other) {
   m_strExcludeFromBuildIfNotDef = other.m_strExcludeFromBuildIfNotDef;
   // The parent list is not taken from the other object. An object that is
   // assigned while a list owns it stays in that list, under its new key.
-  if (m_pParentList && oldKey != m_name.GetEncoding()) m_pParentList->ReKey(this, oldKey);
+  if (oldKey != m_name.GetEncoding()) CPlcObjList::KeyChanged(this, oldKey);
   return *this;
 }
 
 CPlcObject::~CPlcObject() {
+  // Reference lists that still point at the object drop it: their owner may
+  // delete objects before them (a group's list over the global flat list).
+  while (!m_referenceNodes.empty()) {
+    const auto [list, node] = m_referenceNodes.back();
+    m_referenceNodes.pop_back();
+    list->DropReferenceNode(node);
+  }
   if (m_pParentList) {
     ProgramError("PlcObject", 282);
     // The object leaves its list so that the list never points at it again.
@@ -204,7 +211,14 @@ void CPlcObject::SetName(const CPlcIdent& name) {
     m_pParentList->Rename(this, name);
     return;
   }
+  if (m_referenceNodes.empty()) {
+    m_name.Set(name);
+    return;
+  }
+  // Reference lists that hold an object without an owning list re-key it here.
+  const CString oldKey = m_name.GetEncoding();
   m_name.Set(name);
+  if (oldKey != m_name.GetEncoding()) CPlcObjList::KeyChanged(this, oldKey);
 }
 
 CString CPlcObject::GetTooltipInfo() const {

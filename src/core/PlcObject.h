@@ -6,6 +6,8 @@
 // tables behind name checks.
 
 #include <list>
+#include <utility>
+#include <vector>
 
 #include "core/CompareDiff.h"
 #include "core/PlcAddr.h"
@@ -375,4 +377,10 @@ class CPlcObject {
   CPlcObjList* m_pParentList;
   bool m_bExcludeFromBuild;
   CString m_strExcludeFromBuildIfNotDef;
+
+ private:
+  // The nodes of the reference lists that hold this object (one entry per
+  // node), so that they re-key it when it is renamed and drop it when it is
+  // destroyed. Kept by CPlcObjList; never copied.
+  std::vector<std::pair<CPlcObjList*, std::list<CPlcObject*>::const_iterator>> m_referenceNodes;
 };

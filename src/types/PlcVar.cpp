@@ -179,7 +179,9 @@ void CPlcVar::SetName(const CPlcIdent& name) {
   if (m_pParentList != nullptr) {
     m_pParentList->Rename(this, name);
   } else {
-    m_name = name;
+    // Through the base, so that the reference lists holding the variable
+    // (a standalone group's list) re-key it.
+    CPlcObject::SetName(name);
   }
   m_bInRename = false;
   if (m_class != CLASSVAR_RESULT && holder != nullptr && g_declarationServices.pfnUpdateVarIECDeclaration != nullptr)

@@ -355,6 +355,133 @@ TEST(PlcObjList, RenameInAReferenceListGoesThroughTheOwner) {
   ExpectIndexInStep(refs);
 }
 
+// Every way of renaming an object re-keys the reference lists that hold it, so
+// that they find it by its new name only and a unique one refuses the new name.
+TEST(PlcObjList, RenameReKeysEveryReferenceListThatHoldsTheObject) {
+  struct Way {
+    const char* what;
+    void (*rename)(CPlcObjList& owner, CPlcObjList& refs, CPlcObject* obj);
+  };
+  const Way ways[] = {
+      {"SetName through the owner", [](CPlcObjList&, CPlcObjList&, CPlcObject* obj) { obj->SetName(L"New"); }},
+      {"Rename of the owner", [](CPlcObjList& owner, CPlcObjList&, CPlcObject* obj) { owner.Rename(obj, L"New"); }},
+      {"Rename of a reference list", [](CPlcObjList&, CPlcObjList& refs, CPlcObject* obj) { refs.Rename(obj, L"New"); }},
+      {"assignment", [](CPlcObjList&, CPlcObjList&, CPlcObject* obj) {
+         static_cast<TestObject&>(*obj) = TestObject(L"New");
+       }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.what);
+    ProgramErrorCapture capture;
+    CPlcObjList owner(false, true, L"owner");
+    CPlcObjList refs(true, true, L"refs");
+    CPlcObjList twice(true, false, L"twice");
+    auto* obj = Obj(L"Old");
+    auto* other = Obj(L"Other");
+    owner.AddTail(obj);
+    owner.AddTail(other);
+    refs.AddTail(obj);
+    refs.AddTail(other);
+    twice.AddTail(obj);
+    twice.AddTail(obj);
+
+    way.rename(owner, refs, obj);
+
+    EXPECT_EQ(obj->GetName().Get(), L"New");
+    for (const CPlcObjList* list : {&owner, &refs, &twice}) {
+      EXPECT_EQ(list->FindByName(L"New"), obj) << CStringToStdString(list->GetListName());
+      EXPECT_EQ(list->FindByName(L"Old"), nullptr) << CStringToStdString(list->GetListName());
+      ExpectIndexInStep(*list);
+    }
+    EXPECT_EQ(twice.FindByNameMultiple(L"New").size(), 2u);
+    TestObject clash(L"new");
+    EXPECT_FALSE(refs.AddTail(&clash));
+    TestObject free(L"old");
+    EXPECT_TRUE(refs.AddTail(&free));
+    EXPECT_EQ(Names(refs), L"New Other old");
+    EXPECT_EQ(capture.Count(), 0u);
+  }
+}
+
+TEST(PlcObjList, ReferenceListsFollowRenamesOfObjectsWithoutOwner) {
+  TestObject loose(L"Old");
+  CPlcObjList refs(true, L"refs");
+  refs.AddTail(&loose);
+  loose.SetName(L"New");
+  EXPECT_EQ(refs.FindByName(L"New"), &loose);
+  EXPECT_EQ(refs.FindByName(L"Old"), nullptr);
+  ExpectIndexInStep(refs);
+}
+
+// A reference list stops following an object once the object left it, and a
+// destroyed object leaves every reference list that still held it.
+TEST(PlcObjList, LeavingAndDestroyedObjectsLeaveNoRegistrations) {
+  ProgramErrorCapture capture;
+  CPlcObjList owner(false, L"owner");
+  auto* a = Obj(L"A");
+  auto* b = Obj(L"B");
+  auto* c = Obj(L"C");
+  owner.AddTail(a);
+  owner.AddTail(b);
+  owner.AddTail(c);
+
+  {
+    // Removed, reset, replaced: the list no longer hears of the renames.
+    CPlcObjList removed(true, L"removed");
+    removed.AddTail(a);
+    removed.Remove(a, false);
+    CPlcObjList reset(true, L"reset");
+    reset.AddTail(a);
+    reset.Reset();
+    CPlcObjList replaced(true, L"replaced");
+    replaced.AddTail(a);
+    EXPECT_TRUE(replaced.Replace(a, b));
+    a->SetName(L"A2");
+    b->SetName(L"B2");
+    EXPECT_TRUE(removed.IsEmpty());
+    EXPECT_TRUE(reset.IsEmpty());
+    EXPECT_EQ(replaced.FindByName(L"B2"), b);
+    ExpectIndexInStep(replaced);
+  }
+  // The lists above are gone: renaming must not reach them.
+  a->SetName(L"A3");
+  b->SetName(L"B3");
+
+  {
+    // Moved lists: the target follows the renames, the emptied source does not.
+    CPlcObjList source(true, L"source");
+    source.AddTail(a);
+    source.AddTail(c);
+    CPlcObjList moved(std::move(source));
+    CPlcObjList assigned(true, L"assigned");
+    assigned = std::move(moved);
+    CPlcObjList target(true, L"target");
+    target.MoveToTail(&assigned);
+    EXPECT_TRUE(assigned.IsEmpty());
+    a->SetName(L"A4");
+    EXPECT_EQ(target.FindByName(L"A4"), a);
+    EXPECT_EQ(target.FindByName(L"A3"), nullptr);
+    ExpectIndexInStep(target);
+
+    // Deleted by its owner while the reference lists still hold it.
+    CPlcObjList view(owner, L"view");
+    EXPECT_TRUE(owner.Remove(c, true));
+    EXPECT_EQ(Names(view), L"A4 B3");
+    EXPECT_EQ(target.FindByName(L"C"), nullptr);
+    EXPECT_EQ(Names(target), L"A4");
+    ExpectIndexInStep(view);
+    ExpectIndexInStep(target);
+    EXPECT_EQ(view[1], b);
+
+    // The owner deletes everything before the reference lists are destroyed.
+    owner.Reset();
+    EXPECT_TRUE(view.IsEmpty());
+    EXPECT_TRUE(target.IsEmpty());
+    EXPECT_TRUE(view.GetNameIndex().empty());
+  }
+  EXPECT_EQ(capture.Count(), 0u);
+}
+
 TEST(PlcObjList, ReplaceDeletesTheOldObject) {
   CPlcObjList list(false, L"own");
   auto* oldObj = Obj(L"Old");

@@ -300,6 +300,41 @@ TEST_F(VarGroupTest, MoveVarListFromAGroupKeepsTheClashesInTheSource) {
   EXPECT_EQ(g_destroyed, 0);
 }
 
+// A renamed variable is found by its new name only, in the group and in a view
+// of it, and the group refuses a second variable of the new name; joined (the
+// global flat list owns the variable) and standalone alike.
+TEST_F(VarGroupTest, RenamedVariableIsFoundAndGuardedUnderItsNewName) {
+  for (const bool joined : {true, false}) {
+    SCOPED_TRACE(joined ? "joined" : "standalone");
+    ProgramErrorCapture capture;
+    CPlcGlobalVars globals;
+    auto* group = new CPlcVarGroup(L"G");
+    std::unique_ptr<CPlcVarGroup> standalone;
+    if (joined)
+      ASSERT_EQ(globals.AddGroup(group), GLOBALVARS_OK);
+    else
+      standalone.reset(group);
+    TrackedVar* speed = Var(L"speed");
+    ASSERT_TRUE(group->AddVar(speed));
+    ASSERT_TRUE(group->AddVar(Var(L"torque")));
+    CPlcVarGroup view(*group);
+
+    speed->SetName(L"rpm");
+
+    for (const CPlcVarGroup* g : {static_cast<const CPlcVarGroup*>(group), static_cast<const CPlcVarGroup*>(&view)}) {
+      EXPECT_EQ(g->GetVarList()->FindByName(L"RPM"), speed);
+      EXPECT_EQ(g->GetVarList()->FindByName(L"speed"), nullptr);
+    }
+    if (joined) EXPECT_EQ(globals.FindByName(L"rpm"), speed);
+    std::unique_ptr<TrackedVar> clash(Var(L"Rpm"));
+    EXPECT_FALSE(group->AddVar(clash.get()));
+    EXPECT_EQ(clash->GetParentGroup(), nullptr);
+    EXPECT_TRUE(group->AddVar(Var(L"speed")));
+    EXPECT_EQ(Names(*group->GetVarList()), CString(L"rpm torque speed"));
+    EXPECT_EQ(capture.Count(), 0u);
+  }
+}
+
 TEST_F(VarGroupTest, CopyConstructorIsAViewThatFreesNothing) {
   auto* source = new CPlcVarGroup(L"G");
   TrackedVar* a = Var(L"a");

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <list>
+#include <unordered_set>
 #include <vector>
 
+#include "build/PlcModuleBuildSet.h"
 #include "build/PlcModulePreprocessor.h"
 #include "core/PlcErrors.h"
 #include "core/PlcFunction.h"
@@ -26,6 +28,27 @@ constexpr const char* kSource = "PlcModulePreprocessor";
 
 bool IsDataType(const CPlcObject* object) {
   return CPlcObject::IsStruct(object) || CPlcObject::IsFunctionBlock(object);
+}
+
+// The objects that the module itself still refers to after a build: the
+// forced allocations and everything its build set lists (a build set merged
+// in from a library keeps that library's orders and program dependencies).
+// Optimisation must leave these in the module, or those references would
+// outlive the objects once the unused set is deleted.
+std::unordered_set<const CPlcObject*> ObjectsTheModuleRefersTo(const CPlcModule& module) {
+  std::unordered_set<const CPlcObject*> held;
+  for (const auto& entry : module.GetForcedAllocations())
+    if (entry.second != nullptr) held.insert(entry.second);
+  const CPlcModuleBuildSet& buildSet = module.GetBuildSet();
+  for (const CPlcObject* object : buildSet.GetBuildOrder()) held.insert(object);
+  for (const CPlcObject* object : buildSet.GetAllocationOrder()) held.insert(object);
+  for (const auto& [program, dependencies] : buildSet.GetProgramDependenciesMap()) {
+    held.insert(program);
+    for (const CPlcObject* dependency : dependencies) held.insert(dependency);
+  }
+  for (const auto& entry : buildSet.GetProgramNames()) held.insert(entry.second);
+  held.erase(nullptr);
+  return held;
 }
 
 }  // namespace
@@ -91,6 +114,12 @@ bool CPlcModulePreprocessor::DataPreprocess(CPlcDependencyMap& dataMap, CPlcDepe
     for (CPlcObject* block : m_pPouRootNode->GetDependencies())
       if (work.FindByName(block->GetName()) == nullptr) work.AddTail(block);
   if (!AppendTypeReferences(m_pModule->GetGlobalVarsList(), work, symbols)) return false;
+  // A structure or function block forced into the allocation needs storage
+  // whether or not anything uses it, and so do the types it contains.
+  CPlcObjList forced(true, false, nullptr);
+  m_pModule->GetForcedAllocation(forced, PLCOBJ_STRUCT | PLCOBJ_FB);
+  for (CPlcObject* type : forced)
+    if (IsDataType(type) && work.FindByName(type->GetName()) == nullptr) work.AddTail(type);
   for (const auto& [object, node] : pouMap.GetNodes()) {
     if (object == &m_pouRoot || object == nullptr) continue;
     if (!AppendUnitTypeReferences(*object, work, symbols)) return false;
@@ -227,10 +256,12 @@ bool CPlcModulePreprocessor::GetDependentDataList(const CPlcObjList& list, std::
 
 void CPlcModulePreprocessor::OptimizePLCModule(CPlcDependencyMap& pouMap, CPlcDependencyMap& dataMap,
                                                CPlcUnusedObjectsSet& unused) {
+  // A forced allocation forces its object to stay, reached or not.
+  const std::unordered_set<const CPlcObject*> held = ObjectsTheModuleRefersTo(*m_pModule);
   CPlcObjList& structs = m_pModule->AccessStructsList();
   for (auto it = structs.begin(); it != structs.end();) {
     CPlcObject* structure = *it;
-    if (dataMap.Find(structure) != nullptr) {
+    if (dataMap.Find(structure) != nullptr || held.count(structure) != 0) {
       ++it;
       continue;
     }
@@ -245,6 +276,7 @@ void CPlcModulePreprocessor::OptimizePLCModule(CPlcDependencyMap& pouMap, CPlcDe
       bool keep = unit != nullptr && unit->IsUneditableCode();
       if (!keep) keep = pouMap.Find(object) != nullptr;
       if (!keep && object->IsFunctionBlock()) keep = dataMap.Find(object) != nullptr;
+      if (!keep) keep = held.count(object) != 0;
       if (keep) {
         ++it;
         continue;

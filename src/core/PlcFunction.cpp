@@ -184,6 +184,14 @@ int CPlcFunction::GetVariableList(CPlcObjList& target, bool withConstants, bool 
   return target.GetCount();
 }
 
+CPlcObject* CPlcFunction::FindInVariableLists(const CPlcIdent& name) const {
+  // Same lists and order as GetVariableList(with constants, without externals).
+  if (CPlcObject* found = CPlcProgram::FindInVariableLists(name)) return found;
+  for (const CPlcObjList* list : {&m_inOuts, &m_inputs, &m_outputs})
+    if (CPlcObject* found = list->FindByName(name)) return found;
+  return nullptr;
+}
+
 bool CPlcFunction::AddToInitVars(CPlcVar* var) {
   if (var == nullptr) {
     ProgramError(kErrorSource, __LINE__, L"null variable");

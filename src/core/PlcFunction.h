@@ -31,6 +31,7 @@ class CPlcFunction : public CPlcProgram {
   void SetReadOnly(bool readOnly) override;
   bool IsUneditableCode() const override;
   unsigned long GetGraphicalSignature() const override;
+  CPlcObject* FindInVariableLists(const CPlcIdent& name) const override;
   int GetVariableList(CPlcObjList& target, bool withConstants, bool withExternals, bool thisOnly,
                       bool withGenerated) const override;
   bool DeleteVar(CPlcVar* var) override;

@@ -168,6 +168,14 @@ int CPlcFunctionBlock::GetVariableList(CPlcObjList& target, bool withConstants, 
   return target.GetCount();
 }
 
+CPlcObject* CPlcFunctionBlock::FindInVariableLists(const CPlcIdent& name) const {
+  // Same lists and order as GetVariableList(with constants, without externals).
+  if (CPlcObject* found = CPlcProgram::FindInVariableLists(name)) return found;
+  for (const CPlcObjList* list : {&m_inputs, &m_inOuts, &m_outputs})
+    if (CPlcObject* found = list->FindByName(name)) return found;
+  return nullptr;
+}
+
 void CPlcFunctionBlock::GetAllChildrenObjects(CPlcObjList& target, bool recursive) {
   if (!target.IsTmpList()) {
     ProgramError(kErrorSource, 786);

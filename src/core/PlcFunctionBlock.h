@@ -33,6 +33,7 @@ class CPlcFunctionBlock : public CPlcProgram {
   const CPlcVar* GetTaskDiagVar() const override;
   bool IsUneditableCode() const override;
   unsigned long GetGraphicalSignature() const override;
+  CPlcObject* FindInVariableLists(const CPlcIdent& name) const override;
   int GetVariableList(CPlcObjList& target, bool withConstants, bool withExternals, bool thisOnly,
                       bool withGenerated) const override;
   bool DeleteVar(CPlcVar* var) override;

@@ -379,10 +379,13 @@ int CPlcProgram::GetVariableList(CPlcObjList& target, bool withConstants, bool /
 }
 
 CPlcVar* CPlcProgram::FindVariable(const CPlcIdent& name) const {
-  CPlcObjList list(true, L"");
-  GetVariableList(list, true, false, false, false);
-  CPlcObject* found = list.FindByName(name);
+  CPlcObject* found = FindInVariableLists(name);
   return found != nullptr && found->IsVar() ? static_cast<CPlcVar*>(found) : nullptr;
+}
+
+CPlcObject* CPlcProgram::FindInVariableLists(const CPlcIdent& name) const {
+  if (CPlcObject* found = m_variables.FindByName(name)) return found;
+  return m_constants.FindByName(name);
 }
 
 void CPlcProgram::GetAllChildrenObjects(CPlcObjList& target, bool /*recursive*/) {

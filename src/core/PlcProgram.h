@@ -140,6 +140,9 @@ class CPlcProgram : public CPlcObject, public CPlcObjectWithIECDeclaration {
   // The first variable (kind 2) under the name's key among those that
   // GetVariableList lists with constants; null when none.
   CPlcVar* FindVariable(const CPlcIdent& name) const;
+  // The first object of that name in the lists GetVariableList(with constants)
+  // would give, searched list by list in the same order without building a list.
+  virtual CPlcObject* FindInVariableLists(const CPlcIdent& name) const;
 
   // Build state.
   unsigned int GetHashCode();

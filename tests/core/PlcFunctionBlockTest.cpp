@@ -358,3 +358,29 @@ TEST(PlcFunctionBlock, IsAncestor) {
   EXPECT_FALSE(a.IsAncestor(nullptr));
   EXPECT_EQ(capture.Count(), 1u);
 }
+
+// FindVariable searches the lists GetVariableList gives with constants and
+// without externals, by identifier key.
+TEST(PlcFunctionBlock, FindVariableSearchesEveryVariableListButExternals) {
+  CPlcFunctionBlock fb;
+  fb.SetName(L"FB");
+  struct Case {
+    const wchar_t* name;
+    CLASSVAR cls;
+    ATTVAR attr;
+    bool found;
+  } cases[] = {
+      {L"Local", CLASSVAR_LOCAL, ATTVAR_NONE, true},   {L"Limit", CLASSVAR_LOCAL, ATTVAR_CONSTANT, true},
+      {L"In", CLASSVAR_INPUT, ATTVAR_NONE, true},      {L"Out", CLASSVAR_OUTPUT, ATTVAR_NONE, true},
+      {L"Both", CLASSVAR_INOUT, ATTVAR_NONE, true},    {L"Ext", CLASSVAR_EXTERNAL, ATTVAR_NONE, false},
+  };
+  for (const auto& c : cases) ASSERT_TRUE(fb.AddVar(Var(c.name, c.cls, c.attr))) << WideToUtf8(c.name, wcslen(c.name));
+  for (const auto& c : cases) {
+    CString lower(c.name);
+    lower.MakeLower();
+    const CPlcVar* found = fb.FindVariable(CPlcIdent(lower));
+    EXPECT_EQ(found != nullptr, c.found) << WideToUtf8(c.name, wcslen(c.name));
+    if (found) EXPECT_EQ(found->GetName().Get(), c.name);
+  }
+  EXPECT_EQ(fb.FindVariable(CPlcIdent(L"Missing")), nullptr);
+}

@@ -247,7 +247,8 @@ void CPlcProgram::SetName(const CPlcIdent& name) {
     m_IECDeclaration.SetIECDeclarationString(
         services.pfnRenameObject(m_IECDeclaration.GetIECDeclarationString(), name, *this));
   }
-  m_name.Set(name);
+  // No owning list here: the base stores the name and re-keys the reference lists.
+  CPlcObject::SetName(name);
 }
 
 void CPlcProgram::SetReadOnly(bool readOnly) {

@@ -746,3 +746,15 @@ TEST(PlcUnitServices, AccumulatorNamesAResultVariable) {
   accumulator.SetSourceObject(&local);
   EXPECT_STREQ(accumulator.GetSourceName().GetString(), L"Local");
 }
+
+// A unit held only by a reference list is found under its new name after a rename.
+TEST(PlcProgram, RenameReKeysReferenceListsWithoutOwner) {
+  CPlcProgram prg;
+  prg.SetName(L"Old");
+  CPlcObjList refs(true, L"refs");
+  ASSERT_TRUE(refs.AddTail(&prg));
+  prg.SetName(L"New");
+  EXPECT_EQ(refs.FindByName(CPlcIdent(L"NEW")), &prg);
+  EXPECT_EQ(refs.FindByName(CPlcIdent(L"Old")), nullptr);
+  refs.RemoveAllElements();
+}

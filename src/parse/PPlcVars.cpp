@@ -268,54 +268,6 @@ bool HasTimeOfDayPrefix(const CString& text) {
   return false;
 }
 
-bool IsHex(wchar_t c) { return (c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'F') || (c >= L'a' && c <= L'f'); }
-
-// The body of a WSTRING literal in IEC escape form: valid "$" sequences stay,
-// a bare double quote and control characters are escaped, an apostrophe
-// stands raw (the counterpart of CParser::EscapeStringIEC for STRING bodies).
-CString EscapeWideStringBody(const CString& text) {
-  const std::wstring& s = text.str();
-  std::wstring out;
-  out.reserve(s.size() + 8);
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const wchar_t c = s[i];
-    if (c == L'$') {
-      if (i + 1 < s.size()) {
-        const wchar_t e = s[i + 1];
-        if (std::wcschr(L"$'\"LlNnPpRrTt", e) != nullptr) {
-          out += c;
-          out += e;
-          ++i;
-          continue;
-        }
-        if (i + 2 < s.size() && IsHex(e) && IsHex(s[i + 2])) {
-          out.append(s, i, 3);
-          i += 2;
-          continue;
-        }
-      }
-      out += L"$$";
-      continue;
-    }
-    switch (c) {
-      case L'"': out += L"$\""; break;
-      case L'\n': out += L"$N"; break;
-      case L'\r': out += L"$R"; break;
-      case L'\t': out += L"$T"; break;
-      case L'\f': out += L"$P"; break;
-      default:
-        if (c < 0x20 || c == 0x7F) {
-          wchar_t buf[8];
-          std::swprintf(buf, 8, L"$%02X", static_cast<unsigned>(c));
-          out += buf;
-        } else {
-          out += c;
-        }
-    }
-  }
-  return CString(std::move(out));
-}
-
 // A decimal number with nothing after it.
 bool ReadPlainDecimal(const CString& text, int& value) {
   if (text.IsEmpty() || text.GetLength() > 9) return false;
@@ -529,7 +481,7 @@ bool CPPlcVarDecls::SetInitValue(const wchar_t* text) {
     CString body = value;
     if (!body.IsEmpty() && body[0] == quote) body.Delete(0);
     if (!body.IsEmpty() && body[body.GetLength() - 1] == quote) body.Truncate(body.GetLength() - 1);
-    body = quote == L'\'' ? CParser::EscapeStringIEC(body) : EscapeWideStringBody(body);
+    body = CParser::EscapeStringIEC(body, quote);
     value = quote + body + quote;
   }
   for (CPlcObject* obj : m_pending)

@@ -304,7 +304,7 @@ namespace {
 bool IsHexDigit(wchar_t c) { return (c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'F') || (c >= L'a' && c <= L'f'); }
 }  // namespace
 
-CString CParser::EscapeStringIEC(const CString& text) {
+CString CParser::EscapeStringIEC(const CString& text, wchar_t quote) {
   const std::wstring& s = text.str();
   std::wstring out;
   out.reserve(s.size() + 8);
@@ -331,8 +331,12 @@ CString CParser::EscapeStringIEC(const CString& text) {
       out += L"$$";
       continue;
     }
+    if (c == quote) {
+      out += L'$';
+      out += c;
+      continue;
+    }
     switch (c) {
-      case L'\'': out += L"$'"; break;
       case L'\n': out += L"$N"; break;
       case L'\r': out += L"$R"; break;
       case L'\t': out += L"$T"; break;

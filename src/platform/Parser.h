@@ -104,11 +104,13 @@ class CParser {
   // word of this tokenizer: it holds a quote character, a control character,
   // a dollar sign, or (escape mode 1) the escape character.
   bool StringNeedsEscaping(const CString& text) const;
-  // Makes a text a valid IEC string body: an apostrophe becomes "$'", a lone
-  // dollar sign "$$", line feed "$N", carriage return "$R", tab "$T", form
-  // feed "$P", other control characters "$hh". Valid escapes already in the
-  // text ("$$", "$'", "$\"", "$L", "$N", "$P", "$R", "$T", "$hh") stay as they are.
-  static CString EscapeStringIEC(const CString& text);
+  // Makes a text a valid IEC string body for a literal delimited by quote (an
+  // apostrophe for STRING, a double quote for WSTRING): the delimiter becomes
+  // "$'" or "$\"" (the other quote stands raw), a lone dollar sign "$$", line
+  // feed "$N", carriage return "$R", tab "$T", form feed "$P", other control
+  // characters "$hh". Valid escapes already in the text ("$$", "$'", "$\"",
+  // "$L", "$N", "$P", "$R", "$T", "$hh") stay as they are.
+  static CString EscapeStringIEC(const CString& text, wchar_t quote = L'\'');
 
   // Token texts and positions, index-aligned; callers may read them directly.
   std::vector<CString> m_aTokens;

@@ -4,7 +4,10 @@
 
 #include "core/RKPlcCmpApp.h"
 #include "parse/ParserDeclException.h"
+#include "platform/ProgramError.h"
 #include "platform/XMLDocument.h"
+#include "types/IECTextVarManager.h"
+#include "types/PlcVar.h"
 
 bool ReadXMLFlag(const CString& text) {
   return text.CompareNoCase(L"true") == 0 || text.CompareNoCase(L"yes") == 0 || text.CompareNoCase(L"1") == 0;
@@ -77,4 +80,29 @@ bool CPlcObjectWithIECDeclaration::CommitIECDeclaration(const CString& text, CSt
   m_IECDeclaration.SetIECDeclarationValid(true);
   m_IECDeclaration.SetIECDeclarationActive(true);
   return true;
+}
+
+bool CPlcObjectWithIECDeclaration::RenameObjectInIECDeclaration(CPlcObject* object, const CString& newName,
+                                                                const char* source, int line) {
+  if (!m_IECDeclaration.GetIECDeclarationValid() || !m_IECDeclaration.GetIECDeclarationActive()) return true;
+  try {
+    m_IECDeclaration.SetIECDeclarationString(
+        plc::CIECTextVarManager().RenameObject(m_IECDeclaration.GetIECDeclarationString(), newName, object));
+  } catch (...) {
+    ProgramError(source, line, L"the name could not be changed in the declaration text");
+    return false;
+  }
+  return true;
+}
+
+void CPlcObjectWithIECDeclaration::RenameVarInIECDeclaration(const CPlcVar& var, const CString& oldName,
+                                                             const CPlcObject* owner) {
+  // An inactive text is regenerated on demand.
+  if (!m_IECDeclaration.GetIECDeclarationActive() || var.GetName() == CPlcIdent(oldName)) return;
+  try {
+    m_IECDeclaration.SetIECDeclarationString(plc::CIECTextVarManager().RenameVar(
+        m_IECDeclaration.GetIECDeclarationString(), oldName, var.GetName().Get(), owner));
+  } catch (...) {
+    // A text that does not declare the old name stays as it was.
+  }
 }

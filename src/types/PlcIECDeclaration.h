@@ -11,6 +11,7 @@
 #include "platform/CString.h"
 
 class CXMLElement;
+class CPlcObject;
 class CPlcVar;
 
 namespace parser {
@@ -85,6 +86,15 @@ class CPlcObjectWithIECDeclaration {
   // the text is stored, invalid and active; false. Other exceptions pass.
   bool CommitIECDeclaration(const CString& text, CString* error, const std::function<void()>& commit,
                             const std::function<void()>& resetModel);
+
+  // Edits of a text kept through the declaration text manager (the data
+  // types). The object's own name becomes newName in a valid, active text;
+  // when the text cannot be changed, a program error of source/line and false
+  // (the name then stays as it was).
+  bool RenameObjectInIECDeclaration(CPlcObject* object, const CString& newName, const char* source, int line);
+  // var, a member of owner, was renamed from oldName: patches an active text.
+  // A text that does not declare the old name stays as it was.
+  void RenameVarInIECDeclaration(const CPlcVar& var, const CString& oldName, const CPlcObject* owner);
 
   CPlcIECDeclaration m_IECDeclaration;
 };

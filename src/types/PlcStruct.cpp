@@ -65,15 +65,7 @@ void CPlcStruct::SetName(const CPlcIdent& name) {
     m_pParentList->Rename(this, name);
     return;
   }
-  if (m_IECDeclaration.GetIECDeclarationValid() && m_IECDeclaration.GetIECDeclarationActive()) {
-    try {
-      m_IECDeclaration.SetIECDeclarationString(
-          plc::CIECTextVarManager().RenameObject(m_IECDeclaration.GetIECDeclarationString(), name.Get(), this));
-    } catch (...) {
-      ProgramError("PlcStruct", __LINE__, L"the name could not be changed in the declaration text");
-      return;
-    }
-  }
+  if (!RenameObjectInIECDeclaration(this, name.Get(), "PlcStruct", __LINE__)) return;
   m_name.Set(name);
 }
 
@@ -99,14 +91,7 @@ void CPlcStruct::UpdateVarIECDeclaration(CPlcVar* var, CString oldName) {
     ProgramError("PlcStruct", __LINE__);
     return;
   }
-  // An inactive text is regenerated on demand.
-  if (!m_IECDeclaration.GetIECDeclarationActive() || var->GetName() == CPlcIdent(oldName)) return;
-  try {
-    m_IECDeclaration.SetIECDeclarationString(plc::CIECTextVarManager().RenameVar(
-        m_IECDeclaration.GetIECDeclarationString(), oldName, var->GetName().Get(), this));
-  } catch (...) {
-    // A text that does not declare the old name stays as it was.
-  }
+  RenameVarInIECDeclaration(*var, oldName, this);
 }
 
 bool CPlcStruct::SetIECDeclarationWithCommit(const CString& text, CString* error,

@@ -40,15 +40,7 @@ void CPlcSubrange::SetName(const CPlcIdent& name) {
     m_pParentList->Rename(this, name);
     return;
   }
-  if (m_IECDeclaration.GetIECDeclarationValid() && m_IECDeclaration.GetIECDeclarationActive()) {
-    try {
-      m_IECDeclaration.SetIECDeclarationString(
-          plc::CIECTextVarManager().RenameObject(m_IECDeclaration.GetIECDeclarationString(), name.Get(), this));
-    } catch (...) {
-      ProgramError("PlcSubrange", __LINE__, L"the name could not be changed in the declaration text");
-      return;
-    }
-  }
+  if (!RenameObjectInIECDeclaration(this, name.Get(), "PlcSubrange", __LINE__)) return;
   m_name.Set(name);
 }
 

@@ -35,16 +35,9 @@ void CPlcTypeDef::Accept(plc::CPlcObjectVisitor& visitor) { visitor.Visit(*this)
 void CPlcTypeDef::SetName(const CPlcIdent& name) {
   // Inside a list the list re-keys the typedef and calls back here without
   // its parent link, so that the text is patched in that inner call.
-  if (m_pParentList == nullptr && m_IECDeclaration.GetIECDeclarationValid() &&
-      m_IECDeclaration.GetIECDeclarationActive() && !(name == m_name)) {
-    try {
-      m_IECDeclaration.SetIECDeclarationString(
-          plc::CIECTextVarManager().RenameObject(m_IECDeclaration.GetIECDeclarationString(), name.Get(), this));
-    } catch (...) {
-      ProgramError("PlcTypeDef", __LINE__, L"the name could not be changed in the declaration text");
-      return;
-    }
-  }
+  if (m_pParentList == nullptr && !(name == m_name) &&
+      !RenameObjectInIECDeclaration(this, name.Get(), "PlcTypeDef", __LINE__))
+    return;
   CPlcVar::SetName(name);
 }
 

@@ -1,5 +1,6 @@
 #include "build/PlcMacro.h"
 
+#include "core/PlcUnitXMLReader.h"
 #include "core/PlcVisitor.h"
 #include "core/RKPlcCmpApp.h"
 #include "exchange/XMLHelpers.h"
@@ -135,11 +136,7 @@ void CPlcMacro::CreateFromXMLNode(const CXMLElement& node, const wchar_t* module
     m_localVars.SetAllReadOnly(readOnly);
   }
 
-  if (node.HasAttribute(L"excludeFromBuild"))
-    SetExcludeFromBuild(IsTrueText(node.getAttribute(L"excludeFromBuild").GetString()));
-
-  if (node.HasAttribute(L"excludeFromBuildIfNotDef"))
-    SetExcludeFromBuildIfNotDefString(node.getAttribute(L"excludeFromBuildIfNotDef").GetString());
+  unitxml::ReadExcludeFromBuild(node, *this);
 
   if (moduleName != nullptr) m_sourceRef.SetSourceName(moduleName);
 }

@@ -5,6 +5,7 @@
 
 #include "core/PLCNumericValue.h"
 #include "core/PlcModule.h"
+#include "core/PlcUnitXMLReader.h"
 #include "core/PlcVisitor.h"
 #include "core/RKPlcCmpApp.h"
 #include "platform/ProgramError.h"
@@ -247,9 +248,6 @@ void CPlcEnum::CreateFromXMLNode(const CXMLElement& element, const CPlcModule* m
     if (!AddElement(var)) delete var;  // a duplicate name
   }
 
-  if (element.HasAttribute(L"excludeFromBuild"))
-    SetExcludeFromBuild(ReadXMLFlag(element.getAttribute(L"excludeFromBuild")));
-  if (element.HasAttribute(L"excludeFromBuildIfNotDef"))
-    SetExcludeFromBuildIfNotDefString(element.getAttribute(L"excludeFromBuildIfNotDef").GetString());
+  unitxml::ReadExcludeFromBuild(element, *this);
   m_IECDeclaration.CreateFromXMLNode(element);
 }

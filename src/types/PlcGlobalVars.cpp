@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/PlcModule.h"
+#include "core/PlcUnitXMLReader.h"
 #include "platform/ProgramError.h"
 #include "platform/XMLDocument.h"
 
@@ -354,10 +355,7 @@ bool CPlcGlobalVars::CreateFromXMLNode(const CXMLElement& section, ATTVAR attrib
       }
     }
     if (isNew && groupElement.HasAttribute(L"ro")) group->SetReadOnly(IsTrueFlag(groupElement.getAttribute(L"ro")));
-    if (groupElement.HasAttribute(L"excludeFromBuild"))
-      group->SetExcludeFromBuild(IsTrueFlag(groupElement.getAttribute(L"excludeFromBuild")));
-    if (groupElement.HasAttribute(L"excludeFromBuildIfNotDef"))
-      group->SetExcludeFromBuildIfNotDefString(groupElement.getAttribute(L"excludeFromBuildIfNotDef").GetString());
+    unitxml::ReadExcludeFromBuild(groupElement, *group);
     const CXMLElement descr = groupElement.selectSingleNode(L"descr");
     if (!descr.empty()) group->SetDescription(descr.GetText());
     if (groupElement.HasAttribute(L"hidden")) group->SetHidden(IsTrueFlag(groupElement.getAttribute(L"hidden")));

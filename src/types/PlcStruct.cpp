@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "core/PlcModule.h"
+#include "core/PlcUnitXMLReader.h"
 #include "core/PlcVisitor.h"
 #include "core/RKPlcCmpApp.h"
 #include "platform/ProgramError.h"
@@ -203,10 +204,7 @@ void CPlcStruct::CreateFromXMLNode(CXMLElement& element, const CPlcModule* modul
     m_bReadOnly = readOnly;
     m_members.SetAllReadOnly(readOnly);
   }
-  if (element.HasAttribute(L"excludeFromBuild"))
-    SetExcludeFromBuild(ReadXMLFlag(element.getAttribute(L"excludeFromBuild")));
-  if (element.HasAttribute(L"excludeFromBuildIfNotDef"))
-    SetExcludeFromBuildIfNotDefString(element.getAttribute(L"excludeFromBuildIfNotDef").GetString());
+  unitxml::ReadExcludeFromBuild(element, *this);
   m_IECDeclaration.CreateFromXMLNode(element);
   m_sourceRef.SetSourceName(module->GetName().GetString());
 }

@@ -2,6 +2,7 @@
 
 #include "core/PlcModule.h"
 #include "core/PlcObjList.h"
+#include "core/PlcUnitXMLReader.h"
 #include "core/PlcVisitor.h"
 #include "platform/ProgramError.h"
 #include "platform/XMLDocument.h"
@@ -101,9 +102,6 @@ void CPlcSubrange::CreateFromXMLNode(CXMLElement& element, const CPlcModule* mod
   const CXMLElement maxValue = element.selectSingleNode(L"maxValue");
   if (!maxValue.empty()) m_valMax.SetInitString(maxValue.GetText().GetString());
   m_IECDeclaration.CreateFromXMLNode(element);
-  if (element.HasAttribute(L"excludeFromBuild"))
-    SetExcludeFromBuild(ReadXMLFlag(element.getAttribute(L"excludeFromBuild")));
-  if (element.HasAttribute(L"excludeFromBuildIfNotDef"))
-    SetExcludeFromBuildIfNotDefString(element.getAttribute(L"excludeFromBuildIfNotDef").GetString());
+  unitxml::ReadExcludeFromBuild(element, *this);
   m_sourceRef.SetSourceName(module->GetName().GetString());
 }

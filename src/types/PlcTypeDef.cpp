@@ -1,6 +1,7 @@
 #include "types/PlcTypeDef.h"
 
 #include "core/PlcModule.h"
+#include "core/PlcUnitXMLReader.h"
 #include "core/PlcVisitor.h"
 #include "core/RKPlcCmpApp.h"
 #include "platform/ProgramError.h"
@@ -88,9 +89,6 @@ void CPlcTypeDef::CreateFromXMLNode(CXMLElement element, const CPlcModule* modul
   if (!title.empty()) SetTitle(title.GetText());
   if (element.HasAttribute(L"ro")) SetReadOnly(ReadXMLFlag(element.getAttribute(L"ro")));
   m_IECDeclaration.CreateFromXMLNode(element);
-  if (element.HasAttribute(L"excludeFromBuild"))
-    SetExcludeFromBuild(ReadXMLFlag(element.getAttribute(L"excludeFromBuild")));
-  if (element.HasAttribute(L"excludeFromBuildIfNotDef"))
-    SetExcludeFromBuildIfNotDefString(element.getAttribute(L"excludeFromBuildIfNotDef").GetString());
+  unitxml::ReadExcludeFromBuild(element, *this);
   m_sourceRef.SetSourceName(module->GetName().GetString());
 }

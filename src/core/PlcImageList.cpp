@@ -48,33 +48,11 @@ const CPlcImage* CPlcImageList::GetAt(int index) const {
 // ---------------------------------------------------------------------------
 // Picture operations shared by units and variable groups
 
-namespace {
-
-// A pixel count of the "image" element: an optional sign and the leading
-// digits; a text without digits gives 0, values beyond 32 bits saturate.
-int PixelCount(const CString& text) {
-  const wchar_t* p = text.GetString();
-  while (*p == L' ' || *p == L'\t') ++p;
-  bool negative = false;
-  if (*p == L'+' || *p == L'-') {
-    negative = *p == L'-';
-    ++p;
-  }
-  long long value = 0;
-  for (; *p >= L'0' && *p <= L'9'; ++p) {
-    if (value <= 2147483648LL) value = value * 10 + (*p - L'0');
-  }
-  if (negative) value = -value;
-  return static_cast<int>(std::clamp(value, -2147483648LL, 2147483647LL));
-}
-
-}  // namespace
-
 void CPlcImageList::LoadFromXML(const CXMLElement& ownerElement, CPlcErrors* errors, const CPlcObject* owner) {
   for (const CXMLElement& element : ownerElement.selectNodes(L"images/image")) {
     const CString name = element.getAttribute(L"name");
-    const int width = PixelCount(element.getAttribute(L"width"));
-    const int height = PixelCount(element.getAttribute(L"height"));
+    const int width = unitxml::DecimalPrefix(element.getAttribute(L"width"));
+    const int height = unitxml::DecimalPrefix(element.getAttribute(L"height"));
     const bool icon = unitxml::Flag(element.getAttribute(L"icon"));
     auto image = std::make_unique<CPlcImage>(icon);
     const CString data = element.GetCDATAText();

@@ -1,5 +1,6 @@
 #include "core/PlcUnitXMLReader.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "core/PlcErrors.h"
@@ -39,6 +40,22 @@ std::int64_t DateSeconds(const CString& text) {
   if (saturated) return negative ? kMin : std::numeric_limits<std::int64_t>::max();
   if (negative) return value;
   return value == kMin ? std::numeric_limits<std::int64_t>::max() : -value;
+}
+
+int DecimalPrefix(const CString& text) {
+  const wchar_t* p = text.GetString();
+  while (*p == L' ' || *p == L'\t') ++p;
+  bool negative = false;
+  if (*p == L'+' || *p == L'-') {
+    negative = *p == L'-';
+    ++p;
+  }
+  long long value = 0;
+  for (; *p >= L'0' && *p <= L'9'; ++p) {
+    if (value <= 2147483648LL) value = value * 10 + (*p - L'0');
+  }
+  if (negative) value = -value;
+  return static_cast<int>(std::clamp(value, -2147483648LL, 2147483647LL));
 }
 
 void ReadVariables(const CXMLElement& element, const wchar_t* path, CLASSVAR cls, ATTVAR attr, CPlcObject* owner,

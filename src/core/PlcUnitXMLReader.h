@@ -30,6 +30,11 @@ bool Flag(const CString& text);
 // and values beyond 64 bits saturate.
 std::int64_t DateSeconds(const CString& text);
 
+// A 32-bit count of the project file (picture sizes, address offsets):
+// leading blanks, an optional sign and the digits that follow; a text
+// without digits gives 0 and values beyond 32 bits saturate.
+int DecimalPrefix(const CString& text);
+
 // Each element that path selects below element becomes a new CPlcVar read
 // by the variable reader (class cls, attribute attr, owner owner) and is
 // appended to list in document order. A variable that the list refuses is

@@ -3,6 +3,7 @@
 #include <cwchar>
 
 #include "core/PlcModule.h"
+#include "core/PlcUnitXMLReader.h"
 #include "platform/XMLDocument.h"
 #include "types/PlcIECDeclaration.h"
 #include "types/PlcVar.h"
@@ -31,27 +32,6 @@ int InitFileBits(TYVAR code) {
   }
 }
 
-// A decimal prefix: an optional sign and the leading digits; no digits give 0.
-// Values beyond 32 bits saturate.
-int DecimalPrefix(const CString& text) {
-  const wchar_t* p = text.GetString();
-  while (*p == L' ' || *p == L'\t') ++p;
-  bool negative = false;
-  if (*p == L'+' || *p == L'-') {
-    negative = *p == L'-';
-    ++p;
-  }
-  long long value = 0;
-  while (*p >= L'0' && *p <= L'9') {
-    if (value <= 2147483648LL) value = value * 10 + (*p - L'0');
-    ++p;
-  }
-  if (negative) value = -value;
-  if (value > 2147483647LL) value = 2147483647LL;
-  if (value < -2147483648LL) value = -2147483648LL;
-  return static_cast<int>(value);
-}
-
 wchar_t FirstLetter(const CString& text) { return text.IsEmpty() ? L'\0' : text[0]; }
 
 // The direct address of a variable from its "address" element.
@@ -62,20 +42,21 @@ CLocVar ReadAddress(const CXMLElement& address) {
     return loc;
   }
   if (address.HasAttribute(L"relType") && address.HasAttribute(L"byteOffset")) {
-    const int bit = address.HasAttribute(L"bitOffset") ? DecimalPrefix(address.getAttribute(L"bitOffset")) : -1;
+    const int bit =
+        address.HasAttribute(L"bitOffset") ? unitxml::DecimalPrefix(address.getAttribute(L"bitOffset")) : -1;
     loc.SetRelative(CLocVar::DetermineDataBlockDataType(FirstLetter(address.getAttribute(L"relType"))),
-                    DecimalPrefix(address.getAttribute(L"byteOffset")), bit);
+                    unitxml::DecimalPrefix(address.getAttribute(L"byteOffset")), bit);
     return loc;
   }
   loc.SetDataBlockClass(address.getAttribute(L"type"));
   if (address.HasAttribute(L"dbAlias")) {
     loc.SetDataBlockAlias(address.getAttribute(L"dbAlias"));
   } else {
-    loc.SetDataBlockIndex(DecimalPrefix(address.getAttribute(L"index")));
+    loc.SetDataBlockIndex(unitxml::DecimalPrefix(address.getAttribute(L"index")));
     loc.SetDataBlockDataType(FirstLetter(address.getAttribute(L"typeVar")));
   }
-  loc.SetElementIndex(DecimalPrefix(address.getAttribute(L"subIndex")));
-  if (address.HasAttribute(L"bitIndex")) loc.SetBitIndex(DecimalPrefix(address.getAttribute(L"bitIndex")));
+  loc.SetElementIndex(unitxml::DecimalPrefix(address.getAttribute(L"subIndex")));
+  if (address.HasAttribute(L"bitIndex")) loc.SetBitIndex(unitxml::DecimalPrefix(address.getAttribute(L"bitIndex")));
   return loc;
 }
 

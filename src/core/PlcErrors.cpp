@@ -23,6 +23,17 @@ const wchar_t* TextOf(const std::unique_ptr<CString>& text) { return text ? text
 // The name, as written, of the object a reference belongs to; "" without one.
 CString OwnerName(const CSourceRef& ref) { return ref.m_pObject ? ref.m_pObject->GetName().Get() : CString(); }
 
+// A find record of ref, linked to the object it points at.
+PLCERRREC FindRecord(int code, wchar_t letter, const CSourceRef& ref) {
+  PLCERRREC record;
+  record.type = MSG_FIND;
+  record.code = code;
+  record.letter = letter;
+  record.srcRef = ref;
+  if (ref.m_pObject) record.link = std::make_unique<CString>(ref.m_pObject->GetPLCLink(record.srcRef));
+  return record;
+}
+
 }  // namespace
 
 // ---- PLCERRREC --------------------------------------------------------------
@@ -369,13 +380,8 @@ void CPlcErrors::AddFindType(int code, wchar_t letter, CSourceRef* ref) {
     return;
   }
   ++m_nFinds;
-  PLCERRREC record;
-  record.type = MSG_FIND;
-  record.code = code;
-  record.letter = letter;
-  record.srcRef = *ref;
+  PLCERRREC record = FindRecord(code, letter, *ref);
   if (const CPlcObject* owner = ref->m_pObject) {
-    record.link = std::make_unique<CString>(owner->GetPLCLink(record.srcRef));
     CString typeName(L"Null type");
     if (owner->IsVar() || owner->IsTypedef()) {
       if (const auto* var = dynamic_cast<const CPlcVar*>(owner)) typeName = var->GetType().GetName().Get();
@@ -396,12 +402,7 @@ void CPlcErrors::AddFindHeaderVar(const CSourceRef* ref, CString text) {
     return;
   }
   ++m_nFinds;
-  PLCERRREC record;
-  record.type = MSG_FIND;
-  record.code = 0;
-  record.letter = L'S';
-  record.srcRef = *ref;
-  if (ref->m_pObject) record.link = std::make_unique<CString>(ref->m_pObject->GetPLCLink(record.srcRef));
+  PLCERRREC record = FindRecord(0, L'S', *ref);
   text.Trim();
   record.text = std::make_unique<CString>();
   record.text->Format(L"%s(H:%d) - %s", ref->GetPathName().GetString(), static_cast<int>(ref->m_nLine),
@@ -415,12 +416,7 @@ void CPlcErrors::AddFindDescr(const CSourceRef* ref, CString text) {
     return;
   }
   ++m_nFinds;
-  PLCERRREC record;
-  record.type = MSG_FIND;
-  record.code = 0;
-  record.letter = L'S';
-  record.srcRef = *ref;
-  if (ref->m_pObject) record.link = std::make_unique<CString>(ref->m_pObject->GetPLCLink(record.srcRef));
+  PLCERRREC record = FindRecord(0, L'S', *ref);
   text.Trim();
   record.text = std::make_unique<CString>();
   record.text->Format(L"%s(DE) - %s", ref->GetPathName().GetString(), text.GetString());

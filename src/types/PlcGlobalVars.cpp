@@ -12,12 +12,6 @@
 
 namespace {
 
-// A flag attribute: true for "true", "yes" or "1" in any case.
-bool IsTrueFlag(const CString& text) {
-  return !text.IsEmpty() &&
-         (text.CompareNoCase(L"true") == 0 || text.CompareNoCase(L"yes") == 0 || text.CompareNoCase(L"1") == 0);
-}
-
 // The key under which lists index an object.
 const CString& NameKey(const CPlcObject& obj) { return obj.GetName().GetEncoding(); }
 
@@ -354,11 +348,11 @@ bool CPlcGlobalVars::CreateFromXMLNode(const CXMLElement& section, ATTVAR attrib
         delete var;
       }
     }
-    if (isNew && groupElement.HasAttribute(L"ro")) group->SetReadOnly(IsTrueFlag(groupElement.getAttribute(L"ro")));
+    if (isNew && groupElement.HasAttribute(L"ro")) group->SetReadOnly(ReadXMLFlag(groupElement.getAttribute(L"ro")));
     unitxml::ReadExcludeFromBuild(groupElement, *group);
     const CXMLElement descr = groupElement.selectSingleNode(L"descr");
     if (!descr.empty()) group->SetDescription(descr.GetText());
-    if (groupElement.HasAttribute(L"hidden")) group->SetHidden(IsTrueFlag(groupElement.getAttribute(L"hidden")));
+    if (groupElement.HasAttribute(L"hidden")) group->SetHidden(ReadXMLFlag(groupElement.getAttribute(L"hidden")));
     const CXMLElement title = groupElement.selectSingleNode(L"title");
     if (!title.empty()) group->SetTitle(title.GetText());
     if (groupElement.HasAttribute(L"version"))

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/PlcImageList.h"
+#include "core/PlcUnitXMLReader.h"
 #include "core/PlcVisitor.h"
 #include "parse/ParserDeclException.h"
 #include "platform/ProgramError.h"
@@ -397,26 +398,6 @@ CString CPlcVarGroup::GetIECDeclarationString() {
 
 namespace {
 
-// A decimal number at the start of the text (after blanks, with an optional
-// sign); a text without digits gives 0. Values beyond 32 bits saturate.
-int LeadingDecimal(const CString& text) {
-  const wchar_t* p = text.GetString();
-  while (*p == L' ' || *p == L'\t') ++p;
-  bool negative = false;
-  if (*p == L'+' || *p == L'-') negative = *p++ == L'-';
-  long long value = 0;
-  for (; *p >= L'0' && *p <= L'9'; ++p)
-    if (value <= 2147483648LL) value = value * 10 + (*p - L'0');
-  if (negative) value = -value;
-  if (value > 2147483647LL) value = 2147483647LL;
-  if (value < -2147483648LL) value = -2147483648LL;
-  return static_cast<int>(value);
-}
-
-bool IsTrueFlagText(const CString& text) {
-  return text.CompareNoCase(L"true") == 0 || text.CompareNoCase(L"yes") == 0 || text.CompareNoCase(L"1") == 0;
-}
-
 // The encoder a picture is saved with, by its name's extension.
 const char* EncoderFor(const CString& name) {
   const CString ext = CPath(name).Extension();
@@ -444,12 +425,12 @@ bool WriteFile(const CString& path, const void* data, std::size_t length) {
 
 void CPlcVarGroup::LoadImages(const CXMLElement& element) {
   for (const CXMLElement& imageElement : element.selectNodes(L"images/image")) {
-    const bool icon = IsTrueFlagText(imageElement.getAttribute(L"icon"));
+    const bool icon = ReadXMLFlag(imageElement.getAttribute(L"icon"));
     auto* image = new CPlcImage(icon);
     if (!image->LoadFromBase64String(imageElement.getAttribute(L"name").GetString(),
                                      imageElement.GetCDATAText().GetString(),
-                                     LeadingDecimal(imageElement.getAttribute(L"width")),
-                                     LeadingDecimal(imageElement.getAttribute(L"height")))) {
+                                     unitxml::DecimalPrefix(imageElement.getAttribute(L"width")),
+                                     unitxml::DecimalPrefix(imageElement.getAttribute(L"height")))) {
       delete image;  // no bytes: nothing to show
       continue;
     }

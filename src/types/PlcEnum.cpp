@@ -75,7 +75,8 @@ void CPlcEnum::SetName(const CPlcIdent& name) {
     return;
   }
   if (!RenameObjectInIECDeclaration(this, name.Get(), "PlcEnum", __LINE__)) return;
-  m_name.Set(name);
+  // No owning list here: the base stores the name and re-keys the reference lists.
+  CPlcObject::SetName(name);
 }
 
 void CPlcEnum::SetReadOnly(bool readOnly) {

@@ -67,7 +67,8 @@ void CPlcStruct::SetName(const CPlcIdent& name) {
     return;
   }
   if (!RenameObjectInIECDeclaration(this, name.Get(), "PlcStruct", __LINE__)) return;
-  m_name.Set(name);
+  // No owning list here: the base stores the name and re-keys the reference lists.
+  CPlcObject::SetName(name);
 }
 
 void CPlcStruct::SetReadOnly(bool readOnly) {

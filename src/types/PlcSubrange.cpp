@@ -42,7 +42,8 @@ void CPlcSubrange::SetName(const CPlcIdent& name) {
     return;
   }
   if (!RenameObjectInIECDeclaration(this, name.Get(), "PlcSubrange", __LINE__)) return;
-  m_name.Set(name);
+  // No owning list here: the base stores the name and re-keys the reference lists.
+  CPlcObject::SetName(name);
 }
 
 // ---------------------------------------------------------------------------

@@ -6,7 +6,9 @@
 #include "core/PlcObjList.h"
 #include "platform/ProgramError.h"
 #include "platform/XMLDocument.h"
+#include "types/PlcEnum.h"
 #include "types/PlcStruct.h"
+#include "types/PlcSubrange.h"
 #include "types/PlcVar.h"
 
 namespace {
@@ -280,3 +282,20 @@ TEST(StructInModule, TheModuleListOwnsReadStructures) {
 }
 
 }  // namespace
+
+// Types held only by a reference list are found under their new name after a rename.
+TEST(TypeRename, ReKeysReferenceListsWithoutOwner) {
+  CPlcStruct structure;
+  CPlcEnum enumeration;
+  CPlcSubrange subrange;
+  CPlcObject* objects[] = {&structure, &enumeration, &subrange};
+  for (CPlcObject* object : objects) {
+    object->SetName(L"Old");
+    CPlcObjList refs(true, L"refs");
+    ASSERT_TRUE(refs.AddTail(object));
+    object->SetName(L"New");
+    EXPECT_EQ(refs.FindByName(CPlcIdent(L"NEW")), object);
+    EXPECT_EQ(refs.FindByName(CPlcIdent(L"Old")), nullptr);
+    refs.RemoveAllElements();
+  }
+}

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <vector>
 
 #include "build/PlcModuleBuildSet.h"
 #include "platform/ProgramError.h"
@@ -131,37 +132,106 @@ bool CPlcDependencyMatrix::Build() {
 }
 
 void CPlcDependencyMatrix::CloseTransitively() {
-  // Rows are closed in index order. A row below the current one is already
-  // closed, so everything it reaches is taken over at once and needs no merge
-  // of its own; a row at or above the current one is merged, and the columns
-  // it newly sets are merged in turn. Each row is merged at most once per row.
-  std::vector<unsigned char> merged(static_cast<std::size_t>(m_n));
-  std::vector<int> pending;
-  for (int i = 0; i < m_n; ++i) {
-    unsigned char* row = Row(i);
-    std::fill(merged.begin(), merged.end(), 0);
-    pending.clear();
-    for (int c = m_n - 1; c >= 0; --c)
-      if (row[c] != 0) pending.push_back(c);
-    while (!pending.empty()) {
-      const int j = pending.back();
-      pending.pop_back();
-      if (merged[j] != 0) continue;
-      merged[j] = 1;
-      if (j == i) continue;
-      const unsigned char* source = Row(j);
-      if (j < i) {
-        for (int c = 0; c < m_n; ++c)
-          if (source[c] != 0) {
-            row[c] = 1;
-            merged[c] = 1;
-          }
-      } else {
-        for (int c = 0; c < m_n; ++c)
-          if (source[c] != 0 && row[c] == 0) {
-            row[c] = 1;
-            pending.push_back(c);
-          }
+  // matrix[i][j] becomes 1 exactly when j is reachable from i through one or
+  // more dependencies. The strongly connected components are found with an
+  // iterative Tarjan walk (no recursion, so deep chains cannot exhaust the
+  // stack); a component is completed only after every component it reaches,
+  // so its row is the union of its direct dependencies outside itself and of
+  // their rows, already closed. Each row is thus written once from closed
+  // rows: quadratic in the number of objects even for long chains, where
+  // merging unclosed rows again and again would be cubic.
+  const int n = m_n;
+  if (n <= 0) return;
+  std::vector<int> adjStart(static_cast<std::size_t>(n) + 1, 0);
+  std::vector<int> adj;
+  for (int i = 0; i < n; ++i) {
+    const unsigned char* row = Row(i);
+    for (int c = 0; c < n; ++c)
+      if (row[c] != 0) adj.push_back(c);
+    adjStart[static_cast<std::size_t>(i) + 1] = static_cast<int>(adj.size());
+  }
+
+  std::vector<int> order(static_cast<std::size_t>(n), -1);  // Tarjan visit index
+  std::vector<int> low(static_cast<std::size_t>(n), 0);
+  std::vector<int> component(static_cast<std::size_t>(n), -1);
+  std::vector<unsigned char> onStack(static_cast<std::size_t>(n), 0);
+  std::vector<int> stack;
+  std::vector<int> members;
+  std::vector<int> successors;
+  struct Frame {
+    int node;
+    int next;  // position in adj of the next dependency to visit
+  };
+  std::vector<Frame> calls;
+  int visited = 0;
+  int components = 0;
+
+  const auto closeComponent = [&](int root) {
+    members.clear();
+    int member = -1;
+    do {
+      member = stack.back();
+      stack.pop_back();
+      onStack[static_cast<std::size_t>(member)] = 0;
+      component[static_cast<std::size_t>(member)] = components;
+      members.push_back(member);
+    } while (member != root);
+    bool cyclic = members.size() > 1;
+    successors.clear();
+    for (const int m : members)
+      for (int k = adjStart[static_cast<std::size_t>(m)]; k < adjStart[static_cast<std::size_t>(m) + 1]; ++k) {
+        const int target = adj[static_cast<std::size_t>(k)];
+        if (component[static_cast<std::size_t>(target)] == components)
+          cyclic = true;
+        else
+          successors.push_back(target);
+      }
+    // Nearest components first: their closed rows cover most of the rest.
+    std::sort(successors.begin(), successors.end(), [&](int a, int b) {
+      return component[static_cast<std::size_t>(a)] > component[static_cast<std::size_t>(b)];
+    });
+    unsigned char* row = Row(members.front());
+    std::fill(row, row + n, 0);
+    for (const int target : successors) {
+      // A target already set came with a closed row that holds its own.
+      if (row[target] != 0) continue;
+      row[target] = 1;
+      const unsigned char* source = Row(target);
+      for (int c = 0; c < n; ++c) row[c] |= source[c];
+    }
+    if (cyclic)
+      for (const int m : members) row[m] = 1;
+    for (std::size_t k = 1; k < members.size(); ++k) std::copy(row, row + n, Row(members[k]));
+    ++components;
+  };
+
+  for (int start = 0; start < n; ++start) {
+    if (order[static_cast<std::size_t>(start)] >= 0) continue;
+    order[static_cast<std::size_t>(start)] = low[static_cast<std::size_t>(start)] = visited++;
+    stack.push_back(start);
+    onStack[static_cast<std::size_t>(start)] = 1;
+    calls.push_back({start, adjStart[static_cast<std::size_t>(start)]});
+    while (!calls.empty()) {
+      const int node = calls.back().node;
+      const std::size_t at = static_cast<std::size_t>(node);
+      if (calls.back().next < adjStart[at + 1]) {
+        const int target = adj[static_cast<std::size_t>(calls.back().next++)];
+        const std::size_t t = static_cast<std::size_t>(target);
+        if (order[t] < 0) {
+          order[t] = low[t] = visited++;
+          stack.push_back(target);
+          onStack[t] = 1;
+          calls.push_back({target, adjStart[t]});
+        } else if (onStack[t] != 0) {
+          low[at] = std::min(low[at], order[t]);
+        }
+        continue;
+      }
+      if (low[at] == order[at]) closeComponent(node);
+      calls.pop_back();
+      if (!calls.empty()) {
+        const std::size_t parent = static_cast<std::size_t>(calls.back().node);
+        low[parent] = std::min(low[parent], low[at]);
       }
     }
   }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -181,6 +182,73 @@ TEST(PlcDependencyMatrixTest, ClosureReachesBackwardAndThroughLongCycles) {
   CPlcObjList order(true, false, nullptr);
   EXPECT_FALSE(matrix.ComputeOrder(order));
   EXPECT_EQ(matrix.GetRecursiveObjects().size(), 5u);
+}
+
+// Closure against a plain reachability walk from every node, over random
+// graphs with cycles, self-dependencies and dependencies in both index directions.
+TEST(PlcDependencyMatrixTest, ClosureIsReachabilityOnRandomGraphs) {
+  std::uint32_t seed = 12345u;
+  const auto next = [&seed]() {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) & 0x7FFFu;
+  };
+  for (int round = 0; round < 40; ++round) {
+    const int n = 1 + static_cast<int>(next() % 24);
+    const unsigned density = 1 + next() % 6;  // in 16ths
+    Graph g;
+    std::vector<CPlcObject*> o;
+    for (int i = 0; i < n; ++i) o.push_back(g.Add(PLCOBJ_FUNCTION, (L"N" + std::to_wstring(i)).c_str()));
+    std::vector<std::vector<int>> edges(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+      g.Depend(o[i], {});
+      for (int j = 0; j < n; ++j)
+        if (next() % 16 < density) {
+          g.Depend(o[i], {o[j]});
+          edges[i].push_back(j);
+        }
+    }
+    CPlcDependencyMatrix matrix(g.Map(), nullptr, L"");
+    ASSERT_TRUE(matrix.Build());
+    for (int i = 0; i < n; ++i) {
+      std::vector<bool> reached(static_cast<std::size_t>(n), false);
+      std::vector<int> work(edges[i].begin(), edges[i].end());
+      while (!work.empty()) {
+        const int j = work.back();
+        work.pop_back();
+        if (reached[j]) continue;
+        reached[j] = true;
+        work.insert(work.end(), edges[j].begin(), edges[j].end());
+      }
+      for (int j = 0; j < n; ++j) ASSERT_EQ(matrix.IsSet(i, j), reached[j]) << "round " << round << ": " << i << "," << j;
+    }
+  }
+}
+
+// A chain of thousands of objects, each on the next one by index: every row
+// reaches all later ones. Closing it stays quadratic (it was cubic once).
+TEST(PlcDependencyMatrixTest, LongChainClosesCompletely) {
+  const int n = 2000;
+  Graph g;
+  std::vector<CPlcObject*> o;
+  for (int i = 0; i < n; ++i) o.push_back(g.Add(PLCOBJ_FB, (L"F" + std::to_wstring(i)).c_str()));
+  for (int i = 0; i < n; ++i) {
+    if (i + 1 < n)
+      g.Depend(o[i], {o[i + 1]});
+    else
+      g.Depend(o[i], {});
+  }
+  CPlcDependencyMatrix matrix(g.Map(), nullptr, L"");
+  ASSERT_TRUE(matrix.Build());
+  for (const int i : {0, 1, n / 2, n - 2, n - 1}) {
+    int count = 0;
+    for (int j = 0; j < n; ++j) count += matrix.IsSet(i, j) ? 1 : 0;
+    EXPECT_EQ(count, n - 1 - i) << i;
+    EXPECT_FALSE(matrix.IsSet(i, i));
+  }
+  CPlcObjList order(true, false, nullptr);
+  EXPECT_TRUE(matrix.ComputeOrder(order));
+  EXPECT_EQ(order.GetHead(), o[n - 1]);
+  EXPECT_EQ(order.GetTail(), o[0]);
 }
 
 TEST(PlcDependencyMatrixTest, SelfRecursiveObjectIsReportedAndOrdered) {

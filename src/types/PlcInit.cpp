@@ -1,8 +1,10 @@
 #include "types/PlcInit.h"
 
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <string>
+#include <system_error>
 
 #include "core/RKPlcCmpApp.h"
 #include "parse/PPlcInitValues.h"
@@ -473,6 +475,10 @@ bool CPlcInit::LoadInitFile(CInitFileInfo& info, int bits) {
   if (m_initFile.offset < 0) return false;
 
   const std::string path = WideToUtf8(m_initFile.path.GetString(), static_cast<std::size_t>(m_initFile.path.GetLength()));
+  // Only a regular file holds initial values: a directory has no data, and
+  // opening a pipe or a device named by the module text could block forever.
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return false;
   std::ifstream file(path, std::ios::binary);
   if (!file) return false;
   file.seekg(0, std::ios::end);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -381,6 +383,21 @@ TEST_F(InitFileTest, UnreadableFilesAndOffsets) {
   ProgramErrorCapture cap;
   EXPECT_EQ(&odd[0], &CPlcInitElement::EmptyElement());
   EXPECT_EQ(cap.Count(), 1u);
+}
+
+// Names that are no regular file fail at once instead of blocking or reading
+// a device: a directory, a pipe without a writer, a character device.
+TEST_F(InitFileTest, OnlyRegularFilesAreRead) {
+  const std::string fifo = path_ + ".fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string dir = ::testing::TempDir();
+  // The pipe comes last: were it opened, the test would wait for a writer.
+  for (const std::string& name : {std::string("/dev/zero"), std::string("/dev/null"), dir, fifo}) {
+    CPlcInit init;
+    CInitFileInfo info(CString(name.c_str()).GetString(), 0);
+    ASSERT_FALSE(init.LoadInitFile(info, 8)) << name;
+  }
+  std::remove(fifo.c_str());
 }
 
 TEST(PlcInitTest, CompareReportsDifferingStoredTexts) {

@@ -68,6 +68,24 @@ void CPPlcModule::ReportFileError(const wchar_t* path) const {
   if (m_pErrors) m_pErrors->AddError(MODULE_ERR_FILE, L'C', nullptr, path ? path : L"");
 }
 
+bool CPPlcModule::CheckNoNul(const CString& text, const wchar_t* path) const {
+  const wchar_t* chars = text.GetString();
+  const int length = text.GetLength();
+  int line = 1;
+  for (int i = 0; i < length; ++i) {
+    if (chars[i] == L'\n') ++line;
+    if (chars[i] != L'\0') continue;
+    if (m_pErrors) {
+      CSourceRef position;
+      position.m_nLine = line;
+      position.SetSourceName(path ? path : L"");
+      m_pErrors->AddError(MODULE_ERR_SYNTAX, L'C', &position, L"");
+    }
+    return false;
+  }
+  return true;
+}
+
 bool CPPlcModule::PreProcessPlc(const wchar_t* path) {
   if (!m_pModule || !m_pMsg) return false;
   CString text;
@@ -75,6 +93,7 @@ bool CPPlcModule::PreProcessPlc(const wchar_t* path) {
     ReportFileError(path);
     return false;
   }
+  if (!CheckNoNul(text, path)) return false;
   return PreProcessModule(text.GetString(), path);
 }
 
@@ -83,7 +102,7 @@ bool CPPlcModule::PreProcessLoadFile(const wchar_t* path, CString& text) {
     ReportFileError(path);
     return false;
   }
-  return true;
+  return CheckNoNul(text, path);
 }
 
 bool CPPlcModule::PreProcessModule(const wchar_t* text, const wchar_t* name) {

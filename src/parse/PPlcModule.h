@@ -36,7 +36,8 @@ extern PRS_ELEM tabDeclsRoot[];
 
 // Message codes of the module text reader.
 enum : int {
-  MODULE_ERR_FILE = 4,  // C0004: the file cannot be read
+  MODULE_ERR_SYNTAX = 1,  // C0001: syntax error (also a NUL character in the text)
+  MODULE_ERR_FILE = 4,    // C0004: the file cannot be read
 };
 
 class CPPlcModule : public CStateParser {
@@ -88,6 +89,9 @@ class CPPlcModule : public CStateParser {
   // Cuts the bodies of the units and macros this parse added out of text.
   bool ReadSource(const CString& text);
   void ReportFileError(const wchar_t* path) const;
+  // A text read from a file is handed on as a NUL-terminated string, so a NUL
+  // inside it would silently cut off the rest: C0001 at its line, and false.
+  bool CheckNoNul(const CString& text, const wchar_t* path) const;
 
   CPlcModule* m_pModule = nullptr;
   CPlcResource* m_pResource = nullptr;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -109,6 +110,40 @@ TEST(PPlcModule, UnreadableFileGivesC0004WithThePath) {
   EXPECT_EQ(reader.errors.NumErrors(), 2);
   EXPECT_TRUE(reader.parser.PreProcessLoadFile(DataPath("mixed.st").c_str(), text));
   EXPECT_NE(text.Find(L"END_RESOURCE"), -1);
+}
+
+// A NUL character would end the text early: what follows it (all of it, for a
+// NUL in front) would be lost without a word. The read fails with C0001 at the
+// NUL's line instead, and nothing of the text is taken into the module.
+TEST(PPlcModule, NulCharacterInAFileIsASyntaxError) {
+  const std::string good = "PROGRAM P { CODE:IL }\n  LD 1\nEND_PROGRAM\n";
+  struct Case {
+    std::string text;
+    int line;
+  };
+  const Case cases[] = {
+      {std::string(1, '\0') + good, 1},
+      {good.substr(0, 22) + std::string(1, '\0') + good.substr(22), 2},
+      {good + std::string(1, '\0'), 4},
+      {std::string(5, '\0'), 1},
+  };
+  const std::string path = ::testing::TempDir() + "nul_module.st";
+  const std::wstring widePath(path.begin(), path.end());
+  for (const Case& c : cases) {
+    {
+      std::ofstream out(path, std::ios::binary);
+      out.write(c.text.data(), static_cast<std::streamsize>(c.text.size()));
+    }
+    ModuleTextReader reader;
+    EXPECT_FALSE(reader.parser.PreProcessPlc(widePath.c_str())) << c.line;
+    ASSERT_EQ(reader.ErrorCodes(), std::vector<int>{1}) << c.line;
+    EXPECT_EQ(reader.FirstError()->srcRef.m_nLine, c.line);
+    EXPECT_EQ(W(reader.FirstError()->srcRef.GetSourceName()), widePath);
+    EXPECT_EQ(reader.module.GetProgramsList().GetCount(), 0);
+    CString text;
+    EXPECT_FALSE(reader.parser.PreProcessLoadFile(widePath.c_str(), text));
+  }
+  std::remove(path.c_str());
 }
 
 TEST(PPlcModule, ModuleXmlDocumentIsLeftToTheNativeLoader) {

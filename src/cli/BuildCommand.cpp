@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "build/PlcModulePreprocessor.h"
+#include "cli/Messages.h"
 #include "build/PlcOperator.h"
 #include "core/PlcErrors.h"
 #include "core/PlcFunctionBlock.h"
@@ -20,43 +21,6 @@
 #include "platform/CodeParser.h"
 
 namespace {
-
-// English descriptions of the codes a read and a build of IL units may give
-// (the driver installs X4097 and X4098, the unit compiler its own two).
-const PLCERR_TAB kBuildMessages[] = {
-    {L'C', 1, L"syntax error"},
-    {L'C', 4, L"the file cannot be read"},
-    {L'C', 32, L"invalid macro call"},
-    {L'C', 33, L"wrong number of macro parameters"},
-    {L'C', 34, L"too many nested macro expansions"},
-    {L'C', 35, L"conditional blocks are not allowed here"},
-    {L'C', 36, L"invalid condition of a conditional block"},
-    {L'C', 37, L"conditions refer to each other"},
-    {L'C', 4097, L"unknown type"},
-    {L'C', 4102, L"name already declared"},
-    {L'C', 4353, L"label already defined"},
-    {L'C', 4354, L"a constant cannot follow '.' in an operand"},
-    {L'C', 4356, L"at most three indexes"},
-    {L'C', 4358, L"an index needs an operand before it"},
-    {L'C', 4359, L"invalid operand element"},
-    {L'C', 4360, L"an index must be an integer"},
-    {L'C', 4612, L"invalid decimal number"},
-    {L'C', 4617, L"not a literal"},
-    {L'C', 4864, L"function already declared"},
-    {L'C', 5120, L"program already declared"},
-    {L'C', 5376, L"function block already declared"},
-    {L'C', 5632, L"pragma not allowed here"},
-    {L'C', 5633, L"invalid pragma value"},
-    {L'C', 6144, L"task priority already used in this resource"},
-    {L'C', 16396, L"data-block alias cannot be resolved"},
-    {L'C', 16397, L"a program run by a task cannot be called"},
-    {L'G', 8193, L"unknown base type"},
-    {L'G', 8194, L"more than three array dimensions"},
-    {L'G', 8195, L"type definitions refer to each other"},
-    {L'G', 8196, L"pointer to a pointer type"},
-    {L'G', 8197, L"enumeration without elements"},
-    {L'G', 8200, L"enumeration constant hidden by a global variable"},
-};
 
 struct BuildOptions {
   std::string path;
@@ -134,7 +98,7 @@ int RunBuild(int argc, char** argv) {
   CPlcResource resource;
   CMsgParser sink;
   CPlcErrors errors;
-  errors.SetErrTab(kBuildMessages, static_cast<int>(sizeof(kBuildMessages) / sizeof(kBuildMessages[0])));
+  InstallPlccMessages(errors);
 
   bool loaded = false;
   {

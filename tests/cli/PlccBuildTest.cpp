@@ -149,3 +149,12 @@ TEST(PlccBuild, BadUsageIsOneLineAndExitTwo) {
 }
 
 }  // namespace
+
+// Messages of the read are described in a build as they are in a check.
+TEST(PlccBuild, ReadMessagesAreDescribed) {
+  TempModule file("PROGRAM P\nVAR\n x : ARRAY[5..2] OF INT;\nEND_VAR\n{ CODE:IL }\nLD x\nEND_PROGRAM\n");
+  const BuildRun run = Build("'" + file.path + "'");
+  EXPECT_EQ(run.code, 1) << run.out;
+  EXPECT_NE(run.out.find("error C4104:  invalid array dimension"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("description not found"), std::string::npos) << run.out;
+}

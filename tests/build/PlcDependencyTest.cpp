@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -56,7 +57,8 @@ std::vector<std::wstring> Names(const CPlcObjList& list) {
 class DepsFile {
  public:
   DepsFile() {
-    path_ = ::testing::TempDir() + "deps_" + std::to_string(++counter_) + ".lst";
+    // ctest runs every test in a process of its own: the name carries the process id.
+    path_ = ::testing::TempDir() + "deps_" + std::to_string(::getpid()) + "_" + std::to_string(++counter_) + ".lst";
     const std::wstring wide(path_.begin(), path_.end());
     EXPECT_TRUE(file_.Open(wide.c_str(), CStdioFile::modeCreate | CStdioFile::modeWrite));
   }

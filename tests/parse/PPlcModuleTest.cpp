@@ -2,6 +2,7 @@
 // in any order, bodies cut out after the parse, macro bodies.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -127,7 +128,7 @@ TEST(PPlcModule, NulCharacterInAFileIsASyntaxError) {
       {good + std::string(1, '\0'), 4},
       {std::string(5, '\0'), 1},
   };
-  const std::string path = ::testing::TempDir() + "nul_module.st";
+  const std::string path = ::testing::TempDir() + "nul_module_" + std::to_string(::getpid()) + ".st";
   const std::wstring widePath(path.begin(), path.end());
   for (const Case& c : cases) {
     {

@@ -1,5 +1,6 @@
 // Parsing, the wrapper calls and tree changes of the XML layer.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <functional>
@@ -307,7 +308,7 @@ TEST(XMLDocumentTree, HandlesOutliveTheirDocumentObject) {
 }
 
 TEST(XMLDocumentFile, SaveAndLoadRoundTrip) {
-  std::string path = ::testing::TempDir() + "xml_save_roundtrip.xml";
+  std::string path = ::testing::TempDir() + "xml_save_roundtrip_" + std::to_string(::getpid()) + ".xml";
   CString wpath(path.c_str());
   CXMLDocument doc;
   doc.appendChild(doc.createProcessingInstruction(L"xml", L"version='1.0' encoding='utf-8'"));
@@ -332,7 +333,7 @@ TEST(XMLDocumentFile, SaveAndLoadRoundTrip) {
 }
 
 TEST(XMLDocumentFile, SaveWritesTheDeclaredEncoding) {
-  std::string path = ::testing::TempDir() + "xml_save_latin1.xml";
+  std::string path = ::testing::TempDir() + "xml_save_latin1_" + std::to_string(::getpid()) + ".xml";
   CXMLDocument doc;
   ASSERT_TRUE(doc.load(DataPath("latin1.xml")));
   doc.save(CString(path.c_str()));

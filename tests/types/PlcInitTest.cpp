@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <sys/stat.h>
 
@@ -291,7 +292,7 @@ namespace {
 class InitFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    path_ = ::testing::TempDir() + "plcinit_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".bin";
+    path_ = ::testing::TempDir() + "plcinit_" + std::to_string(::getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".bin";
   }
   void TearDown() override { std::remove(path_.c_str()); }
   void Write(const std::vector<unsigned char>& bytes) {

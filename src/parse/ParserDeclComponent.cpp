@@ -44,7 +44,9 @@ const char* CParserDeclElemType::TypeText(int type) {
 std::string CParserDeclElemType::ToString() const { return TypeText(type_); }
 
 std::string CParserDeclPointerType::ToString() const {
-  return WithSize("@" + (pointedType_ ? pointedType_->ToString() : std::string()), stringSize_);
+  std::string text("@");
+  if (pointedType_) text += pointedType_->ToString();
+  return WithSize(text, stringSize_);
 }
 
 std::string CParserDeclReferenceType::ToString() const {

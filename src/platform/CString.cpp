@@ -621,7 +621,7 @@ void FormatReal(std::wstring& out, const Spec& s, double v) {
   if (s.alt && text.find('.') == std::string::npos && c != L'a') {
     std::size_t e = text.find('e');
     if (e == std::string::npos) text += '.';
-    else text.insert(e, ".");
+    else text.insert(text.begin() + static_cast<std::ptrdiff_t>(e), '.');
   }
   if (upper)
     for (auto& ch : text) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));

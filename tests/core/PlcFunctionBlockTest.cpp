@@ -380,7 +380,9 @@ TEST(PlcFunctionBlock, FindVariableSearchesEveryVariableListButExternals) {
     lower.MakeLower();
     const CPlcVar* found = fb.FindVariable(CPlcIdent(lower));
     EXPECT_EQ(found != nullptr, c.found) << WideToUtf8(c.name, wcslen(c.name));
-    if (found) EXPECT_EQ(found->GetName().Get(), c.name);
+    if (found) {
+      EXPECT_EQ(found->GetName().Get(), c.name);
+    }
   }
   EXPECT_EQ(fb.FindVariable(CPlcIdent(L"Missing")), nullptr);
 }

@@ -197,7 +197,9 @@ TEST(PlcObjectKinds, TableTexts) {
     EXPECT_EQ(out, c.typeName);
     EXPECT_EQ(CPlcObject::GetNameFromObjType(type), c.name);
     EXPECT_EQ(CPlcObject::GetSIDTypeFromObjType(type), c.sid);
-    if (*c.sid != 0) EXPECT_EQ(CPlcObject::GetObjTypeFromSIDType(c.sid), type);
+    if (*c.sid != 0) {
+      EXPECT_EQ(CPlcObject::GetObjTypeFromSIDType(c.sid), type);
+    }
   }
   EXPECT_EQ(CPlcObject::GetObjTypeFromSIDType(L"fb"), PLCOBJ_NULL);  // prefixes match exactly
   EXPECT_EQ(CPlcObject::GetObjTypeFromSIDType(L"Q"), PLCOBJ_NULL);

@@ -245,10 +245,16 @@ TEST_P(FunctionResults, TypeLengthAndBounds) {
     EXPECT_TRUE(result.GetType().GetName().Get().IsEmpty());
     EXPECT_EQ(result.GetType().GetStrLen(), 0);
   }
-  if (c.length) EXPECT_EQ(result.GetType().GetStrLen_Str(), CString(c.length));
+  if (c.length) {
+    EXPECT_EQ(result.GetType().GetStrLen_Str(), CString(c.length));
+  }
   EXPECT_EQ(result.GetArrayDimensions(), c.dims);
-  if (c.dim0) EXPECT_EQ(Range(result.GetDims()[0]), CString(c.dim0));
-  if (c.dim1) EXPECT_EQ(Range(result.GetDims()[1]), CString(c.dim1));
+  if (c.dim0) {
+    EXPECT_EQ(Range(result.GetDims()[0]), CString(c.dim0));
+  }
+  if (c.dim1) {
+    EXPECT_EQ(Range(result.GetDims()[1]), CString(c.dim1));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Results, FunctionResults,

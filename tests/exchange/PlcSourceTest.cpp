@@ -333,7 +333,9 @@ TEST(PlcSourceVar, LocationRules) {
     v.SetName(L"v");
     v.GetType().SetType(L"INT");
     v.SetClass(c.cls);
-    if (c.location) ASSERT_TRUE(v.SetLocation(CString(c.location))) << c.what;
+    if (c.location) {
+      ASSERT_TRUE(v.SetLocation(CString(c.location))) << c.what;
+    }
     EXPECT_EQ(Line(v), CString(c.line)) << c.what;
   }
 }

@@ -325,7 +325,9 @@ TEST_F(VarGroupTest, RenamedVariableIsFoundAndGuardedUnderItsNewName) {
       EXPECT_EQ(g->GetVarList()->FindByName(L"RPM"), speed);
       EXPECT_EQ(g->GetVarList()->FindByName(L"speed"), nullptr);
     }
-    if (joined) EXPECT_EQ(globals.FindByName(L"rpm"), speed);
+    if (joined) {
+      EXPECT_EQ(globals.FindByName(L"rpm"), speed);
+    }
     std::unique_ptr<TrackedVar> clash(Var(L"Rpm"));
     EXPECT_FALSE(group->AddVar(clash.get()));
     EXPECT_EQ(clash->GetParentGroup(), nullptr);

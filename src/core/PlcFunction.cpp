@@ -12,11 +12,6 @@
 
 namespace {
 
-std::uint32_t HashNames(const CPlcObjList& list, std::uint32_t seed) {
-  for (const CPlcObject* obj : list) seed = Hash(obj->GetName().GetString(), seed);
-  return seed;
-}
-
 void AppendParameters(CString& text, const CPlcObjList& list, const wchar_t* assign) {
   for (const CPlcObject* obj : list) {
     const CPlcVar* var = CPlcObject::GetAsVar(obj);

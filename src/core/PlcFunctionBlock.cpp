@@ -14,11 +14,6 @@ bool Contains(const std::vector<const CPlcFunctionBlock*>& blocks, const CPlcFun
   return std::find(blocks.begin(), blocks.end(), block) != blocks.end();
 }
 
-std::uint32_t HashNames(const CPlcObjList& list, std::uint32_t seed) {
-  for (const CPlcObject* obj : list) seed = Hash(obj->GetName().GetString(), seed);
-  return seed;
-}
-
 }  // namespace
 
 CPlcFunctionBlock::CPlcFunctionBlock()

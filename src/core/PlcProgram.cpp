@@ -221,6 +221,11 @@ void CPlcProgram::Accept(plc::CPlcObjectVisitor& visitor) { visitor.Visit(*this)
 
 void CPlcProgram::AppendAll(CPlcObjList& target, const CPlcObjList& source) { target.AddTail(&source); }
 
+std::uint32_t CPlcProgram::HashNames(const CPlcObjList& list, std::uint32_t seed) {
+  for (const CPlcObject* obj : list) seed = Hash(obj->GetName().GetString(), seed);
+  return seed;
+}
+
 void CPlcProgram::DeepCopyList(CPlcObjList& target, const CPlcObjList& source, CPlcObject* owner) {
   target.Reset();
   target.CopyIn(source, target.IsTmpList() ? nullptr : owner, false);

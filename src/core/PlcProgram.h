@@ -218,6 +218,8 @@ class CPlcProgram : public CPlcObject, public CPlcObjectWithIECDeclaration {
 
   // Appends every object of source to target (a reference list).
   static void AppendAll(CPlcObjList& target, const CPlcObjList& source);
+  // The names of a list's objects hashed in list order onto seed (graphical signatures).
+  static std::uint32_t HashNames(const CPlcObjList& list, std::uint32_t seed);
   // Reset of target, then deep copies of source owned by owner.
   static void DeepCopyList(CPlcObjList& target, const CPlcObjList& source, CPlcObject* owner);
   // AddTail, and the owner becomes this unit when the list takes the variable.

@@ -282,12 +282,14 @@ bool CPlcModulePreprocessor::Execute(bool optimize) {
 void CPlcModulePreprocessor::CheckVariable(CPlcVar& var, bool& ok) {
   const int code = var.GetInit().UpdateValues();
   if (code != 0) {
-    m_pErrors->AddError(code, L'C', &var.GetSourceRef(), var.GetName());
+    const CSourceRef position = CPlcErrors::MessagePosition(var);
+    m_pErrors->AddError(code, L'C', &position, var.GetName());
     ok = false;
   }
   if (var.GetLocation().GetDataBlockClass() == CLSVAR_ALIAS &&
       !var.AccessLocation()->TranslateFromAlias(m_pModule->GetDatablockAliases())) {
-    m_pErrors->AddError(kErrAliasUnresolved, L'C', &var.GetSourceRef(), var.GetName());
+    const CSourceRef position = CPlcErrors::MessagePosition(var);
+    m_pErrors->AddError(kErrAliasUnresolved, L'C', &position, var.GetName());
     ok = false;
   }
 }

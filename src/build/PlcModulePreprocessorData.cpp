@@ -182,8 +182,10 @@ bool CPlcModulePreprocessor::DataPreprocess(CPlcDependencyMap& dataMap, CPlcDepe
   // The root object belongs to this driver: the module's list must never keep it.
   order.Remove(static_cast<CPlcObject*>(&m_dataRoot), false);
   if (!ordered) {
-    for (CPlcObject* type : matrix.GetRecursiveObjects())
-      m_pErrors->AddError(kErrRecursiveDataType, L'X', &type->GetSourceRef(), type->GetName());
+    for (CPlcObject* type : matrix.GetRecursiveObjects()) {
+      const CSourceRef position = CPlcErrors::MessagePosition(*type);
+      m_pErrors->AddError(kErrRecursiveDataType, L'X', &position, type->GetName());
+    }
     return false;
   }
   return true;

@@ -135,8 +135,10 @@ bool CPlcModulePreprocessor::POUPreprocess(CPlcDependencyMap& map, CPlcModuleSym
   // keep it, whatever the outcome.
   order.Remove(static_cast<CPlcObject*>(&m_pouRoot), false);
   if (!ordered) {
-    for (CPlcObject* unit : matrix.GetRecursiveObjects())
-      m_pErrors->AddError(kErrRecursivePOU, L'X', &unit->GetSourceRef(), unit->GetName());
+    for (CPlcObject* unit : matrix.GetRecursiveObjects()) {
+      const CSourceRef position = CPlcErrors::MessagePosition(*unit);
+      m_pErrors->AddError(kErrRecursivePOU, L'X', &position, unit->GetName());
+    }
     return false;
   }
   for (CPlcObject* program : m_pModule->GetProgramsList())
@@ -277,7 +279,8 @@ void CPlcModulePreprocessor::CollectPOUDependencies(CPlcProgram& unit, CPlcDepen
           called = symbols.ObjectClassSearch(operands[0]->GetName().Get().GetString(), PLCOBJ_PROGRAM);
         if (!CPlcObject::IsProgram(called)) break;
         if (IsTaskBound(called)) {
-          m_pErrors->AddError(kErrTaskProgramCalled, L'C', &unit.GetSourceRef(), called->GetName());
+          const CSourceRef position = CPlcErrors::MessagePosition(unit);
+          m_pErrors->AddError(kErrTaskProgramCalled, L'C', &position, called->GetName());
           return;
         }
         node.AddDependency(called);

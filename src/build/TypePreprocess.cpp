@@ -247,7 +247,8 @@ bool CTypePreprocessor::ProcessEnumTypes() {
       CString text;
       const CPlcObject* owner = constant->GetOwner();
       text.Format(L"%s#%s", owner != nullptr ? owner->GetName().GetString() : L"", constant->GetName().GetString());
-      m_pErrors->AddWarning(kWarnEnumConstHidden, kLetter, &global->GetSourceRef(), text.GetString());
+      const CSourceRef position = CPlcErrors::MessagePosition(*global);
+      m_pErrors->AddWarning(kWarnEnumConstHidden, kLetter, &position, text.GetString());
       delete constant;
       continue;
     }

@@ -83,6 +83,13 @@ const CString& CErrorString::GetStringType(MSG_Type type) {
   return empty;
 }
 
+CSourceRef CPlcErrors::MessagePosition(const CPlcObject& object) {
+  CSourceRef position = object.GetSourceRef();
+  const bool placed = position.m_nLine != 0 || position.m_nStart != 0 || position.m_nEnd != 0;
+  if (placed && position.m_nLine < INT32_MAX) position.m_nLine += 1;
+  return position;
+}
+
 void CErrorString::Set(int code, wchar_t letter, const wchar_t* sourceName, int line, MSG_Type type, bool header) {
   m_code = code;
   m_letter = letter;

@@ -114,6 +114,10 @@ class CPlcErrors {
 
   CPlcErrors();
   CPlcErrors(const CPlcErrors& other);
+  // The position a message about an object names: the object's stored text
+  // position, whose zero-based line is counted from one as the text shows it.
+  // An object that was never given a text position keeps line 0 (no line).
+  static CSourceRef MessagePosition(const CPlcObject& object);
   CPlcErrors& operator=(const CPlcErrors& other);
   virtual ~CPlcErrors();
 

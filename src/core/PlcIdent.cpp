@@ -4,8 +4,8 @@
 
 bool CPlcIdent::bCaseSensitivity_ = false;
 bool CPlcIdent::bExtendedNames_ = false;
-CPlcIdent::TypeCodeFn CPlcIdent::s_pfnTypeCode = nullptr;
-CPlcIdent::KeywordFn CPlcIdent::s_pfnIsKeyword = nullptr;
+CPlcIdent::TypeCodeFn CPlcIdent::s_pfnTypeCode = &CPlcIdent::DefaultTypeCode;
+CPlcIdent::KeywordFn CPlcIdent::s_pfnIsKeyword = &CPlcIdent::DefaultIsKeyword;
 
 namespace {
 

@@ -84,18 +84,24 @@ class CPlcIdent {
   static CString NormalizeName(const CString& text);
 
   // Seams to the type table and the keyword tables, which live in higher
-  // layers and install themselves when they are linked in:
+  // layers. They start out as DefaultTypeCode and DefaultIsKeyword, which are
+  // defined there, so the checks link them in with CPlcIdent however the
+  // library is linked; tests may install others:
   // - TypeCodeFn: the type code (TYVAR) a scratch type descriptor gets for the
   //   text; for a pointer (20) or reference (21) the pointed type's code is
   //   stored into *pointedCode (else *pointedCode is set to the code itself).
   // - KeywordFn: whether the text is a reserved word.
-  // Without an installed function the step is left out (no type known, no keyword).
+  // With a null function the step is left out (no type known, no keyword).
   using TypeCodeFn = int (*)(const CString& text, int* pointedCode);
   using KeywordFn = bool (*)(const CString& text);
   static TypeCodeFn s_pfnTypeCode;
   static KeywordFn s_pfnIsKeyword;
   static void InstallTypeCodeHook(TypeCodeFn fn) { s_pfnTypeCode = fn; }
   static void InstallKeywordHook(KeywordFn fn) { s_pfnIsKeyword = fn; }
+  // Defined with the type table (types/PlcType.cpp) and the keyword tables
+  // (core/PlcObject.cpp).
+  static int DefaultTypeCode(const CString& text, int* pointedCode);
+  static bool DefaultIsKeyword(const CString& text);
 
   static constexpr int kDerivedTypeCode = 18;
   static constexpr int kPointerTypeCode = 20;

@@ -86,8 +86,9 @@ const wchar_t* const* const kSearchedKeywordTables[] = {kKeywordsDecl, kKeywords
 
 // ---- unit services -------------------------------------------------------------
 
+// Filled by the unit classes on first use (DefaultUnitServices is defined with them).
 CPlcUnitServices& UnitServices() {
-  static CPlcUnitServices services;
+  static CPlcUnitServices services = CPlcObject::DefaultUnitServices();
   return services;
 }
 
@@ -108,11 +109,6 @@ std::vector<const CPlcObject*> OwnersBelowTask(const CPlcObject& obj) {
   }
   return owners;
 }
-
-// Installs the keyword check behind CPlcIdent's name checks.
-struct KeywordHookInstaller {
-  KeywordHookInstaller() { CPlcIdent::InstallKeywordHook(&CPlcObject::IsKeyword); }
-} g_keywordHookInstaller;
 
 // Splits a PLC link with the tokenizer: the apostrophe quotes, the backslash
 // escapes, and ":", "^", "#" and "!" are tokens of their own.
@@ -445,6 +441,8 @@ bool CPlcObject::IsKeyword(const CString& text) {
       if (exact ? text.Compare(*word) == 0 : text.CompareNoCase(*word) == 0) return true;
   return false;
 }
+
+bool CPlcIdent::DefaultIsKeyword(const CString& text) { return CPlcObject::IsKeyword(text); }
 
 bool CPlcObject::CompareStrings(const wchar_t* a, const wchar_t* b) {
   if (a == nullptr || b == nullptr) return false;

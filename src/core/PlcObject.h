@@ -353,9 +353,12 @@ class CPlcObject {
   // excluded, empty condition.
   void ReadExcludeFromBuildPLCOpenXML(const CXMLElement& element, bool direct);
 
-  // The unit classes install what the base reads of them.
+  // What the base reads of the unit classes. It starts out as
+  // DefaultUnitServices, which the unit classes define (core/PlcProgram.cpp);
+  // tests may install others.
   static void InstallUnitServices(const CPlcUnitServices& services);
   static const CPlcUnitServices& GetUnitServices();
+  static CPlcUnitServices DefaultUnitServices();
 
  protected:
   void SetObjectType(enuPLCObjType type) { m_type = type; }

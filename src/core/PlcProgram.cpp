@@ -9,19 +9,16 @@
 #include "core/PlcVisitor.h"
 #include "platform/ProgramError.h"
 #include "platform/Support.h"
-#include "types/IECTextVarManager.h"
 #include "types/PlcVar.h"
 
 namespace {
 
+// The declaration text manager serves the units' declaration hooks; its
+// DefaultDeclarationTextServices is defined with it (types/IECTextVarManager.cpp).
 CPlcProgram::DeclarationTextServices& DeclarationServices() {
-  static CPlcProgram::DeclarationTextServices services;
+  static CPlcProgram::DeclarationTextServices services = CPlcProgram::DefaultDeclarationTextServices();
   return services;
 }
-
-// The declaration text manager serves the units' declaration hooks from the
-// time the library is loaded.
-const bool kDeclarationTextManagerInstalled = (plc::CIECTextVarManager::InstallServices(), true);
 
 CPlcProgram::WipeObserver& WipeObserverSlot() {
   static CPlcProgram::WipeObserver observer;
@@ -80,13 +77,23 @@ bool IsPOUKind(enuPLCObjType type) {
   return type == PLCOBJ_PROGRAM || type == PLCOBJ_FB || type == PLCOBJ_FUNCTION || type == PLCOBJ_METHOD;
 }
 
-// Installed when the library is loaded; the constructors install again
-// whatever was removed since.
-struct UnitServicesInstaller {
-  UnitServicesInstaller() { CPlcProgram::InstallServices(); }
-} g_unitServicesInstaller;
-
 }  // namespace
+
+CPlcUnitServices CPlcObject::DefaultUnitServices() {
+  CPlcUnitServices services;
+  services.pfnSourceType = &UnitSourceType;
+  services.pfnPrototypeString = &UnitPrototypeString;
+  return services;
+}
+
+plc::CPlcUnitKeywordServices plc::CPlcTypeVisitor::DefaultUnitKeywordServices() {
+  CPlcUnitKeywordServices services;
+  services.pfnProgram = &ProgramKeyword;
+  services.pfnFunctionBlock = &FunctionBlockKeyword;
+  services.pfnFunction = &FunctionKeyword;
+  services.pfnMethod = &MethodKeyword;
+  return services;
+}
 
 // ---------------------------------------------------------------------------
 // services
@@ -105,18 +112,20 @@ void CPlcProgram::InstallServices() {
   const CPlcUnitServices& current = CPlcObject::GetUnitServices();
   if (current.pfnSourceType == nullptr || current.pfnPrototypeString == nullptr) {
     CPlcUnitServices services = current;
-    if (services.pfnSourceType == nullptr) services.pfnSourceType = &UnitSourceType;
-    if (services.pfnPrototypeString == nullptr) services.pfnPrototypeString = &UnitPrototypeString;
+    const CPlcUnitServices defaults = CPlcObject::DefaultUnitServices();
+    if (services.pfnSourceType == nullptr) services.pfnSourceType = defaults.pfnSourceType;
+    if (services.pfnPrototypeString == nullptr) services.pfnPrototypeString = defaults.pfnPrototypeString;
     CPlcObject::InstallUnitServices(services);
   }
   const plc::CPlcUnitKeywordServices& keywords = plc::CPlcTypeVisitor::GetUnitKeywordServices();
   if (keywords.pfnProgram == nullptr || keywords.pfnFunctionBlock == nullptr || keywords.pfnFunction == nullptr ||
       keywords.pfnMethod == nullptr) {
     plc::CPlcUnitKeywordServices services = keywords;
-    if (services.pfnProgram == nullptr) services.pfnProgram = &ProgramKeyword;
-    if (services.pfnFunctionBlock == nullptr) services.pfnFunctionBlock = &FunctionBlockKeyword;
-    if (services.pfnFunction == nullptr) services.pfnFunction = &FunctionKeyword;
-    if (services.pfnMethod == nullptr) services.pfnMethod = &MethodKeyword;
+    const plc::CPlcUnitKeywordServices defaults = plc::CPlcTypeVisitor::DefaultUnitKeywordServices();
+    if (services.pfnProgram == nullptr) services.pfnProgram = defaults.pfnProgram;
+    if (services.pfnFunctionBlock == nullptr) services.pfnFunctionBlock = defaults.pfnFunctionBlock;
+    if (services.pfnFunction == nullptr) services.pfnFunction = defaults.pfnFunction;
+    if (services.pfnMethod == nullptr) services.pfnMethod = defaults.pfnMethod;
     plc::CPlcTypeVisitor::InstallUnitKeywordServices(services);
   }
 }

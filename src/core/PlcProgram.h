@@ -54,6 +54,9 @@ class CPlcProgram : public CPlcObject, public CPlcObjectWithIECDeclaration {
   };
   static void InstallDeclarationTextServices(const DeclarationTextServices& services);
   static const DeclarationTextServices& GetDeclarationTextServices();
+  // The declaration text manager's services, the ones in place until a test
+  // installs others; defined with the manager (types/IECTextVarManager.cpp).
+  static DeclarationTextServices DefaultDeclarationTextServices();
 
   CPlcProgram();
   // A view of the other unit: every object list of the copy is a reference
@@ -208,8 +211,8 @@ class CPlcProgram : public CPlcObject, public CPlcObjectWithIECDeclaration {
   static void SetWipeObserverForTest(WipeObserver observer);
 
   // Puts what the object base and the type visitor read of the units into
-  // them, where nothing is installed (done when the library is loaded and
-  // again by every unit constructor).
+  // them, where nothing is installed (they start out filled; every unit
+  // constructor fills again what was removed since).
   static void InstallServices();
 
  protected:

@@ -5,8 +5,9 @@
 namespace plc {
 
 namespace {
+// Filled by the unit classes on first use (DefaultUnitKeywordServices is defined with them).
 CPlcUnitKeywordServices& UnitKeywords() {
-  static CPlcUnitKeywordServices services;
+  static CPlcUnitKeywordServices services = CPlcTypeVisitor::DefaultUnitKeywordServices();
   return services;
 }
 }  // namespace

@@ -53,7 +53,7 @@ class CPlcObjectVisitor {
 };
 
 // What the type visitor reads of the unit classes: each unit's source-language
-// keyword (GetSourceTypeString(false)). The unit classes install it.
+// keyword (GetSourceTypeString(false)), from the unit classes.
 struct CPlcUnitKeywordServices {
   const wchar_t* (*pfnProgram)(CPlcProgram& unit) = nullptr;
   const wchar_t* (*pfnFunctionBlock)(CPlcFunctionBlock& unit) = nullptr;
@@ -92,6 +92,8 @@ class CPlcTypeVisitor : public CPlcObjectVisitor {
 
   static void InstallUnitKeywordServices(const CPlcUnitKeywordServices& services);
   static const CPlcUnitKeywordServices& GetUnitKeywordServices();
+  // The unit classes' keywords, defined with them (core/PlcProgram.cpp).
+  static CPlcUnitKeywordServices DefaultUnitKeywordServices();
 
  private:
   void SetUnitText(const wchar_t* keyword, const wchar_t* suffix);

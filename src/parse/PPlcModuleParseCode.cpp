@@ -151,12 +151,13 @@ bool CPPlcModule::CompileUnit(CPlcProgram* unit, CPlcModuleSymbols* symbols) {
 void CPPlcModule::ReportNoTranslator(const CPlcProgram& unit) {
   if (m_pErrors == nullptr) return;
   const CString name = unit.GetFullObjPath();
+  const CSourceRef position = CPlcErrors::MessagePosition(unit);
   if (unit.GetSrcType() == TYSOURCE_UNSET) {
-    m_pErrors->AddError(kErrNoLanguage, L'C', &unit.GetSourceRef(), name.GetString());
+    m_pErrors->AddError(kErrNoLanguage, L'C', &position, name.GetString());
     return;
   }
   const CString language = unit.GetSourceTypeString(false);
-  m_pErrors->AddError(kErrNoTranslator, L'C', &unit.GetSourceRef(), name.GetString(), language.GetString(),
+  m_pErrors->AddError(kErrNoTranslator, L'C', &position, name.GetString(), language.GetString(),
                       language.GetString());
 }
 

@@ -480,15 +480,14 @@ parser::CParserDeclUserSubrange* CIECDeclarationUtils::ParseDeclUserSubrangeAndC
 // ---------------------------------------------------------------------------
 // Variable services
 
-void CIECDeclarationUtils::InstallVarDeclarationServices() {
-  CPlcVar::DeclarationServices services = CPlcVar::GetDeclarationServices();
-  services.pfnCreateIECArrayDeclarationString = [](const CPlcVar& var) { return CreateIECArrayDeclarationString(&var); };
-  CPlcVar::InstallDeclarationServices(services);
+CString CIECDeclarationUtils::VarArrayDeclarationString(const CPlcVar& var) {
+  return CreateIECArrayDeclarationString(&var);
 }
 
-namespace {
-// The type text of a variable's address string comes from here once the library is loaded.
-const bool kVarServicesInstalled = (CIECDeclarationUtils::InstallVarDeclarationServices(), true);
-}  // namespace
+void CIECDeclarationUtils::InstallVarDeclarationServices() {
+  CPlcVar::DeclarationServices services = CPlcVar::GetDeclarationServices();
+  services.pfnCreateIECArrayDeclarationString = &VarArrayDeclarationString;
+  CPlcVar::InstallDeclarationServices(services);
+}
 
 }  // namespace plc

@@ -90,8 +90,10 @@ class CIECDeclarationUtils {
       parser::CParserDeclFactory* factory, const CString& text, const CPlcSubrange* object);
 
   // Puts CreateIECArrayDeclarationString into the variable's declaration
-  // services, keeping the other entries (done when the library is loaded).
+  // services, keeping the other entries (the services start out with it).
   static void InstallVarDeclarationServices();
+  // The type text of a variable's address string (ARRAY [..] OF type).
+  static CString VarArrayDeclarationString(const CPlcVar& var);
 
  private:
   static void AdjustPlcSourceString(CString* text);

@@ -898,25 +898,50 @@ bool VarSourceReference(const CPlcObject& holder, const CPlcVar& var, CSourceRef
 }  // namespace
 
 void CIECTextVarManager::InstallServices() {
+  const CPlcProgram::DeclarationTextServices unitDefaults = CPlcProgram::DefaultDeclarationTextServices();
   CPlcProgram::DeclarationTextServices units = CPlcProgram::GetDeclarationTextServices();
-  units.pfnRenameObject = &UnitRenameObject;
-  units.pfnRenameVar = &UnitRenameVar;
-  units.pfnCommit = &UnitCommit;
-  units.pfnUpdate = &UnitUpdate;
+  units.pfnRenameObject = unitDefaults.pfnRenameObject;
+  units.pfnRenameVar = unitDefaults.pfnRenameVar;
+  units.pfnCommit = unitDefaults.pfnCommit;
+  units.pfnUpdate = unitDefaults.pfnUpdate;
   CPlcProgram::InstallDeclarationTextServices(units);
 
-  CPlcVarGroup::DeclarationTextServices groups = CPlcVarGroup::GetDeclarationTextServices();
-  groups.pfnCommit = &GroupCommit;
-  groups.pfnUpdate = &GroupUpdate;
-  groups.pfnRenameVar = &GroupRenameVar;
-  groups.pfnDeleteVar = &GroupDeleteVar;
-  groups.pfnAddVar = &GroupAddVar;
-  CPlcVarGroup::InstallDeclarationTextServices(groups);
+  CPlcVarGroup::InstallDeclarationTextServices(CPlcVarGroup::DefaultDeclarationTextServices());
 
+  const CPlcVar::DeclarationServices varDefaults = CPlcVar::DefaultDeclarationServices();
   CPlcVar::DeclarationServices vars = CPlcVar::GetDeclarationServices();
-  vars.pfnUpdateVarIECDeclaration = &VarRenamed;
-  vars.pfnGetSourceReference = &VarSourceReference;
+  vars.pfnUpdateVarIECDeclaration = varDefaults.pfnUpdateVarIECDeclaration;
+  vars.pfnGetSourceReference = varDefaults.pfnGetSourceReference;
   CPlcVar::InstallDeclarationServices(vars);
 }
 
 }  // namespace plc
+
+CPlcProgram::DeclarationTextServices CPlcProgram::DefaultDeclarationTextServices() {
+  DeclarationTextServices units;
+  units.pfnRenameObject = &plc::UnitRenameObject;
+  units.pfnRenameVar = &plc::UnitRenameVar;
+  units.pfnCommit = &plc::UnitCommit;
+  units.pfnUpdate = &plc::UnitUpdate;
+  return units;
+}
+
+CPlcVarGroup::DeclarationTextServices CPlcVarGroup::DefaultDeclarationTextServices() {
+  DeclarationTextServices groups;
+  groups.pfnCommit = &plc::GroupCommit;
+  groups.pfnUpdate = &plc::GroupUpdate;
+  groups.pfnRenameVar = &plc::GroupRenameVar;
+  groups.pfnDeleteVar = &plc::GroupDeleteVar;
+  groups.pfnAddVar = &plc::GroupAddVar;
+  return groups;
+}
+
+// The array-declaration text of the address string comes from the declaration
+// utilities; renames and links from this manager.
+CPlcVar::DeclarationServices CPlcVar::DefaultDeclarationServices() {
+  DeclarationServices vars;
+  vars.pfnUpdateVarIECDeclaration = &plc::VarRenamed;
+  vars.pfnGetSourceReference = &plc::VarSourceReference;
+  vars.pfnCreateIECArrayDeclarationString = &plc::CIECDeclarationUtils::VarArrayDeclarationString;
+  return vars;
+}

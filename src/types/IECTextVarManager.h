@@ -89,8 +89,8 @@ class CIECTextVarManager {
   CSourceRef GetSourceReference(const CString& text, const CString& name, const CPlcObject* owner);
 
   // Puts the manager behind the declaration hooks of units, variable groups
-  // and variables (keeping entries others installed). Runs when the library
-  // is loaded; callable again to restore the hooks after a test replaced them.
+  // and variables (keeping entries others installed). The hooks start out
+  // with it; this restores them after a test replaced them.
   static void InstallServices();
 
  private:

@@ -83,25 +83,21 @@ bool StartsWithNoCase(const CString& text, const wchar_t* prefix) {
   return text.GetLength() >= n && text.Left(n).CompareNoCase(prefix) == 0;
 }
 
-// Code a scratch descriptor gets for a name, for the identifier checks.
-int TypeCodeForIdentCheck(const CString& text, int* pointedCode) {
-  CPlcType scratch;
-  const TYVAR code = scratch.SetType(text);
-  if (pointedCode != nullptr)
-    *pointedCode = (code == TYVAR_POINTER || code == TYVAR_REFERENCE) ? scratch.GetAddressedType() : code;
-  return code;
-}
-
-struct IdentHookInstaller {
-  IdentHookInstaller() { CPlcIdent::InstallTypeCodeHook(&TypeCodeForIdentCheck); }
-} const g_identHookInstaller;
-
 bool IsUnsigned64Max(TYVAR code, CPUADDR_SIZE size) {
   return code == TYVAR_ULINT || code == TYVAR_LWORD ||
          ((code == TYVAR_POINTER || code == TYVAR_REFERENCE) && size == CPUADDR_SIZE_64);
 }
 
 }  // namespace
+
+// The code a scratch descriptor gets for a name, for the identifier checks.
+int CPlcIdent::DefaultTypeCode(const CString& text, int* pointedCode) {
+  CPlcType scratch;
+  const TYVAR code = scratch.SetType(text);
+  if (pointedCode != nullptr)
+    *pointedCode = (code == TYVAR_POINTER || code == TYVAR_REFERENCE) ? scratch.GetAddressedType() : code;
+  return code;
+}
 
 // ---------------------------------------------------------------------------
 // Construction and copy

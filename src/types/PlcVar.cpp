@@ -9,16 +9,17 @@
 #include "platform/Parser.h"
 #include "platform/ProgramError.h"
 #include "platform/Support.h"
-#include "types/IECTextVarManager.h"
 #include "types/PlcInitElement.h"
 
 namespace {
 
-CPlcVar::DeclarationServices g_declarationServices;
-
 // Renames and links of variables reach their holder's declaration text
-// through the declaration text manager from the time the library is loaded.
-const bool kDeclarationTextManagerInstalled = (plc::CIECTextVarManager::InstallServices(), true);
+// through the declaration text manager, whose DefaultDeclarationServices is
+// defined with it (types/IECTextVarManager.cpp).
+CPlcVar::DeclarationServices& DeclarationServicesSlot() {
+  static CPlcVar::DeclarationServices services = CPlcVar::DefaultDeclarationServices();
+  return services;
+}
 
 bool IsUnitOrStructKind(enuPLCObjType kind) {
   return kind == PLCOBJ_PROGRAM || kind == PLCOBJ_FB || kind == PLCOBJ_FUNCTION || kind == PLCOBJ_METHOD ||
@@ -59,9 +60,9 @@ bool ReadCount(const CString& token, int& value) {
 
 }  // namespace
 
-void CPlcVar::InstallDeclarationServices(const DeclarationServices& services) { g_declarationServices = services; }
+void CPlcVar::InstallDeclarationServices(const DeclarationServices& services) { DeclarationServicesSlot() = services; }
 
-const CPlcVar::DeclarationServices& CPlcVar::GetDeclarationServices() { return g_declarationServices; }
+const CPlcVar::DeclarationServices& CPlcVar::GetDeclarationServices() { return DeclarationServicesSlot(); }
 
 // ---------------------------------------------------------------------------
 // Construction and copy
@@ -184,17 +185,17 @@ void CPlcVar::SetName(const CPlcIdent& name) {
     CPlcObject::SetName(name);
   }
   m_bInRename = false;
-  if (m_class != CLASSVAR_RESULT && holder != nullptr && g_declarationServices.pfnUpdateVarIECDeclaration != nullptr)
-    g_declarationServices.pfnUpdateVarIECDeclaration(*holder, *this, oldName);
+  if (m_class != CLASSVAR_RESULT && holder != nullptr && DeclarationServicesSlot().pfnUpdateVarIECDeclaration != nullptr)
+    DeclarationServicesSlot().pfnUpdateVarIECDeclaration(*holder, *this, oldName);
 }
 
 CString CPlcVar::GetPLCLink() const {
   CSourceRef ref;
   const CPlcObject* holder = GetDeclarationHolder();
-  if (holder != nullptr && g_declarationServices.pfnGetSourceReference != nullptr) {
+  if (holder != nullptr && DeclarationServicesSlot().pfnGetSourceReference != nullptr) {
     CSourceRef found;
     try {
-      if (g_declarationServices.pfnGetSourceReference(*holder, *this, found)) ref = found;
+      if (DeclarationServicesSlot().pfnGetSourceReference(*holder, *this, found)) ref = found;
     } catch (...) {
       // An active declaration text that does not parse gives no position.
     }
@@ -263,8 +264,8 @@ CString CPlcVar::GetDimensionsString(bool brackets) const {
 CString CPlcVar::GetAddressString(bool withType) const {
   CString out = m_name.Get();
   if (ShowsLocation()) out.AppendFormat(L" AT %s", m_loc.ToString());
-  if (withType && g_declarationServices.pfnCreateIECArrayDeclarationString != nullptr)
-    out += L" : " + g_declarationServices.pfnCreateIECArrayDeclarationString(*this);
+  if (withType && DeclarationServicesSlot().pfnCreateIECArrayDeclarationString != nullptr)
+    out += L" : " + DeclarationServicesSlot().pfnCreateIECArrayDeclarationString(*this);
   return out;
 }
 

@@ -55,7 +55,7 @@ constexpr BITACCESSVAR BITACCESS_VARIABLE = 100;
 class CPlcVar : public CPlcObject {
  public:
   // The declaration-text services of the holder of a variable's declaration
-  // (its unit, structure or group), installed by the declaration text manager.
+  // (its unit, structure or group), from the declaration text manager.
   // Without them a rename patches no text, links carry no position and the
   // address text carries no type.
   struct DeclarationServices {
@@ -69,6 +69,9 @@ class CPlcVar : public CPlcObject {
   };
   static void InstallDeclarationServices(const DeclarationServices& services);
   static const DeclarationServices& GetDeclarationServices();
+  // The services in place until a test installs others; defined with the
+  // declaration text manager (types/IECTextVarManager.cpp).
+  static DeclarationServices DefaultDeclarationServices();
 
   CPlcVar();
   CPlcVar(const CPlcVar& other);

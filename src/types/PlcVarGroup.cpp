@@ -14,19 +14,19 @@
 #include "platform/ProgramError.h"
 #include "platform/Support.h"
 #include "platform/XMLDocument.h"
-#include "types/IECTextVarManager.h"
 #include "types/PlcGlobalVars.h"
 #include "types/PlcVar.h"
 
 namespace {
 
-CPlcVarGroup::DeclarationTextServices g_textServices;
+// The declaration text manager's work on the groups' texts; its
+// DefaultDeclarationTextServices is defined with it (types/IECTextVarManager.cpp).
+CPlcVarGroup::DeclarationTextServices& TextServices() {
+  static CPlcVarGroup::DeclarationTextServices services = CPlcVarGroup::DefaultDeclarationTextServices();
+  return services;
+}
 
 CPlcVarGroup* const kNoGroup = nullptr;
-
-// The declaration text manager serves the groups' declaration hooks from the
-// time the library is loaded.
-const bool kDeclarationTextManagerInstalled = (plc::CIECTextVarManager::InstallServices(), true);
 
 bool IsAsciiAlnum(wchar_t c) {
   return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9');
@@ -35,10 +35,10 @@ bool IsAsciiAlnum(wchar_t c) {
 }  // namespace
 
 void CPlcVarGroup::InstallDeclarationTextServices(const DeclarationTextServices& services) {
-  g_textServices = services;
+  TextServices() = services;
 }
 
-const CPlcVarGroup::DeclarationTextServices& CPlcVarGroup::GetDeclarationTextServices() { return g_textServices; }
+const CPlcVarGroup::DeclarationTextServices& CPlcVarGroup::GetDeclarationTextServices() { return TextServices(); }
 
 // ---------------------------------------------------------------------------
 // Construction, copy, destruction
@@ -246,20 +246,20 @@ bool CPlcVarGroup::ChangeGroup(CPlcVar* var, CPlcVarGroup* target) {
   target->ApplyGroupSettings(*var, false);
   try {
     if (m_IECDeclaration.GetIECDeclarationActive()) {
-      if (g_textServices.pfnDeleteVar == nullptr) {
+      if (TextServices().pfnDeleteVar == nullptr) {
         ProgramError("PlcVarGroup", __LINE__, L"no declaration text manager to edit the text");
         return false;
       }
       m_IECDeclaration.SetIECDeclarationString(
-          g_textServices.pfnDeleteVar(m_IECDeclaration.GetIECDeclarationString(), var->GetName().Get()));
+          TextServices().pfnDeleteVar(m_IECDeclaration.GetIECDeclarationString(), var->GetName().Get()));
     }
     if (target->m_IECDeclaration.GetIECDeclarationActive()) {
-      if (g_textServices.pfnAddVar == nullptr) {
+      if (TextServices().pfnAddVar == nullptr) {
         ProgramError("PlcVarGroup", __LINE__, L"no declaration text manager to edit the text");
         return false;
       }
       target->m_IECDeclaration.SetIECDeclarationString(
-          g_textServices.pfnAddVar(target->m_IECDeclaration.GetIECDeclarationString(), *var));
+          TextServices().pfnAddVar(target->m_IECDeclaration.GetIECDeclarationString(), *var));
     }
   } catch (const parser::CParserException&) {
     ProgramError("PlcVarGroup", __LINE__);
@@ -367,9 +367,9 @@ void CPlcVarGroup::UpdateVarIECDeclaration(CPlcVar* var, CString oldName) {
   }
   if (!m_IECDeclaration.GetIECDeclarationActive()) return;  // regenerated on demand
   if (var->GetName() == CPlcIdent(oldName)) return;
-  if (g_textServices.pfnRenameVar == nullptr) return;
+  if (TextServices().pfnRenameVar == nullptr) return;
   try {
-    m_IECDeclaration.SetIECDeclarationString(g_textServices.pfnRenameVar(
+    m_IECDeclaration.SetIECDeclarationString(TextServices().pfnRenameVar(
         m_IECDeclaration.GetIECDeclarationString(), oldName, var->GetName().Get(), var->GetOwner()));
   } catch (const parser::CParserException&) {
     // A text that does not declare the old name stays as it was.
@@ -378,19 +378,19 @@ void CPlcVarGroup::UpdateVarIECDeclaration(CPlcVar* var, CString oldName) {
 
 bool CPlcVarGroup::SetIECDeclarationWithCommit(const CString& text, CString* error,
                                                std::function<bool(const CString&)> nameIsValid) {
-  if (g_textServices.pfnCommit == nullptr) {
+  if (TextServices().pfnCommit == nullptr) {
     ProgramError("PlcVarGroup", __LINE__, L"no declaration text manager to commit the text");
     return false;
   }
   // A commit that fails leaves the variables as they were (the manager builds
   // the new ones aside): only the text is kept, marked invalid.
-  return CommitIECDeclaration(text, error, [&] { g_textServices.pfnCommit(text, *this, nameIsValid); }, {});
+  return CommitIECDeclaration(text, error, [&] { TextServices().pfnCommit(text, *this, nameIsValid); }, {});
 }
 
 CString CPlcVarGroup::GetIECDeclarationString() {
-  if (m_IECDeclaration.GetIECDeclarationActive() || g_textServices.pfnUpdate == nullptr)
+  if (m_IECDeclaration.GetIECDeclarationActive() || TextServices().pfnUpdate == nullptr)
     return m_IECDeclaration.GetIECDeclarationString();
-  return g_textServices.pfnUpdate(*this);
+  return TextServices().pfnUpdate(*this);
 }
 
 // ---------------------------------------------------------------------------

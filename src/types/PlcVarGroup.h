@@ -27,7 +27,7 @@ class CPlcVarGroup : public CPlcObject, public CPlcObjectWithIECDeclaration {
   friend class CPlcGlobalVars;
 
  public:
-  // The declaration text manager's work on a group's text, installed by it.
+  // The declaration text manager's work on a group's text.
   // Commit parses the text and rebuilds the group's variables; it and the
   // edits throw parser::CParserException on a text they cannot handle.
   struct DeclarationTextServices {
@@ -42,6 +42,9 @@ class CPlcVarGroup : public CPlcObject, public CPlcObjectWithIECDeclaration {
   };
   static void InstallDeclarationTextServices(const DeclarationTextServices& services);
   static const DeclarationTextServices& GetDeclarationTextServices();
+  // The manager's services, in place until a test installs others; defined
+  // with it (types/IECTextVarManager.cpp).
+  static DeclarationTextServices DefaultDeclarationTextServices();
 
   static constexpr const wchar_t* UNGROUPED_NAME = L"Ungrouped_vars";
 

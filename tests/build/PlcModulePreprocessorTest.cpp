@@ -242,7 +242,8 @@ TEST_F(PlcModulePreprocessorTest, UnparsableInitialValueIsReportedAtTheVariableA
   ASSERT_NE(record, nullptr);
   ASSERT_NE(record->param1, nullptr);
   EXPECT_EQ(std::wstring(record->param1->GetString()), L"count");
-  EXPECT_EQ(record->srcRef.m_nLine, 7);
+  // Stored on zero-based line 7: the message names line 8.
+  EXPECT_EQ(record->srcRef.m_nLine, 8);
   EXPECT_EQ(std::wstring(errors.begin()->param1->GetString()), L"count");
   EXPECT_EQ(std::wstring(std::next(errors.begin())->param1->GetString()), L"g");
   EXPECT_EQ(progress.texts, (std::vector<std::wstring>{L"types", L"variables"}));

@@ -321,7 +321,8 @@ TEST_F(TypePreprocessTest, GlobalOfAnElementNameGivesWarning8200AndKeepsTheQuali
   EXPECT_EQ(messages[0].code, 8200);
   EXPECT_EQ(messages[0].letter, L'G');
   EXPECT_EQ(messages[0].param1, L"Color#Green");
-  EXPECT_EQ(errors.begin()->srcRef.m_nLine, 12);
+  // Stored on zero-based line 12: the message names line 13.
+  EXPECT_EQ(errors.begin()->srcRef.m_nLine, 13);
   EXPECT_EQ(Names(module.GetGlobalVarsList()),
             (std::vector<std::wstring>{L"Green", L"Red", L"Color#Red", L"Color#Green"}));
   EXPECT_EQ(module.GetGlobalVarsList().FindByName(L"Green"), global);

@@ -5,6 +5,7 @@
 #include "core/PlcModule.h"
 #include "core/PlcObject.h"
 #include "core/PlcProgram.h"
+#include "parse/ModuleTextScan.h"
 #include "platform/ProgramError.h"
 #include "platform/Support.h"
 
@@ -93,6 +94,7 @@ bool CPPlcModule::PreProcessPlc(const wchar_t* path) {
     ReportFileError(path);
     return false;
   }
+  moduletext::NormalizeLoneCarriageReturns(text);
   if (!CheckNoNul(text, path)) return false;
   return PreProcessModule(text.GetString(), path);
 }
@@ -102,6 +104,7 @@ bool CPPlcModule::PreProcessLoadFile(const wchar_t* path, CString& text) {
     ReportFileError(path);
     return false;
   }
+  moduletext::NormalizeLoneCarriageReturns(text);
   return CheckNoNul(text, path);
 }
 
@@ -124,8 +127,13 @@ bool CPPlcModule::PreProcessPlcString(const wchar_t* text, const wchar_t* name) 
   m_unitRanges.clear();
   m_nMacrosBefore = m_pModule->GetMacrosList().GetCount();
 
-  const CString source(text ? text : L"");
-  if (!m_engine.ParseNamedString(source.GetString(), name ? name : L"")) {
+  // CR, LF and CR LF end a line alike; graphical bodies are cut as plain
+  // text, so the grammar reads them blanked out.
+  CString source(text ? text : L"");
+  moduletext::NormalizeLoneCarriageReturns(source);
+  CString masked;
+  const bool hasGraphical = moduletext::MaskGraphicalBodies(source, masked);
+  if (!m_engine.ParseNamedString(hasGraphical ? masked.GetString() : source.GetString(), name ? name : L"")) {
     if (m_pErrors) {
       // Token lines count from 0; messages count them from 1.
       CSourceRef position = m_pMsg->GetSourceRef();

@@ -1,0 +1,285 @@
+#include "parse/ModuleTextScan.h"
+
+#include <string>
+
+namespace moduletext {
+
+bool NormalizeLoneCarriageReturns(CString& text) {
+  const int n = text.GetLength();
+  const wchar_t* s = text.GetString();
+  int first = -1;
+  for (int i = 0; i < n; ++i) {
+    if (s[i] == L'\r' && (i + 1 >= n || s[i + 1] != L'\n')) {
+      first = i;
+      break;
+    }
+  }
+  if (first < 0) return false;
+  std::wstring out(s, static_cast<std::size_t>(n));
+  for (int i = first; i < n; ++i)
+    if (out[static_cast<std::size_t>(i)] == L'\r' && (i + 1 >= n || out[static_cast<std::size_t>(i) + 1] != L'\n'))
+      out[static_cast<std::size_t>(i)] = L'\n';
+  text = CString(out.c_str(), n);
+  return true;
+}
+
+namespace {
+
+bool IsWordChar(wchar_t c) {
+  return c == L'_' || (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9');
+}
+
+wchar_t FoldAscii(wchar_t c) { return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - L'a' + L'A') : c; }
+
+bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; }
+
+// The module grammar matches its keywords without regard to case.
+bool SameWordNoCase(const wchar_t* s, int start, int end, const wchar_t* word) {
+  int i = start;
+  for (; i < end && *word; ++i, ++word)
+    if (FoldAscii(s[i]) != *word) return false;
+  return i == end && *word == 0;
+}
+
+// Whether a whole word equal to word starts at s[i].
+bool WordAt(const wchar_t* s, int n, int i, const wchar_t* word) {
+  int j = i;
+  while (j < n && IsWordChar(s[j])) ++j;
+  return j > i && SameWordNoCase(s, i, j, word);
+}
+
+enum class TokenKind { End, Word, Pragma, Other };
+
+struct Token {
+  TokenKind kind = TokenKind::End;
+  int start = 0;
+  int end = 0;
+};
+
+// Steps through module text the way its tokenizer splits it, as far as unit
+// headers and declaration blocks need: "(*" comments, quoted texts with "$"
+// escapes, pragmas in braces, words and single characters.
+class Scanner {
+ public:
+  Scanner(const wchar_t* s, int n) : s_(s), n_(n) {}
+
+  int Pos() const { return pos_; }
+  void SetPos(int pos) { pos_ = pos; }
+
+  Token Next() {
+    SkipBlanksAndComments();
+    Token t;
+    t.start = pos_;
+    if (pos_ >= n_) {
+      t.end = n_;
+      return t;
+    }
+    const wchar_t c = s_[pos_];
+    if (c == L'{') {
+      int i = pos_ + 1;
+      while (i < n_ && s_[i] != L'}') ++i;
+      pos_ = i < n_ ? i + 1 : n_;
+      t.kind = TokenKind::Pragma;
+    } else if (c == L'\'' || c == L'"') {
+      int i = pos_ + 1;
+      while (i < n_) {
+        if (s_[i] == c) {
+          ++i;
+          break;
+        }
+        i += (s_[i] == L'$' && i + 1 < n_) ? 2 : 1;
+      }
+      pos_ = i;
+      t.kind = TokenKind::Other;
+    } else if (IsWordChar(c)) {
+      int i = pos_;
+      while (i < n_ && IsWordChar(s_[i])) ++i;
+      pos_ = i;
+      t.kind = TokenKind::Word;
+    } else {
+      ++pos_;
+      t.kind = TokenKind::Other;
+    }
+    t.end = pos_;
+    return t;
+  }
+
+  bool IsWord(const Token& t, const wchar_t* word) const {
+    return t.kind == TokenKind::Word && SameWordNoCase(s_, t.start, t.end, word);
+  }
+
+  bool IsChar(const Token& t, wchar_t c) const { return t.kind == TokenKind::Other && t.end == t.start + 1 && s_[t.start] == c; }
+
+  // Reads up to and including the word; false when the text ends first.
+  bool SkipPastWord(const wchar_t* word) {
+    for (Token t = Next(); t.kind != TokenKind::End; t = Next())
+      if (IsWord(t, word)) return true;
+    return false;
+  }
+
+ private:
+  void SkipBlanksAndComments() {
+    while (pos_ < n_) {
+      if (IsBlank(s_[pos_])) {
+        ++pos_;
+      } else if (s_[pos_] == L'(' && pos_ + 1 < n_ && s_[pos_ + 1] == L'*') {
+        int i = pos_ + 2;
+        while (i + 1 < n_ && !(s_[i] == L'*' && s_[i + 1] == L')')) ++i;
+        pos_ = i + 1 < n_ ? i + 2 : n_;
+      } else {
+        return;
+      }
+    }
+  }
+
+  const wchar_t* s_;
+  int n_;
+  int pos_ = 0;
+};
+
+// Whether s[start, end) is exactly word (pragma names and languages are written exactly).
+bool SameWordExact(const wchar_t* s, int start, int end, const wchar_t* word) {
+  int i = start;
+  for (; i < end && *word; ++i, ++word)
+    if (s[i] != *word) return false;
+  return i == end && *word == 0;
+}
+
+// "CODE:FBD" and the other graphical languages, blanks allowed around the colon.
+bool IsGraphicalCodePragma(const wchar_t* s, const Token& pragma) {
+  int i = pragma.start + 1;
+  int end = pragma.end;
+  if (end > i && s[end - 1] == L'}') --end;
+  while (i < end && IsBlank(s[i])) ++i;
+  int j = i;
+  while (j < end && IsWordChar(s[j])) ++j;
+  if (!SameWordExact(s, i, j, L"CODE")) return false;
+  i = j;
+  while (i < end && IsBlank(s[i])) ++i;
+  if (i >= end || s[i] != L':') return false;
+  ++i;
+  while (i < end && IsBlank(s[i])) ++i;
+  j = i;
+  while (j < end && IsWordChar(s[j])) ++j;
+  for (int k = j; k < end; ++k)
+    if (!IsBlank(s[k])) return false;
+  for (const wchar_t* language : {L"FBD", L"LD", L"LD2", L"SFC", L"ENCODEFBD", L"ENCODELD", L"ENCODELD2", L"ENCODESFC"})
+    if (SameWordExact(s, i, j, language)) return true;
+  return false;
+}
+
+bool IsVarBlockKeyword(const wchar_t* s, const Token& t) {
+  if (t.kind != TokenKind::Word || t.end - t.start < 3) return false;
+  if (!SameWordNoCase(s, t.start, t.start + 3, L"VAR")) return false;
+  return t.end - t.start == 3 || s[t.start + 3] == L'_';
+}
+
+// Where the graphical body that starts at from ends: the first position, at the
+// start of a line (or at from itself) after blanks, of the END keyword; -1 when
+// no line begins with it.
+int FindEndKeywordLine(const wchar_t* s, int n, int from, const wchar_t* endKeyword) {
+  int i = from;
+  while (i < n) {
+    while (i < n && (s[i] == L' ' || s[i] == L'\t')) ++i;
+    if (i < n && WordAt(s, n, i, endKeyword)) return i;
+    while (i < n && s[i] != L'\n' && s[i] != L'\r') ++i;
+    while (i < n && (s[i] == L'\n' || s[i] == L'\r')) ++i;
+  }
+  return -1;
+}
+
+}  // namespace
+
+bool MaskGraphicalBodies(const CString& text, CString& masked) {
+  const wchar_t* s = text.GetString();
+  const int n = text.GetLength();
+  Scanner scan(s, n);
+  std::wstring out;
+  bool any = false;
+
+  for (Token t = scan.Next(); t.kind != TokenKind::End; t = scan.Next()) {
+    if (t.kind != TokenKind::Word) continue;
+    const wchar_t* endKeyword = nullptr;
+    bool function = false;
+    if (scan.IsWord(t, L"PROGRAM")) {
+      endKeyword = L"END_PROGRAM";
+    } else if (scan.IsWord(t, L"FUNCTION_BLOCK")) {
+      endKeyword = L"END_FUNCTION_BLOCK";
+    } else if (scan.IsWord(t, L"FUNCTION")) {
+      endKeyword = L"END_FUNCTION";
+      function = true;
+    } else if (scan.IsWord(t, L"MACRO")) {
+      if (!scan.SkipPastWord(L"END_MACRO")) break;
+      continue;
+    } else {
+      continue;
+    }
+
+    const Token name = scan.Next();
+    if (name.kind != TokenKind::Word) continue;
+    int save = scan.Pos();
+    Token next = scan.Next();
+    if (scan.IsWord(next, L"WITH")) continue;  // a task assignment, no unit
+    scan.SetPos(save);
+    if (function) {
+      next = scan.Next();
+      if (scan.IsChar(next, L':')) {
+        scan.Next();  // the result type
+        save = scan.Pos();
+        next = scan.Next();
+        const wchar_t close = scan.IsChar(next, L'[') ? L']' : scan.IsChar(next, L'(') ? L')' : 0;
+        if (close != 0) {
+          for (next = scan.Next(); next.kind != TokenKind::End && !scan.IsChar(next, close); next = scan.Next()) {
+          }
+        } else {
+          scan.SetPos(save);
+        }
+      } else {
+        scan.SetPos(save);
+      }
+    }
+
+    // The declaration part: pragmas and variable blocks.
+    int declarationEnd = scan.Pos();
+    bool graphical = false;
+    bool ended = false;
+    while (true) {
+      save = scan.Pos();
+      next = scan.Next();
+      if (next.kind == TokenKind::Pragma) {
+        graphical = graphical || IsGraphicalCodePragma(s, next);
+        declarationEnd = next.end;
+      } else if (IsVarBlockKeyword(s, next)) {
+        if (!scan.SkipPastWord(L"END_VAR")) {
+          ended = true;
+          break;
+        }
+        declarationEnd = scan.Pos();
+      } else {
+        scan.SetPos(save);
+        break;
+      }
+    }
+    if (ended) break;
+
+    if (!graphical) {
+      // IL and ST bodies are read by the grammar as they are.
+      if (!scan.SkipPastWord(endKeyword)) break;
+      continue;
+    }
+    const int end = FindEndKeywordLine(s, n, declarationEnd, endKeyword);
+    if (end < 0) break;  // the grammar reports the missing END keyword
+    if (!any) out.assign(s, static_cast<std::size_t>(n));
+    any = true;
+    for (int i = declarationEnd; i < end; ++i)
+      if (out[static_cast<std::size_t>(i)] != L'\n' && out[static_cast<std::size_t>(i)] != L'\r')
+        out[static_cast<std::size_t>(i)] = L' ';
+    scan.SetPos(end);
+    scan.Next();  // the END keyword
+  }
+  if (!any) return false;
+  masked = CString(out.c_str(), n);
+  return true;
+}
+
+}  // namespace moduletext

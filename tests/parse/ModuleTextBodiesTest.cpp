@@ -1,0 +1,115 @@
+// How the module text reader cuts unit bodies: graphical bodies as plain text
+// up to the line of their END keyword, and every kind of line end alike.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/PlcFunctionBlock.h"
+#include "core/PlcProgram.h"
+#include "core/RKPlcCmpApp.h"
+#include "parse/ModuleTextScan.h"
+#include "ModuleTextTestSupport.h"
+
+namespace {
+
+const wchar_t* const kLd2Body =
+    L"<LD2 version=\"1\">\n"
+    L"  <network comment=\"don't stop\">\n"
+    L"    <contact name=\"on\" value=\"5$\"/>\n"
+    L"  </network>\n"
+    L"</LD2>\n";
+
+std::wstring LampModule(const wchar_t* pragma, const wchar_t* body) {
+  std::wstring text = L"FUNCTION_BLOCK Lamp { CODE:";
+  text += pragma;
+  text += L" }\nVAR_INPUT\n  on : BOOL;\nEND_VAR\nVAR\n  label : STRING := 'x';\nEND_VAR\n";
+  text += body;
+  text += L"END_FUNCTION_BLOCK\n\nPROGRAM P { CODE:IL }\n  LD 1\nEND_PROGRAM\n";
+  return text;
+}
+
+const CPlcProgram* Unit(const ModuleTextReader& reader, const wchar_t* name) {
+  const CPlcObject* object = reader.module.GetFunctionBlocksList().FindByName(name);
+  if (object == nullptr) object = reader.module.GetProgramsList().FindByName(name);
+  return object != nullptr ? object->GetAsPOU() : nullptr;
+}
+
+}  // namespace
+
+TEST(ModuleTextBodies, GraphicalBodyWithApostropheAndDollarIsCutAsPlainText) {
+  for (const wchar_t* language : {L"LD2", L"FBD", L"LD", L"SFC"}) {
+    SCOPED_TRACE(CStringToStdString(CString(language)));
+    ModuleTextReader reader;
+    const std::wstring text = LampModule(language, kLd2Body);
+    ASSERT_TRUE(reader.Read(text.c_str())) << W(reader.errors.begin() != reader.errors.end()
+                                                    ? CString(reader.errors.begin()->GetText())
+                                                    : CString());
+    const CPlcProgram* lamp = Unit(reader, L"Lamp");
+    ASSERT_NE(lamp, nullptr);
+    EXPECT_EQ(W(lamp->GetSourceCode()), std::wstring(L"\n") + kLd2Body);
+    EXPECT_NE(lamp->GetVarList().FindByName(L"label"), nullptr);
+    // The unit after it is read as usual.
+    const CPlcProgram* program = Unit(reader, L"P");
+    ASSERT_NE(program, nullptr);
+    EXPECT_EQ(W(program->GetSourceCode()), L"\n  LD 1\n");
+  }
+}
+
+TEST(ModuleTextBodies, IlAndStBodiesKeepTheirCut) {
+  // An apostrophe opens a string in IL and ST as before: the text does not read.
+  ModuleTextReader reader;
+  const std::wstring text = LampModule(L"ST", L"  x := 'don;\n");
+  EXPECT_FALSE(reader.Read(text.c_str()));
+  EXPECT_EQ(reader.ErrorCodes(), std::vector<int>{1});
+}
+
+TEST(ModuleTextBodies, EndKeywordOnlyCountsAsFirstWordOfALine) {
+  const wchar_t* body = L"<FBD>\n  <text>END_FUNCTION_BLOCK here</text> END_FUNCTION_BLOCK\n</FBD>\n";
+  ModuleTextReader reader;
+  const std::wstring text = LampModule(L"FBD", body);
+  ASSERT_TRUE(reader.Read(text.c_str()));
+  const CPlcProgram* lamp = Unit(reader, L"Lamp");
+  ASSERT_NE(lamp, nullptr);
+  EXPECT_EQ(W(lamp->GetSourceCode()), std::wstring(L"\n") + body);
+}
+
+TEST(ModuleTextBodies, GraphicalBodyWithoutEndLineIsReported) {
+  ModuleTextReader reader;
+  const std::wstring text = L"PROGRAM Q { CODE:FBD }\n<FBD x='don't'/>\n";
+  EXPECT_FALSE(reader.Read(text.c_str()));
+  EXPECT_FALSE(reader.ErrorCodes().empty());
+}
+
+TEST(ModuleTextBodies, MaskKeepsLinesAndOffsets) {
+  const CString text(L"PROGRAM A { CODE:SFC }\r\nVAR\r\n  x : INT;\r\nEND_VAR\r\n'$\r\nEND_PROGRAM\r\n");
+  CString masked;
+  ASSERT_TRUE(moduletext::MaskGraphicalBodies(text, masked));
+  EXPECT_EQ(masked.GetLength(), text.GetLength());
+  EXPECT_EQ(W(masked), L"PROGRAM A { CODE:SFC }\r\nVAR\r\n  x : INT;\r\nEND_VAR\r\n  \r\nEND_PROGRAM\r\n");
+  // Nothing graphical: nothing to mask.
+  EXPECT_FALSE(moduletext::MaskGraphicalBodies(CString(L"PROGRAM A { CODE:IL }\nLD 1\nEND_PROGRAM\n"), masked));
+  // A task assignment and a function with a sized result are no graphical units.
+  EXPECT_FALSE(moduletext::MaskGraphicalBodies(CString(L"PROGRAM A WITH T;\nFUNCTION F : STRING[10]\nEND_FUNCTION\n"), masked));
+}
+
+TEST(ModuleTextBodies, LineEndsOfEveryKindReadAlike) {
+  const std::wstring lf =
+      L"VAR_GLOBAL\n  g : INT;\nEND_VAR\nPROGRAM P { CODE:IL }\nVAR\n  a : INT;\nEND_VAR\n  LD g\n  ST a\nEND_PROGRAM\n";
+  for (const wchar_t* end : {L"\n", L"\r", L"\r\n"}) {
+    std::wstring text;
+    for (wchar_t c : lf) {
+      if (c == L'\n') text += end;
+      else text += c;
+    }
+    ModuleTextReader reader;
+    ASSERT_TRUE(reader.Read(text.c_str()));
+    const CPlcProgram* program = Unit(reader, L"P");
+    ASSERT_NE(program, nullptr);
+    // Token lines of the unit count every line end: P's name is on zero-based line 3.
+    EXPECT_EQ(program->GetSourceRef().m_nLine, 3);
+  }
+  CString text(L"a\rb\r\nc\r");
+  EXPECT_TRUE(moduletext::NormalizeLoneCarriageReturns(text));
+  EXPECT_EQ(W(text), L"a\nb\r\nc\n");
+  EXPECT_FALSE(moduletext::NormalizeLoneCarriageReturns(text));
+}

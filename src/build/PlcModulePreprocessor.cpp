@@ -242,7 +242,8 @@ bool CPlcModulePreprocessor::Execute(bool optimize) {
     return false;
   }
 
-  CPlcModuleSymbols symbols(m_pModule, m_pEnv->bStrictExternals, m_pEnv->bProgramsVisible);
+  m_pSymbols = std::make_unique<CPlcModuleSymbols>(m_pModule, m_pEnv->bStrictExternals, m_pEnv->bProgramsVisible);
+  CPlcModuleSymbols& symbols = *m_pSymbols;
   MeasurePoint("CPlcModuleSymbols modSyms");
 
   {

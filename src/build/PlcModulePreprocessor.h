@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <list>
 #include <map>
+#include <memory>
 #include <set>
 #include <unordered_set>
 #include <vector>
@@ -168,6 +169,13 @@ class CPlcModulePreprocessor : public CRuntimeMemReport {
   // Runs the build; true when every phase succeeded. A driver runs one build:
   // a second call is refused with a message.
   bool Execute(bool optimize);
+  // After a successful Execute: compiles every program, function block (with
+  // its methods) and function of the module that the build did not reach, each
+  // on its own through the per-unit compilation and the symbol tables of the
+  // build, so that a library of blocks is checked as a whole. Their messages
+  // join the build's. compiled receives how many of them compiled; false when
+  // one failed (the others are still compiled), or without a successful build.
+  bool CompileUnreachedUnits(int& compiled);
   // The variable phase: initial values and data-block aliases of every
   // variable the module declares. Also callable alone.
   bool PreProcessVariables();
@@ -224,6 +232,8 @@ class CPlcModulePreprocessor : public CRuntimeMemReport {
   std::map<CString, TYSOURCE> m_pouSourceTypes;
   bool m_bRootNodesInMaps = false;
   bool m_bExecuted = false;
+  // The symbol tables of the build, kept for CompileUnreachedUnits.
+  std::unique_ptr<CPlcModuleSymbols> m_pSymbols;
 
   // ---- The unit phase (PlcModulePreprocessorUnits.cpp) ----
  public:

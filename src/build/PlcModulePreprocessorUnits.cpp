@@ -79,6 +79,40 @@ bool CPlcModulePreprocessor::CompileUnitsAndData(CPlcModuleSymbols& symbols, boo
   return true;
 }
 
+bool CPlcModulePreprocessor::CompileUnreachedUnits(int& compiled) {
+  compiled = 0;
+  if (!m_bExecuted || m_pSymbols == nullptr || m_pModule == nullptr || !m_pModule->GetBuildSet().IsReady()) {
+    ProgramError(kSource, 4303, L"units compiled outside a successful build");
+    return false;
+  }
+  std::unordered_set<const CPlcObject*> reached(m_pModule->GetBuildSet().GetBuildOrder().begin(),
+                                                m_pModule->GetBuildSet().GetBuildOrder().end());
+  bool ok = true;
+  const CPlcObjList* lists[] = {&m_pModule->GetFunctionsList(), &m_pModule->GetFunctionBlocksList(),
+                                &m_pModule->GetProgramsList()};
+  for (const CPlcObjList* units : lists) {
+    const std::vector<CPlcObject*> snapshot(units->begin(), units->end());
+    for (CPlcObject* object : snapshot) {
+      CPlcProgram* unit = CPlcObject::GetAsPOU(object);
+      if (unit == nullptr || reached.count(unit) != 0 || unit->IsCompiled()) continue;
+      if (IsCancelled()) return false;
+      CPlcObjList one(true, false, nullptr);
+      one.AddTail(unit);
+      const int before = m_pErrors->NumErrors();
+      const int records = m_pErrors->NumErrors() + m_pErrors->NumGenericMsgs();
+      if (POUListPreprocess(&one, m_pSymbols.get()) && m_pErrors->NumErrors() == before) {
+        ++compiled;
+      } else {
+        // Every failure leaves a record, also one without a message of its own.
+        if (!IsCancelled()) EnsureRecord(records, kTextUnitPhaseFailed);
+        ok = false;
+      }
+      one.RemoveAllElements();
+    }
+  }
+  return ok;
+}
+
 bool CPlcModulePreprocessor::POUPreprocess(CPlcDependencyMap& map, CPlcModuleSymbols& symbols) {
   if (m_pEnv->bFBExtendsMap) BuildFBExtendsMap();
 

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <unordered_set>
+#include <vector>
 
 #include "build/PlcModulePreprocessor.h"
 #include "cli/Messages.h"
@@ -27,11 +29,12 @@ struct BuildOptions {
   bool il = false;
   bool order = false;
   bool lists = false;
+  bool all = false;
   std::string listDir;
 };
 
 int Usage(const std::string& message) {
-  std::fprintf(stderr, "plcc build: %s (usage: plcc build FILE [--il] [--order] [--lists DIR])\n", message.c_str());
+  std::fprintf(stderr, "plcc build: %s (usage: plcc build FILE [--all] [--il] [--order] [--lists DIR])\n", message.c_str());
   return 2;
 }
 
@@ -78,6 +81,8 @@ int RunBuild(int argc, char** argv) {
     const std::string arg = argv[i];
     if (arg == "--il") {
       options.il = true;
+    } else if (arg == "--all") {
+      options.all = true;
     } else if (arg == "--order") {
       options.order = true;
     } else if (arg == "--lists") {
@@ -112,6 +117,10 @@ int RunBuild(int argc, char** argv) {
   }
 
   bool built = false;
+  bool allCompiled = true;
+  int compiled = 0;
+  // Units compiled beyond the build order (--all), in compilation order.
+  std::vector<const CPlcObject*> extra;
   if (loaded) {
     CPlcModulePreprocessorEnv env;
     CPlcModulePreprocessorListFiles files;
@@ -126,16 +135,40 @@ int RunBuild(int argc, char** argv) {
     }
     CPlcModulePreprocessor driver(&module, &errors, &CPlcOperator::GetOperators(), env, files);
     built = driver.Execute(false);
+    if (built) {
+      compiled = module.GetBuildSet().GetBuildOrder().GetCount();
+      if (options.all) {
+        std::unordered_set<const CPlcObject*> before;
+        for (const CPlcObject* unit : module.GetBuildSet().GetBuildOrder()) before.insert(unit);
+        int more = 0;
+        allCompiled = driver.CompileUnreachedUnits(more);
+        compiled += more;
+        for (const CPlcObjList* list : {&module.GetFunctionsList(), &module.GetFunctionBlocksList(),
+                                        &module.GetProgramsList()})
+          for (const CPlcObject* unit : *list)
+            if (before.count(unit) == 0 && unit->GetAsPOU() != nullptr && unit->GetAsPOU()->IsCompiled())
+              extra.push_back(unit);
+      }
+    }
   }
 
   for (const PLCERRREC& record : errors) PrintLine(CString(record.GetText()));
-  const bool ok = loaded && built && errors.NumErrors() == 0;
+  const bool ok = loaded && built && allCompiled && errors.NumErrors() == 0;
+  if (built) {
+    if (compiled == 0 && !options.all)
+      std::printf("compiled 0 units: no program is run by a task and none is forced into the allocation, "
+                  "so no unit is reachable (--all compiles every unit)\n");
+    else
+      std::printf("compiled %d unit%s\n", compiled, compiled == 1 ? "" : "s");
+  }
   if (built && options.order) {
     PrintOrder("build order", module.GetBuildSet().GetBuildOrder());
     PrintOrder("allocation order", module.GetBuildSet().GetAllocationOrder());
   }
-  if (built && options.il)
+  if (built && options.il) {
     for (const CPlcObject* unit : module.GetBuildSet().GetBuildOrder()) PrintUnitIL(*unit);
+    for (const CPlcObject* unit : extra) PrintUnitIL(*unit);
+  }
   if (loaded) std::printf("%s\n", ok ? "build succeeded" : "build failed");
   std::fflush(stdout);
   return ok ? 0 : 1;

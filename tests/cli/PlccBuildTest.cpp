@@ -60,6 +60,7 @@ TEST(PlccBuild, BundledExampleBuildsInOrder) {
   const BuildRun run = Build("'" + DemoPath() + "' --order");
   EXPECT_EQ(run.code, 0) << run.out;
   EXPECT_EQ(run.out,
+            "compiled 4 units\n"
             "build order:\n"
             "  FUNCTION Scale\n"
             "  FUNCTION BLOCK Counter\n"
@@ -137,6 +138,57 @@ TEST(PlccBuild, ListFilesGoIntoTheDirectory) {
   for (const char* name : {"ST.lst", "FBD.lst", "LD.lst", "SFC.lst", "MACRO.lst", "Deps.lst"})
     std::remove((dir + "/" + name).c_str());
   rmdir(dir.c_str());
+}
+
+// A library of blocks: no task, nothing reachable.
+const char* const kBlockLibrary =
+    "FUNCTION_BLOCK Good { CODE:IL }\nVAR_INPUT\n  x : INT;\nEND_VAR\n  LD x\n  ST x\nEND_FUNCTION_BLOCK\n"
+    "FUNCTION Twice : INT { CODE:IL }\nVAR_INPUT\n  v : INT;\nEND_VAR\n  LD v\n  ADD v\n  ST Twice\nEND_FUNCTION\n";
+
+TEST(PlccBuild, NothingReachableIsSaidAndSucceeds) {
+  TempModule file(kBlockLibrary);
+  const BuildRun run = Build("'" + file.path + "' --il");
+  EXPECT_EQ(run.code, 0) << run.out;
+  EXPECT_EQ(run.out,
+            "compiled 0 units: no program is run by a task and none is forced into the allocation, "
+            "so no unit is reachable (--all compiles every unit)\n"
+            "build succeeded\n");
+}
+
+TEST(PlccBuild, AllCompilesEveryUnitAndShowsItsIL) {
+  TempModule file(kBlockLibrary);
+  const BuildRun run = Build("'" + file.path + "' --all --il");
+  EXPECT_EQ(run.code, 0) << run.out;
+  EXPECT_NE(run.out.find("compiled 2 units\n"), std::string::npos) << run.out;
+  EXPECT_EQ(Section(run.out, "---- FUNCTION BLOCK Good ----"), "{SRC:Good}\n\n  LD x\n  ST x\n") << run.out;
+  EXPECT_NE(run.out.find("---- FUNCTION Twice ----"), std::string::npos) << run.out;
+  // Reached units are counted once.
+  const BuildRun demo = Build("'" + DemoPath() + "' --all");
+  EXPECT_EQ(demo.code, 0) << demo.out;
+  EXPECT_EQ(demo.out, "compiled 4 units\nbuild succeeded\n");
+}
+
+TEST(PlccBuild, AllFailsOnABlockWithASyntaxError) {
+  std::string text = kBlockLibrary;
+  text.replace(text.find("  ST x\n"), 7, "  ST x y\n");
+  TempModule file(text);
+  const BuildRun run = Build("'" + file.path + "' --all");
+  EXPECT_EQ(run.code, 1) << run.out;
+  EXPECT_NE(run.out.find("GOOD(3) - error C4359:  y => invalid operand element\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("compiled 1 unit\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("build failed\n"), std::string::npos) << run.out;
+  // Without --all the block is not compiled and the build succeeds.
+  EXPECT_EQ(Build("'" + file.path + "'").code, 0);
+}
+
+TEST(PlccBuild, CarriageReturnLineEndsBuildLikeLineFeeds) {
+  std::string text = kBlockLibrary;
+  for (char& c : text)
+    if (c == '\n') c = '\r';
+  TempModule file(text);
+  const BuildRun run = Build("'" + file.path + "' --all");
+  EXPECT_EQ(run.code, 0) << run.out;
+  EXPECT_NE(run.out.find("compiled 2 units\n"), std::string::npos) << run.out;
 }
 
 TEST(PlccBuild, BadUsageIsOneLineAndExitTwo) {

@@ -170,29 +170,29 @@ void AppendBlobEntries(CXMLElement& folder, const std::vector<std::shared_ptr<CP
   }
 }
 
-// The library name as the document holds it: what the escaped name reads
-// back as.
-CString PlainLibraryName(const CString& moduleName) {
+// The library name before escaping, which is also what the document's library
+// folder holds. fixedText: the name is one of the fixed texts, which are
+// shown as they stand.
+CString LibraryName(const CString& moduleName, bool& fixedText) {
   const CString name = CPath(moduleName).Name();
+  fixedText = true;
   if (name.IsEmpty()) return L"NONAME";
   if (name.CompareNoCase(L"TGT") == 0) return LoadTranslatedString(IDS_WKS_TARGET_LIBRARY);
   if (name.CompareNoCase(L"STANDARD") == 0) return LoadTranslatedString(IDS_WKS_STANDARD_LIBRARY);
+  fixedText = false;
   return name;
 }
 
 }  // namespace
 
 CString CPlcModule::GetImportedLibraryName() const {
-  const CString name = CPath(m_strName).Name();
-  // The escapes make no name equal to the two words, so the texts for the
-  // target and standard libraries are returned as they stand.
-  if (name.IsEmpty() || name.CompareNoCase(L"TGT") == 0 || name.CompareNoCase(L"STANDARD") == 0)
-    return PlainLibraryName(m_strName);
-  CString escaped = name;
-  escaped.Replace(L"&", L"&amp;");
-  escaped.Replace(L"<", L"&lt;");
-  escaped.Replace(L">", L"&gt;");
-  return escaped;
+  bool fixedText = false;
+  CString name = LibraryName(m_strName, fixedText);
+  if (fixedText) return name;
+  name.Replace(L"&", L"&amp;");
+  name.Replace(L"<", L"&lt;");
+  name.Replace(L">", L"&gt;");
+  return name;
 }
 
 void CPlcModule::FillModuleDOMWithObjList(CXMLElement& folder, const CPlcObjList& list) {
@@ -225,7 +225,8 @@ bool CPlcModule::CreateMinimalLibraryWKSDOM(bool libGeneration, const wchar_t* d
   try {
     // The skeleton is built node by node, so that no name can add markup.
     CXMLElement root = document->appendChild(L"libWorkspace");
-    CXMLElement library = AppendFolder(root, texts.Clean(PlainLibraryName(m_strName)));
+    bool fixedText = false;
+    CXMLElement library = AppendFolder(root, texts.Clean(LibraryName(m_strName, fixedText)));
     if (description != nullptr) library.setAttribute(L"descr", texts.Clean(description));
 
     CXMLElement definitionsFolder;

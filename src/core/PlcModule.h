@@ -22,6 +22,7 @@
 class CPlcCodeBuffer;
 class CPlcTask;
 class CXMLDocument;
+class CXMLElement;
 
 enum PlcModuleType : int {
   PLCMODULE_STANDARD = 0,  // an ordinary project or library module
@@ -106,6 +107,24 @@ class CPlcModule {
   CXMLDocument* GetWksDOM() const { return m_pWksDocument; }
   // An owned current document is destroyed first; null is allowed.
   void SetWksDOM(CXMLDocument* document, bool owned);
+
+  // Library workspace document.
+  // The name the library is shown under: the module name's file name without
+  // folder and extension, with "&", "<" and ">" escaped; "NONAME" when that is
+  // empty, and the translated texts for the target and standard libraries.
+  CString GetImportedLibraryName() const;
+  // Builds the minimal workspace document (the library folder with an entry
+  // per unit, definition and variable group, in group and kind folders) and
+  // installs it as the owned document. False, with the previous document
+  // kept, for an empty module. Characters XML cannot hold are left out of the
+  // texts (reported once); the document is built all the same.
+  bool CreateMinimalLibraryWKSDOM(bool libGeneration, const wchar_t* description);
+  // Appends one entry per member of the list to the folder, in list order: a
+  // member with a group text goes into the folder's child folder of that
+  // name, made on first use. Members of kinds without an entry are skipped.
+  static void FillModuleDOMWithObjList(CXMLElement& folder, const CPlcObjList& list);
+  // Appends one "binary" entry per binary blob, in the order of the binaries list.
+  void FillModuleDOMWithBinaryBlobList(CXMLElement& folder) const;
 
   // Objects.
   // Stores a copy in the list the copy's kind selects; methods, prototypes,

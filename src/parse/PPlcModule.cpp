@@ -157,8 +157,9 @@ bool CPPlcModule::PreProcessPlcString(const wchar_t* text, const wchar_t* name) 
     macro->PosListReset();
     if (!macro->GetBodyParser().ParseCode()) return false;
   }
-  // Library and target modules also need their minimal workspace document,
-  // which the module builds once its workspace support exists.
+  // Imported and target modules are libraries: they get their minimal workspace document.
+  const PlcModuleType type = m_pModule->GetModuleType();
+  if (type == PLCMODULE_IMPORTED || type == PLCMODULE_TARGET) m_pModule->CreateMinimalLibraryWKSDOM(false, nullptr);
   return true;
 }
 

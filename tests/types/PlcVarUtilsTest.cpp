@@ -316,6 +316,18 @@ TEST_F(FlattenInitFile, EveryElementIsAValueOfItsOwn) {
   EXPECT_NE(copied[0], values[0]);
 }
 
+TEST_F(FlattenInitFile, UnsupportedElementSizeIsAnInternalError) {
+  Write({1, 2, 3, 4, 5, 6});
+  CPlcInit init;
+  CInitFileInfo info = Info(0);
+  ASSERT_TRUE(init.LoadInitFile(info, 24));
+  std::vector<CPlcInitValue*> values;
+  ProgramErrorCapture capture;
+  CPlcVarUtils::FlattenHierarchy(&init, values);
+  EXPECT_TRUE(values.empty());
+  EXPECT_EQ(capture.Count(), 1u);
+}
+
 TEST_F(FlattenInitFile, EmptyFileGivesNothing) {
   Write({});
   CPlcInit init;

@@ -204,6 +204,8 @@ void CPlcInit::FreeFileData() {
   m_fileData = nullptr;
   m_fileDataLength = 0;
   m_fileElementSize = 0;
+  m_fileValues.clear();
+  m_fileValues.shrink_to_fit();
 }
 
 // ---------------------------------------------------------------------------
@@ -369,6 +371,14 @@ const CPlcInitElement& CPlcInit::operator[](int i) const {
     ProgramError(kSource, __LINE__, L"unsupported init file element size");
     return CPlcInitElement::EmptyElement();
   }
+  CPlcInitValue value(FileNumber(i));
+  *m_fileElement = CPlcInitElement();
+  m_fileElement->Set(value);
+  return *m_fileElement;
+}
+
+CPLCNumericValue CPlcInit::FileNumber(int i) const {
+  const int size = m_fileElementSize;
   std::uint64_t bits = 0;
   if (i >= 0 && i < GetCount()) {
     const std::uint8_t* p = m_fileData + static_cast<std::size_t>(i) * static_cast<std::size_t>(size);
@@ -379,10 +389,20 @@ const CPlcInitElement& CPlcInit::operator[](int i) const {
     number = static_cast<__int64>(bits);
   else
     number = static_cast<unsigned int>(bits);
-  CPlcInitValue value(number);
-  *m_fileElement = CPlcInitElement();
-  m_fileElement->Set(value);
-  return *m_fileElement;
+  return number;
+}
+
+const std::vector<CPlcInitValue>& CPlcInit::GetFileValues() const {
+  if (!m_fileData || !m_fileValues.empty()) return m_fileValues;
+  const int size = m_fileElementSize;
+  if (size != 1 && size != 2 && size != 4 && size != 8) {
+    ProgramError(kSource, __LINE__, L"unsupported init file element size");
+    return m_fileValues;
+  }
+  const int count = GetCount();
+  m_fileValues.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) m_fileValues.emplace_back(FileNumber(i));
+  return m_fileValues;
 }
 
 const CPlcInitElement& CPlcInit::GetSingleInitElement(int i) const {

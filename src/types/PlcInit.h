@@ -87,6 +87,12 @@ class CPlcInit {
   CString GetInitFileSpec() const { return m_initFile.ToString(); }
   const CInitFileInfo& GetInitFileInfo() const { return m_initFile; }
   bool LoadInitFile(CInitFileInfo& info, int bits);
+  // Values were read from an init file.
+  bool HasFileData() const { return m_fileData != nullptr; }
+  // The values read from the init file, one object per element in file
+  // order; they belong to this initial value and stay valid until it
+  // changes. Empty without file data.
+  const std::vector<CPlcInitValue>& GetFileValues() const;
 
   bool ToString(CString& out, int maxLen) const;
   bool CompareElements(const CPlcInit& other) const;
@@ -121,6 +127,9 @@ class CPlcInit {
   static int CountConsecutiveFinalChars(const CString& text, wchar_t c);
   const CPlcInitElement& GetSingleInitElement(int i) const;
   void FreeFileData();
+  // The value of single index i of the init file (0 outside it); the
+  // element size must be 1, 2, 4 or 8.
+  CPLCNumericValue FileNumber(int i) const;
 
   // Cursor of sequential single-index lookups.
   mutable int m_cursorIndex = -1;
@@ -133,6 +142,8 @@ class CPlcInit {
   std::uint8_t* m_fileData = nullptr;
   int m_fileDataLength = 0;
   int m_fileElementSize = 0;
+  // The file's values as objects, made on the first GetFileValues.
+  mutable std::vector<CPlcInitValue> m_fileValues;
   mutable CString m_initString;
   mutable bool m_valuesChanged = false;
   mutable bool m_stringChanged = false;

@@ -54,6 +54,30 @@ constexpr BITACCESSVAR BITACCESS_VARIABLE = 100;
 
 class CPlcVar : public CPlcObject {
  public:
+  // Result of the assignment checks: the target is the variable the check is
+  // called on, the source its argument. The host words and ranks them.
+  enum TypeCompare {
+    TC_OK = 0,
+    TC_NARROWING = 1,               // the source is wider (also LTIME into TIME and the like)
+    TC_SIGNED_TO_UNSIGNED = 2,      // same width
+    TC_UNSIGNED_TO_SIGNED = 3,      // same width
+    TC_REAL_INT = 4,                // real into integer, or an integer too wide for the real
+    TC_STRING_TO_WSTRING = 5,
+    TC_WSTRING_TO_STRING = 6,
+    TC_STRING_TO_OTHER = 7,
+    TC_WSTRING_TO_OTHER = 8,
+    TC_OTHER_TO_STRING = 9,
+    TC_OTHER_TO_WSTRING = 10,
+    TC_INT_TO_BOOL = 11,
+    TC_BOOL_TO_INT = 12,
+    TC_REAL_TO_BOOL = 13,
+    TC_BOOL_TO_REAL = 14,
+    TC_INCOMPATIBLE = 15,
+    TC_DIMENSIONS = 16,
+    TC_POINTER_SHORT_STRING = 17,   // pointers to strings, the source's string is shorter
+    TC_REFERENCE_SHORT_STRING = 18, // the same for references
+  };
+
   // The declaration-text services of the holder of a variable's declaration
   // (its unit, structure or group), from the declaration text manager.
   // Without them a rename patches no text, links carry no position and the
@@ -249,6 +273,23 @@ class CPlcVar : public CPlcObject {
   void RemoveDependency(int i);
 
   bool IsEqualDefinition(const CPlcVar& other) const;
+
+  // Assignment compatibility. strict selects the strict pointer rules (and
+  // the string-length check of pointers in FitsIn); the address width decides
+  // which integers may stand for a pointer.
+  TypeCompare FitsIn(const CPlcVar& source, bool strict, CPUADDR_SIZE size) const;
+  // FitsIn for the case that one side is a POINTER.
+  TypeCompare CheckPointerAssignment(const CPlcVar& source, bool strict, CPUADDR_SIZE size) const;
+  // FitsIn for references.
+  TypeCompare CheckRefereceAssignment(const CPlcVar& source) const;
+  // The constant NULL, or the accumulator loaded from it.
+  bool IsNullConst() const;
+  // The operand whose type an operation on a and b takes; the other one when
+  // one of them is null.
+  static CPlcVar* DetermineMaxType(CPlcVar* a, CPlcVar* b, CPUADDR_SIZE size);
+  // The code of this variable's type family at the given width (8, 16, 32
+  // or 64); UNDEF for any other width.
+  TYVAR GetExtendedTypeAtBits(int bits) const;
 
   // Project XML reader: fills this variable from its element; 0, or 4110
   // when an initial-value file named by the element cannot be loaded.

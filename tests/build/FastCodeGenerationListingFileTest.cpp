@@ -370,6 +370,14 @@ TEST(ListingFile, SerializeReportsAFileThatCannotBeCreated) {
   EXPECT_FALSE(listing.IsInitialized());
 }
 
+TEST(ListingFile, SerializeReportsAFailedWrite) {
+  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full to fail the writes";
+  CFastCodeGenerationListing listing;
+  FillExample(listing);
+  EXPECT_FALSE(CFastCodeGenerationListingUtils::Serialize(listing, L"/dev/full"));
+  EXPECT_FALSE(listing.IsInitialized());
+}
+
 TEST(ListingFile, InitializeReadsOnceAndMarksTheListing) {
   TempFile file("init");
   Compress(file.Path(), kExampleText);

@@ -263,6 +263,9 @@ TEST(ListingFile, RecordLinesNeedTheirUnitLineRecordAndMachineInstruction) {
     Compress(file.Path(), text);
     CFastCodeGenerationListing listing;
     EXPECT_FALSE(CFastCodeGenerationListingUtils::Deserialize(listing, file.Wide())) << text;
+    if (text == texts[0]) {
+      EXPECT_EQ(listing.GetCodeId(), 1u) << "the header read before stays";
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 #include "fbd/PlcFBDNetwork.h"
 
 #include <unordered_map>
+#include <string>
 #include <unordered_set>
 
 #include "platform/ProgramError.h"
@@ -8,6 +9,44 @@
 namespace {
 
 const char* const kErrorSource = "PlcFBDObject";
+
+// While a network resolves its references, its lists do not change, and
+// every lookup by identifier goes through a map per list (the first element
+// of each identifier, as the scan in list order finds it), built on first
+// use. Outside that the lists are scanned.
+struct LookupIndex {
+  const CPlcFBDNetwork* network = nullptr;
+  std::unordered_map<const void*, std::unordered_map<std::wstring, void*>> byList;
+};
+
+thread_local LookupIndex* t_lookup = nullptr;
+
+class ResolveScope {
+ public:
+  explicit ResolveScope(const CPlcFBDNetwork* network) : previous_(t_lookup) {
+    index_.network = network;
+    t_lookup = &index_;
+  }
+  ~ResolveScope() { t_lookup = previous_; }
+  ResolveScope(const ResolveScope&) = delete;
+  ResolveScope& operator=(const ResolveScope&) = delete;
+
+ private:
+  LookupIndex index_;
+  LookupIndex* previous_;
+};
+
+// The first element of one of network's lists whose identifier is text.
+template <typename T>
+T* FindById(const CPlcFBDNetwork* network, const CPlcFBDObjList<T>& list, const CString& text) {
+  if (t_lookup == nullptr || t_lookup->network != network) return list.FindById(text);
+  auto [entry, created] = t_lookup->byList.try_emplace(&list);
+  if (created)
+    for (T* element : list)
+      if (element != nullptr) entry->second.emplace(element->id.str(), element);
+  const auto found = entry->second.find(text.str());
+  return found != entry->second.end() ? static_cast<T*>(found->second) : nullptr;
+}
 
 // Splits "box.pin" at its first dot; false without a dot.
 bool SplitBoxPin(const CString& text, CString& box, CString& pin) {
@@ -157,19 +196,22 @@ void CPlcFBDNetwork::AddNetworkObject(CPlcFBDObject* object) {
 // resolving references
 
 bool CPlcFBDNetwork::ResolveReferences() {
-  for (CPlcFBDConst* constant : constants) ResolvePinConnection(&constant->pin);
-  for (CPlcFBDVariable* variable : variables) ResolvePinConnection(&variable->pin);
-  for (CPlcFBDExpression* expression : expressions) ResolvePinConnection(&expression->pin);
-  ResolveBoxes(*this, functions);
-  ResolveBoxes(*this, blocks);
-  ResolveBoxes(*this, methods);
-  ResolveBoxes(*this, operators);
-  for (CPlcFBDConnection* connection : connections) {
-    ResolvePinConnection(&connection->startPin);
-    ResolvePinConnection(&connection->endPin);
+  {
+    ResolveScope scope(this);
+    for (CPlcFBDConst* constant : constants) ResolvePinConnection(&constant->pin);
+    for (CPlcFBDVariable* variable : variables) ResolvePinConnection(&variable->pin);
+    for (CPlcFBDExpression* expression : expressions) ResolvePinConnection(&expression->pin);
+    ResolveBoxes(*this, functions);
+    ResolveBoxes(*this, blocks);
+    ResolveBoxes(*this, methods);
+    ResolveBoxes(*this, operators);
+    for (CPlcFBDConnection* connection : connections) {
+      ResolvePinConnection(&connection->startPin);
+      ResolvePinConnection(&connection->endPin);
+    }
+    for (CPlcFBDCross* cross : crosses)
+      for (CPlcFBDPin& pin : cross->pins) ResolvePinConnection(&pin);
   }
-  for (CPlcFBDCross* cross : crosses)
-    for (CPlcFBDPin& pin : cross->pins) ResolvePinConnection(&pin);
   return UpdateConnectionNetworks();
 }
 
@@ -195,10 +237,10 @@ bool CPlcFBDNetwork::ResolvePinConnectionFBD(CPlcFBDPin* pin) {
     case FBD_EXPRESSION: {
       CPlcFBDPin* target = nullptr;
       if (pin->connectedKind == FBD_VARIABLE) {
-        if (CPlcFBDVariable* variable = variables.FindById(pin->connection)) target = &variable->pin;
+        if (CPlcFBDVariable* variable = FindById(this, variables, pin->connection)) target = &variable->pin;
       } else if (pin->connectedKind == FBD_CONST) {
-        if (CPlcFBDConst* constant = constants.FindById(pin->connection)) target = &constant->pin;
-      } else if (CPlcFBDExpression* expression = expressions.FindById(pin->connection)) {
+        if (CPlcFBDConst* constant = FindById(this, constants, pin->connection)) target = &constant->pin;
+      } else if (CPlcFBDExpression* expression = FindById(this, expressions, pin->connection)) {
         target = &expression->pin;
       }
       if (target == nullptr) return false;  // the linked pin stays as it was
@@ -213,7 +255,7 @@ bool CPlcFBDNetwork::ResolvePinConnectionFBD(CPlcFBDPin* pin) {
       return pin->linkedPin != nullptr;
     case FBD_RETURN:
     case FBD_JUMP: {
-      const CPlcFBDOperator* op = operators.FindById(pin->connection);
+      const CPlcFBDOperator* op = FindById(this, operators, pin->connection);
       pin->linkedPin = op != nullptr ? op->inputPins.GetHead() : nullptr;
       return pin->linkedPin != nullptr;
     }
@@ -229,13 +271,13 @@ CPlcFBDPin* CPlcFBDNetwork::FindBoxPin(CPlcFBDPin* pin) const {
   if (!SplitBoxPin(pin->connection, box, name)) return nullptr;
   switch (pin->connectedKind) {
     case FBD_BLOCK:
-      return FindBoxPinByName(blocks.FindById(box), name);
+      return FindBoxPinByName(FindById(this, blocks, box), name);
     case FBD_FUNCTION:
-      return FindBoxPinByName(functions.FindById(box), name);
+      return FindBoxPinByName(FindById(this, functions, box), name);
     case FBD_METHOD:
-      return FindBoxPinByName(methods.FindById(box), name);
+      return FindBoxPinByName(FindById(this, methods, box), name);
     case FBD_OPERATOR:
-      return FindBoxPinByName(operators.FindById(box), name);
+      return FindBoxPinByName(FindById(this, operators, box), name);
     default:
       return nullptr;
   }
@@ -250,7 +292,7 @@ bool CPlcFBDNetwork::IsDottedOwnerKind(FBDObjType kind) const {
 CPlcFBDPin* CPlcFBDNetwork::FindWireEnd(CPlcFBDPin* pin, bool& noWire) const {
   noWire = false;
   if (pin == nullptr) return nullptr;
-  CPlcFBDConnection* connection = connections.FindById(pin->connection);
+  CPlcFBDConnection* connection = FindById(this, connections, pin->connection);
   if (connection == nullptr) {
     noWire = true;
     return nullptr;
@@ -280,7 +322,7 @@ CPlcFBDPin* CPlcFBDNetwork::FindConnectionPin(CPlcFBDPin* pin) {
 
 CPlcFBDPin* CPlcFBDNetwork::FindCrossPin(CPlcFBDPin* pin) {
   if (pin == nullptr || pin->owner == nullptr) return nullptr;
-  CPlcFBDCross* cross = crosses.FindById(pin->connection);
+  CPlcFBDCross* cross = FindById(this, crosses, pin->connection);
   if (cross == nullptr) return nullptr;
   const FBDObjType ownerKind = pin->owner->kind;
   CString expected = pin->owner->id;
@@ -296,27 +338,27 @@ CPlcFBDObject* CPlcFBDNetwork::FindFBDObject(CPlcFBDPin* pin) {
   if (SplitBoxPin(pin->connection, box, name)) {
     switch (pin->connectedKind) {
       case FBD_BLOCK:
-        return blocks.FindById(box);
+        return FindById(this, blocks, box);
       case FBD_FUNCTION:
-        return functions.FindById(box);
+        return FindById(this, functions, box);
       case FBD_METHOD:
-        return methods.FindById(box);
+        return FindById(this, methods, box);
       case FBD_OPERATOR:
-        return operators.FindById(box);
+        return FindById(this, operators, box);
       default:
         return nullptr;
     }
   }
   switch (pin->connectedKind) {
     case FBD_VARIABLE:
-      return variables.FindById(pin->connection);
+      return FindById(this, variables, pin->connection);
     case FBD_EXPRESSION:
-      return expressions.FindById(pin->connection);
+      return FindById(this, expressions, pin->connection);
     case FBD_RETURN:
     case FBD_JUMP:
-      return operators.FindById(pin->connection);
+      return FindById(this, operators, pin->connection);
     case FBD_CONST:
-      return constants.FindById(pin->connection);
+      return FindById(this, constants, pin->connection);
     default:
       return nullptr;
   }
@@ -543,26 +585,29 @@ void CPlcLDNetwork::AddNetworkObject(CPlcFBDObject* object) {
 }
 
 bool CPlcLDNetwork::ResolveReferences() {
-  for (CPlcFBDConst* constant : constants) ResolvePinConnection(&constant->pin);
-  for (CPlcFBDVariable* variable : variables) ResolvePinConnection(&variable->pin);
-  ResolveBoxes(*this, functions);
-  ResolveBoxes(*this, blocks);
-  ResolveBoxes(*this, methods);
-  ResolveBoxes(*this, operators);
-  for (CPlcFBDConnection* connection : connections) {
-    ResolvePinConnection(&connection->startPin);
-    ResolvePinConnection(&connection->endPin);
-  }
-  for (CPlcFBDCross* cross : crosses)
-    for (CPlcFBDPin& pin : cross->pins) ResolvePinConnection(&pin);
-  for (CPlcLDPowerRail* rail : powerRails) ResolvePins(*this, rail->pins);
-  for (CPlcLDContact* contact : contacts) {
-    ResolvePinConnection(&contact->inputPin);
-    ResolvePinConnection(&contact->outputPin);
-  }
-  for (CPlcLDCoil* coil : coils) {
-    ResolvePinConnection(&coil->inputPin);
-    ResolvePinConnection(&coil->outputPin);
+  {
+    ResolveScope scope(this);
+    for (CPlcFBDConst* constant : constants) ResolvePinConnection(&constant->pin);
+    for (CPlcFBDVariable* variable : variables) ResolvePinConnection(&variable->pin);
+    ResolveBoxes(*this, functions);
+    ResolveBoxes(*this, blocks);
+    ResolveBoxes(*this, methods);
+    ResolveBoxes(*this, operators);
+    for (CPlcFBDConnection* connection : connections) {
+      ResolvePinConnection(&connection->startPin);
+      ResolvePinConnection(&connection->endPin);
+    }
+    for (CPlcFBDCross* cross : crosses)
+      for (CPlcFBDPin& pin : cross->pins) ResolvePinConnection(&pin);
+    for (CPlcLDPowerRail* rail : powerRails) ResolvePins(*this, rail->pins);
+    for (CPlcLDContact* contact : contacts) {
+      ResolvePinConnection(&contact->inputPin);
+      ResolvePinConnection(&contact->outputPin);
+    }
+    for (CPlcLDCoil* coil : coils) {
+      ResolvePinConnection(&coil->inputPin);
+      ResolvePinConnection(&coil->outputPin);
+    }
   }
   return UpdateConnectionNetworks();
 }
@@ -594,13 +639,13 @@ CPlcFBDPin* CPlcLDNetwork::FindBlockPin(CPlcFBDPin* pin) {
   };
   switch (pin->connectedKind) {
     case FBD_POWER_RAIL: {
-      const CPlcLDPowerRail* rail = powerRails.FindById(box);
+      const CPlcLDPowerRail* rail = FindById(this, powerRails, box);
       return rail != nullptr ? FindPinByName(rail->pins, name) : nullptr;
     }
     case FBD_COIL:
-      return inOrOut(coils.FindById(box));
+      return inOrOut(FindById(this, coils, box));
     case FBD_CONTACT:
-      return inOrOut(contacts.FindById(box));
+      return inOrOut(FindById(this, contacts, box));
     default:
       return nullptr;
   }

@@ -752,3 +752,20 @@ TEST(PlcFBDNetwork, DisableCondition) {
   EXPECT_EQ(net.GetDisableIfNotDefString(), L"Debug_Mode");
   EXPECT_TRUE(*net.GetDisableCondition() == CPlcIdent(L"DEBUG_MODE"));
 }
+
+TEST(PlcFBDNetwork, LadderNetworksDoNotResolveExpressions) {
+  for (const bool ld : {false, true}) {
+    SCOPED_TRACE(ld ? "LD" : "FBD");
+    std::unique_ptr<CPlcFBDNetwork> net(ld ? new CPlcLDNetwork() : new CPlcFBDNetwork());
+    CPlcFBDExpression* expression = Expression(L"X1", L"a+b", L"C1");
+    net->AddNetworkObject(expression);
+    auto* op = Box<CPlcFBDOperator>(L"NOT1", L"NOT");
+    AddInput(*op, L"IN", L"C1");
+    net->AddNetworkObject(op);
+    net->AddNetworkObject(Wire(L"C1", FBD_EXPRESSION, L"X1", FBD_OPERATOR, L"NOT1.IN"));
+    net->ResolveReferences();
+    const CPlcFBDConnection* wire = net->connectionNetworks.GetHead()->connections.GetHead();
+    EXPECT_EQ(wire->startPin.linkedPin, &expression->pin);  // the wire end is resolved in both
+    EXPECT_EQ(expression->pin.linkedPin, ld ? nullptr : &wire->startPin);
+  }
+}

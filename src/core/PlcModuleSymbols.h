@@ -53,6 +53,9 @@ class CPlcModuleSymbols {
   friend class CPlcFBDPreprocess;
   friend class CPlcLD2Preprocess;
   friend class CPlcSFCPreprocess;
+  // The ST parse handlers resolve callees, instances and index operands.
+  friend class CPPlcSTExpression;
+  friend class CPPlcSTSubProg;
 
  public:
   CPlcModuleSymbols();

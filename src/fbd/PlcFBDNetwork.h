@@ -1,0 +1,149 @@
+#pragma once
+// An FBD network (CPlcFBDNetwork) and a classic LD network (CPlcLDNetwork):
+// the graphic objects of one network in one owning list per kind, and the
+// analysis that links every pin to the pin its reference names, groups the
+// wires into connection networks and judges them.
+//
+// After the analysis the network's connections and crosses stand in the
+// lists of its connection networks, which own them. Every identifier and
+// name comparison here is exact (letter case counts) and takes the first
+// match in list order.
+
+#include "core/PlcIdent.h"
+#include "fbd/PlcFBDObject.h"
+
+class CPlcFBDNetwork : public CPlcFBDObject {
+ public:
+  CPlcFBDNetwork();
+  CPlcFBDNetwork(const CPlcFBDNetwork&) = default;
+  CPlcFBDNetwork(CPlcFBDNetwork&&) noexcept = default;
+  CPlcFBDNetwork& operator=(const CPlcFBDNetwork&) = default;
+  CPlcFBDNetwork& operator=(CPlcFBDNetwork&&) noexcept = default;
+  ~CPlcFBDNetwork() override;
+
+  // The object lists, each preceded by its heading and count.
+  void Dump(bool full) const override;
+  // The label, then every variable, operator (jumps and returns included),
+  // function, block and method.
+  void MakeUpper() override;
+
+  // Stores the object in the list of its kind; the network owns it from now
+  // on. An object of a kind the network does not hold is an internal error
+  // and is deleted.
+  virtual void AddNetworkObject(CPlcFBDObject* object);
+  // Links every pin, then groups the wiring (UpdateConnectionNetworks, whose
+  // result it returns).
+  virtual bool ResolveReferences();
+  // Sets the network's ok flag from its connection networks and objects.
+  virtual void Validate();
+  // The pin of a box that the pin's connection text names ("box.pin").
+  virtual CPlcFBDPin* FindBlockPin(CPlcFBDPin* pin);
+  // The end of the wire that the pin's connection text names, which must
+  // name the pin back. An FBD pin naming a missing wire becomes unconnected.
+  virtual CPlcFBDPin* FindConnectionPin(CPlcFBDPin* pin);
+  // The side of the cross that the pin's connection text names, which must
+  // name the pin back.
+  virtual CPlcFBDPin* FindCrossPin(CPlcFBDPin* pin);
+  // The object that the pin's connection text names.
+  virtual CPlcFBDObject* FindFBDObject(CPlcFBDPin* pin);
+  // Groups the connections and crosses into connection networks and judges
+  // the network. False when a cross is wired to anything but a wire or a
+  // wire end is not linked: the connections not yet grouped are then back in
+  // the network's connections list and the network is not ok.
+  virtual bool UpdateConnectionNetworks();
+  // Fills the pin's linked pin; true when the pin is unattached or its
+  // target was found.
+  virtual bool ResolvePinConnection(CPlcFBDPin* pin);
+  // False, with error kind 2 on the first object that is not wired as
+  // required and the network's error object pointing at it.
+  virtual bool CheckObjectsConnections();
+
+  bool GetDisabled() const { return m_disabled; }
+  void SetDisabled(bool disabled) { m_disabled = disabled; }
+  // The condition symbol as written.
+  CString GetDisableIfNotDefString() const { return m_disableIfNotDef.Get(); }
+  void SetDisableIfNotDefString(const CString& text) { m_disableIfNotDef = text; }
+  const CPlcIdent* GetDisableCondition() const { return &m_disableIfNotDef; }
+
+  // Not owned: the object whose error kind explains the last failed step.
+  CPlcFBDObject* errorObject = nullptr;
+  // The objects in execution order (reference list).
+  CPlcFBDObjList<CPlcFBDObject> executionList{true};
+  // The network's jump label; empty when none.
+  CString label;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  // Edge memories created by the LD conversion.
+  CPlcFBDObjList<CPlcFBDEdge> contactEdges;
+  CPlcFBDObjList<CPlcFBDEdge> coilEdges;
+  CPlcFBDObjList<CPlcFBDBlock> blocks;
+  CPlcFBDObjList<CPlcFBDFunction> functions;
+  CPlcFBDObjList<CPlcFBDVariable> variables;
+  CPlcFBDObjList<CPlcFBDExpression> expressions;
+  CPlcFBDObjList<CPlcFBDConst> constants;
+  // Operators, jumps and returns, in arrival order.
+  CPlcFBDObjList<CPlcFBDOperator> operators;
+  // Comments; in an FBD network also the power rails, contacts and coils.
+  CPlcFBDObjList<CPlcFBDObject> comments;
+  CPlcFBDObjList<CPlcFBDConnectionNetwork> connectionNetworks;
+  CPlcFBDObjList<CPlcFBDMethod> methods;
+  CPlcFBDObjList<CPlcFBDConnection> connections;
+  CPlcFBDObjList<CPlcFBDCross> crosses;
+  // The network is left out of the generated code.
+  bool m_disabled = false;
+  // The conditional-compilation symbol under which the network is generated.
+  CPlcIdent m_disableIfNotDef;
+
+ protected:
+  // Files an object of a kind both networks hold; false when the kind is
+  // not one of them or the object's class does not match its kind.
+  bool FileCommonObject(CPlcFBDObject* object);
+  // The pin's link through the FBD rules.
+  bool ResolvePinConnectionFBD(CPlcFBDPin* pin);
+  // The box pin named "box.pin" among blocks, functions, methods and operators.
+  CPlcFBDPin* FindBoxPin(CPlcFBDPin* pin) const;
+  // The wire end the pin names, or null; noWire is set when no wire has the
+  // identifier the pin names.
+  CPlcFBDPin* FindWireEnd(CPlcFBDPin* pin, bool& noWire) const;
+  // Whether a pin owned by an object of this kind is named "owner.pin".
+  virtual bool IsDottedOwnerKind(FBDObjType kind) const;
+  // The object stores error kind 2 and becomes the error object; false.
+  bool FailConnection(CPlcFBDObject* object);
+  // One connection network of its own for every remaining connection.
+  void GroupRemainingConnections();
+  // A new connection network numbered by the count of nets so far.
+  CPlcFBDConnectionNetwork* AppendNewConnectionNetwork();
+};
+
+class CPlcLDNetwork : public CPlcFBDNetwork {
+ public:
+  CPlcLDNetwork();
+  CPlcLDNetwork(const CPlcLDNetwork&) = default;
+  CPlcLDNetwork(CPlcLDNetwork&&) noexcept = default;
+  CPlcLDNetwork& operator=(const CPlcLDNetwork&) = default;
+  CPlcLDNetwork& operator=(CPlcLDNetwork&&) noexcept = default;
+  ~CPlcLDNetwork() override;
+
+  void Dump(bool full) const override;
+  // As an FBD network, then every coil and every contact.
+  void MakeUpper() override;
+
+  void AddNetworkObject(CPlcFBDObject* object) override;
+  bool ResolveReferences() override;
+  void Validate() override;
+  CPlcFBDPin* FindBlockPin(CPlcFBDPin* pin) override;
+  // An LD pin naming a missing wire keeps its text and stays unlinked.
+  CPlcFBDPin* FindConnectionPin(CPlcFBDPin* pin) override;
+  CPlcFBDPin* FindCrossPin(CPlcFBDPin* pin) override;
+  bool ResolvePinConnection(CPlcFBDPin* pin) override;
+  bool CheckObjectsConnections() override;
+
+  CPlcFBDObjList<CPlcLDPowerRail> powerRails;
+  CPlcFBDObjList<CPlcLDContact> contacts;
+  CPlcFBDObjList<CPlcLDCoil> coils;
+  // The LD conversion numbers the objects it creates from here.
+  std::int32_t idCounter = 1;
+
+ protected:
+  bool IsDottedOwnerKind(FBDObjType kind) const override;
+};

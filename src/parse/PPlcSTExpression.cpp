@@ -1,0 +1,903 @@
+#include "parse/PPlcSTExpression.h"
+
+#include <cwchar>
+#include <unordered_set>
+
+#include "core/PlcFunction.h"
+#include "core/PlcIdent.h"
+#include "core/PlcModuleSymbols.h"
+#include "core/PlcObject.h"
+#include "parse/PPlcSTAssign.h"
+#include "parse/PPlcSTRoot.h"
+#include "parse/STGrammar.h"
+#include "platform/ProgramError.h"
+#include "platform/Support.h"
+#include "types/PlcVar.h"
+
+using Op = CPlcSTExprElement::STOpType;
+
+namespace {
+
+bool Is(const wchar_t* table, const wchar_t* name) { return table != nullptr && std::wcscmp(table, name) == 0; }
+
+bool StartsWithNoCase(const CString& text, const wchar_t* prefix) {
+  return StringStartsWith(text.GetString(), prefix, true);
+}
+
+bool StartsWithAnyNoCase(const CString& text, std::initializer_list<const wchar_t*> prefixes) {
+  for (const wchar_t* p : prefixes)
+    if (StartsWithNoCase(text, p)) return true;
+  return false;
+}
+
+// The whole text is a decimal integer (digits, at least one).
+bool IsDecimalInteger(const CString& text) {
+  const std::wstring& s = text.str();
+  if (s.empty()) return false;
+  for (wchar_t c : s)
+    if (c < L'0' || c > L'9') return false;
+  return true;
+}
+
+// The whole text is a decimal floating-point number without exponent:
+// digits with at most one full stop, at least one digit.
+bool IsDecimalReal(const CString& text) {
+  const std::wstring& s = text.str();
+  bool digit = false;
+  bool point = false;
+  for (wchar_t c : s) {
+    if (c >= L'0' && c <= L'9') {
+      digit = true;
+    } else if (c == L'.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  return digit;
+}
+
+bool IsSign(const CString& text) { return text == L"+" || text == L"-"; }
+
+// Tables whose failure gives back what they added (elements, operators,
+// operator calls, parentheses). stExpression keeps its own rule.
+bool IsMarked(const wchar_t* table) { return table != nullptr && !Is(table, L"stExpression"); }
+
+// Replaces the first "%s" of piece by value.
+CString FillPiece(const CString& piece, const CString& value) {
+  CString out(piece);
+  const int at = out.Find(L"%s");
+  if (at < 0) return out;
+  out.Delete(at, 2);
+  out.Insert(at, value.GetString());
+  return out;
+}
+
+}  // namespace
+
+const wchar_t* const* CPPlcSTExpression::TypedConstantPrefixes() {
+  static const wchar_t* const kPrefixes[] = {
+      L"SINT#",  L"USINT#", L"INT#",          L"UINT#",           L"DINT#",        L"UDINT#",        L"LINT#",
+      L"ULINT#", L"REAL#",  L"LREAL#",        L"BYTE#",           L"WORD#",        L"DWORD#",        L"LWORD#",
+      L"TIME#",  L"LTIME#", L"T#",            L"LT#",             L"DATE_AND_TIME#", L"LDATE_AND_TIME#", L"DT#",
+      L"LDT#",   L"TIME_OF_DAY#", L"LTIME_OF_DAY#", L"TOD#",      L"LTOD#",        nullptr};
+  return kPrefixes;
+}
+
+bool CPPlcSTExpression::IsTypedConstantPrefix(const CString& text) {
+  for (const wchar_t* const* p = TypedConstantPrefixes(); *p; ++p)
+    if (text.CompareNoCase(*p) == 0) return true;
+  return false;
+}
+
+CPPlcSTExpression::CPPlcSTExpression() = default;
+
+CPPlcSTExpression::~CPPlcSTExpression() = default;
+
+void CPPlcSTExpression::SetEmptyTarget(CPlcSTObjList* target) {
+  if (target && !target->IsEmpty()) ProgramError("PPlcSTCode", __LINE__, L"expression target list is not empty");
+  m_pTarget = target;
+}
+
+void CPPlcSTExpression::Reset() {
+  m_pendingUnary = Op::stOpNone;
+  m_unary.clear();
+  m_operators.clear();
+  m_nDepth = 0;
+  m_depths.clear();
+  m_lists.clear();
+  m_calls.clear();
+  m_arrays.clear();
+  m_opCalls.clear();
+  m_marks.clear();
+  m_strRealText.Empty();
+  m_strRealPrefix.Empty();
+  m_nLastPartLine = m_nLastPartEnd = -1;
+  m_strLiteral.Empty();
+  m_pParamHandler.reset();
+  if (m_pInstanceHandler) {
+    m_pInstanceHandler->Reset();
+    m_pInstanceHandler->SetTarget(nullptr);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Helpers
+
+CPPlcSTRoot* CPPlcSTExpression::Root() const { return CPPlcSTRoot::FromEngine(Engine()); }
+
+CMsgParser* CPPlcSTExpression::Sink() const { return Engine() ? Engine()->GetMsgParser() : nullptr; }
+
+CSourceRef CPPlcSTExpression::CurrentPosition() const {
+  return Engine() ? Engine()->GetCurrentPosition() : CSourceRef();
+}
+
+CSourceRef CPPlcSTExpression::TableStartPosition() const {
+  return Engine() ? Engine()->GetTableStartPosition() : CSourceRef();
+}
+
+void CPPlcSTExpression::SetCode(int code, bool lock) const {
+  if (CMsgParser* sink = Sink()) sink->SetCode(code, lock);
+}
+
+void CPPlcSTExpression::SetMessageHere(int code, const wchar_t* token, bool lock) const {
+  CMsgParser* sink = Sink();
+  if (!sink) return;
+  sink->SetToken(token);
+  sink->SetCode(code, lock);
+}
+
+CPlcSTExprElement* CPPlcSTExpression::AppendOperand(const CString& text, const CSourceRef& position) {
+  if (!m_pTarget) return nullptr;
+  auto* element = new CPlcSTExprElement();
+  element->elemType = stElemOperand;
+  element->text = text;
+  element->sourceRef = position;
+  m_pTarget->AddTail(element);
+  return element;
+}
+
+CPlcSTExprElement* CPPlcSTExpression::AppendOperator(Op type, const CSourceRef& position, const wchar_t* text) {
+  if (!m_pTarget) return nullptr;
+  auto* element = new CPlcSTExprElement();
+  element->elemType = stElemOperator;
+  element->opType = type;
+  element->text = text;
+  element->sourceRef = position;
+  m_pTarget->AddTail(element);
+  return element;
+}
+
+void CPPlcSTExpression::TruncateTarget(int count) {
+  if (!m_pTarget) return;
+  while (m_pTarget->GetCount() > count) m_pTarget->RemoveTail();
+}
+
+void CPPlcSTExpression::PushMark() {
+  Mark mark;
+  mark.targetCount = m_pTarget ? m_pTarget->GetCount() : 0;
+  mark.operators = m_operators.size();
+  mark.opCalls = m_opCalls.size();
+  mark.depth = m_nDepth;
+  m_marks.push_back(mark);
+}
+
+void CPPlcSTExpression::PopMark(bool restore) {
+  if (m_marks.empty()) return;
+  const Mark mark = m_marks.back();
+  m_marks.pop_back();
+  if (!restore) return;
+  TruncateTarget(mark.targetCount);
+  if (m_operators.size() > mark.operators) m_operators.resize(mark.operators);
+  if (m_opCalls.size() > mark.opCalls) m_opCalls.resize(mark.opCalls);
+  m_nDepth = mark.depth;
+}
+
+bool CPPlcSTExpression::IsMarkedTable(const wchar_t* table) { return IsMarked(table); }
+
+// ---------------------------------------------------------------------------
+// Callbacks
+
+CStateParser* CPPlcSTExpression::GetStateParser(const wchar_t* table) {
+  if (Is(table, L"stSimpleAssign") || Is(table, L"stOutAssign")) {
+    m_pParamHandler = std::make_unique<CPPlcSTAssign>(nullptr);
+    return m_pParamHandler.get();
+  }
+  if (Is(table, L"stInstance")) {
+    if (!m_pInstanceHandler) m_pInstanceHandler = std::make_unique<CPPlcSTExpression>();
+    if (m_calls.empty()) {
+      ProgramError("PPlcSTCode", __LINE__, L"call instance outside a call");
+      m_pInstanceHandler->SetTarget(nullptr);
+    } else {
+      m_pInstanceHandler->SetEmptyTarget(m_calls.back().names.get());
+    }
+    return m_pInstanceHandler.get();
+  }
+  return this;
+}
+
+void CPPlcSTExpression::InitState(const wchar_t* table) {
+  // Pushed first: TabEnd and TabFailure pop it whatever happens here.
+  if (IsMarkedTable(table)) PushMark();
+  if (!m_pTarget) {
+    ProgramError("PPlcSTCode", __LINE__, L"expression without a target list");
+    return;
+  }
+  if (Is(table, L"stExpression")) {
+    m_depths.push_back(m_nDepth);
+    m_nDepth = 0;
+  } else if (Is(table, L"stFuncCall") || Is(table, L"stFuncCallNom")) {
+    CallState call;
+    call.names = std::make_unique<CPlcSTObjList>(false);
+    call.params = std::make_unique<CPlcSTObjList>(false);
+    m_calls.push_back(std::move(call));
+    m_lists.push_back(ListKind::Call);
+  } else if (Is(table, L"stArrBase")) {
+    ArrayState array;
+    array.indexStart = m_pTarget->GetCount();
+    m_arrays.push_back(array);
+    m_lists.push_back(ListKind::Index);
+  } else if (Is(table, L"stFuncOperator")) {
+    m_lists.push_back(ListKind::OperatorCall);
+  } else if (Is(table, L"stExpConstNoSign")) {
+    m_strRealPrefix.Empty();
+  }
+}
+
+void CPPlcSTExpression::TokenCompareNotify(const CString& text, bool matched, PRS_ELLOG) {
+  if (!matched) return;
+  if (text == L"(") {
+    ++m_nDepth;
+  } else if (text == L")") {
+    --m_nDepth;
+  } else if (text == L"NOT") {
+    m_pendingUnary = Op::stOpNot;
+  } else if (text == L"-") {
+    m_pendingUnary = Op::stOpNeg;
+  } else if (text == L"?") {
+    m_pendingUnary = Op::stOpAdr;
+  } else if (text == L",") {
+    if (m_lists.empty()) return;
+    switch (m_lists.back()) {
+      case ListKind::Index:
+        if (!m_arrays.empty()) ++m_arrays.back().indexCount;
+        break;
+      case ListKind::Call:
+        if (!m_calls.empty()) ++m_calls.back().argCount;
+        break;
+      case ListKind::OperatorCall:
+        break;  // counted by stFuncOperatorComma
+    }
+  } else if (text == L"]") {
+    if (!m_arrays.empty()) m_arrays.back().endOffset = CurrentPosition().m_nEnd;
+  }
+}
+
+bool CPPlcSTExpression::Adjacent() const {
+  const CSourceRef here = CurrentPosition();
+  return here.m_nLine == m_nLastPartLine && here.m_nStart == m_nLastPartEnd;
+}
+
+void CPPlcSTExpression::SetLastPart() {
+  const CSourceRef here = CurrentPosition();
+  m_nLastPartLine = here.m_nLine;
+  m_nLastPartEnd = here.m_nEnd;
+}
+
+bool CPPlcSTExpression::StateReal(const CString& text, int id) {
+  switch (id) {
+    case ST_ELEM_REAL_PREFIX_SIGN:
+      if (!IsSign(text) || !Adjacent()) return false;
+      m_strRealPrefix += text;
+      SetLastPart();
+      return true;
+    case ST_ELEM_REAL_MANTISSA: {
+      m_strRealText.Empty();
+      const bool hasPrefix = !m_strRealPrefix.IsEmpty();
+      if (hasPrefix && !Adjacent()) return false;
+      CString number = text;
+      CString prefix = m_strRealPrefix;
+      const int hash = text.Find(L'#');
+      if (hash >= 0) {
+        if (hasPrefix || hash == text.GetLength() - 1) return false;
+        prefix = text.Left(hash + 1);
+        number = text.Mid(hash + 1);
+      }
+      if (number.IsEmpty()) return false;
+      const wchar_t last = number[number.GetLength() - 1];
+      if (last != L'e' && last != L'E') return false;
+      number.Truncate(number.GetLength() - 1);
+      if (!IsDecimalReal(number)) return false;
+      m_strRealPrefix = prefix;
+      m_strRealText = prefix + number + L"E";
+      SetLastPart();
+      return true;
+    }
+    case ST_ELEM_REAL_EXP_SIGN:
+      if (!IsSign(text) || !Adjacent()) return false;
+      m_strRealText += text;
+      SetLastPart();
+      return true;
+    case ST_ELEM_REAL_EXPONENT:
+      if (!IsDecimalInteger(text) || !Adjacent()) return false;
+      AppendOperand(m_strRealText + text, CurrentPosition());
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool CPPlcSTExpression::StateElem(const wchar_t* rawText, int id) {
+  const CString text(rawText);
+  switch (id) {
+    case ST_ELEM_MULDIV:
+    case ST_ELEM_ADDSUB:
+    case ST_ELEM_COMPARE:
+    case ST_ELEM_EQUAL: {
+      struct Entry {
+        int slot;
+        const wchar_t* text;
+        Op type;
+      };
+      static const Entry kOps[] = {
+          {ST_ELEM_MULDIV, L"*", Op::stOpMul},  {ST_ELEM_MULDIV, L"/", Op::stOpDiv},
+          {ST_ELEM_ADDSUB, L"+", Op::stOpAdd},  {ST_ELEM_ADDSUB, L"-", Op::stOpSub},
+          {ST_ELEM_COMPARE, L">", Op::stOpGt},  {ST_ELEM_COMPARE, L"<", Op::stOpLt},
+          {ST_ELEM_COMPARE, L"<=", Op::stOpLe}, {ST_ELEM_COMPARE, L">=", Op::stOpGe},
+          {ST_ELEM_EQUAL, L"=", Op::stOpEq},    {ST_ELEM_EQUAL, L"<>", Op::stOpNe},
+      };
+      for (const Entry& e : kOps) {
+        if (e.slot == id && text == e.text) {
+          m_operators.push_back({e.type, CurrentPosition()});
+          return true;
+        }
+      }
+      return false;
+    }
+    case ST_ELEM_FUNC_OPERATOR: {
+      struct Entry {
+        const wchar_t* name;
+        Op type;
+      };
+      static const Entry kOps[] = {{L"ADD", Op::stOpAdd}, {L"SUB", Op::stOpSub}, {L"MUL", Op::stOpMul},
+                                   {L"DIV", Op::stOpDiv}, {L"GT", Op::stOpGt},   {L"LT", Op::stOpLt},
+                                   {L"LE", Op::stOpLe},   {L"GE", Op::stOpGe},   {L"EQ", Op::stOpEq},
+                                   {L"NE", Op::stOpNe}};
+      const CPlcIdent name(text);
+      for (const Entry& e : kOps) {
+        if (name == e.name) {
+          m_operators.push_back({e.type, CurrentPosition()});
+          return true;
+        }
+      }
+      return false;
+    }
+    case ST_ELEM_ARRAY_NAME: {
+      if (text.Find(L'%') >= 0) return false;
+      if (m_arrays.empty()) {
+        ProgramError("PPlcSTCode", __LINE__, L"array name outside an array access");
+        return false;
+      }
+      ArrayState& array = m_arrays.back();
+      array.name = text;
+      array.namePos = CurrentPosition();
+      array.beginOffset = array.namePos.m_nStart;
+      array.endOffset = array.namePos.m_nEnd;
+      return true;
+    }
+    case ST_ELEM_OPERAND: {
+      const CSourceRef position = CurrentPosition();
+      CString operand = text;
+      if (text.CompareNoCase(L"__LINE__") == 0) {
+        operand.Format(L"%d", static_cast<int>(position.m_nLine) + 1);
+      } else if (text.CompareNoCase(L"__POU__") == 0) {
+        const CPlcObject* unit = Engine() ? Engine()->GetUserObject() : nullptr;
+        if (unit) {
+          const CPlcObject* owner = unit->GetOwner();
+          if (unit->GetObjectType() == PLCOBJ_METHOD && owner)
+            operand.Format(L"'%s.%s'", owner->GetName().GetString(), unit->GetName().GetString());
+          else
+            operand.Format(L"'%s'", unit->GetName().GetString());
+        }
+      }
+      AppendOperand(operand, position);
+      return true;
+    }
+    case ST_ELEM_MEMBER_INDEXED:
+      if (!StringStartsWith(text.GetString(), L".") || m_arrays.empty()) return false;
+      m_arrays.back().member = text;
+      m_arrays.back().memberStart = m_arrays.back().indexCount;
+      return true;
+    case ST_ELEM_MEMBER_PATH:
+      if (m_arrays.empty()) return false;
+      if (!StringStartsWith(text.GetString(), L".") && !StringStartsWith(text.GetString(), L"^.")) return false;
+      m_arrays.back().trailing = text;
+      m_arrays.back().endOffset = CurrentPosition().m_nEnd;
+      return true;
+    case ST_ELEM_REAL_MANTISSA:
+    case ST_ELEM_REAL_PREFIX_SIGN:
+    case ST_ELEM_REAL_EXP_SIGN:
+    case ST_ELEM_REAL_EXPONENT:
+      return StateReal(text, id);
+    case ST_ELEM_SIGNED_INTEGER:
+      if (!IsDecimalInteger(text)) return false;
+      AppendOperand(text, CurrentPosition());
+      return true;
+    case ST_ELEM_CARET:
+      return text == L"^";
+    case ST_ELEM_REAL_PREFIX:
+      m_strRealPrefix.Empty();
+      if (!IsTypedConstantPrefix(text)) return false;
+      m_strLiteral = text;
+      m_strRealPrefix = text;
+      SetLastPart();
+      return true;
+    case ST_ELEM_CAST_PREFIX:
+      if (!IsTypedConstantPrefix(text)) return false;
+      m_strLiteral = text;
+      return true;
+    case ST_ELEM_CAST_VALUE:
+      m_strLiteral += text;
+      AppendOperand(m_strLiteral, CurrentPosition());
+      return true;
+    case ST_ELEM_CAST_SIGN:
+      if (!IsSign(text)) return false;
+      m_strLiteral += text;
+      return true;
+    case ST_ELEM_DATE_PREFIX:
+      if (!StartsWithAnyNoCase(text, {L"DATE#", L"LDATE#", L"D#", L"LD#"})) return false;
+      m_strLiteral = text;
+      return true;
+    case ST_ELEM_DT_PREFIX:
+      if (!StartsWithAnyNoCase(text, {L"DT#", L"LDT#", L"DATE_AND_TIME#", L"LDATE_AND_TIME#"})) return false;
+      m_strLiteral = text;
+      return true;
+    case ST_ELEM_TOD_PREFIX:
+      if (!StartsWithAnyNoCase(text, {L"TOD#", L"LTOD#", L"TIME_OF_DAY#", L"LTIME_OF_DAY#"})) return false;
+      m_strLiteral = text;
+      return true;
+    case ST_ELEM_DATE_MONTH:
+    case ST_ELEM_DT_MONTH:
+    case ST_ELEM_DT_DAY:
+    case ST_ELEM_DT_HOUR:
+      m_strLiteral += L"-";
+      m_strLiteral += text;
+      return true;
+    case ST_ELEM_MINUTES:
+      m_strLiteral += L":";
+      m_strLiteral += text;
+      return true;
+    case ST_ELEM_DATE_DAY:
+      m_strLiteral += L"-";
+      m_strLiteral += text;
+      AppendOperand(m_strLiteral, CurrentPosition());
+      return true;
+    case ST_ELEM_SECONDS:
+      m_strLiteral += L":";
+      m_strLiteral += text;
+      AppendOperand(m_strLiteral, CurrentPosition());
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool CPPlcSTExpression::TabEnd(const wchar_t* table) {
+  bool ok = true;
+  if (Is(table, L"stOperMulDiv") || Is(table, L"stOperAddSub") || Is(table, L"stOperCompar") ||
+      Is(table, L"stOperEqual")) {
+    if (m_operators.empty()) {
+      ProgramError("PPlcSTCode", __LINE__, L"operator table without its operator");
+      ok = false;
+    } else {
+      const PendingOperator op = m_operators.back();
+      m_operators.pop_back();
+      AppendOperator(op.type, op.position);
+    }
+  } else if (Is(table, L"stOperPower")) {
+    AppendOperator(Op::stOpPow, TableStartPosition());
+  } else if (Is(table, L"stOperMod")) {
+    AppendOperator(Op::stOpMod, TableStartPosition());
+  } else if (Is(table, L"stOperAnd")) {
+    AppendOperator(Op::stOpAnd, TableStartPosition());
+  } else if (Is(table, L"stOperXor")) {
+    AppendOperator(Op::stOpXor, TableStartPosition());
+  } else if (Is(table, L"stOperOr")) {
+    AppendOperator(Op::stOpOr, TableStartPosition());
+  } else if (Is(table, L"stOperUnary")) {
+    m_unary.push_back(m_pendingUnary);
+  } else if (Is(table, L"stExpUnary")) {
+    const Op unary = m_unary.empty() ? Op::stOpNone : m_unary.back();
+    if (!m_unary.empty()) m_unary.pop_back();
+    if (unary != Op::stOpNone) AppendOperator(unary, TableStartPosition());
+  } else if (Is(table, L"stExpression")) {
+    if (m_nDepth == 0) {
+      m_nDepth = m_depths.empty() ? 0 : m_depths.back();
+      if (!m_depths.empty()) m_depths.pop_back();
+    } else {
+      SetCode(ST_ERR_PARENTHESES, true);
+      return false;
+    }
+  } else if (Is(table, L"stArrNextDef")) {
+    if (m_arrays.empty()) {
+      ProgramError("PPlcSTCode", __LINE__, L"member index outside an array access");
+      ok = false;
+    } else {
+      ArrayState& a = m_arrays.back();
+      ++a.indexCount;
+      if (a.pattern.IsEmpty()) {
+        a.pattern = L"[%s";
+        for (int i = 1; i < a.memberStart; ++i) a.pattern += L"|,%s";
+        a.pattern += L"]|";
+      } else {
+        a.pattern += L"|";
+      }
+      a.pattern += a.member;
+      a.pattern += L"[%s";
+      for (int i = a.memberStart + 1; i < a.indexCount; ++i) a.pattern += L"|,%s";
+      a.pattern += L"]";
+    }
+  } else if (Is(table, L"stOSizeof")) {
+    CPlcSTExprElement* last = m_pTarget ? CPlcSTExprElement::FromObject(m_pTarget->GetTail()) : nullptr;
+    if (!last) {
+      ProgramError("PPlcSTCode", __LINE__, L"SIZEOF without an operand");
+      ok = false;
+    } else {
+      last->text = CString(L"SIZE#") + last->text;
+    }
+  } else if (Is(table, L"stFuncCall")) {
+    ok = !m_calls.empty() && CompletePositionalCall(m_calls.back());
+  } else if (Is(table, L"stFuncCallNom")) {
+    ok = !m_calls.empty() && CompleteFormalCall(m_calls.back());
+  } else if (Is(table, L"stArrBaseRef")) {
+    if (!m_arrays.empty()) m_arrays.back().caret = L"^";
+  } else if (Is(table, L"stFuncOperatorParenOpen")) {
+    m_opCalls.push_back(OperatorCall{});
+  } else if (Is(table, L"stFuncOperatorComma")) {
+    if (m_opCalls.empty() || m_operators.empty()) {
+      ProgramError("PPlcSTCode", __LINE__, L"operator call comma outside an operator call");
+      ok = false;
+    } else {
+      OperatorCall& call = m_opCalls.back();
+      if (call.firstComma)
+        call.firstComma = false;
+      else
+        AppendOperator(m_operators.back().type, m_operators.back().position);
+      ++call.argCount;
+    }
+  } else if (Is(table, L"stFuncOperatorParenClose")) {
+    if (m_opCalls.empty() || m_operators.empty()) {
+      ProgramError("PPlcSTCode", __LINE__, L"operator call without its operator");
+      ok = false;
+    } else {
+      const OperatorCall call = m_opCalls.back();
+      m_opCalls.pop_back();
+      const PendingOperator op = m_operators.back();
+      m_operators.pop_back();
+      int code = 0;
+      if (op.type >= Op::stOpLt && op.type <= Op::stOpNe) {
+        if (call.argCount != 2) code = ST_ERR_COMPARE_ARGS;
+      } else if (op.type >= Op::stOpAdd && op.type <= Op::stOpDiv) {
+        if (call.argCount < 2) code = ST_ERR_ARITH_ARGS;
+      }
+      if (code != 0) {
+        // The table is committed: the parse ends here, and this message
+        // stays the one reported.
+        SetMessageHere(code, CPlcSTExprElement::OpTypeToILString(op.type), true);
+        ok = false;
+      } else {
+        AppendOperator(op.type, op.position);
+      }
+    }
+  }
+  if (ok && IsMarkedTable(table)) PopMark(false);
+  return ok;
+}
+
+void CPPlcSTExpression::TabFailure(const wchar_t* table) {
+  if (Is(table, L"stExpression")) {
+    SetCode(ST_ERR_EXPRESSION, false);
+    if (m_pTarget) m_pTarget->RemoveAll();
+    m_nDepth = m_depths.empty() ? 0 : m_depths.back();
+    if (!m_depths.empty()) m_depths.pop_back();
+    return;
+  }
+  if (Is(table, L"stOperUnary")) {
+    m_unary.push_back(Op::stOpNone);
+  } else if (Is(table, L"stExpUnary")) {
+    if (!m_unary.empty()) m_unary.pop_back();
+  } else if (Is(table, L"stOAdr") || Is(table, L"stORef") || Is(table, L"stOSizeof")) {
+    // These tables are committed once their keyword matched: their failure
+    // ends the parse, and their message stays the one reported instead of
+    // the 1288 of the expressions the abandoned parse closes.
+    SetCode(Is(table, L"stOAdr") ? ST_ERR_ADR : Is(table, L"stORef") ? ST_ERR_REF : ST_ERR_SIZEOF, true);
+  } else if (Is(table, L"stFuncCall") || Is(table, L"stFuncCallNom")) {
+    if (m_calls.empty() || !m_calls.back().names)
+      ProgramError("PPlcSTCode", __LINE__, L"failed call without a name list");
+    else
+      FreeCall(m_calls.back());
+  }
+  if (IsMarkedTable(table)) PopMark(true);
+}
+
+void CPPlcSTExpression::TabReturn(const wchar_t* table, bool ok) {
+  if (Is(table, L"stFuncCall") || Is(table, L"stFuncCallNom")) {
+    if (!m_calls.empty()) m_calls.pop_back();
+    if (!m_lists.empty()) m_lists.pop_back();
+  } else if (Is(table, L"stFuncOperator")) {
+    if (!m_lists.empty()) m_lists.pop_back();
+  } else if (Is(table, L"stOAdr") || Is(table, L"stORef")) {
+    if (ok) {
+      const bool adr = Is(table, L"stOAdr");
+      AppendOperator(adr ? Op::stOpAdr : Op::stOpRef, CurrentPosition(), adr ? L"ADR" : L"REF");
+    }
+  } else if (Is(table, L"stSimpleAssign") || Is(table, L"stOutAssign")) {
+    if (ok && m_pParamHandler) {
+      if (m_calls.empty() || !m_calls.back().params)
+        ProgramError("PPlcSTCode", __LINE__, L"parameter outside a call");
+      else
+        m_calls.back().params->AddTail(m_pParamHandler->TakeFinished());
+    }
+    m_pParamHandler.reset();
+  } else if (Is(table, L"stArrBase")) {
+    if (!m_arrays.empty()) {
+      if (ok) CompleteArray(m_arrays.back());
+      m_arrays.pop_back();
+    }
+    if (!m_lists.empty()) m_lists.pop_back();
+  } else if (Is(table, L"stInstance")) {
+    if (m_pInstanceHandler) m_pInstanceHandler->SetTarget(nullptr);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Array accesses
+
+bool CPPlcSTExpression::IsInOutVariable(const CString& path) const {
+  CPPlcSTRoot* root = Root();
+  CPlcModuleSymbols* symbols = root ? root->GetModuleSymbols() : nullptr;
+  if (!symbols) {
+    ProgramError("PPlcSTCode", __LINE__, L"array index without module symbols");
+    return false;
+  }
+  const int dot = path.Find(L'.');
+  const CString head = dot >= 0 ? path.Left(dot) : path;
+  if (head.IsEmpty()) return false;
+  int error = 0;
+  CPlcObject* found = symbols->ResolveObjectPath(head.GetString(), nullptr, nullptr, &error);
+  const CPlcVar* var = CPlcObject::GetAsVar(static_cast<const CPlcObject*>(found));
+  return var && var->GetClass() == CLASSVAR_INOUT;
+}
+
+void CPPlcSTExpression::CompleteArray(ArrayState& a) {
+  if (!m_pTarget) return;
+  const int k = a.indexCount;
+  const int n = m_pTarget->GetCount() - a.indexStart;
+  if (k < 1 || n < k) {
+    ProgramError("PPlcSTCode", __LINE__, L"array access with fewer index elements than indexes");
+    return;
+  }
+  std::vector<CPlcSTExprElement*> indexes;
+  indexes.reserve(static_cast<std::size_t>(n));
+  m_pTarget->MoveFirst();
+  for (int i = a.indexStart; i < m_pTarget->GetCount(); ++i)
+    indexes.push_back(CPlcSTExprElement::FromObject(m_pTarget->GetAt(static_cast<unsigned long>(i))));
+
+  bool computed = n > k;
+  for (CPlcSTExprElement* e : indexes) {
+    if (!e) continue;
+    if (!computed) {
+      const CString& t = e->text;
+      const int dot = t.Find(L'.', 1);
+      if (t.Find(L'[') >= 0) {
+        computed = true;
+      } else if (dot >= 1 && (t.Find(L'^', 1) >= 1 || t.Find(L'@') >= 0)) {
+        computed = true;
+      } else if (e->elemType == stElemOperand && IsInOutVariable(t)) {
+        computed = true;
+      }
+    }
+    e->bUseTemp = computed;
+  }
+
+  if (a.pattern.IsEmpty()) {
+    a.pattern = L"[%s";
+    for (int i = 1; i < k; ++i) a.pattern += L"|,%s";
+    a.pattern += L"]";
+  }
+  const CString access = a.name + a.pattern + a.caret + a.trailing;
+  CSourceRef position = a.namePos;
+  position.m_nStart = a.beginOffset;
+  position.m_nEnd = a.endOffset;
+
+  if (computed) {
+    auto* base = new CPlcSTExprElement();
+    base->elemType = stElemArrayBase;
+    base->text = access;
+    base->nCount = k;
+    base->sourceRef = position;
+    m_pTarget->AddTail(base);
+    return;
+  }
+  CTokString pieces(access.GetString(), L"|");
+  if (pieces.NumToks() != k) {
+    ProgramError("PPlcSTCode", __LINE__, L"array pattern does not match its indexes");
+    return;
+  }
+  CString joined;
+  for (int i = 0; i < k; ++i) joined += FillPiece(pieces[i], indexes[static_cast<std::size_t>(i)]->text);
+  for (int i = 1; i < k; ++i) m_pTarget->RemoveTail();
+  CPlcSTExprElement* first = indexes.front();
+  first->text = joined;
+  first->sourceRef = position;
+  first->bUseTemp = false;
+}
+
+// ---------------------------------------------------------------------------
+// Calls
+
+void CPPlcSTExpression::FreeCall(CallState& call) {
+  if (call.names) call.names->RemoveAll();
+  if (call.params) call.params->RemoveAll();
+}
+
+CPlcFunction* CPPlcSTExpression::ResolveCallee(CallState& call, CString& name) const {
+  const CPlcSTExprElement* first = call.names ? CPlcSTExprElement::FromObject(call.names->GetHead()) : nullptr;
+  if (!first) {
+    ProgramError("PPlcSTCode", __LINE__, L"call without a called name");
+    return nullptr;
+  }
+  name = first->text;
+  CPPlcSTRoot* root = Root();
+  CPlcModuleSymbols* symbols = root ? root->GetModuleSymbols() : nullptr;
+  if (!symbols) {
+    ProgramError("PPlcSTCode", __LINE__, L"call without module symbols");
+    return nullptr;
+  }
+  int error = 0;
+  CPlcObject* found = symbols->ResolveObjectPath(name.GetString(), nullptr, nullptr, &error);
+  CPlcObject* base = found ? symbols->GetBaseObject(found, &error) : nullptr;
+  if (base) {
+    const enuPLCObjType kind = base->GetObjectType();
+    if (kind == PLCOBJ_FUNCTION || kind == PLCOBJ_METHOD || kind == PLCOBJ_METHODPROTOTYPE)
+      return static_cast<CPlcFunction*>(base);
+  }
+  const bool thisSuper = error == SYMPATH_THIS_SUPER || error == SYMPATH_SUPER_NO_BASE || error == SYMPATH_SUPER_UNKNOWN;
+  SetMessageHere(thisSuper ? ST_ERR_THIS_SUPER : ST_ERR_NOT_CALLABLE, name.GetString(), true);
+  return nullptr;
+}
+
+void CPPlcSTExpression::AppendCallElement(const CPlcFunction& callee, const CString& name, int count,
+                                          const CSourceRef& position) {
+  if (!m_pTarget) return;
+  auto* element = new CPlcSTExprElement();
+  element->elemType = callee.IsVoid() ? stElemVoidFunction : stElemFunction;
+  element->text = name;
+  element->nCount = count;
+  element->sourceRef = position;
+  m_pTarget->AddTail(element);
+}
+
+bool CPPlcSTExpression::CompletePositionalCall(CallState& call) {
+  CString name;
+  CPlcFunction* callee = ResolveCallee(call, name);
+  if (!callee) {
+    FreeCall(call);
+    return false;
+  }
+  const CSourceRef position = CPlcSTExprElement::FromObject(call.names->GetHead())->sourceRef;
+  const int n = call.argCount;
+  const int nIO = callee->GetInOutVars().GetCount();
+  const int nIn = callee->GetInputVars().GetCount();
+  const int nOut = callee->GetOutputVars().GetCount();
+  const int total = nIO + nIn + nOut;
+  auto fail = [&](int code, const CString& token) {
+    SetMessageHere(code, token.GetString(), true);
+    FreeCall(call);
+    return false;
+  };
+  if (nIO > 0) {
+    if (n < nIO) return fail(ST_ERR_TOO_FEW_INOUTS, name);
+    if (n > total) return fail(ST_ERR_TOO_MANY_ARGS, name);
+  } else {
+    if (n > total && !callee->HasVariableNumberOfInputs()) return fail(ST_ERR_TOO_MANY_ARGS, name);
+    for (int i = n; i < nIn; ++i) {
+      const CPlcVar* var = CPlcObject::GetAsVar(static_cast<const CPlcObject*>(callee->GetInputVars()[i]));
+      if (!var) {
+        ProgramError("PPlcSTCode", __LINE__, L"input parameter that is no variable");
+        FreeCall(call);
+        return false;
+      }
+      if (var->GetFunctionParamInitValue().IsEmpty()) return fail(ST_ERR_NO_DEFAULT, var->GetName().Get());
+    }
+  }
+  AppendCallElement(*callee, name, n, position);
+  FreeCall(call);
+  return true;
+}
+
+bool CPPlcSTExpression::CompleteFormalCall(CallState& call) {
+  CString name;
+  CPlcFunction* callee = ResolveCallee(call, name);
+  if (!callee) {
+    FreeCall(call);
+    return false;
+  }
+  const CSourceRef position = CPlcSTExprElement::FromObject(call.names->GetHead())->sourceRef;
+  const int n = call.argCount;
+  const CPlcObjList& inOuts = callee->GetInOutVars();
+  const CPlcObjList& inputs = callee->GetInputVars();
+  const CPlcObjList& outputs = callee->GetOutputVars();
+  const int nIO = inOuts.GetCount();
+  const int total = nIO + inputs.GetCount() + outputs.GetCount();
+  const int given = call.params->GetCount();
+  auto fail = [&](int code, const CString& token) {
+    SetMessageHere(code, token.GetString(), true);
+    FreeCall(call);
+    return false;
+  };
+  if (n < nIO) return fail(ST_ERR_TOO_FEW_INOUTS, name);
+  if (total != given) {
+    CSourceRef where = Sink() ? Sink()->GetSourceRef() : CurrentPosition();
+    where.m_nLine += 1;  // the collection's records name one-based lines
+    if (CPPlcSTRoot* root = Root())
+      root->AddCallWarning(total > given ? ST_WARN_TOO_FEW_ARGS : ST_ERR_TOO_MANY_ARGS, where, name);
+  }
+
+  // Each parameter assignment: the parameter name to paramName, its value
+  // side kept.
+  std::unordered_set<std::wstring> seen;
+  for (CPlcSTObject* object : *call.params) {
+    auto* assign = static_cast<CPlcSTAssignment*>(object);
+    if (assign->bOutputAssign) {
+      if (assign->targetElements.GetCount() != 1 || assign->exprElements.GetCount() != 1)
+        return fail(ST_ERR_FORMAL_PARAM_SIDE, CString());
+      // "expression => variable": the parameter stands on the value side.
+      CPlcSTObject* parameter = assign->exprElements.Detach(assign->exprElements.GetHead());
+      CPlcSTObject* receiver = assign->targetElements.Detach(assign->targetElements.GetHead());
+      assign->targetElements.AddTail(parameter);
+      assign->exprElements.AddTail(receiver);
+    } else if (assign->targetElements.GetCount() != 1) {
+      return fail(ST_ERR_FORMAL_PARAM_SIDE, CString());
+    }
+    const CPlcSTExprElement* target = CPlcSTExprElement::FromObject(assign->targetElements.GetHead());
+    assign->paramName = target ? target->text : CString();
+    assign->targetElements.RemoveAll();
+    const CPlcIdent& param = assign->paramName;
+    if (!inOuts.FindByName(param) && !inputs.FindByName(param) && !outputs.FindByName(param))
+      return fail(ST_ERR_UNKNOWN_PARAM, param.Get());
+    if (!seen.insert(param.GetEncoding().str()).second) return fail(ST_ERR_DUPLICATE_PARAM, param.Get());
+  }
+
+  // The values in the order of the declared parameters.
+  for (const CPlcObjList* list : {&inOuts, &inputs, &outputs}) {
+    const bool inOut = list == &inOuts;
+    for (int i = 0; i < list->GetCount(); ++i) {
+      const CPlcVar* var = CPlcObject::GetAsVar(static_cast<const CPlcObject*>((*list)[i]));
+      if (!var) {
+        ProgramError("PPlcSTCode", __LINE__, L"parameter that is no variable");
+        FreeCall(call);
+        return false;
+      }
+      CPlcSTAssignment* given = nullptr;
+      for (CPlcSTObject* object : *call.params) {
+        auto* assign = static_cast<CPlcSTAssignment*>(object);
+        if (assign->paramName == var->GetName()) {
+          given = assign;
+          break;
+        }
+      }
+      if (given) {
+        given->exprElements.TransferTo(*m_pTarget);
+        continue;
+      }
+      if (inOut) return fail(ST_ERR_MISSING_INOUT, var->GetName().Get());
+      const CString value = var->GetFunctionParamInitValue();
+      if (value.IsEmpty()) return fail(ST_ERR_NO_DEFAULT, var->GetName().Get());
+      AppendOperand(value, CurrentPosition());
+    }
+  }
+  AppendCallElement(*callee, name, total, position);
+  FreeCall(call);
+  return true;
+}

@@ -49,8 +49,9 @@ CString ShortestRealText(T value) {
 CString IntegerText(const CPLCNumericValue& number, bool unsigned64) {
   const __int64 v = static_cast<__int64>(number);
   CString text;
-  // A real at or above 2^63 converts with bit 63 set: it is an unsigned value.
-  if (unsigned64 && number.IsReal() && static_cast<double>(number) >= 9223372036854775808.0)
+  // The 64-bit unsigned types keep their values in the bits of the signed
+  // number (a real at or above 2^63 converts with bit 63 set).
+  if (unsigned64)
     text.Format(L"%llu", static_cast<unsigned long long>(v));
   else
     text.Format(L"%lld", static_cast<long long>(v));
@@ -169,7 +170,7 @@ void CPlcInit::RecursiveSaveValueToPLCopenXML(CXMLDocument& document, const CXML
   const int ownerType = m_owner ? static_cast<int>(m_owner->GetType().GetType()) : TYVAR_NONE;
   const std::vector<CPlcInitElement>& elements = m_elements;
   if (elements.empty()) {
-    if (ownerType == TYVAR_STRING || ownerType == TYVAR_WSTRING)
+    if (m_owner && m_owner->IsSimpleStringVar())
       SaveSimpleValueToPLCopenXML(document, CPlcInitValue(L"", INITK_STR), parent, ownerType);
     return;
   }

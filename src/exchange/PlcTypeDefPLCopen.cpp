@@ -34,7 +34,7 @@ CXMLElement CPlcTypeDef::SaveToPLCopenXML(CXMLDocument& document) {
     CreateXMLAttributeNode(L"value", PLCOPEN_TC6_0201_NAMESPACE, simpleValue, init.GetInitString().GetString());
     Append(initialValue, simpleValue);
     Append(dataType, initialValue);
-  } else if (!init.IsEmpty() || GetType().IsStringType()) {
+  } else if (!init.IsEmpty() || IsSimpleStringVar()) {
     CXMLElement initialValue = NewElement(document, L"initialValue");
     init.RecursiveSaveValueToPLCopenXML(document, initialValue);
     Append(dataType, initialValue);

@@ -201,7 +201,7 @@ void CPlcVar::PLCopenXMLProcessArray(const CXMLElement& array, CString& typeName
       break;
     }
     // The lower bound is checked on its own, the pair with the upper bound.
-    CVarDim dim;
+    CVarDim dim = m_dims[index];  // a cleared slot
     const bool good = dim.SetMinIndexString(lower, false) && dim.SetMaxIndexString(upper, true);
     if (good) {
       m_dims[index] = dim;
@@ -382,8 +382,9 @@ CXMLElement CPlcVar::SaveToPLCopenXML(CXMLDocument& document) {
   // An external declaration has no value of its own; its stored value stays.
   const bool external = m_class == CLASSVAR_EXTERNAL;
   const bool failed = !external && m_init.UpdateValues() != 0;
+  // A single string always carries its value, the empty string when it has none.
   if (external) {
-    if (m_varType.IsStringType()) {
+    if (IsSimpleStringVar()) {
       CXMLElement initialValue = NewElement(document, L"initialValue");
       CPlcInit empty(this);
       empty.RecursiveSaveValueToPLCopenXML(document, initialValue);
@@ -396,7 +397,7 @@ CXMLElement CPlcVar::SaveToPLCopenXML(CXMLDocument& document) {
     SetAttribute(simpleValue, L"value", m_init.GetInitString());
     Append(initialValue, simpleValue);
     Append(variable, initialValue);
-  } else if (!m_init.IsEmpty() || m_varType.IsStringType()) {
+  } else if (!m_init.IsEmpty() || IsSimpleStringVar()) {
     CXMLElement initialValue = NewElement(document, L"initialValue");
     m_init.RecursiveSaveValueToPLCopenXML(document, initialValue);
     Append(variable, initialValue);

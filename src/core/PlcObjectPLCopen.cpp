@@ -33,8 +33,11 @@ void CPlcObject::SetPLCOpenExportDocum(CXMLDocument& document, const CXMLElement
 
 CXMLElement CPlcObject::GetExportIecDeclarationPLCOpenXML(const CPlcIECDeclaration& declaration,
                                                           CXMLDocument& document) {
+  // The text is rebuilt from the fields on import: a reader that does not
+  // know the block should drop it rather than keep a stale copy.
   CXMLElement data = CreateXMLElementNode(L"data", document, PLCOPEN_TC6_0201_NAMESPACE);
-  CreateXMLAttributeNode(L"handleUnknown", PLCOPEN_TC6_0201_NAMESPACE, data, L"dismiss");
+  CreateXMLAttributeNode(L"name", PLCOPEN_TC6_0201_NAMESPACE, data, PLCOPEN_LIBRARY_DATA_NAME);
+  CreateXMLAttributeNode(L"handleUnknown", PLCOPEN_TC6_0201_NAMESPACE, data, L"discard");
   CXMLElement iecDecl = CreateXMLElementNode(L"iecDecl", document, PLCOPEN_TC6_0201_NAMESPACE);
   const CXMLNode cdata = document.createCDATASection(declaration.GetIECDeclarationString().GetString());
   iecDecl.appendChild(cdata);
@@ -44,7 +47,11 @@ CXMLElement CPlcObject::GetExportIecDeclarationPLCOpenXML(const CPlcIECDeclarati
 
 CXMLElement CPlcObject::WriteExcludeFromBuildPLCOpenXML(CXMLDocument& document, const CXMLElement& parent) const {
   CXMLElement target = parent;
-  if (target.empty()) target = CreateXMLElementNode(L"data", document, PLCOPEN_TC6_0201_NAMESPACE);
+  if (target.empty()) {
+    target = CreateXMLElementNode(L"data", document, PLCOPEN_TC6_0201_NAMESPACE);
+    CreateXMLAttributeNode(L"name", PLCOPEN_TC6_0201_NAMESPACE, target, PLCOPEN_LIBRARY_DATA_NAME);
+    CreateXMLAttributeNode(L"handleUnknown", PLCOPEN_TC6_0201_NAMESPACE, target, L"implementation");
+  }
   CXMLElement exclude = CreateXMLElementNode(L"excludeFromBuild", document, PLCOPEN_TC6_0201_NAMESPACE);
   CreateXMLAttributeNode(L"value", PLCOPEN_TC6_0201_NAMESPACE, exclude, GetExcludeFromBuild() ? L"TRUE" : L"FALSE");
   CreateXMLAttributeNode(L"excludeFromBuildIfNotDef", PLCOPEN_TC6_0201_NAMESPACE, exclude,

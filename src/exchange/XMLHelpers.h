@@ -10,6 +10,22 @@ inline constexpr const wchar_t* PLCOPEN_TC6_0201_NAMESPACE = L"http://www.plcope
 inline constexpr const wchar_t* PLCOPEN_TC6_0200_NAMESPACE = L"http://www.plcopen.org/xml/tc6_0200";
 inline constexpr const wchar_t* XHTML_NAMESPACE = L"http://www.w3.org/1999/xhtml";
 
+// Vendor data blocks ("data" elements of "addData") are named by a URI: the
+// vendor base below followed by the data name. The base is the one CODESYS
+// writes, so that its files and ours share the blocks they both understand.
+inline constexpr const wchar_t* PLCOPEN_VENDOR_DATA_BASE = L"http://www.3s-software.com/plcopenxml/";
+inline constexpr const wchar_t* PLCOPEN_DATA_INHERITANCE = L"datatypeinheritance";
+// The name of the library's own blocks (IEC declaration text, exclude from
+// build). Readers find these blocks by their content, not by this name.
+inline constexpr const wchar_t* PLCOPEN_LIBRARY_DATA_NAME = L"urn:rkplccmp:plcopenxml";
+
+// The element that stands for an elementary type in a PLCopen type form:
+// the type's upper-case name ("TOD" and "DT" for TIME_OF_DAY and
+// DATE_AND_TIME, "string" and "wstring" for the strings), or an empty text
+// when the schema has no element for the name (LTIME, PVOID, user types ...),
+// which is then written as "derived".
+CString PLCopenElementaryTypeElement(const CString& typeName);
+
 // Creates an element with the given name in the given namespace through the
 // document and, when text is not null, sets its text. The element is not
 // attached to any parent.

@@ -3,6 +3,7 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
+#include <libxml/xmlschemas.h>
 #include <libxml/xmlsave.h>
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
@@ -1464,6 +1465,47 @@ void CXMLDocument::save(const wchar_t* path) const {
   bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   ok = (std::fclose(f) == 0) && ok;
   if (!ok) Fail(E_FAIL, L"the file \"%s\" could not be written completely", path);
+}
+
+namespace {
+
+void CollectSchemaMessage(void* sink, xmlErrorPtr error) {
+  if (!sink || !error || !error->message) return;
+  std::string& out = *static_cast<std::string*>(sink);
+  out += "line " + std::to_string(error->line) + ": " + error->message;
+  if (out.empty() || out.back() != '\n') out += '\n';
+}
+
+}  // namespace
+
+bool CXMLDocument::ValidateWithSchema(const wchar_t* schemaPath, CString* errors) const {
+  std::string messages;
+  bool valid = false;
+  const std::string path = schemaPath ? WideToUtf8(schemaPath, std::wcslen(schemaPath)) : std::string();
+  const std::string text = DocumentText(*Tree(), "UTF-8", false);
+  QuietLibxml();
+  xmlSchemaParserCtxtPtr parser = path.empty() ? nullptr : xmlSchemaNewParserCtxt(path.c_str());
+  xmlSchemaPtr schema = nullptr;
+  if (parser) {
+    xmlSchemaSetParserStructuredErrors(parser, CollectSchemaMessage, &messages);
+    schema = xmlSchemaParse(parser);
+  }
+  xmlDocPtr copy = xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, "UTF-8", XML_PARSE_NONET);
+  if (!schema) {
+    messages += "the schema cannot be read\n";
+  } else if (!copy) {
+    messages += "the document cannot be read back\n";
+  } else if (xmlSchemaValidCtxtPtr validator = xmlSchemaNewValidCtxt(schema)) {
+    xmlSchemaSetValidStructuredErrors(validator, CollectSchemaMessage, &messages);
+    valid = xmlSchemaValidateDoc(validator, copy) == 0;
+    xmlSchemaFreeValidCtxt(validator);
+  }
+  if (copy) xmlFreeDoc(copy);
+  if (schema) xmlSchemaFree(schema);
+  if (parser) xmlSchemaFreeParserCtxt(parser);
+  QuietLibxml();
+  if (errors) *errors = Utf8ToWide(messages.data(), messages.size()).c_str();
+  return valid;
 }
 
 CXMLElement CXMLDocument::getDocumentElement() const {

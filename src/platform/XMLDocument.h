@@ -273,6 +273,11 @@ class CXMLDocument {
   CString GetXML(bool indent = false) const;
   bool HasXMLDeclaration() const;
 
+  // Checks the document, as its text reads back, against an XML Schema
+  // file: true when it conforms; otherwise false with the validator's
+  // messages (one a line) in errors, also when the schema cannot be read.
+  bool ValidateWithSchema(const wchar_t* schemaPath, CString* errors) const;
+
   // The document node, for the node-level calls.
   CXMLNode GetDocumentNode() const;
   CXMLDocument GetHandle() const { return *this; }

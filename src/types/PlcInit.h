@@ -17,6 +17,8 @@
 #include "types/PlcInitElement.h"
 
 class CPlcVar;
+class CXMLDocument;
+class CXMLElement;
 
 // Result of the resolution of the symbolic parts of an initial value.
 enum InitResult {
@@ -116,6 +118,19 @@ class CPlcInit {
                          std::map<CString, std::set<CString>>& dependencies, const wchar_t* name);
 
   void Dump(CString& out, int indent) const;
+
+  // PLCopen XML: appends the value elements ("simpleValue", "arrayValue",
+  // "structValue") of the element list to parent (an "initialValue" element
+  // or a "value" holder). Reads the model only; shapes that cannot be
+  // written are reported as internal errors and left out.
+  void RecursiveSaveValueToPLCopenXML(CXMLDocument& document, const CXMLElement& parent) const;
+  void SaveStructValueToPLCopenXML(CXMLDocument& document, const CPlcInitElement& element,
+                                   const CXMLElement& parent) const;
+  void SaveArrayValueToPLCopenXML(CXMLDocument& document, const std::vector<CPlcInitElement>& elements,
+                                  const CXMLElement& parent) const;
+  // type chooses the quotes of a string (double quotes for WSTRING).
+  void SaveSimpleValueToPLCopenXML(CXMLDocument& document, const CPlcInitValue& value, const CXMLElement& parent,
+                                   int type) const;
 
   // Both flags are exposed for the writers that decide which form to use.
   bool AreValuesChanged() const { return m_valuesChanged; }

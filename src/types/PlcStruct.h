@@ -14,6 +14,7 @@
 #include "types/PlcIECDeclaration.h"
 
 class CXMLElement;
+class CXMLDocument;
 class CPlcModule;
 class CPlcVar;
 
@@ -69,6 +70,12 @@ class CPlcStruct : public CPlcObject, public CPlcObjectWithIECDeclaration {
 
   bool IsOverlapped() const { return m_bOverlapped; }
   void SetOverlapped(bool overlapped, bool updateDeclaration);
+
+  // PLCopen XML (TC6): a new, unattached "dataType" element for this type;
+  // and the reader of such an element into this fresh object (XML-layer
+  // failures raise CXMLException; the prefix "plcopen" must be bound).
+  CXMLElement SaveToPLCopenXML(CXMLDocument& document) const;
+  void CreateFromPLCopenXML(const CXMLElement& element, CPlcErrors* errors, const wchar_t* moduleName);
 
   // Reads a structure element of the project XML format; module must not be null.
   void CreateFromXMLNode(CXMLElement& element, const CPlcModule* module);

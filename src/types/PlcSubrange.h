@@ -13,6 +13,7 @@
 #include "types/PlcType.h"
 
 class CXMLElement;
+class CXMLDocument;
 class CPlcModule;
 class CPlcVar;
 
@@ -48,6 +49,12 @@ class CPlcSubrange : public CPlcObject, public CPlcObjectWithIECDeclaration {
 
   const CPlcErrors& GetErrors() const { return m_errors; }
   CPlcErrors& AccessErrors() { return m_errors; }
+
+  // PLCopen XML (TC6): a new, unattached "dataType" element for this type;
+  // and the reader of such an element into this fresh object (XML-layer
+  // failures raise CXMLException; the prefix "plcopen" must be bound).
+  CXMLElement SaveToPLCopenXML(CXMLDocument& document) const;
+  void CreateFromPLCopenXML(const CXMLElement& element, CPlcErrors* errors, const wchar_t* moduleName);
 
   // Reads a subrange element of the project XML format; module must not be null.
   void CreateFromXMLNode(CXMLElement& element, const CPlcModule* module);

@@ -20,6 +20,8 @@
 
 class CPlcVarGroup;
 class CXMLElement;
+class CXMLDocument;
+class CPlcErrors;
 class CPlcModule;
 
 namespace parser {
@@ -311,10 +313,38 @@ class CPlcVar : public CPlcObject {
   // Type, string length and array bounds from a parsed type.
   void UpdateTypeUsingIECDeclaration(const parser::CParserDeclType* type);
 
+  // PLCopen XML (TC6). The reader fills this fresh variable from a "variable"
+  // element (the attribute is set by the caller, the class is given) and
+  // returns 0; XML-layer failures raise CXMLException. The prefix "plcopen"
+  // must be bound to the document's namespace.
+  int CreateFromPLCopenXML(const CXMLElement& variable, CLASSVAR cls, CPlcErrors* errors, const wchar_t* sourceName,
+                           CPlcObject* owner);
+  // A new, unattached "variable" element for this variable.
+  CXMLElement SaveToPLCopenXML(CXMLDocument& document);
+  // Reads an "array" type form into the dimensions and the string length;
+  // typeName gets the element type's name.
+  void PLCopenXMLProcessArray(const CXMLElement& array, CString& typeName, CPlcErrors* errors,
+                              CPlcObject* reportObject);
+  // A concrete type name for a generic one (ANY_NUM gives UDINT ...), with a
+  // warning; other names unchanged.
+  static CString GetValidType(const CString& typeName, CPlcErrors* errors, CPlcObject* reportObject);
+  static bool HasTypeNamePtr(const CString& typeName) { return !typeName.IsEmpty() && typeName[0] == L'@'; }
+  // text extended by the IEC initial-value text of the value that holder
+  // ("initialValue" or a "value" holder) holds.
+  static CString PLCopenXMLRecursiveValueFunc(const CXMLElement& holder, bool separator, bool inStructure,
+                                              CString text);
+
   // Set directly by the translators on the temporaries whose type is fixed later.
   bool bTypePending_ = false;
 
  protected:
+  // The PLCopen type forms shared by variables and typedefs: reads the form
+  // element (the child of "type" or "baseType"; an empty handle for none)
+  // into the type, string length and dimensions; writes them as a new form
+  // element ("array" around the element type when there are dimensions).
+  void ReadPLCopenTypeForm(const CXMLElement& form, CPlcErrors* errors);
+  CXMLElement SavePLCopenTypeForm(CXMLDocument& document) const;
+
   bool GetTmp() const { return m_bTemp; }
   bool GetBDirect() const { return m_bDirect; }
   void SetBDirect(bool on) { m_bDirect = on; }

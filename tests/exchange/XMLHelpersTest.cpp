@@ -59,7 +59,8 @@ CXMLDocument BuildProject() {
   // vendor data with the IEC declaration
   CXMLElement addData = CreateXMLElementNode(L"addData", doc, ns);
   CXMLElement data = CreateXMLElementNode(L"data", doc, ns);
-  CreateXMLAttributeNode(L"handleUnknown", ns, data, L"dismiss");
+  CreateXMLAttributeNode(L"name", ns, data, PLCOPEN_LIBRARY_DATA_NAME);
+  CreateXMLAttributeNode(L"handleUnknown", ns, data, L"discard");
   CXMLElement iecDecl = CreateXMLElementNode(L"iecDecl", doc, ns);
   iecDecl.appendChild(doc.createCDATASection(L"  PROGRAM Main\nVAR x : BOOL; END_VAR\n"));
   data.appendChild(iecDecl);
@@ -68,6 +69,8 @@ CXMLDocument BuildProject() {
   CreateXMLAttributeNode(L"value", ns, exclude, L"FALSE");
   CreateXMLAttributeNode(L"excludeFromBuildIfNotDef", ns, exclude, L"");
   CXMLElement bare = CreateXMLElementNode(L"data", doc, ns);
+  CreateXMLAttributeNode(L"name", ns, bare, PLCOPEN_LIBRARY_DATA_NAME);
+  CreateXMLAttributeNode(L"handleUnknown", ns, bare, L"implementation");
   bare.appendChild(exclude);
   addData.appendChild(bare);
   pou.appendChild(addData);
@@ -88,7 +91,8 @@ TEST(XMLHelpers, PLCopenDocumentHasOneDeclarationOfEachKind) {
   EXPECT_EQ(Count(xml, L"xmlns=\"http://www.plcopen.org/xml/tc6_0201\""), 1) << xml.GetString();
   EXPECT_EQ(Count(xml, L"xmlns:xhtml=\"http://www.w3.org/1999/xhtml\""), 1);
   EXPECT_EQ(Count(xml, L"<xhtml xmlns=\"http://www.w3.org/1999/xhtml\">"), 1);
-  EXPECT_EQ(Count(xml, L"<data handleUnknown=\"dismiss\">"), 1) << "attributes are written without prefix";
+  EXPECT_EQ(Count(xml, L"<data name=\"urn:rkplccmp:plcopenxml\" handleUnknown=\"discard\">"), 1)
+      << "attributes are written without prefix";
   EXPECT_EQ(Count(xml, L"<scaling x=\"1\" y=\"2\"/>"), 3);
   EXPECT_EQ(xml, doc.GetXML());
 }
@@ -110,7 +114,7 @@ TEST(XMLHelpers, PLCopenDocumentReadsBackWithNamespacesIntact) {
   EXPECT_EQ(first.GetNodeName(), CString(L"xhtml"));
   EXPECT_EQ(first.getNamespaceURI(), CString(XHTML_NAMESPACE));
   EXPECT_EQ(first.GetText(), CString(L" main <program> "));
-  EXPECT_EQ(pou.selectSingleNode(L"plcopen:addData/plcopen:data[@handleUnknown='dismiss']/plcopen:iecDecl")
+  EXPECT_EQ(pou.selectSingleNode(L"plcopen:addData/plcopen:data[@handleUnknown='discard']/plcopen:iecDecl")
                 .GetCDATAText(),
             CString(L"  PROGRAM Main\nVAR x : BOOL; END_VAR\n"));
   CXMLElement exclude = pou.selectSingleNode(L"./plcopen:addData/plcopen:data/plcopen:excludeFromBuild");

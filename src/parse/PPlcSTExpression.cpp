@@ -115,6 +115,7 @@ void CPPlcSTExpression::Reset() {
   m_nLastPartLine = m_nLastPartEnd = -1;
   m_strLiteral.Empty();
   m_pParamHandler.reset();
+  m_bRefuseInstance = false;
   if (m_pInstanceHandler) {
     m_pInstanceHandler->Reset();
     m_pInstanceHandler->SetTarget(nullptr);
@@ -210,6 +211,8 @@ CStateParser* CPPlcSTExpression::GetStateParser(const wchar_t* table) {
       m_pInstanceHandler->SetTarget(nullptr);
     } else {
       m_pInstanceHandler->SetEmptyTarget(m_calls.back().names.get());
+      m_pInstanceHandler->m_bRefuseInstance =
+          Engine() && !CallCanMatch(Engine()->GetTableStartIndex(), m_calls.back().formal);
     }
     return m_pInstanceHandler.get();
   }
@@ -230,6 +233,7 @@ void CPPlcSTExpression::InitState(const wchar_t* table) {
     CallState call;
     call.names = std::make_unique<CPlcSTObjList>(false);
     call.params = std::make_unique<CPlcSTObjList>(false);
+    call.formal = Is(table, L"stFuncCallNom");
     m_calls.push_back(std::move(call));
     m_lists.push_back(ListKind::Call);
   } else if (Is(table, L"stArrBase")) {
@@ -328,6 +332,7 @@ bool CPPlcSTExpression::StateReal(const CString& text, int id) {
 }
 
 bool CPPlcSTExpression::StateElem(const wchar_t* rawText, int id) {
+  if (m_bRefuseInstance) return false;
   const CString text(rawText);
   switch (id) {
     case ST_ELEM_MULDIV:
@@ -646,7 +651,10 @@ void CPPlcSTExpression::TabReturn(const wchar_t* table, bool ok) {
     }
     if (!m_lists.empty()) m_lists.pop_back();
   } else if (Is(table, L"stInstance")) {
-    if (m_pInstanceHandler) m_pInstanceHandler->SetTarget(nullptr);
+    if (m_pInstanceHandler) {
+      m_pInstanceHandler->SetTarget(nullptr);
+      m_pInstanceHandler->m_bRefuseInstance = false;
+    }
   }
 }
 
@@ -735,6 +743,50 @@ void CPPlcSTExpression::CompleteArray(ArrayState& a) {
 
 // ---------------------------------------------------------------------------
 // Calls
+
+bool CPPlcSTExpression::CallCanMatch(int first, bool formal) const {
+  const CParser* tokens = Engine() ? Engine()->GetParser() : nullptr;
+  if (!tokens) return true;
+  const int n = tokens->GetTokenCount();
+  auto is = [tokens](int i, const wchar_t* text) { return tokens->GetToken(i) == text; };
+  // Passes a bracket group that opens at i; the index after it, or -1.
+  auto skipGroup = [&](int i) {
+    int depth = 0;
+    for (; i < n; ++i) {
+      if (is(i, L"(") || is(i, L"[")) {
+        ++depth;
+      } else if (is(i, L")") || is(i, L"]")) {
+        if (--depth == 0) return i + 1;
+      }
+    }
+    return -1;
+  };
+  int i = first + 1;  // after the instance name
+  while (i > 0 && i < n) {
+    if (is(i, L"[")) {
+      i = skipGroup(i);
+    } else if (is(i, L"^") || StringStartsWith(tokens->GetToken(i).GetString(), L".") ||
+               StringStartsWith(tokens->GetToken(i).GetString(), L"^.")) {
+      ++i;
+    } else {
+      break;
+    }
+  }
+  if (i <= 0 || i >= n || !is(i, L"(")) return false;
+  if (!formal) return true;
+  if (i + 1 < n && is(i + 1, L")")) return true;
+  int depth = 0;
+  for (int j = i; j < n; ++j) {
+    if (is(j, L"(") || is(j, L"[")) {
+      ++depth;
+    } else if (is(j, L")") || is(j, L"]")) {
+      if (--depth == 0) return false;
+    } else if (depth == 1 && (is(j, L":=") || is(j, L"=>"))) {
+      return true;
+    }
+  }
+  return false;
+}
 
 void CPPlcSTExpression::FreeCall(CallState& call) {
   if (call.names) call.names->RemoveAll();

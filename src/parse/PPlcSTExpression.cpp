@@ -18,8 +18,6 @@ using Op = CPlcSTExprElement::STOpType;
 
 namespace {
 
-bool Is(const wchar_t* table, const wchar_t* name) { return table != nullptr && std::wcscmp(table, name) == 0; }
-
 bool StartsWithNoCase(const CString& text, const wchar_t* prefix) {
   return StringStartsWith(text.GetString(), prefix, true);
 }
@@ -58,10 +56,6 @@ bool IsDecimalReal(const CString& text) {
 }
 
 bool IsSign(const CString& text) { return text == L"+" || text == L"-"; }
-
-// Tables whose failure gives back what they added (elements, operators,
-// operator calls, parentheses). stExpression keeps its own rule.
-bool IsMarked(const wchar_t* table) { return table != nullptr && !Is(table, L"stExpression"); }
 
 // Replaces the first "%s" of piece by value.
 CString FillPiece(const CString& piece, const CString& value) {
@@ -194,17 +188,17 @@ void CPPlcSTExpression::PopMark(bool restore) {
   m_nDepth = mark.depth;
 }
 
-bool CPPlcSTExpression::IsMarkedTable(const wchar_t* table) { return IsMarked(table); }
 
 // ---------------------------------------------------------------------------
 // Callbacks
 
 CStateParser* CPPlcSTExpression::GetStateParser(const wchar_t* table) {
-  if (Is(table, L"stSimpleAssign") || Is(table, L"stOutAssign")) {
+  const STTable t = STTableOf(table);
+  if ((t == STTable::SimpleAssign) || (t == STTable::OutAssign)) {
     m_pParamHandler = std::make_unique<CPPlcSTAssign>(nullptr);
     return m_pParamHandler.get();
   }
-  if (Is(table, L"stInstance")) {
+  if ((t == STTable::Instance)) {
     if (!m_pInstanceHandler) m_pInstanceHandler = std::make_unique<CPPlcSTExpression>();
     if (m_calls.empty()) {
       ProgramError("PPlcSTCode", __LINE__, L"call instance outside a call");
@@ -220,30 +214,31 @@ CStateParser* CPPlcSTExpression::GetStateParser(const wchar_t* table) {
 }
 
 void CPPlcSTExpression::InitState(const wchar_t* table) {
+  const STTable t = STTableOf(table);
   // Pushed first: TabEnd and TabFailure pop it whatever happens here.
-  if (IsMarkedTable(table)) PushMark();
+  if (table && t != STTable::Expression) PushMark();
   if (!m_pTarget) {
     ProgramError("PPlcSTCode", __LINE__, L"expression without a target list");
     return;
   }
-  if (Is(table, L"stExpression")) {
+  if ((t == STTable::Expression)) {
     m_depths.push_back(m_nDepth);
     m_nDepth = 0;
-  } else if (Is(table, L"stFuncCall") || Is(table, L"stFuncCallNom")) {
+  } else if ((t == STTable::FuncCall) || (t == STTable::FuncCallNom)) {
     CallState call;
     call.names = std::make_unique<CPlcSTObjList>(false);
     call.params = std::make_unique<CPlcSTObjList>(false);
-    call.formal = Is(table, L"stFuncCallNom");
+    call.formal = (t == STTable::FuncCallNom);
     m_calls.push_back(std::move(call));
     m_lists.push_back(ListKind::Call);
-  } else if (Is(table, L"stArrBase")) {
+  } else if ((t == STTable::ArrBase)) {
     ArrayState array;
     array.indexStart = m_pTarget->GetCount();
     m_arrays.push_back(array);
     m_lists.push_back(ListKind::Index);
-  } else if (Is(table, L"stFuncOperator")) {
+  } else if ((t == STTable::FuncOperator)) {
     m_lists.push_back(ListKind::OperatorCall);
-  } else if (Is(table, L"stExpConstNoSign")) {
+  } else if ((t == STTable::ExpConstNoSign)) {
     m_strRealPrefix.Empty();
   }
 }
@@ -488,9 +483,10 @@ bool CPPlcSTExpression::StateElem(const wchar_t* rawText, int id) {
 }
 
 bool CPPlcSTExpression::TabEnd(const wchar_t* table) {
+  const STTable t = STTableOf(table);
   bool ok = true;
-  if (Is(table, L"stOperMulDiv") || Is(table, L"stOperAddSub") || Is(table, L"stOperCompar") ||
-      Is(table, L"stOperEqual")) {
+  if ((t == STTable::OperMulDiv) || (t == STTable::OperAddSub) || (t == STTable::OperCompar) ||
+      (t == STTable::OperEqual)) {
     if (m_operators.empty()) {
       ProgramError("PPlcSTCode", __LINE__, L"operator table without its operator");
       ok = false;
@@ -499,23 +495,23 @@ bool CPPlcSTExpression::TabEnd(const wchar_t* table) {
       m_operators.pop_back();
       AppendOperator(op.type, op.position);
     }
-  } else if (Is(table, L"stOperPower")) {
+  } else if ((t == STTable::OperPower)) {
     AppendOperator(Op::stOpPow, TableStartPosition());
-  } else if (Is(table, L"stOperMod")) {
+  } else if ((t == STTable::OperMod)) {
     AppendOperator(Op::stOpMod, TableStartPosition());
-  } else if (Is(table, L"stOperAnd")) {
+  } else if ((t == STTable::OperAnd)) {
     AppendOperator(Op::stOpAnd, TableStartPosition());
-  } else if (Is(table, L"stOperXor")) {
+  } else if ((t == STTable::OperXor)) {
     AppendOperator(Op::stOpXor, TableStartPosition());
-  } else if (Is(table, L"stOperOr")) {
+  } else if ((t == STTable::OperOr)) {
     AppendOperator(Op::stOpOr, TableStartPosition());
-  } else if (Is(table, L"stOperUnary")) {
+  } else if ((t == STTable::OperUnary)) {
     m_unary.push_back(m_pendingUnary);
-  } else if (Is(table, L"stExpUnary")) {
+  } else if ((t == STTable::ExpUnary)) {
     const Op unary = m_unary.empty() ? Op::stOpNone : m_unary.back();
     if (!m_unary.empty()) m_unary.pop_back();
     if (unary != Op::stOpNone) AppendOperator(unary, TableStartPosition());
-  } else if (Is(table, L"stExpression")) {
+  } else if ((t == STTable::Expression)) {
     if (m_nDepth == 0) {
       m_nDepth = m_depths.empty() ? 0 : m_depths.back();
       if (!m_depths.empty()) m_depths.pop_back();
@@ -523,7 +519,7 @@ bool CPPlcSTExpression::TabEnd(const wchar_t* table) {
       SetCode(ST_ERR_PARENTHESES, true);
       return false;
     }
-  } else if (Is(table, L"stArrNextDef")) {
+  } else if ((t == STTable::ArrNextDef)) {
     if (m_arrays.empty()) {
       ProgramError("PPlcSTCode", __LINE__, L"member index outside an array access");
       ok = false;
@@ -542,7 +538,7 @@ bool CPPlcSTExpression::TabEnd(const wchar_t* table) {
       for (int i = a.memberStart + 1; i < a.indexCount; ++i) a.pattern += L"|,%s";
       a.pattern += L"]";
     }
-  } else if (Is(table, L"stOSizeof")) {
+  } else if ((t == STTable::OSizeof)) {
     CPlcSTExprElement* last = m_pTarget ? CPlcSTExprElement::FromObject(m_pTarget->GetTail()) : nullptr;
     if (!last) {
       ProgramError("PPlcSTCode", __LINE__, L"SIZEOF without an operand");
@@ -550,15 +546,15 @@ bool CPPlcSTExpression::TabEnd(const wchar_t* table) {
     } else {
       last->text = CString(L"SIZE#") + last->text;
     }
-  } else if (Is(table, L"stFuncCall")) {
+  } else if ((t == STTable::FuncCall)) {
     ok = !m_calls.empty() && CompletePositionalCall(m_calls.back());
-  } else if (Is(table, L"stFuncCallNom")) {
+  } else if ((t == STTable::FuncCallNom)) {
     ok = !m_calls.empty() && CompleteFormalCall(m_calls.back());
-  } else if (Is(table, L"stArrBaseRef")) {
+  } else if ((t == STTable::ArrBaseRef)) {
     if (!m_arrays.empty()) m_arrays.back().caret = L"^";
-  } else if (Is(table, L"stFuncOperatorParenOpen")) {
+  } else if ((t == STTable::FuncOperatorParenOpen)) {
     m_opCalls.push_back(OperatorCall{});
-  } else if (Is(table, L"stFuncOperatorComma")) {
+  } else if ((t == STTable::FuncOperatorComma)) {
     if (m_opCalls.empty() || m_operators.empty()) {
       ProgramError("PPlcSTCode", __LINE__, L"operator call comma outside an operator call");
       ok = false;
@@ -570,7 +566,7 @@ bool CPPlcSTExpression::TabEnd(const wchar_t* table) {
         AppendOperator(m_operators.back().type, m_operators.back().position);
       ++call.argCount;
     }
-  } else if (Is(table, L"stFuncOperatorParenClose")) {
+  } else if ((t == STTable::FuncOperatorParenClose)) {
     if (m_opCalls.empty() || m_operators.empty()) {
       ProgramError("PPlcSTCode", __LINE__, L"operator call without its operator");
       ok = false;
@@ -595,48 +591,50 @@ bool CPPlcSTExpression::TabEnd(const wchar_t* table) {
       }
     }
   }
-  if (ok && IsMarkedTable(table)) PopMark(false);
+  if (ok && table && t != STTable::Expression) PopMark(false);
   return ok;
 }
 
 void CPPlcSTExpression::TabFailure(const wchar_t* table) {
-  if (Is(table, L"stExpression")) {
+  const STTable t = STTableOf(table);
+  if ((t == STTable::Expression)) {
     SetCode(ST_ERR_EXPRESSION, false);
     if (m_pTarget) m_pTarget->RemoveAll();
     m_nDepth = m_depths.empty() ? 0 : m_depths.back();
     if (!m_depths.empty()) m_depths.pop_back();
     return;
   }
-  if (Is(table, L"stOperUnary")) {
+  if ((t == STTable::OperUnary)) {
     m_unary.push_back(Op::stOpNone);
-  } else if (Is(table, L"stExpUnary")) {
+  } else if ((t == STTable::ExpUnary)) {
     if (!m_unary.empty()) m_unary.pop_back();
-  } else if (Is(table, L"stOAdr") || Is(table, L"stORef") || Is(table, L"stOSizeof")) {
+  } else if ((t == STTable::OAdr) || (t == STTable::ORef) || (t == STTable::OSizeof)) {
     // These tables are committed once their keyword matched: their failure
     // ends the parse, and their message stays the one reported instead of
     // the 1288 of the expressions the abandoned parse closes.
-    SetCode(Is(table, L"stOAdr") ? ST_ERR_ADR : Is(table, L"stORef") ? ST_ERR_REF : ST_ERR_SIZEOF, true);
-  } else if (Is(table, L"stFuncCall") || Is(table, L"stFuncCallNom")) {
+    SetCode((t == STTable::OAdr) ? ST_ERR_ADR : (t == STTable::ORef) ? ST_ERR_REF : ST_ERR_SIZEOF, true);
+  } else if ((t == STTable::FuncCall) || (t == STTable::FuncCallNom)) {
     if (m_calls.empty() || !m_calls.back().names)
       ProgramError("PPlcSTCode", __LINE__, L"failed call without a name list");
     else
       FreeCall(m_calls.back());
   }
-  if (IsMarkedTable(table)) PopMark(true);
+  if (table && t != STTable::Expression) PopMark(true);
 }
 
 void CPPlcSTExpression::TabReturn(const wchar_t* table, bool ok) {
-  if (Is(table, L"stFuncCall") || Is(table, L"stFuncCallNom")) {
+  const STTable t = STTableOf(table);
+  if ((t == STTable::FuncCall) || (t == STTable::FuncCallNom)) {
     if (!m_calls.empty()) m_calls.pop_back();
     if (!m_lists.empty()) m_lists.pop_back();
-  } else if (Is(table, L"stFuncOperator")) {
+  } else if ((t == STTable::FuncOperator)) {
     if (!m_lists.empty()) m_lists.pop_back();
-  } else if (Is(table, L"stOAdr") || Is(table, L"stORef")) {
+  } else if ((t == STTable::OAdr) || (t == STTable::ORef)) {
     if (ok) {
-      const bool adr = Is(table, L"stOAdr");
+      const bool adr = (t == STTable::OAdr);
       AppendOperator(adr ? Op::stOpAdr : Op::stOpRef, CurrentPosition(), adr ? L"ADR" : L"REF");
     }
-  } else if (Is(table, L"stSimpleAssign") || Is(table, L"stOutAssign")) {
+  } else if ((t == STTable::SimpleAssign) || (t == STTable::OutAssign)) {
     if (ok && m_pParamHandler) {
       if (m_calls.empty() || !m_calls.back().params)
         ProgramError("PPlcSTCode", __LINE__, L"parameter outside a call");
@@ -644,13 +642,13 @@ void CPPlcSTExpression::TabReturn(const wchar_t* table, bool ok) {
         m_calls.back().params->AddTail(m_pParamHandler->TakeFinished());
     }
     m_pParamHandler.reset();
-  } else if (Is(table, L"stArrBase")) {
+  } else if ((t == STTable::ArrBase)) {
     if (!m_arrays.empty()) {
       if (ok) CompleteArray(m_arrays.back());
       m_arrays.pop_back();
     }
     if (!m_lists.empty()) m_lists.pop_back();
-  } else if (Is(table, L"stInstance")) {
+  } else if ((t == STTable::Instance)) {
     if (m_pInstanceHandler) {
       m_pInstanceHandler->SetTarget(nullptr);
       m_pInstanceHandler->m_bRefuseInstance = false;

@@ -127,7 +127,9 @@ class CPPlcSTExpression : public CStateParser {
     CString caret;
   };
 
-  // What a table found when it began, restored when it fails.
+  // What a table found when it began, restored when it fails: every table
+  // but stExpression (which empties its whole list) gives back the
+  // elements, operators, operator calls and parentheses it added.
   struct Mark {
     int targetCount = 0;
     std::size_t operators = 0;
@@ -165,7 +167,6 @@ class CPPlcSTExpression : public CStateParser {
 
   void PushMark();
   void PopMark(bool restore);
-  static bool IsMarkedTable(const wchar_t* table);
 
   void CompleteArray(ArrayState& array);
   bool IsInOutVariable(const CString& path) const;

@@ -75,16 +75,17 @@ CPlcSTIf* CPPlcSTIf::TakeNode() {
 }
 
 CStateParser* CPPlcSTIf::GetStateParser(const wchar_t* table) {
-  if (Is(table, L"stMainIf") || Is(table, L"stElsIf") || Is(table, L"stElse")) {
+  const STTable t = STTableOf(table);
+  if ((t == STTable::MainIf) || (t == STTable::ElsIf) || (t == STTable::Else)) {
     delete m_pBranch;
     m_pBranch = new CPlcSTIfElem();
     return this;
   }
-  if (Is(table, L"stExpression")) {
+  if ((t == STTable::Expression)) {
     m_expression.SetEmptyTarget(m_pBranch ? &m_pBranch->condition : nullptr);
     return &m_expression;
   }
-  if (Is(table, L"stStatList")) {
+  if ((t == STTable::StatList)) {
     m_pStatsList->SetTarget(m_pBranch ? &m_pBranch->statements : nullptr);
     return m_pStatsList;
   }
@@ -92,14 +93,16 @@ CStateParser* CPPlcSTIf::GetStateParser(const wchar_t* table) {
 }
 
 void CPPlcSTIf::InitState(const wchar_t* table) {
-  if (!Is(table, L"stIf")) return;
+  const STTable t = STTableOf(table);
+  if (!(t == STTable::If)) return;
   m_stack.emplace_back(m_pNode, m_pBranch);
   m_pNode = new CPlcSTIf();
   m_pBranch = nullptr;
 }
 
 void CPPlcSTIf::TabFailure(const wchar_t* table) {
-  if (!Is(table, L"stIf")) return;
+  const STTable t = STTableOf(table);
+  if (!(t == STTable::If)) return;
   delete m_pBranch;
   delete m_pNode;
   Pop();
@@ -116,15 +119,16 @@ void CPPlcSTIf::TokenCompareNotify(const CString& text, bool matched, PRS_ELLOG 
 }
 
 void CPPlcSTIf::TabReturn(const wchar_t* table, bool ok) {
-  if (Is(table, L"stMainIf") || Is(table, L"stElsIf") || Is(table, L"stElse")) {
+  const STTable t = STTableOf(table);
+  if ((t == STTable::MainIf) || (t == STTable::ElsIf) || (t == STTable::Else)) {
     if (ok && m_pNode && m_pBranch) {
       m_pNode->ifElements.AddTail(m_pBranch);
-      if (Is(table, L"stElse")) m_pNode->bHasElse = 1;
+      if ((t == STTable::Else)) m_pNode->bHasElse = 1;
     } else {
       delete m_pBranch;
     }
     m_pBranch = nullptr;
-  } else if (Is(table, L"stExpression")) {
+  } else if ((t == STTable::Expression)) {
     m_expression.SetTarget(nullptr);
   }
 }
@@ -187,16 +191,17 @@ CPlcSTCase* CPPlcSTCase::TakeNode() {
 }
 
 CStateParser* CPPlcSTCase::GetStateParser(const wchar_t* table) {
-  if (Is(table, L"stExpression")) {
+  const STTable t = STTableOf(table);
+  if ((t == STTable::Expression)) {
     m_expression.SetEmptyTarget(m_pNode ? &m_pNode->selector : nullptr);
     return &m_expression;
   }
-  if (Is(table, L"stStatList")) return m_pStatsList;
-  if (Is(table, L"stCaseSelect")) {
+  if ((t == STTable::StatList)) return m_pStatsList;
+  if ((t == STTable::CaseSelect)) {
     m_pRange = std::make_unique<CPlcSTCaseRange>();
     return this;
   }
-  if (Is(table, L"stCaseElement") || Is(table, L"stElse")) {
+  if ((t == STTable::CaseElement) || (t == STTable::Else)) {
     delete m_pElement;
     m_pElement = new CPlcSTCaseElement();
     m_pStatsList->SetTarget(&m_pElement->statements);
@@ -206,13 +211,14 @@ CStateParser* CPPlcSTCase::GetStateParser(const wchar_t* table) {
 }
 
 void CPPlcSTCase::InitState(const wchar_t* table) {
-  if (Is(table, L"stCase")) {
+  const STTable t = STTableOf(table);
+  if ((t == STTable::Case)) {
     m_stack.push_back(Level{m_pNode, m_pElement, std::move(m_pRange)});
     m_pNode = new CPlcSTCase();
     m_pElement = nullptr;
-  } else if (Is(table, L"stCaseVal")) {
+  } else if ((t == STTable::CaseVal)) {
     m_strLabel.Empty();
-  } else if (Is(table, L"stCaseElement") || Is(table, L"stElse")) {
+  } else if ((t == STTable::CaseElement) || (t == STTable::Else)) {
     // The element's first token (its first label, or ELSE), one line down.
     if (m_pElement && GetCodeParser()) {
       m_pElement->sourceRef = GetCodeParser()->GetTableStartPosition();
@@ -239,7 +245,8 @@ void CPPlcSTCase::TokenCompareNotify(const CString& text, bool matched, PRS_ELLO
 }
 
 void CPPlcSTCase::TabReturn(const wchar_t* table, bool ok) {
-  if (Is(table, L"stCaseVal")) {
+  const STTable t = STTableOf(table);
+  if ((t == STTable::CaseVal)) {
     if (!ok || !m_pRange) return;
     if (m_pRange->fromValue.IsEmpty()) {
       m_pRange->fromValue = m_strLabel;
@@ -247,16 +254,16 @@ void CPPlcSTCase::TabReturn(const wchar_t* table, bool ok) {
     } else if (m_pRange->toValue.IsEmpty()) {
       m_pRange->toValue = m_strLabel;
     }
-  } else if (Is(table, L"stCaseSelect")) {
+  } else if ((t == STTable::CaseSelect)) {
     if (ok && m_pRange && m_pElement) m_pElement->ranges.push_back(*m_pRange);
     m_pRange.reset();
-  } else if (Is(table, L"stCaseElement") || Is(table, L"stElse")) {
+  } else if ((t == STTable::CaseElement) || (t == STTable::Else)) {
     if (ok && m_pNode && m_pElement)
       m_pNode->caseElements.AddTail(m_pElement);
     else
       delete m_pElement;
     m_pElement = nullptr;
-  } else if (Is(table, L"stStatList")) {
+  } else if ((t == STTable::StatList)) {
     // A label after the statements of an element reaches the error slot of
     // the statement list: that is where the element ends, not an error.
     CMsgParser* sink = Sink();
@@ -264,13 +271,14 @@ void CPPlcSTCase::TabReturn(const wchar_t* table, bool ok) {
       sink->SetLocked(false);
       m_pStatsList->ClearRootErrorToken();
     }
-  } else if (Is(table, L"stExpression")) {
+  } else if ((t == STTable::Expression)) {
     m_expression.SetTarget(nullptr);
   }
 }
 
 void CPPlcSTCase::TabFailure(const wchar_t* table) {
-  if (!Is(table, L"stCase")) return;
+  const STTable t = STTableOf(table);
+  if (!(t == STTable::Case)) return;
   if (!m_pNode) ProgramError("PPlcSTCode", __LINE__, L"failed CASE without its node");
   delete m_pElement;
   delete m_pNode;
@@ -304,17 +312,18 @@ CPlcSTFor* CPPlcSTFor::TakeNode() {
 }
 
 CStateParser* CPPlcSTFor::GetStateParser(const wchar_t* table) {
-  if (Is(table, L"stSimpleAssign")) return &m_assign;
-  if (Is(table, L"stForLimit")) {
+  const STTable t = STTableOf(table);
+  if ((t == STTable::SimpleAssign)) return &m_assign;
+  if ((t == STTable::ForLimit)) {
     m_expression.SetEmptyTarget(m_pNode ? &m_pNode->limit : nullptr);
     return this;
   }
-  if (Is(table, L"stByStep")) {
+  if ((t == STTable::ByStep)) {
     m_expression.SetEmptyTarget(m_pNode ? &m_pNode->increment : nullptr);
     return this;
   }
-  if (Is(table, L"stExpression")) return &m_expression;
-  if (Is(table, L"stStatList")) {
+  if ((t == STTable::Expression)) return &m_expression;
+  if ((t == STTable::StatList)) {
     m_pStatsList->SetTarget(m_pNode ? &m_pNode->statements : nullptr);
     return m_pStatsList;
   }
@@ -322,13 +331,15 @@ CStateParser* CPPlcSTFor::GetStateParser(const wchar_t* table) {
 }
 
 void CPPlcSTFor::InitState(const wchar_t* table) {
-  if (!Is(table, L"stFor")) return;
+  const STTable t = STTableOf(table);
+  if (!(t == STTable::For)) return;
   m_stack.push_back(m_pNode);
   m_pNode = new CPlcSTFor();
 }
 
 void CPPlcSTFor::TabFailure(const wchar_t* table) {
-  if (!Is(table, L"stFor")) return;
+  const STTable t = STTableOf(table);
+  if (!(t == STTable::For)) return;
   delete m_pNode;
   Pop();
 }
@@ -348,7 +359,8 @@ void CPPlcSTFor::TokenCompareNotify(const CString& text, bool matched, PRS_ELLOG
 }
 
 void CPPlcSTFor::TabReturn(const wchar_t* table, bool ok) {
-  if (Is(table, L"stSimpleAssign")) {
+  const STTable t = STTableOf(table);
+  if ((t == STTable::SimpleAssign)) {
     std::unique_ptr<CPlcSTAssignment> head(m_assign.TakeFinished());
     if (ok && head && m_pNode) {
       CPlcSTAssignment& init = m_pNode->initAssignment;
@@ -357,7 +369,7 @@ void CPPlcSTFor::TabReturn(const wchar_t* table, bool ok) {
       init.paramName = head->paramName;
       init.sourceRef = head->sourceRef;
     }
-  } else if (Is(table, L"stForLimit") || Is(table, L"stByStep")) {
+  } else if ((t == STTable::ForLimit) || (t == STTable::ByStep)) {
     m_expression.SetTarget(nullptr);
   }
 }
@@ -395,11 +407,12 @@ Node* CPPlcSTLoop<Node>::TakeNode() {
 
 template <class Node>
 CStateParser* CPPlcSTLoop<Node>::GetStateParser(const wchar_t* table) {
-  if (Is(table, L"stExpression")) {
+  const STTable t = STTableOf(table);
+  if ((t == STTable::Expression)) {
     m_expression.SetEmptyTarget(m_pNode ? &m_pNode->condition : nullptr);
     return &m_expression;
   }
-  if (Is(table, L"stStatList")) {
+  if ((t == STTable::StatList)) {
     m_pStatsList->SetTarget(m_pNode ? &m_pNode->statements : nullptr);
     return m_pStatsList;
   }
@@ -408,14 +421,16 @@ CStateParser* CPPlcSTLoop<Node>::GetStateParser(const wchar_t* table) {
 
 template <class Node>
 void CPPlcSTLoop<Node>::InitState(const wchar_t* table) {
-  if (!Is(table, m_table)) return;
+  const STTable t = STTableOf(table);
+  if (t != m_tableId) return;
   m_stack.push_back(m_pNode);
   m_pNode = new Node();
 }
 
 template <class Node>
 void CPPlcSTLoop<Node>::TabFailure(const wchar_t* table) {
-  if (!Is(table, m_table)) return;
+  const STTable t = STTableOf(table);
+  if (t != m_tableId) return;
   delete m_pNode;
   Pop();
 }
@@ -442,7 +457,8 @@ void CPPlcSTLoop<Node>::TokenCompareNotify(const CString& text, bool matched, PR
 
 template <class Node>
 void CPPlcSTLoop<Node>::TabReturn(const wchar_t* table, bool) {
-  if (Is(table, L"stExpression")) m_expression.SetTarget(nullptr);
+  const STTable t = STTableOf(table);
+  if ((t == STTable::Expression)) m_expression.SetTarget(nullptr);
 }
 
 template class CPPlcSTLoop<CPlcSTWhile>;
@@ -468,8 +484,9 @@ CPlcSTObject* CPPlcSTSubProg::TakeNode() {
 }
 
 CStateParser* CPPlcSTSubProg::GetStateParser(const wchar_t* table) {
-  if (Is(table, L"stSimpleAssign") || Is(table, L"stOutAssign")) return &m_assign;
-  if (Is(table, L"stInstance")) {
+  const STTable t = STTableOf(table);
+  if ((t == STTable::SimpleAssign) || (t == STTable::OutAssign)) return &m_assign;
+  if ((t == STTable::Instance)) {
     m_expression.SetEmptyTarget(m_pCall ? &m_pCall->instanceElements : nullptr);
     return &m_expression;
   }
@@ -477,7 +494,8 @@ CStateParser* CPPlcSTSubProg::GetStateParser(const wchar_t* table) {
 }
 
 void CPPlcSTSubProg::InitState(const wchar_t* table) {
-  if (!Is(table, L"stSubProg")) return;
+  const STTable t = STTableOf(table);
+  if (!(t == STTable::SubProg)) return;
   m_pReturn.reset();
   m_pCall = std::make_unique<CPlcSTBlockCall>();
   if (GetCodeParser()) m_pCall->callSiteRef = GetCodeParser()->GetTableStartPosition();
@@ -496,16 +514,18 @@ bool CPPlcSTSubProg::StateElem(const wchar_t*, int) {
 }
 
 void CPPlcSTSubProg::TabReturn(const wchar_t* table, bool ok) {
-  if (Is(table, L"stSimpleAssign") || Is(table, L"stOutAssign")) {
+  const STTable t = STTableOf(table);
+  if ((t == STTable::SimpleAssign) || (t == STTable::OutAssign)) {
     std::unique_ptr<CPlcSTAssignment> param(m_assign.TakeFinished());
     if (ok && param && m_pCall) m_pCall->paramAssignments.AddTail(param.release());
-  } else if (Is(table, L"stInstance")) {
+  } else if ((t == STTable::Instance)) {
     m_expression.SetTarget(nullptr);
   }
 }
 
 bool CPPlcSTSubProg::TabEnd(const wchar_t* table) {
-  if (!Is(table, L"stSubProg")) return true;
+  const STTable t = STTableOf(table);
+  if (!(t == STTable::SubProg)) return true;
   if (m_pReturn) return true;
   if (!m_pCall) return false;
   CPlcSTObjList& instance = m_pCall->instanceElements;
@@ -538,7 +558,8 @@ bool CPPlcSTSubProg::TabEnd(const wchar_t* table) {
 }
 
 void CPPlcSTSubProg::TabFailure(const wchar_t* table) {
-  if (!Is(table, L"stSubProg")) return;
+  const STTable t = STTableOf(table);
+  if (!(t == STTable::SubProg)) return;
   m_pCall.reset();
   m_pReturn.reset();
 }
@@ -555,7 +576,8 @@ void CPPlcSTVoidExpr::Reset() {
 }
 
 CStateParser* CPPlcSTVoidExpr::GetStateParser(const wchar_t* table) {
-  if (Is(table, L"stExpression")) {
+  const STTable t = STTableOf(table);
+  if ((t == STTable::Expression)) {
     m_expression.SetEmptyTarget(m_pNode ? &m_pNode->exprElements : nullptr);
     return &m_expression;
   }
@@ -563,7 +585,8 @@ CStateParser* CPPlcSTVoidExpr::GetStateParser(const wchar_t* table) {
 }
 
 void CPPlcSTVoidExpr::InitState(const wchar_t* table) {
-  if (!Is(table, L"stVoidExpr")) return;
+  const STTable t = STTableOf(table);
+  if (!(t == STTable::VoidExpr)) return;
   m_pNode = std::make_unique<CPlcSTAssignment>();
   m_pNode->bVoidExpression = true;
   if (GetCodeParser()) m_pNode->sourceRef = GetCodeParser()->GetTableStartPosition();
@@ -574,11 +597,13 @@ void CPPlcSTVoidExpr::TokenCompareNotify(const CString& text, bool matched, PRS_
 }
 
 void CPPlcSTVoidExpr::TabFailure(const wchar_t* table) {
-  if (Is(table, L"stVoidExpr")) m_pNode.reset();
+  const STTable t = STTableOf(table);
+  if ((t == STTable::VoidExpr)) m_pNode.reset();
 }
 
 void CPPlcSTVoidExpr::TabReturn(const wchar_t* table, bool) {
-  if (Is(table, L"stExpression")) m_expression.SetTarget(nullptr);
+  const STTable t = STTableOf(table);
+  if ((t == STTable::Expression)) m_expression.SetTarget(nullptr);
 }
 
 // ---------------------------------------------------------------------------
@@ -592,7 +617,8 @@ void CPPlcSTILBlock::Reset() {
 }
 
 void CPPlcSTILBlock::InitState(const wchar_t* table) {
-  if (!Is(table, L"stILBlock")) return;
+  const STTable t = STTableOf(table);
+  if (!(t == STTable::ILBlock)) return;
   m_pNode.reset();
   m_nMarks = 0;
   if (GetCodeParser()) m_start = GetCodeParser()->GetTableStartPosition();
@@ -603,7 +629,8 @@ void CPPlcSTILBlock::TokenCompareNotify(const CString& text, bool matched, PRS_E
 }
 
 bool CPPlcSTILBlock::TabEnd(const wchar_t* table) {
-  if (!Is(table, L"stILBlock")) return true;
+  const STTable t = STTableOf(table);
+  if (!(t == STTable::ILBlock)) return true;
   CCodeParser* engine = GetCodeParser();
   if (!engine) return false;
   m_pNode = std::make_unique<CPlcSTILBlock>();
@@ -615,7 +642,8 @@ bool CPPlcSTILBlock::TabEnd(const wchar_t* table) {
 }
 
 void CPPlcSTILBlock::TabFailure(const wchar_t* table) {
-  if (!Is(table, L"stILBlock")) return;
+  const STTable t = STTableOf(table);
+  if (!(t == STTable::ILBlock)) return;
   m_pNode.reset();
   if (m_nMarks == 1) SetCode(ST_ERR_IL_BLOCK, true);
 }
@@ -657,17 +685,18 @@ void CPPlcSTStatsList::Reset() {
 }
 
 CStateParser* CPPlcSTStatsList::GetStateParser(const wchar_t* table) {
+  const STTable t = STTableOf(table);
   CStateParser* handler = nullptr;
-  if (Is(table, L"stAssignment")) handler = m_pAssign.get();
-  else if (Is(table, L"stSubProg")) handler = m_pSubProg.get();
-  else if (Is(table, L"stCase")) handler = m_pCase.get();
-  else if (Is(table, L"stWhile")) handler = m_pWhile.get();
-  else if (Is(table, L"stWait")) handler = m_pWait.get();
-  else if (Is(table, L"stRepeat")) handler = m_pRepeat.get();
-  else if (Is(table, L"stIf")) handler = m_pIf.get();
-  else if (Is(table, L"stFor")) handler = m_pFor.get();
-  else if (Is(table, L"stVoidExpr")) handler = m_pVoidExpr.get();
-  else if (Is(table, L"stILBlock")) handler = m_pILBlock.get();
+  if ((t == STTable::Assignment)) handler = m_pAssign.get();
+  else if ((t == STTable::SubProg)) handler = m_pSubProg.get();
+  else if ((t == STTable::Case)) handler = m_pCase.get();
+  else if ((t == STTable::While)) handler = m_pWhile.get();
+  else if ((t == STTable::Wait)) handler = m_pWait.get();
+  else if ((t == STTable::Repeat)) handler = m_pRepeat.get();
+  else if ((t == STTable::If)) handler = m_pIf.get();
+  else if ((t == STTable::For)) handler = m_pFor.get();
+  else if ((t == STTable::VoidExpr)) handler = m_pVoidExpr.get();
+  else if ((t == STTable::ILBlock)) handler = m_pILBlock.get();
   if (!handler) return this;
   m_targets.push_back(m_pTarget);
   m_pTarget = nullptr;
@@ -676,8 +705,9 @@ CStateParser* CPPlcSTStatsList::GetStateParser(const wchar_t* table) {
 }
 
 void CPPlcSTStatsList::InitState(const wchar_t* table) {
+  const STTable t = STTableOf(table);
   if (!m_pTarget) ProgramError("PPlcSTCode", __LINE__, L"statement list without a target list");
-  if (Is(table, L"stStatList")) m_bStatementErrorToken = false;
+  if ((t == STTable::StatList)) m_bStatementErrorToken = false;
 }
 
 void CPPlcSTStatsList::TokenCompareNotify(const CString& text, bool matched, PRS_ELLOG flag) {
@@ -720,29 +750,30 @@ bool CPPlcSTStatsList::TabEnd(const wchar_t*) {
 void CPPlcSTStatsList::TabFailure(const wchar_t*) { m_pPending.reset(); }
 
 void CPPlcSTStatsList::TabReturn(const wchar_t* table, bool ok) {
+  const STTable t = STTableOf(table);
   CPlcSTObject* finished = nullptr;
-  if (Is(table, L"stAssignment")) {
+  if ((t == STTable::Assignment)) {
     std::unique_ptr<CPlcSTAssignment> assign(m_pAssign->TakeFinished());
     if (ok) finished = assign.release();
-  } else if (Is(table, L"stFor")) {
+  } else if ((t == STTable::For)) {
     if (ok) finished = m_pFor->TakeNode();
-  } else if (Is(table, L"stWhile")) {
+  } else if ((t == STTable::While)) {
     if (ok) finished = m_pWhile->TakeNode();
-  } else if (Is(table, L"stWait")) {
+  } else if ((t == STTable::Wait)) {
     if (ok) finished = m_pWait->TakeNode();
-  } else if (Is(table, L"stRepeat")) {
+  } else if ((t == STTable::Repeat)) {
     if (ok) finished = m_pRepeat->TakeNode();
-  } else if (Is(table, L"stIf")) {
+  } else if ((t == STTable::If)) {
     if (ok) finished = m_pIf->TakeNode();
-  } else if (Is(table, L"stCase")) {
+  } else if ((t == STTable::Case)) {
     if (ok) finished = m_pCase->TakeNode();
-  } else if (Is(table, L"stSubProg")) {
+  } else if ((t == STTable::SubProg)) {
     std::unique_ptr<CPlcSTObject> node(m_pSubProg->TakeNode());
     if (ok) finished = node.release();
-  } else if (Is(table, L"stVoidExpr")) {
+  } else if ((t == STTable::VoidExpr)) {
     std::unique_ptr<CPlcSTAssignment> node(m_pVoidExpr->TakeNode());
     if (ok) finished = node.release();
-  } else if (Is(table, L"stILBlock")) {
+  } else if ((t == STTable::ILBlock)) {
     std::unique_ptr<CPlcSTILBlock> node(m_pILBlock->TakeNode());
     if (ok) finished = node.release();
   } else {

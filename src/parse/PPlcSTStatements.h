@@ -16,6 +16,7 @@
 #include "build/PlcSTObject.h"
 #include "parse/PPlcSTAssign.h"
 #include "parse/PPlcSTExpression.h"
+#include "parse/STGrammar.h"
 #include "platform/CodeParser.h"
 #include "platform/SourceRef.h"
 
@@ -121,7 +122,8 @@ template <class Node>
 class CPPlcSTLoop : public CPPlcSTStatementBase {
  public:
   // table: "stWhile", "stWait" or "stRepeat".
-  CPPlcSTLoop(CPPlcSTStatsList* list, const wchar_t* table) : CPPlcSTStatementBase(list), m_table(table) {}
+  CPPlcSTLoop(CPPlcSTStatsList* list, const wchar_t* table)
+      : CPPlcSTStatementBase(list), m_table(table), m_tableId(STTableOf(table)) {}
   ~CPPlcSTLoop() override;
   Node* TakeNode();
   void Reset();
@@ -137,6 +139,7 @@ class CPPlcSTLoop : public CPPlcSTStatementBase {
   void Pop();
 
   const wchar_t* m_table;
+  STTable m_tableId;
   Node* m_pNode = nullptr;
   std::vector<Node*> m_stack;
 };

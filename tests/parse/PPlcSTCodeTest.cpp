@@ -329,8 +329,11 @@ TEST_F(PPlcSTCodeTest, NestedCallsParseInLinearTime) {
   for (int i = 0; i < 30; ++i) indexes += L"[b";
   for (int i = 0; i < 30; ++i) indexes += L"]";
   indexes += L";";
-  ProgramErrorCapture capture;  // the indexes name no arrays of the symbols
+  ProgramErrorCapture capture;
   EXPECT_TRUE(Parse(indexes.c_str()));
+  EXPECT_EQ(capture.Count(), 0u);
+  assign = As<CPlcSTAssignment>(At(0), stObjAssign);
+  EXPECT_EQ(assign->exprElements.GetCount(), 30);  // the innermost b[b], then one array base per enclosing access
 }
 
 TEST_F(PPlcSTCodeTest, EntryFailures) {

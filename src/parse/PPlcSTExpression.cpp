@@ -23,6 +23,7 @@ bool StartsWithNoCase(const CString& text, const wchar_t* prefix) {
 }
 
 bool StartsWithAnyNoCase(const CString& text, std::initializer_list<const wchar_t*> prefixes) {
+  if (text.Find(L'#') < 0) return false;  // every prefix ends with "#"
   for (const wchar_t* p : prefixes)
     if (StartsWithNoCase(text, p)) return true;
   return false;
@@ -79,6 +80,7 @@ const wchar_t* const* CPPlcSTExpression::TypedConstantPrefixes() {
 }
 
 bool CPPlcSTExpression::IsTypedConstantPrefix(const CString& text) {
+  if (text.IsEmpty() || text[text.GetLength() - 1] != L'#') return false;
   for (const wchar_t* const* p = TypedConstantPrefixes(); *p; ++p)
     if (text.CompareNoCase(*p) == 0) return true;
   return false;
@@ -195,7 +197,11 @@ void CPPlcSTExpression::PopMark(bool restore) {
 CStateParser* CPPlcSTExpression::GetStateParser(const wchar_t* table) {
   const STTable t = STTableOf(table);
   if ((t == STTable::SimpleAssign) || (t == STTable::OutAssign)) {
-    m_pParamHandler = std::make_unique<CPPlcSTAssign>(nullptr);
+    // One parameter is read at a time: the handler is reused, each time reset.
+    if (m_pParamHandler)
+      m_pParamHandler->Reset();
+    else
+      m_pParamHandler = std::make_unique<CPPlcSTAssign>(nullptr);
     return m_pParamHandler.get();
   }
   if ((t == STTable::Instance)) {
@@ -641,7 +647,7 @@ void CPPlcSTExpression::TabReturn(const wchar_t* table, bool ok) {
       else
         m_calls.back().params->AddTail(m_pParamHandler->TakeFinished());
     }
-    m_pParamHandler.reset();
+    if (m_pParamHandler) m_pParamHandler->Reset();
   } else if ((t == STTable::ArrBase)) {
     if (!m_arrays.empty()) {
       if (ok) CompleteArray(m_arrays.back());

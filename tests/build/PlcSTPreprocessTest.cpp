@@ -37,6 +37,7 @@ class TestTranslator : public CPlcSTPreprocess {
   using CPlcSTPreprocess::ResetILCode;
   using CPlcSTPreprocess::SimplifyChains;
   void SetOutput(CString* text) { pILText = text; }
+  void SetSource(const CString* text) { pSourceText = text; }
 };
 
 CPlcVar* NewVar(const wchar_t* name, const wchar_t* type, CLASSVAR cls = CLASSVAR_LOCAL) {
@@ -231,6 +232,13 @@ TEST_F(PlcSTPreprocessTest, ExpressionBoundsAndComments) {
   EXPECT_EQ(range.end, 8);
   CPlcSTObjList empty;
   EXPECT_EQ(translator_.GetExprBounds(&empty).end, 0);
+
+  // Source comments cannot close early.
+  const CString source(L"x := a (* c *) + b;");
+  translator_.SetSource(&source);
+  EXPECT_EQ(translator_.GetCommentText(5, 18), L"a /* c */ + b");
+  EXPECT_TRUE(translator_.GetCommentText(30, 40).IsEmpty());
+  translator_.SetSource(nullptr);
 }
 
 // ---------------------------------------------------------------------------

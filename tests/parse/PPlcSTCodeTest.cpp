@@ -367,3 +367,29 @@ TEST_F(PPlcSTCodeTest, EntryFailures) {
   EXPECT_EQ(Line(), 1);
   EXPECT_TRUE(list_.IsEmpty());
 }
+
+TEST_F(PPlcSTCodeTest, MissingKeywordsNameTheirMessage) {
+  const struct {
+    const wchar_t* body;
+    int code;
+    bool extended;
+  } cases[] = {
+      {L"IF a THEN x := 1;", ST_ERR_END_IF, false},
+      {L"IF a x := 1; END_IF;", ST_ERR_THEN, false},
+      {L"FOR i := 1 10 DO END_FOR;", ST_ERR_TO, false},
+      {L"FOR i := 1 TO 10 x := 1; END_FOR;", ST_ERR_DO, false},
+      {L"FOR i := 1 TO 10 DO x := 1;", ST_ERR_END_FOR, false},
+      {L"WHILE a DO x := 1;", ST_ERR_END_WHILE, false},
+      {L"REPEAT x := 1; END_REPEAT;", ST_ERR_UNTIL, false},
+      {L"REPEAT x := 1; UNTIL a ;", ST_ERR_END_REPEAT, false},
+      {L"WAITING a DO x := 1; ;", ST_ERR_END_WAITING, true},
+      {L"WAITING a x := 1; END_WAITING;", ST_ERR_DO, true},
+      {L"EXIT x := 1;", ST_ERR_SEMICOLON, false},
+      {L"IF a THEN x := 1; END_IF", ST_ERR_SEMICOLON, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_FALSE(Parse(c.body, c.extended)) << CString(c.body).str();
+    EXPECT_EQ(Code(), c.code) << CString(c.body).str();
+    EXPECT_FALSE(parser_->HasErrorToken()) << CString(c.body).str();
+  }
+}

@@ -129,8 +129,12 @@ class CPlcSTPreprocess {
   CSourceRef* pMessagePosition = nullptr;
   bool bSTExtensions;
 
- private:
+ protected:
+  // Sets the parent, the holding list and the last-statement flag of every
+  // statement, descending into the statement lists of compound statements.
   void LinkStatements(CPlcSTObjList& list, const CPlcSTObject* parent);
+
+ private:
   // In expression mode the tree must be the one assignment "var := expression".
   bool IsSingleExpressionAssignment(const CPlcSTObjList& statements) const;
   void DeclareCaseTemporaries();

@@ -33,6 +33,7 @@ class TestTranslator : public CPlcSTPreprocess {
   using CPlcSTPreprocess::GetIndentation;
   using CPlcSTPreprocess::IncrementIndentation;
   using CPlcSTPreprocess::IsDeferrableInstruction;
+  using CPlcSTPreprocess::LinkStatements;
   using CPlcSTPreprocess::ReplacePragmas;
   using CPlcSTPreprocess::ResetILCode;
   using CPlcSTPreprocess::SimplifyChains;
@@ -239,6 +240,35 @@ TEST_F(PlcSTPreprocessTest, ExpressionBoundsAndComments) {
   EXPECT_EQ(translator_.GetCommentText(5, 18), L"a /* c */ + b");
   EXPECT_TRUE(translator_.GetCommentText(30, 40).IsEmpty());
   translator_.SetSource(nullptr);
+}
+
+TEST_F(PlcSTPreprocessTest, LinkingSetsParentsListsAndLastStatements) {
+  CPlcSTObjList top;
+  auto* ifNode = new CPlcSTIf();
+  auto* branch = new CPlcSTIfElem();
+  auto* inner = new CPlcSTExit();
+  auto* innerLast = new CPlcSTReturn();
+  branch->statements.AddTail(inner);
+  branch->statements.AddTail(innerLast);
+  ifNode->ifElements.AddTail(branch);
+  auto* loop = new CPlcSTWhile();
+  auto* body = new CPlcSTExit();
+  loop->statements.AddTail(body);
+  top.AddTail(ifNode);
+  top.AddTail(loop);
+  translator_.LinkStatements(top, nullptr);
+
+  EXPECT_EQ(ifNode->GetParentStmtList(), &top);
+  EXPECT_FALSE(ifNode->HasParent());
+  EXPECT_FALSE(ifNode->GetIsLastStatement());
+  EXPECT_TRUE(loop->GetIsLastStatement());
+  // Inner statements have the IF itself as parent, not its branch.
+  EXPECT_EQ(inner->GetParent(), ifNode);
+  EXPECT_EQ(inner->GetParentStmtList(), &branch->statements);
+  EXPECT_FALSE(inner->GetIsLastStatement());
+  EXPECT_TRUE(innerLast->GetIsLastStatement());
+  EXPECT_EQ(body->GetParent(), loop);
+  EXPECT_TRUE(body->GetIsLastStatement());
 }
 
 // ---------------------------------------------------------------------------

@@ -1,7 +1,8 @@
 // ST parse throughput: a generated body of about 1 MB (assignments, IF,
 // CASE, FOR, positional and formal calls, indexed operands) parsed into its
-// statement tree, and calls nested 8, 16 and 24 deep, whose parse time must
-// grow with the depth, not double with every level.
+// statement tree; calls nested 8, 16 and 24 deep, whose parse time must grow
+// with the depth, not double with every level; and one expression of 1,000
+// and 8,000 computed array accesses, whose time must grow linearly.
 
 #include <benchmark/benchmark.h>
 
@@ -72,6 +73,13 @@ std::wstring MakeNested(int depth) {
   return text + L";\n";
 }
 
+// One assignment whose value adds terms computed array accesses.
+std::wstring MakeLongExpression(int terms) {
+  std::wstring text = L"x := 0";
+  for (int i = 0; i < terms; ++i) text += L" + arr[i + " + std::to_wstring(i) + L"]";
+  return text + L";\n";
+}
+
 bool ParseOnce(BenchModule& bench, const std::wstring& text) {
   CPlcErrors errors;
   CPlcSTObjList statements;
@@ -100,5 +108,15 @@ void BM_ParseNestedCalls(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ParseNestedCalls)->Arg(8)->Arg(16)->Arg(24)->Unit(benchmark::kMicrosecond);
+
+void BM_ParseLongExpression(benchmark::State& state) {
+  BenchModule bench;
+  const std::wstring text = MakeLongExpression(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    if (!ParseOnce(bench, text)) state.SkipWithError("parse failed");
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_ParseLongExpression)->Arg(1000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

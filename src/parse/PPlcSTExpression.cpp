@@ -223,10 +223,9 @@ void CPPlcSTExpression::InitState(const wchar_t* table) {
   const STTable t = STTableOf(table);
   // Pushed first: TabEnd and TabFailure pop it whatever happens here.
   if (table && t != STTable::Expression) PushMark();
-  if (!m_pTarget) {
-    ProgramError("PPlcSTCode", __LINE__, L"expression without a target list");
-    return;
-  }
+  // The stacks are kept in step even without a target: TabEnd, TabFailure
+  // and TabReturn pop them.
+  if (!m_pTarget) ProgramError("PPlcSTCode", __LINE__, L"expression without a target list");
   if ((t == STTable::Expression)) {
     m_depths.push_back(m_nDepth);
     m_nDepth = 0;
@@ -239,7 +238,7 @@ void CPPlcSTExpression::InitState(const wchar_t* table) {
     m_lists.push_back(ListKind::Call);
   } else if ((t == STTable::ArrBase)) {
     ArrayState array;
-    array.indexStart = m_pTarget->GetCount();
+    array.indexStart = m_pTarget ? m_pTarget->GetCount() : 0;
     m_arrays.push_back(array);
     m_lists.push_back(ListKind::Index);
   } else if ((t == STTable::FuncOperator)) {
@@ -689,15 +688,23 @@ void CPPlcSTExpression::CompleteArray(ArrayState& a) {
     ProgramError("PPlcSTCode", __LINE__, L"array access with fewer index elements than indexes");
     return;
   }
+  // The index elements are the last n of the list: reached from its end, so
+  // that long expressions with many accesses stay linear.
   std::vector<CPlcSTExprElement*> indexes;
   indexes.reserve(static_cast<std::size_t>(n));
-  m_pTarget->MoveFirst();
-  for (int i = a.indexStart; i < m_pTarget->GetCount(); ++i)
-    indexes.push_back(CPlcSTExprElement::FromObject(m_pTarget->GetAt(static_cast<unsigned long>(i))));
+  auto it = m_pTarget->end();
+  for (int i = 0; i < n; ++i) --it;
+  for (; it != m_pTarget->end(); ++it) {
+    CPlcSTExprElement* element = CPlcSTExprElement::FromObject(*it);
+    if (!element) {
+      ProgramError("PPlcSTCode", __LINE__, L"array index that is no expression element");
+      return;
+    }
+    indexes.push_back(element);
+  }
 
   bool computed = n > k;
   for (CPlcSTExprElement* e : indexes) {
-    if (!e) continue;
     if (!computed) {
       const CString& t = e->text;
       const int dot = t.Find(L'.', 1);

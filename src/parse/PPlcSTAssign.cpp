@@ -1,12 +1,10 @@
 #include "parse/PPlcSTAssign.h"
 
-#include <cwchar>
+#include "parse/STGrammar.h"
 
 namespace {
-bool Is(const wchar_t* table, const wchar_t* name) { return table != nullptr && std::wcscmp(table, name) == 0; }
-
-bool IsAssignTable(const wchar_t* table) {
-  return Is(table, L"stSimpleAssign") || Is(table, L"stInterfaceAssign") || Is(table, L"stOutAssign");
+bool IsAssignTable(STTable t) {
+  return t == STTable::SimpleAssign || t == STTable::InterfaceAssign || t == STTable::OutAssign;
 }
 }  // namespace
 
@@ -22,27 +20,30 @@ void CPPlcSTAssign::Reset() {
 }
 
 CStateParser* CPPlcSTAssign::GetStateParser(const wchar_t* table) {
-  if (Is(table, L"stVariable") || Is(table, L"stExpression")) {
+  const STTable t = STTableOf(table);
+  if ((t == STTable::Variable) || (t == STTable::Expression)) {
     if (!m_pCurrent) {
       m_expression.SetTarget(nullptr);
       return &m_expression;
     }
-    m_expression.SetEmptyTarget(Is(table, L"stVariable") ? &m_pCurrent->targetElements : &m_pCurrent->exprElements);
+    m_expression.SetEmptyTarget((t == STTable::Variable) ? &m_pCurrent->targetElements : &m_pCurrent->exprElements);
     return &m_expression;
   }
   return this;
 }
 
 void CPPlcSTAssign::InitState(const wchar_t* table) {
-  if (!IsAssignTable(table)) return;
+  const STTable t = STTableOf(table);
+  if (!IsAssignTable(t)) return;
   m_pCurrent = std::make_unique<CPlcSTAssignment>();
   if (CCodeParser* engine = GetCodeParser()) m_pCurrent->sourceRef = engine->GetTableStartPosition();
-  m_pCurrent->bOutputAssign = Is(table, L"stOutAssign");
-  m_pCurrent->bInterfaceAssign = Is(table, L"stInterfaceAssign");
+  m_pCurrent->bOutputAssign = (t == STTable::OutAssign);
+  m_pCurrent->bInterfaceAssign = (t == STTable::InterfaceAssign);
 }
 
 bool CPPlcSTAssign::TabEnd(const wchar_t* table) {
-  if (!IsAssignTable(table) || !m_pCurrent) return true;
+  const STTable t = STTableOf(table);
+  if (!IsAssignTable(t) || !m_pCurrent) return true;
   if (CCodeParser* engine = GetCodeParser()) m_pCurrent->sourceRef.m_nEnd = engine->GetLastConsumedPosition().m_nEnd;
   if (m_pCurrent->bInterfaceAssign && m_pCurrent->exprElements.GetCount() != 1) {
     if (CCodeParser* engine = GetCodeParser()) {
@@ -58,8 +59,9 @@ bool CPPlcSTAssign::TabEnd(const wchar_t* table) {
 }
 
 void CPPlcSTAssign::TabFailure(const wchar_t* table) {
-  if (!IsAssignTable(table)) return;
-  if (Is(table, L"stSimpleAssign") && !m_pParent) {
+  const STTable t = STTableOf(table);
+  if (!IsAssignTable(t)) return;
+  if ((t == STTable::SimpleAssign) && !m_pParent) {
     if (CCodeParser* engine = GetCodeParser())
       if (CMsgParser* sink = engine->GetMsgParser()) sink->SetCode(ST_ERR_ASSIGNMENT, false);
   }
@@ -67,5 +69,6 @@ void CPPlcSTAssign::TabFailure(const wchar_t* table) {
 }
 
 void CPPlcSTAssign::TabReturn(const wchar_t* table, bool) {
-  if (Is(table, L"stVariable") || Is(table, L"stExpression")) m_expression.SetTarget(nullptr);
+  const STTable t = STTableOf(table);
+  if ((t == STTable::Variable) || (t == STTable::Expression)) m_expression.SetTarget(nullptr);
 }

@@ -18,13 +18,12 @@ using Op = CPlcSTExprElement::STOpType;
 
 namespace {
 
-bool Is(const wchar_t* table, const wchar_t* name) { return table != nullptr && std::wcscmp(table, name) == 0; }
-
 bool StartsWithNoCase(const CString& text, const wchar_t* prefix) {
   return StringStartsWith(text.GetString(), prefix, true);
 }
 
 bool StartsWithAnyNoCase(const CString& text, std::initializer_list<const wchar_t*> prefixes) {
+  if (text.Find(L'#') < 0) return false;  // every prefix ends with "#"
   for (const wchar_t* p : prefixes)
     if (StartsWithNoCase(text, p)) return true;
   return false;
@@ -59,10 +58,6 @@ bool IsDecimalReal(const CString& text) {
 
 bool IsSign(const CString& text) { return text == L"+" || text == L"-"; }
 
-// Tables whose failure gives back what they added (elements, operators,
-// operator calls, parentheses). stExpression keeps its own rule.
-bool IsMarked(const wchar_t* table) { return table != nullptr && !Is(table, L"stExpression"); }
-
 // Replaces the first "%s" of piece by value.
 CString FillPiece(const CString& piece, const CString& value) {
   CString out(piece);
@@ -85,6 +80,7 @@ const wchar_t* const* CPPlcSTExpression::TypedConstantPrefixes() {
 }
 
 bool CPPlcSTExpression::IsTypedConstantPrefix(const CString& text) {
+  if (text.IsEmpty() || text[text.GetLength() - 1] != L'#') return false;
   for (const wchar_t* const* p = TypedConstantPrefixes(); *p; ++p)
     if (text.CompareNoCase(*p) == 0) return true;
   return false;
@@ -115,6 +111,7 @@ void CPPlcSTExpression::Reset() {
   m_nLastPartLine = m_nLastPartEnd = -1;
   m_strLiteral.Empty();
   m_pParamHandler.reset();
+  m_bRefuseInstance = false;
   if (m_pInstanceHandler) {
     m_pInstanceHandler->Reset();
     m_pInstanceHandler->SetTarget(nullptr);
@@ -193,23 +190,29 @@ void CPPlcSTExpression::PopMark(bool restore) {
   m_nDepth = mark.depth;
 }
 
-bool CPPlcSTExpression::IsMarkedTable(const wchar_t* table) { return IsMarked(table); }
 
 // ---------------------------------------------------------------------------
 // Callbacks
 
 CStateParser* CPPlcSTExpression::GetStateParser(const wchar_t* table) {
-  if (Is(table, L"stSimpleAssign") || Is(table, L"stOutAssign")) {
-    m_pParamHandler = std::make_unique<CPPlcSTAssign>(nullptr);
+  const STTable t = STTableOf(table);
+  if ((t == STTable::SimpleAssign) || (t == STTable::OutAssign)) {
+    // One parameter is read at a time: the handler is reused, each time reset.
+    if (m_pParamHandler)
+      m_pParamHandler->Reset();
+    else
+      m_pParamHandler = std::make_unique<CPPlcSTAssign>(nullptr);
     return m_pParamHandler.get();
   }
-  if (Is(table, L"stInstance")) {
+  if ((t == STTable::Instance)) {
     if (!m_pInstanceHandler) m_pInstanceHandler = std::make_unique<CPPlcSTExpression>();
     if (m_calls.empty()) {
       ProgramError("PPlcSTCode", __LINE__, L"call instance outside a call");
       m_pInstanceHandler->SetTarget(nullptr);
     } else {
       m_pInstanceHandler->SetEmptyTarget(m_calls.back().names.get());
+      m_pInstanceHandler->m_bRefuseInstance =
+          Engine() && !CallCanMatch(Engine()->GetTableStartIndex(), m_calls.back().formal);
     }
     return m_pInstanceHandler.get();
   }
@@ -217,29 +220,30 @@ CStateParser* CPPlcSTExpression::GetStateParser(const wchar_t* table) {
 }
 
 void CPPlcSTExpression::InitState(const wchar_t* table) {
+  const STTable t = STTableOf(table);
   // Pushed first: TabEnd and TabFailure pop it whatever happens here.
-  if (IsMarkedTable(table)) PushMark();
-  if (!m_pTarget) {
-    ProgramError("PPlcSTCode", __LINE__, L"expression without a target list");
-    return;
-  }
-  if (Is(table, L"stExpression")) {
+  if (table && t != STTable::Expression) PushMark();
+  // The stacks are kept in step even without a target: TabEnd, TabFailure
+  // and TabReturn pop them.
+  if (!m_pTarget) ProgramError("PPlcSTCode", __LINE__, L"expression without a target list");
+  if ((t == STTable::Expression)) {
     m_depths.push_back(m_nDepth);
     m_nDepth = 0;
-  } else if (Is(table, L"stFuncCall") || Is(table, L"stFuncCallNom")) {
+  } else if ((t == STTable::FuncCall) || (t == STTable::FuncCallNom)) {
     CallState call;
     call.names = std::make_unique<CPlcSTObjList>(false);
     call.params = std::make_unique<CPlcSTObjList>(false);
+    call.formal = (t == STTable::FuncCallNom);
     m_calls.push_back(std::move(call));
     m_lists.push_back(ListKind::Call);
-  } else if (Is(table, L"stArrBase")) {
+  } else if ((t == STTable::ArrBase)) {
     ArrayState array;
-    array.indexStart = m_pTarget->GetCount();
+    array.indexStart = m_pTarget ? m_pTarget->GetCount() : 0;
     m_arrays.push_back(array);
     m_lists.push_back(ListKind::Index);
-  } else if (Is(table, L"stFuncOperator")) {
+  } else if ((t == STTable::FuncOperator)) {
     m_lists.push_back(ListKind::OperatorCall);
-  } else if (Is(table, L"stExpConstNoSign")) {
+  } else if ((t == STTable::ExpConstNoSign)) {
     m_strRealPrefix.Empty();
   }
 }
@@ -328,6 +332,7 @@ bool CPPlcSTExpression::StateReal(const CString& text, int id) {
 }
 
 bool CPPlcSTExpression::StateElem(const wchar_t* rawText, int id) {
+  if (m_bRefuseInstance) return false;
   const CString text(rawText);
   switch (id) {
     case ST_ELEM_MULDIV:
@@ -483,9 +488,10 @@ bool CPPlcSTExpression::StateElem(const wchar_t* rawText, int id) {
 }
 
 bool CPPlcSTExpression::TabEnd(const wchar_t* table) {
+  const STTable t = STTableOf(table);
   bool ok = true;
-  if (Is(table, L"stOperMulDiv") || Is(table, L"stOperAddSub") || Is(table, L"stOperCompar") ||
-      Is(table, L"stOperEqual")) {
+  if ((t == STTable::OperMulDiv) || (t == STTable::OperAddSub) || (t == STTable::OperCompar) ||
+      (t == STTable::OperEqual)) {
     if (m_operators.empty()) {
       ProgramError("PPlcSTCode", __LINE__, L"operator table without its operator");
       ok = false;
@@ -494,23 +500,23 @@ bool CPPlcSTExpression::TabEnd(const wchar_t* table) {
       m_operators.pop_back();
       AppendOperator(op.type, op.position);
     }
-  } else if (Is(table, L"stOperPower")) {
+  } else if ((t == STTable::OperPower)) {
     AppendOperator(Op::stOpPow, TableStartPosition());
-  } else if (Is(table, L"stOperMod")) {
+  } else if ((t == STTable::OperMod)) {
     AppendOperator(Op::stOpMod, TableStartPosition());
-  } else if (Is(table, L"stOperAnd")) {
+  } else if ((t == STTable::OperAnd)) {
     AppendOperator(Op::stOpAnd, TableStartPosition());
-  } else if (Is(table, L"stOperXor")) {
+  } else if ((t == STTable::OperXor)) {
     AppendOperator(Op::stOpXor, TableStartPosition());
-  } else if (Is(table, L"stOperOr")) {
+  } else if ((t == STTable::OperOr)) {
     AppendOperator(Op::stOpOr, TableStartPosition());
-  } else if (Is(table, L"stOperUnary")) {
+  } else if ((t == STTable::OperUnary)) {
     m_unary.push_back(m_pendingUnary);
-  } else if (Is(table, L"stExpUnary")) {
+  } else if ((t == STTable::ExpUnary)) {
     const Op unary = m_unary.empty() ? Op::stOpNone : m_unary.back();
     if (!m_unary.empty()) m_unary.pop_back();
     if (unary != Op::stOpNone) AppendOperator(unary, TableStartPosition());
-  } else if (Is(table, L"stExpression")) {
+  } else if ((t == STTable::Expression)) {
     if (m_nDepth == 0) {
       m_nDepth = m_depths.empty() ? 0 : m_depths.back();
       if (!m_depths.empty()) m_depths.pop_back();
@@ -518,7 +524,7 @@ bool CPPlcSTExpression::TabEnd(const wchar_t* table) {
       SetCode(ST_ERR_PARENTHESES, true);
       return false;
     }
-  } else if (Is(table, L"stArrNextDef")) {
+  } else if ((t == STTable::ArrNextDef)) {
     if (m_arrays.empty()) {
       ProgramError("PPlcSTCode", __LINE__, L"member index outside an array access");
       ok = false;
@@ -537,7 +543,7 @@ bool CPPlcSTExpression::TabEnd(const wchar_t* table) {
       for (int i = a.memberStart + 1; i < a.indexCount; ++i) a.pattern += L"|,%s";
       a.pattern += L"]";
     }
-  } else if (Is(table, L"stOSizeof")) {
+  } else if ((t == STTable::OSizeof)) {
     CPlcSTExprElement* last = m_pTarget ? CPlcSTExprElement::FromObject(m_pTarget->GetTail()) : nullptr;
     if (!last) {
       ProgramError("PPlcSTCode", __LINE__, L"SIZEOF without an operand");
@@ -545,15 +551,15 @@ bool CPPlcSTExpression::TabEnd(const wchar_t* table) {
     } else {
       last->text = CString(L"SIZE#") + last->text;
     }
-  } else if (Is(table, L"stFuncCall")) {
+  } else if ((t == STTable::FuncCall)) {
     ok = !m_calls.empty() && CompletePositionalCall(m_calls.back());
-  } else if (Is(table, L"stFuncCallNom")) {
+  } else if ((t == STTable::FuncCallNom)) {
     ok = !m_calls.empty() && CompleteFormalCall(m_calls.back());
-  } else if (Is(table, L"stArrBaseRef")) {
+  } else if ((t == STTable::ArrBaseRef)) {
     if (!m_arrays.empty()) m_arrays.back().caret = L"^";
-  } else if (Is(table, L"stFuncOperatorParenOpen")) {
+  } else if ((t == STTable::FuncOperatorParenOpen)) {
     m_opCalls.push_back(OperatorCall{});
-  } else if (Is(table, L"stFuncOperatorComma")) {
+  } else if ((t == STTable::FuncOperatorComma)) {
     if (m_opCalls.empty() || m_operators.empty()) {
       ProgramError("PPlcSTCode", __LINE__, L"operator call comma outside an operator call");
       ok = false;
@@ -565,7 +571,7 @@ bool CPPlcSTExpression::TabEnd(const wchar_t* table) {
         AppendOperator(m_operators.back().type, m_operators.back().position);
       ++call.argCount;
     }
-  } else if (Is(table, L"stFuncOperatorParenClose")) {
+  } else if ((t == STTable::FuncOperatorParenClose)) {
     if (m_opCalls.empty() || m_operators.empty()) {
       ProgramError("PPlcSTCode", __LINE__, L"operator call without its operator");
       ok = false;
@@ -590,63 +596,68 @@ bool CPPlcSTExpression::TabEnd(const wchar_t* table) {
       }
     }
   }
-  if (ok && IsMarkedTable(table)) PopMark(false);
+  if (ok && table && t != STTable::Expression) PopMark(false);
   return ok;
 }
 
 void CPPlcSTExpression::TabFailure(const wchar_t* table) {
-  if (Is(table, L"stExpression")) {
+  const STTable t = STTableOf(table);
+  if ((t == STTable::Expression)) {
     SetCode(ST_ERR_EXPRESSION, false);
     if (m_pTarget) m_pTarget->RemoveAll();
     m_nDepth = m_depths.empty() ? 0 : m_depths.back();
     if (!m_depths.empty()) m_depths.pop_back();
     return;
   }
-  if (Is(table, L"stOperUnary")) {
+  if ((t == STTable::OperUnary)) {
     m_unary.push_back(Op::stOpNone);
-  } else if (Is(table, L"stExpUnary")) {
+  } else if ((t == STTable::ExpUnary)) {
     if (!m_unary.empty()) m_unary.pop_back();
-  } else if (Is(table, L"stOAdr") || Is(table, L"stORef") || Is(table, L"stOSizeof")) {
+  } else if ((t == STTable::OAdr) || (t == STTable::ORef) || (t == STTable::OSizeof)) {
     // These tables are committed once their keyword matched: their failure
     // ends the parse, and their message stays the one reported instead of
     // the 1288 of the expressions the abandoned parse closes.
-    SetCode(Is(table, L"stOAdr") ? ST_ERR_ADR : Is(table, L"stORef") ? ST_ERR_REF : ST_ERR_SIZEOF, true);
-  } else if (Is(table, L"stFuncCall") || Is(table, L"stFuncCallNom")) {
+    SetCode((t == STTable::OAdr) ? ST_ERR_ADR : (t == STTable::ORef) ? ST_ERR_REF : ST_ERR_SIZEOF, true);
+  } else if ((t == STTable::FuncCall) || (t == STTable::FuncCallNom)) {
     if (m_calls.empty() || !m_calls.back().names)
       ProgramError("PPlcSTCode", __LINE__, L"failed call without a name list");
     else
       FreeCall(m_calls.back());
   }
-  if (IsMarkedTable(table)) PopMark(true);
+  if (table && t != STTable::Expression) PopMark(true);
 }
 
 void CPPlcSTExpression::TabReturn(const wchar_t* table, bool ok) {
-  if (Is(table, L"stFuncCall") || Is(table, L"stFuncCallNom")) {
+  const STTable t = STTableOf(table);
+  if ((t == STTable::FuncCall) || (t == STTable::FuncCallNom)) {
     if (!m_calls.empty()) m_calls.pop_back();
     if (!m_lists.empty()) m_lists.pop_back();
-  } else if (Is(table, L"stFuncOperator")) {
+  } else if ((t == STTable::FuncOperator)) {
     if (!m_lists.empty()) m_lists.pop_back();
-  } else if (Is(table, L"stOAdr") || Is(table, L"stORef")) {
+  } else if ((t == STTable::OAdr) || (t == STTable::ORef)) {
     if (ok) {
-      const bool adr = Is(table, L"stOAdr");
+      const bool adr = (t == STTable::OAdr);
       AppendOperator(adr ? Op::stOpAdr : Op::stOpRef, CurrentPosition(), adr ? L"ADR" : L"REF");
     }
-  } else if (Is(table, L"stSimpleAssign") || Is(table, L"stOutAssign")) {
+  } else if ((t == STTable::SimpleAssign) || (t == STTable::OutAssign)) {
     if (ok && m_pParamHandler) {
       if (m_calls.empty() || !m_calls.back().params)
         ProgramError("PPlcSTCode", __LINE__, L"parameter outside a call");
       else
         m_calls.back().params->AddTail(m_pParamHandler->TakeFinished());
     }
-    m_pParamHandler.reset();
-  } else if (Is(table, L"stArrBase")) {
+    if (m_pParamHandler) m_pParamHandler->Reset();
+  } else if ((t == STTable::ArrBase)) {
     if (!m_arrays.empty()) {
       if (ok) CompleteArray(m_arrays.back());
       m_arrays.pop_back();
     }
     if (!m_lists.empty()) m_lists.pop_back();
-  } else if (Is(table, L"stInstance")) {
-    if (m_pInstanceHandler) m_pInstanceHandler->SetTarget(nullptr);
+  } else if ((t == STTable::Instance)) {
+    if (m_pInstanceHandler) {
+      m_pInstanceHandler->SetTarget(nullptr);
+      m_pInstanceHandler->m_bRefuseInstance = false;
+    }
   }
 }
 
@@ -677,15 +688,23 @@ void CPPlcSTExpression::CompleteArray(ArrayState& a) {
     ProgramError("PPlcSTCode", __LINE__, L"array access with fewer index elements than indexes");
     return;
   }
+  // The index elements are the last n of the list: reached from its end, so
+  // that long expressions with many accesses stay linear.
   std::vector<CPlcSTExprElement*> indexes;
   indexes.reserve(static_cast<std::size_t>(n));
-  m_pTarget->MoveFirst();
-  for (int i = a.indexStart; i < m_pTarget->GetCount(); ++i)
-    indexes.push_back(CPlcSTExprElement::FromObject(m_pTarget->GetAt(static_cast<unsigned long>(i))));
+  auto it = m_pTarget->end();
+  for (int i = 0; i < n; ++i) --it;
+  for (; it != m_pTarget->end(); ++it) {
+    CPlcSTExprElement* element = CPlcSTExprElement::FromObject(*it);
+    if (!element) {
+      ProgramError("PPlcSTCode", __LINE__, L"array index that is no expression element");
+      return;
+    }
+    indexes.push_back(element);
+  }
 
   bool computed = n > k;
   for (CPlcSTExprElement* e : indexes) {
-    if (!e) continue;
     if (!computed) {
       const CString& t = e->text;
       const int dot = t.Find(L'.', 1);
@@ -735,6 +754,50 @@ void CPPlcSTExpression::CompleteArray(ArrayState& a) {
 
 // ---------------------------------------------------------------------------
 // Calls
+
+bool CPPlcSTExpression::CallCanMatch(int first, bool formal) const {
+  const CParser* tokens = Engine() ? Engine()->GetParser() : nullptr;
+  if (!tokens) return true;
+  const int n = tokens->GetTokenCount();
+  auto is = [tokens](int i, const wchar_t* text) { return tokens->GetToken(i) == text; };
+  // Passes a bracket group that opens at i; the index after it, or -1.
+  auto skipGroup = [&](int i) {
+    int depth = 0;
+    for (; i < n; ++i) {
+      if (is(i, L"(") || is(i, L"[")) {
+        ++depth;
+      } else if (is(i, L")") || is(i, L"]")) {
+        if (--depth == 0) return i + 1;
+      }
+    }
+    return -1;
+  };
+  int i = first + 1;  // after the instance name
+  while (i > 0 && i < n) {
+    if (is(i, L"[")) {
+      i = skipGroup(i);
+    } else if (is(i, L"^") || StringStartsWith(tokens->GetToken(i).GetString(), L".") ||
+               StringStartsWith(tokens->GetToken(i).GetString(), L"^.")) {
+      ++i;
+    } else {
+      break;
+    }
+  }
+  if (i <= 0 || i >= n || !is(i, L"(")) return false;
+  if (!formal) return true;
+  if (i + 1 < n && is(i + 1, L")")) return true;
+  int depth = 0;
+  for (int j = i; j < n; ++j) {
+    if (is(j, L"(") || is(j, L"[")) {
+      ++depth;
+    } else if (is(j, L")") || is(j, L"]")) {
+      if (--depth == 0) return false;
+    } else if (depth == 1 && (is(j, L":=") || is(j, L"=>"))) {
+      return true;
+    }
+  }
+  return false;
+}
 
 void CPPlcSTExpression::FreeCall(CallState& call) {
   if (call.names) call.names->RemoveAll();

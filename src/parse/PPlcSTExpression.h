@@ -108,6 +108,7 @@ class CPPlcSTExpression : public CStateParser {
 
   struct CallState {
     int argCount = 1;
+    bool formal = false;
     std::unique_ptr<CPlcSTObjList> names;   // owning: the called name
     std::unique_ptr<CPlcSTObjList> params;  // owning: formal parameters
   };
@@ -126,7 +127,9 @@ class CPPlcSTExpression : public CStateParser {
     CString caret;
   };
 
-  // What a table found when it began, restored when it fails.
+  // What a table found when it began, restored when it fails: every table
+  // but stExpression (which empties its whole list) gives back the
+  // elements, operators, operator calls and parentheses it added.
   struct Mark {
     int targetCount = 0;
     std::size_t operators = 0;
@@ -164,12 +167,17 @@ class CPPlcSTExpression : public CStateParser {
 
   void PushMark();
   void PopMark(bool restore);
-  static bool IsMarkedTable(const wchar_t* table);
 
   void CompleteArray(ArrayState& array);
   bool IsInOutVariable(const CString& path) const;
 
   // Calls.
+  // Whether the call table that begins at the token index can match at all:
+  // an instance followed by "(", and for the formal form empty parentheses
+  // or a ":=" or "=>" directly inside them. A call that cannot match is
+  // refused at its first token, so that its arguments are not parsed for
+  // nothing (parse time would double with every nesting level).
+  bool CallCanMatch(int first, bool formal) const;
   CPlcFunction* ResolveCallee(CallState& call, CString& name) const;
   bool CompletePositionalCall(CallState& call);
   bool CompleteFormalCall(CallState& call);
@@ -196,6 +204,9 @@ class CPPlcSTExpression : public CStateParser {
   int m_nLastPartEnd = -1;
   CString m_strLiteral;
 
+  // Set on the instance handler of a call that cannot match: it refuses
+  // the instance's first token.
+  bool m_bRefuseInstance = false;
   std::unique_ptr<CPPlcSTAssign> m_pParamHandler;
   std::unique_ptr<CPPlcSTExpression> m_pInstanceHandler;
 };

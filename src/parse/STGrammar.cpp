@@ -1,5 +1,11 @@
 #include "parse/STGrammar.h"
 
+#include <cstdint>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
 bool s_isExtendedST = false;
 bool s_bSTKeywordsNoCase = true;
 
@@ -597,3 +603,123 @@ PRS_ELEM stTimeOfDay[] = {
     PrsElement(ST_ELEM_SECONDS),
     PrsEnd(),
 };
+
+STTable STTableOf(const wchar_t* name) {
+  static const std::unordered_map<std::wstring_view, STTable> kTables = {
+      {L"stStatList", STTable::StatList},
+      {L"stIf", STTable::If},
+      {L"stMainIf", STTable::MainIf},
+      {L"stElsIf", STTable::ElsIf},
+      {L"stElse", STTable::Else},
+      {L"stCase", STTable::Case},
+      {L"stCaseElement", STTable::CaseElement},
+      {L"stCaseSelect", STTable::CaseSelect},
+      {L"stCaseIntval", STTable::CaseIntval},
+      {L"stCaseVal", STTable::CaseVal},
+      {L"stCaseValCastNeg", STTable::CaseValCastNeg},
+      {L"stCaseValNegVal", STTable::CaseValNegVal},
+      {L"stCaseValOther", STTable::CaseValOther},
+      {L"stFor", STTable::For},
+      {L"stForLimit", STTable::ForLimit},
+      {L"stByStep", STTable::ByStep},
+      {L"stWhile", STTable::While},
+      {L"stWait", STTable::Wait},
+      {L"stRepeat", STTable::Repeat},
+      {L"stExit", STTable::Exit},
+      {L"stSubProg", STTable::SubProg},
+      {L"stFbInvoke", STTable::FbInvoke},
+      {L"stFbParams", STTable::FbParams},
+      {L"stFbIOAssign", STTable::FbIOAssign},
+      {L"stAssignment", STTable::Assignment},
+      {L"stSimpleAssign", STTable::SimpleAssign},
+      {L"stInterfaceAssign", STTable::InterfaceAssign},
+      {L"stOutAssign", STTable::OutAssign},
+      {L"stVoidExpr", STTable::VoidExpr},
+      {L"stILBlock", STTable::ILBlock},
+      {L"stExpression", STTable::Expression},
+      {L"stExpOr", STTable::ExpOr},
+      {L"stOperOr", STTable::OperOr},
+      {L"stExpXor", STTable::ExpXor},
+      {L"stOperXor", STTable::OperXor},
+      {L"stExpAnd", STTable::ExpAnd},
+      {L"stOperAnd", STTable::OperAnd},
+      {L"stExpEqual", STTable::ExpEqual},
+      {L"stOperEqual", STTable::OperEqual},
+      {L"stExpCompar", STTable::ExpCompar},
+      {L"stOperCompar", STTable::OperCompar},
+      {L"stExpAddSub", STTable::ExpAddSub},
+      {L"stOperAddSub", STTable::OperAddSub},
+      {L"stExpMulDiv", STTable::ExpMulDiv},
+      {L"stOperMulDivMod", STTable::OperMulDivMod},
+      {L"stOperMulDiv", STTable::OperMulDiv},
+      {L"stOperMod", STTable::OperMod},
+      {L"stExpPower", STTable::ExpPower},
+      {L"stOperPower", STTable::OperPower},
+      {L"stExpUnary", STTable::ExpUnary},
+      {L"stOperUnary", STTable::OperUnary},
+      {L"stExpPrimary", STTable::ExpPrimary},
+      {L"stExprParen", STTable::ExprParen},
+      {L"stOAdr", STTable::OAdr},
+      {L"stORef", STTable::ORef},
+      {L"stOSizeof", STTable::OSizeof},
+      {L"stFuncOperator", STTable::FuncOperator},
+      {L"stFuncOperatorParenOpen", STTable::FuncOperatorParenOpen},
+      {L"stFuncOperatorComma", STTable::FuncOperatorComma},
+      {L"stFuncOperatorParenClose", STTable::FuncOperatorParenClose},
+      {L"stFuncCallNom", STTable::FuncCallNom},
+      {L"stFuncCall", STTable::FuncCall},
+      {L"stParAssign", STTable::ParAssign},
+      {L"stInstance", STTable::Instance},
+      {L"stVariable", STTable::Variable},
+      {L"stArrBase", STTable::ArrBase},
+      {L"stArrBaseRef", STTable::ArrBaseRef},
+      {L"stArrNext", STTable::ArrNext},
+      {L"stArrNextDef", STTable::ArrNextDef},
+      {L"stExpConst", STTable::ExpConst},
+      {L"stExpConstNoSign", STTable::ExpConstNoSign},
+      {L"stExpConstSign", STTable::ExpConstSign},
+      {L"stSignedInteger", STTable::SignedInteger},
+      {L"stSign", STTable::Sign},
+      {L"stSignedCast", STTable::SignedCast},
+      {L"stDate", STTable::Date},
+      {L"stDateTime", STTable::DateTime},
+      {L"stTimeOfDay", STTable::TimeOfDay},
+  };
+  if (!name) return STTable::Unknown;
+  // The engine passes the rule names of the rows: their addresses find the
+  // table without hashing the text. Other texts are looked up by name.
+  static const std::unordered_map<const wchar_t*, STTable> kRows = [] {
+    std::unordered_map<const wchar_t*, STTable> rows;
+    std::vector<const PRS_ELEM*> pending = {stCodeRoot};
+    std::unordered_set<const PRS_ELEM*> seen;
+    while (!pending.empty()) {
+      const PRS_ELEM* table = pending.back();
+      pending.pop_back();
+      if (!seen.insert(table).second) continue;
+      for (const PRS_ELEM* row = table; row->type != PRS_END; ++row) {
+        if (row->type != PRS_TABLE) continue;
+        const auto it = kTables.find(row->name.text);
+        if (it != kTables.end()) rows.emplace(row->name.text, it->second);
+        pending.push_back(row->data.table);
+      }
+    }
+    return rows;
+  }();
+  // A small per-thread cache in front: handlers ask for the same few names
+  // over and over.
+  struct Slot {
+    const wchar_t* key = nullptr;
+    STTable value = STTable::Unknown;
+  };
+  thread_local Slot cache[128];
+  Slot& slot = cache[(reinterpret_cast<std::uintptr_t>(name) >> 3) & 127];
+  if (slot.key == name) return slot.value;
+  const auto row = kRows.find(name);
+  if (row != kRows.end()) {
+    slot.key = name;
+    slot.value = row->second;
+    return row->second;
+  }
+  const auto it = kTables.find(name);
+  return it == kTables.end() ? STTable::Unknown : it->second;
+}

@@ -1,0 +1,122 @@
+// ST parse throughput: a generated body of about 1 MB (assignments, IF,
+// CASE, FOR, positional and formal calls, indexed operands) parsed into its
+// statement tree; calls nested 8, 16 and 24 deep, whose parse time must grow
+// with the depth, not double with every level; and one expression of 1,000
+// and 8,000 computed array accesses, whose time must grow linearly.
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "build/PlcSTObject.h"
+#include "core/PlcErrors.h"
+#include "core/PlcFunction.h"
+#include "core/PlcModule.h"
+#include "core/PlcModuleSymbols.h"
+#include "core/PlcProgram.h"
+#include "parse/PPlcSTCode.h"
+#include "types/PlcVar.h"
+
+namespace {
+
+CPlcVar* NewVar(const wchar_t* name, const wchar_t* type, CLASSVAR cls) {
+  auto* var = new CPlcVar();
+  var->SetName(name);
+  var->GetType().SetType(type);
+  var->SetClass(cls);
+  return var;
+}
+
+// A program P with INT variables and an INT array, and a function F(IN1, IN2).
+struct BenchModule {
+  BenchModule() {
+    program = new CPlcProgram();
+    program->SetName(L"P");
+    module.AccessProgramsList().AddTail(program);
+    for (const wchar_t* name : {L"a", L"b", L"c", L"i", L"s", L"x"}) program->AddVar(NewVar(name, L"INT", CLASSVAR_LOCAL));
+    program->AddVar(NewVar(L"arr", L"INT", CLASSVAR_LOCAL));
+    auto* f = new CPlcFunction();
+    f->SetName(L"F");
+    f->AccessResultVar().GetType().SetType(L"INT");
+    f->AddVar(NewVar(L"IN1", L"INT", CLASSVAR_INPUT));
+    f->AddVar(NewVar(L"IN2", L"INT", CLASSVAR_INPUT));
+    module.AccessFunctionsList().AddTail(f);
+    symbols = std::make_unique<CPlcModuleSymbols>(&module, false, false);
+    symbols->SetPlcObjectContext(program);
+  }
+  CPlcModule module{L"BENCH", PLCMODULE_STANDARD};
+  CPlcProgram* program = nullptr;
+  std::unique_ptr<CPlcModuleSymbols> symbols;
+};
+
+std::wstring MakeBody(std::size_t bytes) {
+  std::wstring text;
+  for (int n = 0; text.size() < bytes; ++n) {
+    switch (n % 6) {
+      case 0: text += L"x := a + b * (c - " + std::to_wstring(n) + L") / 2;\n"; break;
+      case 1: text += L"IF a > b AND NOT (c = 0) THEN\n  x := arr[i + 1];\nELSIF a < 0 THEN\n  x := -a;\nELSE\n  x := 0;\nEND_IF;\n"; break;
+      case 2: text += L"CASE s OF\n  1, 3..5: x := 1;\n  -2: x := 2;\nELSE\n  x := 0;\nEND_CASE;\n"; break;
+      case 3: text += L"FOR i := 1 TO 10 BY 2 DO\n  arr[i] := arr[i] + i;\nEND_FOR;\n"; break;
+      case 4: text += L"x := F(a, b + 1) + F(IN2 := c);\n"; break;
+      default: text += L"WHILE x < 100 DO x := x + REAL#1.5E-3; END_WHILE;\n"; break;
+    }
+  }
+  return text;
+}
+
+std::wstring MakeNested(int depth) {
+  std::wstring text = L"x := ";
+  for (int i = 0; i < depth; ++i) text += L"F(a, ";
+  text += L"b";
+  for (int i = 0; i < depth; ++i) text += L")";
+  return text + L";\n";
+}
+
+// One assignment whose value adds terms computed array accesses.
+std::wstring MakeLongExpression(int terms) {
+  std::wstring text = L"x := 0";
+  for (int i = 0; i < terms; ++i) text += L" + arr[i + " + std::to_wstring(i) + L"]";
+  return text + L";\n";
+}
+
+bool ParseOnce(BenchModule& bench, const std::wstring& text) {
+  CPlcErrors errors;
+  CPlcSTObjList statements;
+  CPPlcSTCode parser;
+  parser.SetErrors(&errors);
+  parser.SetStatementList(&statements);
+  return parser.ParseCode(text.c_str(), bench.program, bench.symbols.get());
+}
+
+void BM_ParseSTBody(benchmark::State& state) {
+  BenchModule bench;
+  const std::wstring text = MakeBody(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    if (!ParseOnce(bench, text)) state.SkipWithError("parse failed");
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_ParseSTBody)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+
+void BM_ParseNestedCalls(benchmark::State& state) {
+  BenchModule bench;
+  const std::wstring text = MakeNested(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    if (!ParseOnce(bench, text)) state.SkipWithError("parse failed");
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ParseNestedCalls)->Arg(8)->Arg(16)->Arg(24)->Unit(benchmark::kMicrosecond);
+
+void BM_ParseLongExpression(benchmark::State& state) {
+  BenchModule bench;
+  const std::wstring text = MakeLongExpression(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    if (!ParseOnce(bench, text)) state.SkipWithError("parse failed");
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_ParseLongExpression)->Arg(1000)->Arg(8000)->Unit(benchmark::kMillisecond);
+
+}  // namespace

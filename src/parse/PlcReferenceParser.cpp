@@ -26,6 +26,14 @@ bool HasDereferencedClose(const wchar_t* text, int length, int from) {
   return false;
 }
 
+// The name is in one of the lists GetVariableList gives with constants and
+// generated variables but without externals. Looked up list by list, so that
+// a reference costs no copy of the unit's variables.
+bool IsUnitVariable(const CPlcProgram& unit, const CPlcIdent& name) {
+  return unit.FindInVariableLists(name) != nullptr || unit.GetGeneratedVarsList().FindByName(name) != nullptr ||
+         unit.GetTempVarsList().FindByName(name) != nullptr;
+}
+
 }  // namespace
 
 bool CPlcReferenceParser::ResolveReference(const wchar_t* text, int& position, CString& element,
@@ -135,9 +143,6 @@ bool CPlcVarInstanceParser::SetVarDefinition(const wchar_t* reference, const CPl
     unit = static_cast<const CPlcProgram*>(owner);
   }
 
-  CPlcObjList variables(true, false, nullptr);
-  unit->GetVariableList(variables, true, false, false, true);
-
   // Each element that is not a member is looked up among the unit's
   // variables; the search for its text starts where the walk stood before
   // it, so a member named like a variable is never taken for the variable.
@@ -157,7 +162,7 @@ bool CPlcVarInstanceParser::SetVarDefinition(const wchar_t* reference, const CPl
       const int dot = name.Find(L'.');
       if (dot >= 0) name = name.Left(dot);
     }
-    if (name.IsEmpty() || variables.FindByName(CPlcIdent(name)) == nullptr) continue;
+    if (name.IsEmpty() || !IsUnitVariable(*unit, CPlcIdent(name))) continue;
     const int at = definition.Find(name.GetString(), before);
     if (at >= 0) marks.push_back(at);
   }

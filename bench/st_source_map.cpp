@@ -47,8 +47,8 @@ void BM_ProcessSource(benchmark::State& state) {
   CPlcModuleSymbols symbols(&project.module, false, false);
   CPlcSTSourceMap map;
   for (auto _ : state) benchmark::DoNotOptimize(map.ProcessSource(project.unit, &symbols, false, L"Main.Inst"));
-  state.counters["lines_per_second"] =
-      benchmark::Counter(static_cast<double>(lines) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["lines_per_second"] = benchmark::Counter(
+      static_cast<double>(lines) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["rows"] = map.size();
 }
 BENCHMARK(BM_ProcessSource)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond);

@@ -186,9 +186,9 @@ void CPlcSTSourceMap::AddStatementsToMap(const CPlcSTObjList& statements) {
   }
 }
 
-int CPlcSTSourceMap::LineStartOf(int offset) const {
+int CPlcSTSourceMap::LineIndexOf(int offset) const {
   const auto after = std::upper_bound(m_lineStarts.begin(), m_lineStarts.end(), offset);
-  return after == m_lineStarts.begin() ? 0 : *(after - 1);
+  return after == m_lineStarts.begin() ? 0 : static_cast<int>(after - m_lineStarts.begin()) - 1;
 }
 
 void CPlcSTSourceMap::AddExpressionToMap(const CPlcSTObjList& expression) {
@@ -201,21 +201,33 @@ void CPlcSTSourceMap::AddExpressionToMap(const CPlcSTObjList& expression) {
     // A literal names no variable, neither itself nor through brackets inside it.
     if (CPPlcConst::GetConstType(element->text.GetString()) != TYVAR_UNDEF) continue;
 
-    // Offsets outside the expanded text (an element the parser made up) keep
-    // their place relative to the start of the text.
-    const bool inText = position.m_nStart >= 0 && position.m_nStart <= position.m_nEnd &&
-                        position.m_nEnd <= m_sourceText.GetLength();
-    const int lineStart = inText ? LineStartOf(position.m_nStart) : 0;
-    CharRange range{position.m_nStart - lineStart, position.m_nEnd - lineStart};
+    const bool inText =
+        position.m_nStart >= 0 && position.m_nStart <= position.m_nEnd && position.m_nEnd <= m_sourceText.GetLength();
+    if (!inText) {
+      // No text to place it in: the offsets stay as the parser gave them.
+      AddVarToMap(element->text, line, CharRange{position.m_nStart, position.m_nEnd});
+      continue;
+    }
 
-    if (inText && element->text.Find(L'[') > 0) {
+    // Offsets count from the start of the expanded text; an array access
+    // written over several lines puts its indexes on the lines after its own.
+    const int firstLine = LineIndexOf(position.m_nStart);
+    auto place = [&](int begin, int end, const CString& text) {
+      const int index = LineIndexOf(begin);
+      const int lineStart = m_lineStarts[static_cast<std::size_t>(index)];
+      AddVarToMap(text, line + static_cast<unsigned long>(index - firstLine),
+                  CharRange{begin - lineStart, end - lineStart});
+    };
+    int begin = position.m_nStart;
+    if (element->text.Find(L'[') > 0) {
       std::vector<Token> tokens;
       const CString source = m_sourceText.Mid(position.m_nStart, position.m_nEnd - position.m_nStart);
-      const bool placed = TokenizeSourceExpression(source, range.begin, tokens);
-      for (const Token& token : tokens) AddVarToMap(token.text, line, token.range);
-      if (placed) range.begin = range.end - 1;
+      const bool placed = TokenizeSourceExpression(source, position.m_nStart, tokens);
+      for (const Token& token : tokens) place(token.begin, token.end, token.text);
+      // The access itself then stands on its closing bracket.
+      if (placed && position.m_nEnd > position.m_nStart) begin = position.m_nEnd - 1;
     }
-    AddVarToMap(element->text, line, range);
+    place(begin, position.m_nEnd, element->text);
   }
 }
 
@@ -226,6 +238,7 @@ void CPlcSTSourceMap::AddVarToMap(const CString& text, unsigned long line, const
 }
 
 bool CPlcSTSourceMap::TokenizeSourceExpression(const CString& text, int offset, std::vector<Token>& tokens) {
+  auto isSeparator = [](wchar_t ch) { return ch == L',' || ch == L' ' || ch == L'\t' || ch == L'\r' || ch == L'\n'; };
   CString rest = text;
   for (;;) {
     const int open = rest.Find(L'[');
@@ -235,18 +248,17 @@ bool CPlcSTSourceMap::TokenizeSourceExpression(const CString& text, int offset, 
     inner.Trim();
     const int at = inner.IsEmpty() ? open + 1 : rest.Find(inner.GetString(), open + 1);
     if (at < 1) return false;
-    int piece = 0;
     const int length = inner.GetLength();
+    int piece = 0;
     while (piece < length) {
-      const wchar_t ch = inner[piece];
-      if (ch == L',' || ch == L' ' || ch == L'\t') {
+      if (isSeparator(inner[piece])) {
         ++piece;
         continue;
       }
       int stop = piece;
-      while (stop < length && inner[stop] != L',' && inner[stop] != L' ' && inner[stop] != L'\t') ++stop;
+      while (stop < length && !isSeparator(inner[stop])) ++stop;
       const int begin = offset + at + piece;
-      tokens.push_back(Token{inner.Mid(piece, stop - piece), CharRange{begin, begin + (stop - piece)}});
+      tokens.push_back(Token{inner.Mid(piece, stop - piece), begin, begin + (stop - piece)});
       piece = stop;
     }
     offset += close + 1;

@@ -83,9 +83,11 @@ class CPlcSTSourceMap {
   const_iterator end() const { return m_lineMap.end(); }
 
  private:
+  // An index operand with its offsets in the expanded text.
   struct Token {
     CString text;
-    CharRange range;
+    int begin;
+    int end;
   };
 
   void Clear();
@@ -94,12 +96,12 @@ class CPlcSTSourceMap {
   // Appends an occurrence unless the text is a literal.
   void AddVarToMap(const CString& text, unsigned long line, const CharRange& range);
   // The index operands of an array access written out (a[i, j].m[k]): the
-  // pieces of each bracket group, with their ranges from offset, the begin
-  // of the access on its line. False when a group cannot be placed; the
-  // tokens found before stay in tokens.
+  // pieces of each bracket group, split at commas and white space, with
+  // their offsets from offset, where the access begins. False when a group
+  // cannot be placed; the tokens found before stay in tokens.
   static bool TokenizeSourceExpression(const CString& text, int offset, std::vector<Token>& tokens);
-  // The start of the line of sourceText that holds offset.
-  int LineStartOf(int offset) const;
+  // The index of the line of sourceText that holds offset.
+  int LineIndexOf(int offset) const;
 
   LineMap m_lineMap;
   CString m_sourceText;

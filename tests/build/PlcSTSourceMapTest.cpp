@@ -158,6 +158,12 @@ TEST_F(STSourceMapTest, WithoutAnInstancePathNamesAreMarkedNowhere) {
   EXPECT_EQ(Line(0), (std::vector<Occurrence>{{L"x", 0, 1}, {L"i", 7, 8}, {L"a[i,2]", 11, 12}, {L"gTotal", 15, 21}}));
 }
 
+TEST_F(STSourceMapTest, IndexesOfAnAccessOverTwoLinesStandOnTheirOwnLines) {
+  ASSERT_TRUE(Process(L"x := a[i,\n j] + a[\ti ];"));
+  EXPECT_EQ(Line(0), (std::vector<Occurrence>{{L"x", 0, 1}, {L"i", 7, 8}}));
+  EXPECT_EQ(Line(1), (std::vector<Occurrence>{{L"j", 1, 2}, {L"a[i,j]", 2, 3}, {L"i", 9, 10}, {L"a[i]", 11, 12}}));
+}
+
 TEST_F(STSourceMapTest, WalksEveryStatementKindInOrder) {
   struct Case {
     const wchar_t* body;

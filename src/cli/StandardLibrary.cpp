@@ -18,9 +18,9 @@ bool ReadStandardLibrary(CPlcModule& module, CPlcErrors& errors) {
   reader.SetResource(&resource);
   reader.SetMsgParser(&sink);
   reader.SetErrors(&errors);
-  const int before = errors.NumErrors() + errors.NumWarnings() + errors.NumGenericMsgs();
+  const int before = errors.size();
   const bool loaded = reader.PreProcessPlcString(wide.GetString(), kStandardLibraryName);
-  return loaded && errors.NumErrors() + errors.NumWarnings() + errors.NumGenericMsgs() == before;
+  return loaded && errors.size() == before;
 }
 
 std::unique_ptr<CPlcModule> LoadStandardLibrary() {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 #include <string>
 
@@ -240,15 +241,20 @@ class BracketDictionary : public CDictionaryMng {
 };
 }  // namespace
 
+// The catalogue is built on first use with the texts of that moment, so the
+// lookup runs in a fresh copy of this program in which nothing has used it.
 TEST(NativeFunctions, TextsAreTranslatedWhenADictionaryIsRegistered) {
-  BracketDictionary dictionary;
-  CGlobalObject* previous = CGlobalObjectsCollection::RegisterObject(L"DICTIONARY", &dictionary);
-  // The catalogue keeps the texts of its first use; a signature made from a
-  // row now carries the translations.
-  const CPlcFunTypeDef def(GetNativeFunctionRows()[0]);
-  CGlobalObjectsCollection::RegisterObject(L"DICTIONARY", previous);
-  EXPECT_EQ(def.category, L"[Arithmetic]");
-  EXPECT_EQ(def.parDescriptions.at(0), L"[Value to get the absolute value for]");
-  EXPECT_TRUE(StartsWith(def.description, L"[Absolute value"));
-  EXPECT_EQ(def.parNames.at(0), L"#0") << "names are not translated";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        BracketDictionary dictionary;
+        CGlobalObjectsCollection::RegisterObject(L"DICTIONARY", &dictionary);
+        const CPlcFunTypeDef& abs = GetNativeFunctionInfo(L"ABS", nullptr);
+        const bool translated = abs.category == L"[Arithmetic]" &&
+                                abs.parDescriptions.at(0) == L"[Value to get the absolute value for]" &&
+                                StartsWith(abs.description, L"[Absolute value\n") && abs.parNames.at(0) == L"#0";
+        CGlobalObjectsCollection::UnregisterObject(L"DICTIONARY");
+        std::exit(translated ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }

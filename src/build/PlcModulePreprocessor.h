@@ -173,7 +173,9 @@ class CPlcModulePreprocessor : public CRuntimeMemReport {
   // its methods) and function of the module that the build did not reach, each
   // on its own through the per-unit compilation and the symbol tables of the
   // build, so that a library of blocks is checked as a whole. Their messages
-  // join the build's. compiled receives how many of them compiled; false when
+  // join the build's. Units with binary, embedded or abstract code are not
+  // compiled here and not counted (a block with methods is, for its
+  // methods). compiled receives how many of them compiled; false when
   // one failed (the others are still compiled), or without a successful build.
   bool CompileUnreachedUnits(int& compiled);
   // The variable phase: initial values and data-block aliases of every

@@ -95,6 +95,10 @@ bool CPlcModulePreprocessor::CompileUnreachedUnits(int& compiled) {
     for (CPlcObject* object : snapshot) {
       CPlcProgram* unit = CPlcObject::GetAsPOU(object);
       if (unit == nullptr || reached.count(unit) != 0 || unit->IsCompiled()) continue;
+      // Binary, embedded and abstract code is not compiled here: such a unit
+      // is neither compiled nor counted, unless it is a block whose methods are.
+      const CPlcFunctionBlock* block = unit->GetAsFunctionBlock();
+      if (unit->IsUneditableCode() && (block == nullptr || block->GetMethods().empty())) continue;
       if (IsCancelled()) return false;
       CPlcObjList one(true, false, nullptr);
       one.AddTail(unit);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <unordered_set>
@@ -9,6 +10,7 @@
 
 #include "build/PlcModulePreprocessor.h"
 #include "cli/Messages.h"
+#include "cli/StandardLibrary.h"
 #include "build/PlcOperator.h"
 #include "core/PlcErrors.h"
 #include "core/PlcFunctionBlock.h"
@@ -30,11 +32,12 @@ struct BuildOptions {
   bool order = false;
   bool lists = false;
   bool all = false;
+  bool standardLibrary = true;
   std::string listDir;
 };
 
 int Usage(const std::string& message) {
-  std::fprintf(stderr, "plcc build: %s (usage: plcc build FILE [--all] [--il] [--order] [--lists DIR])\n", message.c_str());
+  std::fprintf(stderr, "plcc build: %s (usage: plcc build FILE [--all] [--il] [--order] [--lists DIR] [--no-stdlib])\n", message.c_str());
   return 2;
 }
 
@@ -83,6 +86,8 @@ int RunBuild(int argc, char** argv) {
       options.il = true;
     } else if (arg == "--all") {
       options.all = true;
+    } else if (arg == "--no-stdlib") {
+      options.standardLibrary = false;
     } else if (arg == "--order") {
       options.order = true;
     } else if (arg == "--lists") {
@@ -105,6 +110,8 @@ int RunBuild(int argc, char** argv) {
   CPlcErrors errors;
   InstallPlccMessages(errors);
 
+  // The standard library is read before the user's file and merged behind it.
+  std::unique_ptr<CPlcModule> standard = options.standardLibrary ? LoadStandardLibrary() : nullptr;
   bool loaded = false;
   {
     CPPlcModule reader;
@@ -115,6 +122,7 @@ int RunBuild(int argc, char** argv) {
     const CString widePath(Utf8ToWide(options.path.data(), options.path.size()));
     loaded = reader.PreProcessPlc(widePath.GetString());
   }
+  if (loaded && standard) MergeStandardLibrary(module, *standard);
 
   bool built = false;
   bool allCompiled = true;

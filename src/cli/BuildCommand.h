@@ -1,6 +1,8 @@
 #pragma once
-// plcc build FILE [--il] [--order] [--lists DIR]: reads a module text (or
-// module XML) file, builds it and prints every message, then the build
+// plcc build FILE [--all] [--il] [--order] [--lists DIR] [--no-stdlib]:
+// reads the bundled standard library (unless --no-stdlib) and a module text
+// (or module XML) file, merges the library behind the file's units, builds
+// the result and prints every message, then the build
 // order and the allocation order (with --order, or always after a
 // successful build; see the source) and, with --il, each compiled unit's
 // generated IL with its pragmas. --lists DIR writes the build's list files

@@ -1,8 +1,10 @@
 #include "cli/CheckCommand.h"
 
 #include <cstdio>
+#include <memory>
 
 #include "cli/Messages.h"
+#include "cli/StandardLibrary.h"
 #include "core/PlcErrors.h"
 #include "core/PlcModule.h"
 #include "core/PlcResource.h"
@@ -21,13 +23,17 @@ void PrintLine(const CString& text) {
 
 }  // namespace
 
-int RunCheck(const std::string& path) {
+int RunCheck(const std::string& path, bool standardLibrary) {
   // Library and target modules need a workspace document; a standard module does not.
   CPlcModule module(L"check", PLCMODULE_STANDARD);
   CPlcResource resource;
   CMsgParser sink;
   CPlcErrors errors;
   InstallPlccMessages(errors);
+
+  // The standard library is read first and merged behind the user's units;
+  // the messages printed are the user's file's alone.
+  std::unique_ptr<CPlcModule> standard = standardLibrary ? LoadStandardLibrary() : nullptr;
 
   CPPlcModule parser;
   parser.SetModule(&module);
@@ -37,6 +43,7 @@ int RunCheck(const std::string& path) {
 
   const CString widePath(Utf8ToWide(path.data(), path.size()));
   const bool loaded = parser.PreProcessPlc(widePath.GetString());
+  if (loaded && standard) MergeStandardLibrary(module, *standard);
   for (const PLCERRREC& record : errors) PrintLine(CString(record.GetText()));
   std::fflush(stdout);
   return loaded && errors.NumErrors() == 0 && errors.NumGenericMsgs() == 0 ? 0 : 1;

@@ -1,8 +1,10 @@
 #pragma once
-// plcc check FILE: reads a module text (or module XML) file into a standard
-// module with a target resource and prints every message of the read, one a
-// line. Exit code 0 when the file loads without errors, 1 otherwise.
+// plcc check FILE [--no-stdlib]: reads a module text (or module XML) file
+// into a standard module with a target resource and prints every message of
+// the read, one a line; the bundled standard library is loaded first and
+// merged in, unless --no-stdlib. Exit code 0 when the file loads without
+// errors, 1 otherwise.
 
 #include <string>
 
-int RunCheck(const std::string& path);
+int RunCheck(const std::string& path, bool standardLibrary);

@@ -17,10 +17,13 @@ const char* kUsage =
     "\n"
     "commands:\n"
     "  info    print the library's version and a few of its texts\n"
-    "  build   build a module file: plcc build FILE [--all] [--il] [--order] [--lists DIR]\n"
+    "  build   build a module file: plcc build FILE [--all] [--il] [--order] [--lists DIR] [--no-stdlib]\n"
     "          compiles the units reachable from tasks and forced allocations;\n"
     "          --all also compiles every other program, function block and function\n"
-    "  check   FILE: read a module text file and print its messages\n"
+    "  check   FILE [--no-stdlib]: read a module text file and print its messages\n"
+    "\n"
+    "The IEC standard functions and function blocks (ABS, LIMIT, SEL, CONCAT,\n"
+    "INT_TO_REAL, TON, CTU, ...) are bundled and loaded first; --no-stdlib leaves them out.\n"
     "\n"
     "options:\n"
     "  --help      show this text\n"
@@ -80,8 +83,22 @@ int Dispatch(int argc, char** argv) {
     return Info();
   }
   if (first == "check") {
-    if (argc != 3) return Usage("check takes one file");
-    return RunCheck(argv[2]);
+    std::string path;
+    bool standardLibrary = true;
+    for (int i = 2; i < argc; ++i) {
+      const std::string arg = argv[i];
+      if (arg == "--no-stdlib") {
+        standardLibrary = false;
+      } else if (!arg.empty() && arg[0] == '-') {
+        return Usage(("unknown option '" + arg + "'").c_str());
+      } else if (!path.empty()) {
+        return Usage("check takes one file");
+      } else {
+        path = arg;
+      }
+    }
+    if (path.empty()) return Usage("check takes one file");
+    return RunCheck(path, standardLibrary);
   }
   if (first == "build") return RunBuild(argc - 2, argv + 2);
   if (!first.empty() && first[0] == '-') return Usage(("unknown option '" + first + "'").c_str());

@@ -146,6 +146,22 @@ TEST(UnitPhase, BinaryFunctionAddsNoDependency) {
   EXPECT_TRUE(m.Unit(L"Wrap")->GetAsFunction()->IsLeaf());
 }
 
+TEST(UnitPhase, CompilingUnreachedUnitsLeavesBinaryCodeOut) {
+  BuiltModule m;
+  ASSERT_TRUE(m.Load(L"FUNCTION Lib : INT { CODE:BINARY }\nVAR_INPUT a : INT; END_VAR\nEND_FUNCTION\n"
+                     L"FUNCTION_BLOCK Timer { CODE:BINARY }\nVAR_INPUT IN : BOOL; END_VAR\nEND_FUNCTION_BLOCK\n"
+                     L"FUNCTION_BLOCK Own { CODE:IL }\nVAR n : INT; END_VAR\nLD n\nST n\nEND_FUNCTION_BLOCK\n"))
+      << m.Messages();
+  ASSERT_TRUE(m.Build()) << m.Messages();
+  int compiled = -1;
+  EXPECT_TRUE(m.driver->CompileUnreachedUnits(compiled)) << m.Messages();
+  // Only the IL block is compiled and counted.
+  EXPECT_EQ(compiled, 1);
+  EXPECT_TRUE(m.Unit(L"Own")->IsCompiled());
+  EXPECT_FALSE(m.Unit(L"Lib")->IsCompiled());
+  EXPECT_FALSE(m.Unit(L"Timer")->IsCompiled());
+}
+
 TEST(UnitPhase, UnitsWithoutATranslatorAreNamedWithTheirLanguage) {
   struct Case {
     const wchar_t* text;

@@ -210,3 +210,91 @@ TEST(PlccBuild, ReadMessagesAreDescribed) {
   EXPECT_NE(run.out.find("error C4104:  invalid array dimension"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("description not found"), std::string::npos) << run.out;
 }
+
+// ---- the bundled standard library ----------------------------------------------------------
+
+namespace {
+
+const char* const kILWithStandardCalls =
+    "PROGRAM Main { CODE:IL }\n"
+    "VAR\n  x : INT;\n  y : INT;\n  t : TON;\n  done : BOOL;\nEND_VAR\n"
+    "  LD x\n  ABS\n  ST y\n"
+    "  LD TRUE\n  ST t.IN\n  LD T#1s\n  ST t.PT\n  CAL t\n"
+    "  LD t.Q\n  ST done\n"
+    "END_PROGRAM\n"
+    "PROGRAM Main WITH Fast;\n";
+
+}  // namespace
+
+TEST(PlccBuild, ILCallsOfStandardUnitsGiveTheBlockItsStorage) {
+  TempModule file(kILWithStandardCalls);
+  const BuildRun run = Build("'" + file.path + "' --order --il");
+  EXPECT_EQ(run.code, 0) << run.out;
+  EXPECT_EQ(run.out.find("compiled 1 unit\nbuild order:\n  PROGRAM Main\nallocation order:\n  FUNCTION BLOCK TON\n"
+                         "---- PROGRAM Main ----\n"),
+            0u)
+      << run.out;
+  const std::string il = Section(run.out, "---- PROGRAM Main ----");
+  EXPECT_NE(il.find("  LD x\n  ABS\n  ST y\n"), std::string::npos) << run.out;
+  EXPECT_NE(il.find("  CAL t\n"), std::string::npos) << run.out;
+  // IL does not resolve called names: without the library it builds too, and
+  // the instance of an unknown block gets no storage.
+  const BuildRun bare = Build("'" + file.path + "' --order --no-stdlib");
+  EXPECT_EQ(bare.code, 0) << bare.out;
+  EXPECT_EQ(bare.out, "compiled 1 unit\nbuild order:\n  PROGRAM Main\nallocation order:\nbuild succeeded\n");
+}
+
+TEST(PlccBuild, StandardUnitsAreNeverCompiledOrCounted) {
+  // With --all every unit of the user's module is compiled; the library's
+  // units are not, and the count and the IL leave them out.
+  TempModule file(kBlockLibrary);
+  const BuildRun run = Build("'" + file.path + "' --all --il --order");
+  EXPECT_EQ(run.code, 0) << run.out;
+  EXPECT_NE(run.out.find("compiled 2 units\n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("TON"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("---- FUNCTION ABS"), std::string::npos) << run.out;
+  EXPECT_EQ(Build("'" + file.path + "' --all --no-stdlib").out, "compiled 2 units\nbuild succeeded\n");
+}
+
+TEST(PlccBuild, AUserUnitOfAStandardNameIsTheOneUsed) {
+  // The user's own TON (IL, with a structure member) and ABS replace the
+  // library's: they are compiled and ordered, and no message is given.
+  TempModule file(
+      "TYPE Memo : STRUCT last : BOOL; END_STRUCT END_TYPE\n"
+      "FUNCTION ABS : INT { CODE:IL }\nVAR_INPUT v : INT; END_VAR\n  LD v\n  ST ABS\nEND_FUNCTION\n"
+      "FUNCTION_BLOCK TON { CODE:IL }\nVAR_INPUT IN : BOOL; END_VAR\nVAR m : Memo; END_VAR\n"
+      "  LD IN\n  ST m.last\nEND_FUNCTION_BLOCK\n"
+      "PROGRAM Main { CODE:IL }\nVAR t : TON; y : INT; END_VAR\n  LD 3\n  ABS\n  ST y\n  CAL t\nEND_PROGRAM\n"
+      "PROGRAM Main WITH Fast;\n");
+  const BuildRun run = Build("'" + file.path + "' --order");
+  EXPECT_EQ(run.code, 0) << run.out;
+  EXPECT_EQ(run.out,
+            "compiled 3 units\n"
+            "build order:\n"
+            "  FUNCTION ABS\n"
+            "  FUNCTION BLOCK TON\n"
+            "  PROGRAM Main\n"
+            "allocation order:\n"
+            "  STRUCT Memo\n"
+            "  FUNCTION BLOCK TON\n"
+            "build succeeded\n");
+  EXPECT_EQ(Build("'" + file.path + "' --order --no-stdlib").out, run.out);
+}
+
+TEST(PlccBuild, MessagesNameTheUsersLinesWithOrWithoutTheLibrary) {
+  // A read error and a build error: the same texts and lines either way.
+  TempModule broken("PROGRAM P\nVAR\n x : ARRAY[5..2] OF INT;\nEND_VAR\n{ CODE:IL }\nLD x\nEND_PROGRAM\n");
+  const BuildRun read = Build("'" + broken.path + "'");
+  EXPECT_EQ(read.code, 1) << read.out;
+  EXPECT_NE(read.out.find("C4104"), std::string::npos) << read.out;
+  EXPECT_EQ(Build("'" + broken.path + "' --no-stdlib").out, read.out);
+
+  std::string text = kBlockLibrary;
+  text.replace(text.find("  ST x\n"), 7, "  ST x y\n");
+  TempModule failing(text);
+  const BuildRun built = Build("'" + failing.path + "' --all");
+  EXPECT_EQ(built.code, 1) << built.out;
+  EXPECT_NE(built.out.find("GOOD(3) - error C4359:  y => invalid operand element\n"), std::string::npos)
+      << built.out;
+  EXPECT_EQ(Build("'" + failing.path + "' --all --no-stdlib").out, built.out);
+}

@@ -93,3 +93,23 @@ TEST(PlccCheck, NeedsExactlyOneFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PlccCheck, StandardLibraryAddsNoMessageAndCanBeLeftOut) {
+  CheckRun run = Check("'" + DemoPath() + "' --no-stdlib");
+  EXPECT_EQ(run.code, 0) << run.out;
+  EXPECT_EQ(run.out, "");
+  // A user's unit named like a standard one is no clash.
+  TempFile own("FUNCTION_BLOCK TON { CODE:IL }\nVAR_INPUT IN : BOOL; END_VAR\n  LD IN\nEND_FUNCTION_BLOCK\n");
+  EXPECT_EQ(Check("'" + own.path + "'").out, "");
+  // A message names the user's line, with the library as without it.
+  TempFile broken("PROGRAM P\nVAR\n x : ARRAY[5..2] OF INT;\nEND_VAR\n{ CODE:IL }\nLD x\nEND_PROGRAM\n");
+  const CheckRun with = Check("'" + broken.path + "'");
+  EXPECT_EQ(with.code, 1);
+  EXPECT_NE(with.out.find(broken.path + "(3)"), std::string::npos) << with.out;
+  EXPECT_EQ(Check("'" + broken.path + "' --no-stdlib").out, with.out);
+  EXPECT_EQ(Check("'" + broken.path + "' --no-stdlib --frobnicate").code, 2);
+}
+
+}  // namespace

@@ -13,11 +13,12 @@ CPlcSFCBodyServices::~CPlcSFCBodyServices() = default;
 
 SFCBodyConversion CPlcSFCBodyServices::GraphBodyToXML(const CString& text, TYSOURCE language, CString& xml) const {
   const wchar_t* rootName = language == TYSOURCE_LD ? L"LD" : L"FBD";
+  // Anything else (legacy text, another root) needs the FBD model's converter.
   if (!IsXMLString(text.GetString())) return SFCBodyConversion::Unavailable;
   CXMLDocument document;
-  if (!document.loadXML(text.GetString())) return SFCBodyConversion::Failed;
+  if (!document.loadXML(text.GetString())) return SFCBodyConversion::Unavailable;
   CXMLElement root = document.getDocumentElement();
-  if (root.empty() || root.GetNodeName() != rootName) return SFCBodyConversion::Failed;
+  if (root.empty() || root.GetNodeName() != rootName) return SFCBodyConversion::Unavailable;
   // Already the body's XML element: passed on as it was stored.
   xml = root.GetXML(false);
   return SFCBodyConversion::Done;

@@ -17,7 +17,9 @@ CPlcSFCObjList::CPlcSFCObjList(CPlcSFCObjList&& other) noexcept
 
 CPlcSFCObjList& CPlcSFCObjList::operator=(const CPlcSFCObjList& other) {
   if (this == &other) return *this;
-  Base elements(other);  // other may be a view of this list's own elements
+  // A view of this list's own elements changes nothing: releasing them would leave it dangling.
+  if (static_cast<const Base&>(*this) == static_cast<const Base&>(other)) return *this;
+  Base elements(other);
   DeleteOwned();
   Base::operator=(std::move(elements));
   m_bReferenceList = true;

@@ -302,6 +302,13 @@ TEST(SFCCopies, ViewsLeaveOriginalsWhole) {
   }
   EXPECT_EQ(static_cast<CPlcSFCAction*>(network->GetSteps()[0])->GetInputPins()[0]->GetObjectName(), L"IN1");
   {
+    // Assigning a network its own view keeps what it owns.
+    CPlcSFCNetwork view(*network);
+    static_cast<CPlcSFCNetwork&>(*network) = view;
+    EXPECT_FALSE(network->GetSteps().IsReferenceList());
+  }
+  EXPECT_EQ(network->GetSteps()[0]->GetObjectName(), L"S1");
+  {
     CPlcSFCAction stepCopy(*static_cast<CPlcSFCAction*>(network->GetSteps()[0]));
     EXPECT_EQ(stepCopy.GetNAction(), L"A0");
   }

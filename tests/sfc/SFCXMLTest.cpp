@@ -290,6 +290,7 @@ TEST_F(SFCXMLTest, BodiesByLanguage) {
   addBody(result->GetStepsList(), L"LEG", TYSOURCE_FBD, L"legacy network text");
   addBody(result->GetStepsList(), L"LDX", TYSOURCE_LD, L"<LD><network id=\"2\"/></LD>");
   addBody(result->GetStepsList(), L"E2", TYSOURCE_LD2, L"");
+  addBody(result->GetStepsList(), L"MIS", TYSOURCE_LD, L"<FBD><network id=\"3\"/></FBD>");
   addBody(result->GetStepsList(), L"SUBT", TYSOURCE_SFC, L"$N:NET1^ 100,50\n$E\n");
   addBody(result->GetTransList(), L"TL", TYSOURCE_LD, L"legacy LD");
 
@@ -306,7 +307,8 @@ TEST_F(SFCXMLTest, BodiesByLanguage) {
     CPlcObjList* steps = again->GetStepsList();
     EXPECT_EQ(Body(steps, 0)->GetSourceCode(), L"legacy network text");
     EXPECT_EQ(Body(steps, 0)->GetSrcType(), TYSOURCE_FBD);
-    EXPECT_EQ(Body(steps, 3)->GetSourceCode(), L"$N:NET1^ 100,50\n$E\n");
+    EXPECT_EQ(Body(steps, 3)->GetSourceCode(), L"<FBD><network id=\"3\"/></FBD>");
+    EXPECT_EQ(Body(steps, 4)->GetSourceCode(), L"$N:NET1^ 100,50\n$E\n");
     EXPECT_EQ(Body(again->GetTransList(), 0)->GetSourceCode(), L"legacy LD");
     EXPECT_EQ(XmlDifference(written, CPlcSFCCode::SerializeSFC(again.get(), true)), "");
   }

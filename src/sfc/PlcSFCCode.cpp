@@ -106,10 +106,16 @@ void CPlcSFCCode::Dump(const wchar_t* path) {
 }
 
 CString CPlcSFCCode::XMLSerialize() {
-  CXMLDocument document;
-  CXMLElement root = document.appendChild(L"SFC");
-  for (CPlcSFCObject* network : m_networks) network->XMLSerialize(root);
-  return root.GetXML(false);
+  try {
+    CXMLDocument document;
+    CXMLElement root = document.appendChild(L"SFC");
+    for (CPlcSFCObject* network : m_networks) network->XMLSerialize(root);
+    return root.GetXML(false);
+  } catch (const CXMLException& error) {
+    // A text that XML cannot hold (a control character in a comment, say).
+    ProgramError(kSource, __LINE__, error.Description().GetString());
+    return CString();
+  }
 }
 
 CPlcSFCParsingResult* CPlcSFCCode::Deserialize(const wchar_t* text, CPlcProgram* owner, int* messageCode,
@@ -192,8 +198,8 @@ CString CPlcSFCCode::XMLSerializeSFCwithStepsAndTrans(CPlcSFCParsingResult* resu
   CXMLElement root = document.getDocumentElement();
   const CPlcSFCBodyServices& services = CPlcSFCBodyServices::Get();
 
-  auto writeBody = [&](CXMLElement& section, const wchar_t* itemName, CPlcProgram& body, bool step,
-                       const CString& initial) {
+  auto writeBodyContent = [&](CXMLElement& section, const wchar_t* itemName, CPlcProgram& body, bool step,
+                              const CString& initial) {
     CXMLElement item = section.appendChild(itemName);
     const CString name = body.GetName().Get();
     item.setAttribute(L"name", name);
@@ -246,6 +252,15 @@ CString CPlcSFCCode::XMLSerializeSFCwithStepsAndTrans(CPlcSFCParsingResult* resu
     CString xml = SerializeSFC(nested, true);
     delete nested;
     if (xml.IsEmpty() || !AppendXML(source, xml)) ProgramError(kSource, __LINE__, L"SFC step body does not load");
+  };
+  auto writeBody = [&](CXMLElement& section, const wchar_t* itemName, CPlcProgram& body, bool step,
+                       const CString& initial) {
+    try {
+      writeBodyContent(section, itemName, body, step, initial);
+    } catch (const CXMLException& error) {
+      // A text that XML cannot hold: this body is left out, the others are written.
+      ProgramError(kSource, __LINE__, error.Description().GetString());
+    }
   };
 
   if (steps && !steps->IsEmpty()) {

@@ -1,4 +1,5 @@
 // The XML elements of the chart objects.
+#include "platform/ProgramError.h"
 #include "platform/XMLDocument.h"
 #include "sfc/PlcSFCObject.h"
 
@@ -131,8 +132,14 @@ void CPlcSFCNetwork::XMLSerialize(CXMLElement& parent) {
 }
 
 CString CPlcSFCNetwork::XMLSerializeToString() {
-  CXMLDocument document;
-  CXMLElement root = document.appendChild(L"tmpRoot");
-  XMLSerialize(root);
-  return root.GetXML(false);
+  try {
+    CXMLDocument document;
+    CXMLElement root = document.appendChild(L"tmpRoot");
+    XMLSerialize(root);
+    return root.GetXML(false);
+  } catch (const CXMLException& error) {
+    // A text that XML cannot hold (a control character in a comment, say).
+    ProgramError("PlcSFCObject", __LINE__, error.Description().GetString());
+    return CString();
+  }
 }

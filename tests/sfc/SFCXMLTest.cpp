@@ -406,3 +406,23 @@ TEST_F(SFCXMLTest, HolderCopiesAreViews) {
   EXPECT_EQ(Step(Network(*original), 0)->GetNAction(), L"A0");
   EXPECT_EQ(XmlDifference(ReadData("chart_all_kinds.xml"), CPlcSFCCode::SerializeSFC(original.get(), true)), "");
 }
+
+// Texts that XML cannot hold are internal errors, never exceptions out of the writers.
+TEST_F(SFCXMLTest, TextsXMLCannotHold) {
+  auto result = Read(L"<SFC><network order=\"N:N1\"><step id=\"ACT:S1\" type=\"Init\"><action name=\"A\" type=\"N\"/>"
+                     L"</step></network><steps><step name=\"A\"><sourceCode type=\"ST\"><![CDATA[x;]]></sourceCode>"
+                     L"</step><step name=\"B\"><sourceCode type=\"ST\"><![CDATA[y;]]></sourceCode></step></steps></SFC>");
+  ProgramErrorCapture errors;
+  Body(result->GetStepsList(), 0)->SetSourceCode(L"x := \x01;");
+  CXMLDocument document;
+  ASSERT_TRUE(document.loadXML(CPlcSFCCode::SerializeSFC(result.get(), true).GetString()));
+  EXPECT_EQ(errors.Count(), 1u);
+  EXPECT_FALSE(document.selectSingleNode(L"/SFC/steps/step[@name='A']/sourceCode").hasChildNodes());
+  EXPECT_EQ(document.selectSingleNode(L"/SFC/steps/step[@name='B']/sourceCode").GetText(), L"y;");
+
+  Step(Network(*result), 0)->SetComment(L"bad \x02 comment");
+  EXPECT_TRUE(CPlcSFCCode::SerializeSFC(result.get(), true).IsEmpty());
+  EXPECT_TRUE(Network(*result)->XMLSerializeToString().IsEmpty());
+  EXPECT_TRUE(result->GetSFCCode()->Serialize(true).IsEmpty());
+  EXPECT_EQ(errors.Count(), 5u);  // the body; the chart and its reload; the network; the chart again
+}

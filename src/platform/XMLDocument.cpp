@@ -591,6 +591,9 @@ void CarryProperties(const CXMLTree& from, CXMLTree& to) {
 // Serialises one node (not the document node) in the given encoding.
 std::string SaveNode(xmlNodePtr n, const char* encoding, bool indent) {
   xmlBufferPtr buf = Checked(xmlBufferCreate());
+  // The default scheme grows the buffer by exactly what each flush adds, which
+  // copies the whole text again per flush: doubling keeps large writes linear.
+  xmlBufferSetAllocationScheme(buf, XML_BUFFER_ALLOC_DOUBLEIT);
   int options = XML_SAVE_NO_DECL | XML_SAVE_AS_XML | (indent ? XML_SAVE_FORMAT : 0);
   xmlSaveCtxtPtr s = xmlSaveToBuffer(buf, encoding, options);
   if (!s) {

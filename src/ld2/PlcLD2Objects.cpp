@@ -137,11 +137,13 @@ LD2ObjectList& LD2ObjectList::operator=(const LD2ObjectList& other) {
 LD2ObjectList::~LD2ObjectList() { DeleteAll(); }
 
 void LD2ObjectList::AddTail(CPlcLD2Object* element) {
+  if (element == nullptr) return;
   elements_.push_back(element);
   ResetCursor();
 }
 
 void LD2ObjectList::InsertBefore(int index, CPlcLD2Object* element) {
+  if (element == nullptr) return;
   if (index < 0) index = 0;
   if (index >= GetCount()) {
     AddTail(element);
@@ -573,6 +575,13 @@ bool CPlcLD2ExeObject::HasVarIOByReference() const {
   }
 }
 
+CPlcLD2Pin* CPlcLD2ExeObject::EnoPin() const {
+  // Only a first output named "ENO" is the enable output: a box that lost it
+  // keeps its first ordinary output.
+  CPlcLD2Object* first = outputs.GetHead();
+  return first != nullptr && first->id == L"ENO" ? AsPin(first) : nullptr;
+}
+
 bool CPlcLD2ExeObject::HasEnablePins() const {
   const CPlcLD2Object* first = inputs.GetHead();
   return first != nullptr && first->id == L"EN";
@@ -713,7 +722,7 @@ bool CPlcLD2ExeObject::CanRemoveEnablePins(CPlcLD2Pin** enTarget, CPlcLD2Pin** e
     enFine = target != nullptr;
     if (target != nullptr && enTarget != nullptr) *enTarget = target;
   }
-  const CPlcLD2Pin* eno = static_cast<const CPlcLD2Pin*>(outputs.GetHead());
+  const CPlcLD2Pin* eno = EnoPin();
   if (eno == nullptr || !eno->outputLine) return enFine;
   CPlcLD2Pin* target = findFree(outputs, L"ENO");
   if (target == nullptr) return false;
@@ -726,7 +735,7 @@ bool CPlcLD2ExeObject::RemoveEnablePins() {
   CPlcLD2Pin* enoTarget = nullptr;
   if (!CanRemoveEnablePins(&enTarget, &enoTarget)) return false;
   CPlcLD2Pin* en = AsPin(inputs.GetHead());
-  CPlcLD2Pin* eno = AsPin(outputs.GetHead());
+  CPlcLD2Pin* eno = EnoPin();
   const bool moveTree = en->connected != nullptr && !IsValueObject(en->connected);
   const bool moveLine = eno != nullptr && eno->outputLine;
   if ((moveTree && enTarget == nullptr) || (moveLine && enoTarget == nullptr)) {

@@ -118,9 +118,10 @@ class LD2ObjectList {
   int GetSize() const { return GetCount(); }
   bool IsEmpty() const { return elements_.empty(); }
 
-  // Appends at the end.
+  // Appends at the end (a null element is ignored).
   void AddTail(CPlcLD2Object* element);
-  // Inserts before the element at index; at or past the end it appends.
+  // Inserts before the element at index; at or past the end it appends
+  // (a null element is ignored).
   void InsertBefore(int index, CPlcLD2Object* element);
   void AddHead(CPlcLD2Object* element) { InsertBefore(0, element); }
 
@@ -395,6 +396,8 @@ class CPlcLD2ExeObject : public CPlcLD2Object {
 
  private:
   void CalcAndLoadSignature();
+  // The first output when it is named "ENO", else null.
+  CPlcLD2Pin* EnoPin() const;
 };
 
 // A function block instance or a program call.

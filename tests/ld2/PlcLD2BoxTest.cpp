@@ -414,3 +414,32 @@ TEST(LD2Box, ByReferenceInOutPinsNeverTakeTheRung) {
   EXPECT_NE(Pin(box.inputs, 0)->connected, nullptr);
   EXPECT_EQ(LinePins(box.outputs), (Names{L"X$out"}));
 }
+
+TEST(LD2Box, RemovingEnOfABoxWithoutEnoKeepsItsOutputs) {
+  CPlcLD2Function box;
+  box.name = L"F";
+  Add(box.inputs, &box, NewPin(L"EN", TYVAR_BOOL, 2));
+  Add(box.inputs, &box, NewPin(L"A", TYVAR_BOOL, 2));
+  CPlcLD2Pin* q = Add(box.outputs, &box, NewPin(L"Q", TYVAR_BOOL, 1));
+  q->outputLine = true;
+  EXPECT_TRUE(box.RemoveEnablePins());
+  EXPECT_EQ(Ids(box.inputs), (Names{L"A"}));
+  EXPECT_EQ(Ids(box.outputs), (Names{L"Q"}));
+  EXPECT_EQ(LinePins(box.outputs), (Names{L"Q"}));
+}
+
+TEST(LD2Box, InOutEntryThatIsNoVariableStopsThePins) {
+  OptionGuard guard;
+  ProgramErrorCapture capture;
+  Function f(L"INT");
+  f.Add(L"A", CLASSVAR_INOUT, L"INT");
+  auto* stray = new CPlcFunctionBlock();
+  stray->SetName(L"STRAY");
+  f.unit.AccessInOutVars().AddTail(stray);
+  f.unit.AccessInOutVars().AddTail(Var(L"B", CLASSVAR_INOUT, L"INT"));
+  CPlcLD2Function box(&f.unit, false, false);
+  EXPECT_EQ(capture.Count(), 1u);
+  EXPECT_EQ(capture.Records()[0].file, "PlcLD2Objects");
+  EXPECT_EQ(Ids(box.inputs), (Names{L"EN", L"A$in"}));
+  EXPECT_EQ(Ids(box.outputs), (Names{L"ENO", L"A$out", L"F"}));
+}

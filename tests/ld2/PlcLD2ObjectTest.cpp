@@ -424,3 +424,24 @@ TEST(LD2Object, MakeUpperKeepsStringConstantsAndExpressions) {
   // Identifiers other than the pins' stay.
   EXPECT_EQ(net.contact->id, L"7");
 }
+
+TEST(LD2Object, DisableConditionIsAnIdentifier) {
+  OptionGuard guard;
+  CPlcIdent::SetCaseSensitivity(false);
+  CPlcLD2Network network;
+  network.SetDisableIfNotDefString(L"sim and not target");
+  EXPECT_EQ(network.GetDisableIfNotDefString(), L"sim and not target");
+  EXPECT_EQ(network.GetDisableCondition()->GetEncoding(), L"SIM AND NOT TARGET");
+  CPlcIdent::SetCaseSensitivity(true);
+  network.SetDisableIfNotDefString(L"sim");
+  EXPECT_EQ(network.GetDisableCondition()->GetEncoding(), L"sim");
+}
+
+TEST(LD2Object, ListsIgnoreNullElements) {
+  LD2ObjectList list;
+  list.AddTail(nullptr);
+  list.InsertBefore(0, nullptr);
+  EXPECT_TRUE(list.IsEmpty());
+  EXPECT_EQ(list.GetHead(), nullptr);
+  EXPECT_EQ(list.RemoveTail(), nullptr);
+}

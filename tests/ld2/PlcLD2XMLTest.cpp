@@ -484,3 +484,13 @@ TEST(LD2XML, SignatureOfABoxReadBackMatchesItsUnit) {
                                       &block.GetInOutVars(), false, false)),
             block.GetGraphicalSignature());
 }
+
+TEST(LD2XML, NestingBeyondTheParsersDepthIsRefused) {
+  std::wstring text = L"<LD2><network><assignment><input>";
+  for (int i = 0; i < 100000; ++i) text += L"<and>";
+  for (int i = 0; i < 100000; ++i) text += L"</and>";
+  text += L"</input></assignment></network></LD2>";
+  CPlcLD2Code code;
+  EXPECT_FALSE(code.XMLDeserialize(text.c_str()));
+  EXPECT_TRUE(code.networks.IsEmpty());
+}

@@ -92,6 +92,12 @@ TEST(PlccCheck, NeedsExactlyOneFile) {
   EXPECT_EQ(Check("a b").code, 2);
 }
 
+TEST(PlccCheck, LD2BodyWithADollarInACommentPrintsNothing) {
+  CheckRun run = Check("'" + std::string(RK_TEST_DATA_DIR) + "/ld2/price_comment.st'");
+  EXPECT_EQ(run.code, 0) << run.out;
+  EXPECT_EQ(run.out, "");
+}
+
 }  // namespace
 
 namespace {

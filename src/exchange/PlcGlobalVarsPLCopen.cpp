@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <set>
+#include <string>
 
 #include "core/PlcErrors.h"
 #include "exchange/XMLHelpers.h"

@@ -68,6 +68,10 @@ const PLCERR_TAB kPlccMessages[] = {
     {L'G', 8196, L"pointer to a pointer type"},
     {L'G', 8197, L"enumeration without elements"},
     {L'G', 8200, L"enumeration constant hidden by a global variable"},
+    {L'X', 2, L"no free name for a global variable; the rest of the list is not read"},
+    {L'X', 3, L"global variable renamed: its name belongs to another list"},
+    {L'X', 22, L"a list cannot be both constant and retain; the variable is read as a constant"},
+    {L'X', 40, L"element cannot be read"},
 };
 
 }  // namespace

@@ -15,6 +15,10 @@ inline constexpr const wchar_t* XHTML_NAMESPACE = L"http://www.w3.org/1999/xhtml
 // writes, so that its files and ours share the blocks they both understand.
 inline constexpr const wchar_t* PLCOPEN_VENDOR_DATA_BASE = L"http://www.3s-software.com/plcopenxml/";
 inline constexpr const wchar_t* PLCOPEN_DATA_INHERITANCE = L"datatypeinheritance";
+inline constexpr const wchar_t* PLCOPEN_DATA_GLOBALVARS = L"globalvars";
+inline constexpr const wchar_t* PLCOPEN_DATA_APPLICATION = L"application";
+inline constexpr const wchar_t* PLCOPEN_DATA_MIXEDATTRSVARLIST = L"mixedattrsvarlist";
+inline constexpr const wchar_t* PLCOPEN_DATA_ENUMVALUEDOCUMENTATION = L"enumvaluedocumentation";
 // The name of the library's own blocks (IEC declaration text, exclude from
 // build). Readers find these blocks by their content, not by this name.
 inline constexpr const wchar_t* PLCOPEN_LIBRARY_DATA_NAME = L"urn:rkplccmp:plcopenxml";

@@ -14,6 +14,7 @@
 #include "types/PlcIECDeclaration.h"
 #include "types/PlcType.h"
 
+class CXMLDocument;
 class CXMLElement;
 class CPlcModule;
 class CPlcVar;
@@ -70,6 +71,14 @@ class CPlcEnum : public CPlcObject, public CPlcObjectWithIECDeclaration {
 
   // Reads an enumeration element of the project XML format; module must not be null.
   void CreateFromXMLNode(const CXMLElement& element, const CPlcModule* module);
+
+  // PLCopen XML (TC6): a new, unattached "dataType" element for this
+  // enumeration, with the value descriptions in the vendor documentation
+  // block; and the reader of such an element into this empty enumeration. A
+  // second value of one name is reported (C4102) and dropped. XML-layer
+  // failures raise CXMLException; the prefix "plcopen" must be bound.
+  CXMLElement SaveToPLCopenXML(CXMLDocument& document) const;
+  void CreateFromPLCopenXML(const CXMLElement& dataType, CPlcErrors* errors, const wchar_t* sourceName);
 
  private:
   CPlcObjList m_elements;

@@ -15,7 +15,9 @@
 #include "types/PlcVar.h"
 #include "types/PlcVarGroup.h"
 
+class CPlcErrors;
 class CPlcModule;
+class CXMLDocument;
 class CXMLElement;
 
 // The result of AddGroup.
@@ -77,6 +79,19 @@ class CPlcGlobalVars : public CPlcObjList {
                          const CPlcModule* module);
   // The groups' declaration texts.
   bool CreateDeclarationFromXMLNode(const CXMLElement& section, const wchar_t* sourceName);
+
+  // PLCopen XML (TC6). The reader takes every global variable list below
+  // root (configurations, their resources, and the vendor blocks of CODESYS
+  // exports), each list into the group of its name; a list met twice adds
+  // nothing the second time. Always true.
+  bool CreateFromPLCopenXML(const CXMLElement& root, const wchar_t* sourceName, CPlcErrors* errors);
+  // One "globalVars" element into its group. False when a variable found no
+  // free name (X0002) or the list could not be read (X0040); a group made for
+  // the list is then discarded with its variables.
+  bool ProcessGlobalVarsGroupFromPLCopenXML(const CXMLElement& list, const wchar_t* sourceName, CPlcErrors* errors);
+  // A new "configuration" element whose resource holds every group's lists;
+  // addData (the project's) receives a vendor block with a copy of each list.
+  CXMLElement SaveToPLCopenXML(CXMLDocument& doc, const CXMLElement& addData) const;
 
  private:
   // A view made by copying owns neither its variables nor its groups.

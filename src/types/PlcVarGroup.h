@@ -7,6 +7,7 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <vector>
 
 #include "core/CompareDiff.h"
 #include "core/PlcErrors.h"
@@ -21,6 +22,7 @@
 class CPlcVar;
 class CPlcGlobalVars;
 class CPlcImageList;
+class CXMLDocument;
 class CXMLElement;
 
 class CPlcVarGroup : public CPlcObject, public CPlcObjectWithIECDeclaration {
@@ -96,6 +98,19 @@ class CPlcVarGroup : public CPlcObject, public CPlcObjectWithIECDeclaration {
 
   // An identifier-like form of a group name; "Ungrouped_vars" when nothing is left.
   static CString GetIECGroupName(CString name);
+
+  // PLCopen XML: the group's global variable lists ("globalVars"), made from
+  // the three lists GenerateGroupVars fills. Plain variables give a list
+  // named after the group; constants and retain variables give lists named
+  // after the group too when they are the group's only kind (single), else
+  // with "_$Constant" and "_$Retain" appended. No list for an empty kind.
+  std::vector<CXMLElement> SaveToPLCopenXML(CXMLDocument& doc, const CPlcObjList& plain,
+                                            const CPlcObjList& constants, const CPlcObjList& retains,
+                                            bool single) const;
+  // A new, unattached "globalVars" element with "name", "constant" and "retain".
+  static CXMLElement CreateGroupElementPLCopenXML(CXMLDocument& doc, CString name, bool constant, bool retain);
+  // Appends the "variable" element of each variable of vars to list.
+  static void AppendGroupVarsPLCopenXML(CXMLDocument& doc, const CXMLElement& list, const CPlcObjList& vars);
 
   // Pictures.
   bool XMLSaveImages(CXMLElement& element);

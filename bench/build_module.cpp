@@ -2,12 +2,29 @@
 // lines each (about 230,000 IL lines), one function they all call and one
 // task program that calls every block. Only CPlcModulePreprocessor::Execute
 // is timed; reading the module text is not.
+//
+// Options besides Google Benchmark's own:
+//   --large               also run the module of 20,000 blocks (ten times the size)
+//   --write_module=FILE   write the module text (UTF-8) to FILE and exit
+//   --blocks=N            the number of blocks --write_module writes (2,000 unless given)
+//
+// The instruction count and the peak memory of a whole build, reading
+// included, are measured on plcc with the written file (release build):
+//   bench_build_module --write_module=/tmp/module.st
+//   valgrind --tool=callgrind plcc build /tmp/module.st
+//   /usr/bin/time -v plcc build /tmp/module.st
+//
+// FIGURES
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "build/PlcModulePreprocessor.h"
 #include "build/PlcOperator.h"
@@ -21,6 +38,7 @@
 namespace {
 
 constexpr int kBlocks = 2000;
+constexpr int kLargeBlocks = 20000;
 constexpr int kStepsPerBlock = 27;  // four lines each
 
 struct GeneratedModule {
@@ -28,8 +46,8 @@ struct GeneratedModule {
   long lines = 0;
 };
 
-const GeneratedModule& Generate() {
-  static const GeneratedModule module = [] {
+GeneratedModule Build(int blocks) {
+  {
     GeneratedModule m;
     std::wstring& t = m.text;
     auto line = [&m, &t](const std::wstring& text) {
@@ -40,7 +58,7 @@ const GeneratedModule& Generate() {
     line(L"TYPE\n  Pair : STRUCT a : INT; b : INT; END_STRUCT\nEND_TYPE");
     line(L"FUNCTION Clamp : INT { CODE:IL }\nVAR_INPUT v : INT; END_VAR");
     line(L"  LD v\n  LT 0\n  JMPCN ok\n  LD 0\n  ST v\nok:\n  LD v\n  ST Clamp\nEND_FUNCTION");
-    for (int b = 0; b < kBlocks; ++b) {
+    for (int b = 0; b < blocks; ++b) {
       const std::wstring n = std::to_wstring(b);
       line(L"FUNCTION_BLOCK Block" + n + L" { CODE:IL }");
       line(L"VAR_INPUT in : INT; END_VAR\nVAR_OUTPUT out : INT; END_VAR\nVAR acc : INT; p : Pair; END_VAR");
@@ -54,9 +72,9 @@ const GeneratedModule& Generate() {
       line(L"  LD acc\n  ST p.a\n  ST out\nEND_FUNCTION_BLOCK");
     }
     line(L"PROGRAM Main { CODE:IL }\nVAR");
-    for (int b = 0; b < kBlocks; ++b) line(L"  i" + std::to_wstring(b) + L" : Block" + std::to_wstring(b) + L";");
+    for (int b = 0; b < blocks; ++b) line(L"  i" + std::to_wstring(b) + L" : Block" + std::to_wstring(b) + L";");
     line(L"END_VAR");
-    for (int b = 0; b < kBlocks; ++b) line(L"  CAL i" + std::to_wstring(b));
+    for (int b = 0; b < blocks; ++b) line(L"  CAL i" + std::to_wstring(b));
     line(L"END_PROGRAM\nPROGRAM Main WITH Cyclic;");
     // Lines counted as written, with the multi-line pieces counted once;
     // count the line feeds instead.
@@ -64,8 +82,14 @@ const GeneratedModule& Generate() {
     for (wchar_t c : t)
       if (c == L'\n') ++m.lines;
     return m;
-  }();
-  return module;
+  }
+}
+
+const GeneratedModule& Generate(int blocks) {
+  static const GeneratedModule small = Build(kBlocks);
+  if (blocks == kBlocks) return small;
+  static const GeneratedModule large = Build(kLargeBlocks);
+  return large;
 }
 
 struct Loaded {
@@ -76,7 +100,7 @@ struct Loaded {
 };
 
 void BM_ExecuteGeneratedModule(benchmark::State& state) {
-  const GeneratedModule& generated = Generate();
+  const GeneratedModule& generated = Generate(static_cast<int>(state.range(0)));
   bool ok = true;
   for (auto _ : state) {
     state.PauseTiming();
@@ -103,6 +127,50 @@ void BM_ExecuteGeneratedModule(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(generated.lines), benchmark::Counter::kIsIterationInvariantRate);
 }
 
+bool WriteModule(const char* path, int blocks) {
+  const GeneratedModule module = Build(blocks);
+  std::string utf8;
+  utf8.reserve(module.text.size());
+  for (wchar_t c : module.text) utf8 += static_cast<char>(c);  // the generated text is ASCII
+  std::FILE* file = std::fopen(path, "wb");
+  if (file == nullptr) return false;
+  const bool written = std::fwrite(utf8.data(), 1, utf8.size(), file) == utf8.size();
+  return std::fclose(file) == 0 && written;
+}
+
 }  // namespace
 
-BENCHMARK(BM_ExecuteGeneratedModule)->Unit(benchmark::kMillisecond)->Iterations(3);
+int main(int argc, char** argv) {
+  bool large = false;
+  const char* writePath = nullptr;
+  int blocks = kBlocks;
+  std::vector<char*> rest;
+  for (int i = 0; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (i > 0 && arg == "--large") {
+      large = true;
+    } else if (i > 0 && arg.starts_with("--write_module=")) {
+      writePath = argv[i] + std::strlen("--write_module=");
+    } else if (i > 0 && arg.starts_with("--blocks=")) {
+      blocks = std::atoi(argv[i] + std::strlen("--blocks="));
+    } else {
+      rest.push_back(argv[i]);
+    }
+  }
+  if (writePath != nullptr) {
+    if (blocks <= 0 || !WriteModule(writePath, blocks)) {
+      std::fprintf(stderr, "cannot write the module to %s\n", writePath);
+      return 1;
+    }
+    return 0;
+  }
+  auto* bench = benchmark::RegisterBenchmark("BM_ExecuteGeneratedModule", BM_ExecuteGeneratedModule);
+  bench->Arg(kBlocks)->Unit(benchmark::kMillisecond)->Iterations(3);
+  if (large) bench->Arg(kLargeBlocks)->Iterations(1);
+  int restCount = static_cast<int>(rest.size());
+  benchmark::Initialize(&restCount, rest.data());
+  if (benchmark::ReportUnrecognizedArguments(restCount, rest.data())) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

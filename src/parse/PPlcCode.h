@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "parse/PPlcPragma.h"
@@ -172,4 +173,6 @@ class CPPlcCode : public CStateParser {
   int m_nLineLabels = 0;
   std::int32_t m_nLineCounter = 0;
   CPlcInstr* m_pLineLastInstr = nullptr;
+  struct OperatorIndex;
+  std::unique_ptr<OperatorIndex> m_pOpIndex;  // the operators by name, made on first use
 };

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <cwchar>
 
 #include "core/PlcIdent.h"
 #include "core/PlcModule.h"
@@ -153,8 +154,7 @@ void CPPlcPragma::Init(CPlcModule* module, CPlcProgram* unit) {
 
 void CPPlcPragma::InitState(const wchar_t* table) {
   if (!table) return;
-  const CString name(table);
-  if (name != L"pragmas" && name != L"pragmasGrp") return;
+  if (std::wcscmp(table, L"pragmas") != 0 && std::wcscmp(table, L"pragmasGrp") != 0) return;
   m_kind = PLC_PRAGMAS_NONE;
   m_bLineDisplay = false;
   m_bImage = false;

@@ -80,6 +80,7 @@ CCodeParser::~CCodeParser() = default;
 
 void CCodeParser::SetKeywords(const wchar_t* const* words) {
   m_keywords.clear();
+  m_bKeySetValid = false;
   m_nMaxKeywordLen = 0;
   if (!words) return;
   for (; *words; ++words) {
@@ -102,9 +103,16 @@ void CCodeParser::AddSeparatorWord(const wchar_t* word) {
 
 void CCodeParser::ClassifyTokens() {
   m_tokFlags.assign(static_cast<std::size_t>(m_nTokens), 0);
-  std::unordered_set<std::wstring> keys;
-  for (const std::wstring& k : m_keywords) keys.insert(m_bCaseSensitive ? k : Folded(k));
-  std::wstring buf;
+  // The keys of the keyword list, made again only when the list or the case
+  // setting changed since the last parse.
+  if (!m_bKeySetValid || m_bKeySetCase != m_bCaseSensitive) {
+    m_keySet.clear();
+    for (const std::wstring& k : m_keywords) m_keySet.insert(m_bCaseSensitive ? k : Folded(k));
+    m_bKeySetCase = m_bCaseSensitive;
+    m_bKeySetValid = true;
+  }
+  const std::unordered_set<std::wstring>& keys = m_keySet;
+  std::wstring& buf = m_keyBuf;
   for (int i = 0; i < m_nTokens; ++i) {
     const std::wstring& tok = m_pParser->GetToken(i).str();
     std::uint8_t flags = 0;

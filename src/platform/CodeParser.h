@@ -315,6 +315,10 @@ class CCodeParser {
   std::vector<std::wstring> m_keywords;  // folded unless case-sensitive at classification
   std::vector<std::wstring> m_sepWords;
   std::size_t m_nMaxKeywordLen = 0;
+  std::unordered_set<std::wstring> m_keySet;  // m_keywords as compared (folded unless case-sensitive)
+  bool m_bKeySetValid = false;
+  bool m_bKeySetCase = false;
+  std::wstring m_keyBuf;
 
   // Per parse.
   bool m_bParsing = false;

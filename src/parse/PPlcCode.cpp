@@ -261,6 +261,7 @@ CPlcOprRef* CPPlcCode::MakeVarRef(const wchar_t* text) const {
 
 CPPlcCode::ConstResult CPPlcCode::MakeConstant(const wchar_t* text, bool integerOnly, CPlcOprRef** operand) {
   *operand = nullptr;
+  if (CPPlcConst::IsPlainWord(text)) return ConstResult::NotConst;
   if (m_pTmpConsts) {
     // A text already made a constant of the unit gives the same constant
     // again: only the operand is new.

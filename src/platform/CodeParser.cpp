@@ -110,6 +110,21 @@ void CCodeParser::ClassifyTokens() {
     for (const std::wstring& k : m_keywords) m_keySet.insert(m_bCaseSensitive ? k : Folded(k));
     m_bKeySetCase = m_bCaseSensitive;
     m_bKeySetValid = true;
+    m_bKeyFilterValid = false;
+  }
+  if (!m_bKeyFilterValid) {
+    // Which lengths and first characters (folded) keywords have: most
+    // tokens are told apart from every keyword by these alone.
+    m_keyLengths = 0;
+    m_keyFirst.fill(false);
+    m_bKeyFirstWide = false;
+    for (const std::wstring& k : m_keySet) {
+      m_keyLengths |= k.size() < 64 ? (std::uint64_t{1} << k.size()) : (std::uint64_t{1} << 63);
+      const wchar_t first = k.empty() ? 0 : AsciiToUpper(k[0]);
+      if (static_cast<unsigned>(first) < m_keyFirst.size()) m_keyFirst[first] = true;
+      else m_bKeyFirstWide = true;
+    }
+    m_bKeyFilterValid = true;
   }
   const std::unordered_set<std::wstring>& keys = m_keySet;
   std::wstring& buf = m_keyBuf;
@@ -122,7 +137,12 @@ void CCodeParser::ClassifyTokens() {
         break;
       }
     }
-    if (!keys.empty() && tok.size() <= m_nMaxKeywordLen) {
+    const bool candidate =
+        tok.empty() ||
+        ((m_keyLengths & (tok.size() < 64 ? (std::uint64_t{1} << tok.size()) : (std::uint64_t{1} << 63))) != 0 &&
+         (static_cast<unsigned>(AsciiToUpper(tok[0])) < m_keyFirst.size() ? m_keyFirst[AsciiToUpper(tok[0])]
+                                                                           : m_bKeyFirstWide));
+    if (!keys.empty() && tok.size() <= m_nMaxKeywordLen && candidate) {
       if (m_bCaseSensitive) {
         if (keys.count(tok)) flags |= TF_KEYWORD;
       } else {
@@ -199,7 +219,10 @@ bool CCodeParser::EvalGuard(const PRS_ELEM* row) {
 }
 
 static bool IsGuard(const PRS_ELEM* row) {
-  return row->type == PRS_GUARD_TOKEN || row->type == PRS_GUARD_KEYWORD || row->type == PRS_GUARD_FLAG;
+  constexpr std::uint32_t kGuards =
+      (1u << PRS_GUARD_TOKEN) | (1u << PRS_GUARD_KEYWORD) | (1u << PRS_GUARD_FLAG);
+  const auto type = static_cast<std::uint64_t>(row->type);
+  return type < 32 && ((kGuards >> type) & 1u) != 0;
 }
 
 const PRS_ELEM* CCodeParser::UnitEnd(const PRS_ELEM* row) {

@@ -42,6 +42,7 @@
 // while the sink is not locked. On failure the engine records the offending
 // token through SetMessage(current code, position, token, not locked).
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -319,6 +320,12 @@ class CCodeParser {
   bool m_bKeySetValid = false;
   bool m_bKeySetCase = false;
   std::wstring m_keyBuf;
+  // Lengths (bit n: length n, bit 63: 63 or more) and folded first
+  // characters of the keys, which rule out most tokens before a look-up.
+  std::uint64_t m_keyLengths = 0;
+  std::array<bool, 128> m_keyFirst{};
+  bool m_bKeyFirstWide = false;
+  bool m_bKeyFilterValid = false;
 
   // Per parse.
   bool m_bParsing = false;

@@ -19,7 +19,7 @@ namespace {
 // Rule names. The rows below and the callbacks use the same texts, each in a
 // slot of the same size of one array, so that a callback knows a table of
 // these rows by the offset of its name before it compares any text.
-constexpr int kTabSlot = 20;
+constexpr int kTabSlot = 32;  // a power of two: the offset divides by a shift
 constexpr wchar_t kTabNames[][kTabSlot] = {
     L"istrCodePragma",
     L"pragmas",

@@ -205,9 +205,10 @@ Tab TableOf(const wchar_t* table) {
 
 // Tokens of their own in IL that never make an operand.
 bool IsPunctuation(const CString& text) {
-  static const wchar_t* const kTokens[] = {L":", L":=", L",", L";", L"(", L")", L"[", L"]", L"]^", L"{", L"}", L".."};
-  for (const wchar_t* token : kTokens)
-    if (text == token) return true;
+  // ":", ":=", ",", ";", "(", ")", "[", "]", "]^", "{", "}" and "..".
+  const std::wstring& t = text.str();
+  if (t.size() == 1) return std::wcschr(L":,;()[]{}", t[0]) != nullptr && t[0] != 0;
+  if (t.size() == 2) return (t[0] == L':' && t[1] == L'=') || (t[0] == L']' && t[1] == L'^') || (t[0] == L'.' && t[1] == L'.');
   return false;
 }
 

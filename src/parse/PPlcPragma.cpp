@@ -186,10 +186,10 @@ void CPPlcPragma::Refuse(int code, bool lock) const {
 }
 
 bool CPPlcPragma::SetType(const wchar_t* key) {
-  const CString text(key ? key : L"");
+  const wchar_t* text = key ? key : L"";
   const KeyRow* found = nullptr;
   for (const KeyRow& row : kKeys) {
-    if (text == row.key) {
+    if (std::wcscmp(text, row.key) == 0) {
       found = &row;
       break;
     }

@@ -14,7 +14,16 @@
 //   valgrind --tool=callgrind plcc build /tmp/module.st
 //   /usr/bin/time -v plcc build /tmp/module.st
 //
-// FIGURES
+// Measured on the 2,000-block module (2.2 MB, 236,000 lines), release build:
+//                                        before      after
+//   instructions, whole plcc build       8.82 G      6.02 G
+//     of which the IL line parse         6.09 G      4.02 G
+//     macro process made per unit        0.40 G      0.006 G
+//     destroying the module              0.64 G      0.52 G
+//   peak resident memory, plcc build     537 MB      518 MB
+//   peak resident memory, plcc check     126 MB      124 MB
+// The 20,000-block module (22 MB): plcc build 24.5 s and 5.4 GB, plcc check
+// 4.3 s and 1.1 GB (after), on a loaded machine.
 
 #include <benchmark/benchmark.h>
 

@@ -238,6 +238,15 @@ void CPPlcCode::DiscardInstruction() {
   m_pCurOperand = nullptr;
 }
 
+void CPPlcCode::PlaceCurrentPosition(CSourceRef& position) const {
+  if (const CCodeParser* engine = GetCodeParser()) {
+    engine->PositionOf(engine->GetCurrentTokenIndex(), position);
+  } else {
+    position = CSourceRef();
+  }
+  position.m_strSourceName = m_strSourceName;
+}
+
 CSourceRef CPPlcCode::CurrentPosition() const {
   CSourceRef position = GetCodeParser() ? GetCodeParser()->GetCurrentPosition() : CSourceRef();
   position.m_strSourceName = m_strSourceName;
@@ -256,7 +265,7 @@ void CPPlcCode::EnableSeparators(bool on) const {
 CPlcOprRef* CPPlcCode::MakeVarRef(const wchar_t* text) const {
   CPlcOprRef* ref = new CPlcOprRef();
   ref->SetName(text);
-  ref->SetSourceRef(CurrentPosition());
+  PlaceCurrentPosition(ref->AccessSourceRef());
   return ref;
 }
 
@@ -388,7 +397,7 @@ bool CPPlcCode::StateElem(const wchar_t* textIn, int id) {
   switch (id) {
     case IL_ELEM_LABEL:
       m_label.SetName(text.GetString());
-      m_label.SetSourceRef(CurrentPosition());
+      PlaceCurrentPosition(m_label.AccessSourceRef());
       m_label.SetOwner(m_pUnit);
       return true;
     case IL_ELEM_PATH:
@@ -401,7 +410,7 @@ bool CPPlcCode::StateElem(const wchar_t* textIn, int id) {
     case IL_ELEM_DIRECT: return StateDirectAddress(text);
     case IL_ELEM_OPERATOR:
       m_strOperator = text;
-      m_operatorPos = CurrentPosition();
+      PlaceCurrentPosition(m_operatorPos);
       return true;
     case IL_ELEM_OPERATOR_MEMBER: {
       if (text.IsEmpty() || text[0] != L'.') return false;
@@ -650,9 +659,9 @@ bool CPPlcCode::ResolveOperator() {
   m_pCurInstr->SetCond(cond);
   m_pCurInstr->SetNeg(neg);
   m_pCurInstr->SetDefer(false);
-  CSourceRef position = m_operatorPos;
+  CSourceRef& position = m_pCurInstr->AccessSourceRef();
+  position = m_operatorPos;
   position.m_strSourceName = m_strSourceName;
-  m_pCurInstr->SetSourceRef(position);
   m_bOperatorDefer = found->IsDeferSupported();
   // The callee is the first operand of a call.
   if (call) {

@@ -129,6 +129,8 @@ class CPPlcCode : public CStateParser {
   ConstResult MakeConstant(const wchar_t* text, bool integerOnly, CPlcOprRef** operand);
   CPlcOprRef* MakeVarRef(const wchar_t* text) const;
   CSourceRef CurrentPosition() const;
+  // The same written into a reference that exists already (no temporary).
+  void PlaceCurrentPosition(CSourceRef& position) const;
   void SetCodeMsg(int code, bool lock) const;
   void EnableSeparators(bool on) const;
   void AddOperand(CPlcOprRef* operand);

@@ -549,19 +549,32 @@ CSourceRef CCodeParser::GetTableStartPosition() const {
 
 CSourceRef CCodeParser::PositionOf(int index) const {
   CSourceRef r;
+  PositionOf(index, r);
+  return r;
+}
+
+void CCodeParser::PositionOf(int index, CSourceRef& r) const {
+  static_assert(sizeof(CSourceRef) == 192, "every field of a source reference is set here");
+  // Every field as a new reference has it, then the token's place.
+  r.m_nLine = r.m_nSrcLine = r.m_nCol = r.m_nEndCol = r.m_nStart = r.m_nEnd = 0;
+  r.m_nSecondary1 = r.m_nSecondary2 = -1;
+  r.m_bCodeRef = r.m_bGraphic = r.m_bHeader = false;
+  r.m_strCodeRef.Empty();
+  r.m_strPathName.Empty();
+  r.m_strNameInfo.Empty();
   r.m_strSourceName = m_strSourceName;
   r.m_pObject = m_pUser;
-  if (!m_pParser) return r;
+  if (!m_pParser) return;
   const int count = m_pParser->GetTokenCount();
   if (index < 0) {
     r.m_nLine = 0;
-    return r;
+    return;
   }
   if (index >= count) {
     r.m_nLine = m_pParser->GetEndLine();
     r.m_nCol = r.m_nEndCol = m_pParser->GetEndColumn();
     r.m_nStart = r.m_nEnd = m_pParser->GetSourceText().GetLength();
-    return r;
+    return;
   }
   const CParserTokenPos& t = m_pParser->GetTokenPos(index);
   r.m_nLine = t.line;
@@ -569,5 +582,4 @@ CSourceRef CCodeParser::PositionOf(int index) const {
   r.m_nEndCol = t.col + (t.end - t.start);
   r.m_nStart = t.start;
   r.m_nEnd = t.end;
-  return r;
 }

@@ -277,6 +277,8 @@ class CCodeParser {
   int GetLastConsumedIndex() const { return m_nPos - 1; }
   // Position of any token (an index at or past the end gives the end of the input).
   CSourceRef PositionOf(int tokenIndex) const;
+  // The same written into position, whose texts keep their storage.
+  void PositionOf(int tokenIndex, CSourceRef& position) const;
   CPlcObject* GetUserObject() const { return m_pUser; }
   bool IsParsing() const { return m_bParsing; }
 

@@ -231,12 +231,18 @@ const PRS_ELEM* CCodeParser::UnitEnd(const PRS_ELEM* row) {
 }
 
 PRS_ELLOG CCodeParser::UnitFlag(const PRS_ELEM* row) {
+  if (!IsGuard(row)) return row->ellog;  // most units are one row
   while (IsGuard(row) && (row + 1)->type != PRS_END) ++row;
   return row->ellog;
 }
 
 CCodeParser::Res CCodeParser::MatchUnit(const PRS_ELEM*& row, CStateParser* handler) {
   const PRS_ELEM* r = row;
+  if (!IsGuard(r)) {
+    // A unit of one row.
+    row = r->type == PRS_END ? r : r + 1;
+    return MatchRow(r, handler);
+  }
   row = UnitEnd(r);
   while (IsGuard(r) && (r + 1)->type != PRS_END) {
     if (!EvalGuard(r)) return Res::Fail;

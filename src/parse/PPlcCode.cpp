@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <cwchar>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "build/PlcOperator.h"
@@ -557,7 +559,12 @@ struct CPPlcCode::OperatorIndex {
   int count = -1;
   const CPlcObject* front = nullptr;
   const CPlcObject* back = nullptr;
-  std::unordered_map<std::wstring, std::vector<Entry>> byName;
+  // Looked up by views of the folded word, so that no key text is made per look-up.
+  struct KeyHash {
+    using is_transparent = void;
+    std::size_t operator()(std::wstring_view key) const { return std::hash<std::wstring_view>{}(key); }
+  };
+  std::unordered_map<std::wstring, std::vector<Entry>, KeyHash, std::equal_to<>> byName;
   const CPlcOperator* firstOfCall[3] = {nullptr, nullptr, nullptr};  // function, method, program call
   std::wstring folded;  // look-up buffer
 
@@ -617,7 +624,7 @@ struct CPPlcCode::OperatorIndex {
         if (tail[0] != L'C' || tail[1] != L'N') continue;
         wantCond = wantNeg = true;
       }
-      auto it = byName.find(std::wstring(folded, 0, n - rest));
+      auto it = byName.find(std::wstring_view(folded.data(), n - rest));
       if (it == byName.end()) continue;
       for (const Entry& entry : it->second) {
         if (found != nullptr && entry.order > foundOrder) break;
@@ -666,7 +673,7 @@ bool CPPlcCode::ResolveOperator() {
   // The callee is the first operand of a call.
   if (call) {
     CPlcOprRef* callee = new CPlcOprRef();
-    callee->SetName(word.GetString());
+    callee->SetName(m_pCurInstr->GetName());  // the word, its key made once
     callee->SetSourceRef(position);
     m_pCurInstr->AddOperand(callee);
   }

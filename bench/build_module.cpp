@@ -16,14 +16,19 @@
 //
 // Measured on the 2,000-block module (2.2 MB, 236,000 lines), release build:
 //                                        before      after
-//   instructions, whole plcc build       8.82 G      6.02 G
-//     of which the IL line parse         6.09 G      4.02 G
+//   instructions, whole plcc build       8.82 G      5.61 G
+//     CPlcModulePreprocessor::Execute    7.22 G      4.23 G
+//     of which the IL line parse         6.09 G      3.63 G
 //     macro process made per unit        0.40 G      0.006 G
-//     destroying the module              0.64 G      0.52 G
-//   peak resident memory, plcc build     537 MB      518 MB
-//   peak resident memory, plcc check     126 MB      124 MB
-// The 20,000-block module (22 MB): plcc build 24.5 s and 5.4 GB, plcc check
-// 4.3 s and 1.1 GB (after), on a loaded machine.
+//     reading the module text            0.89 G      0.80 G
+//     destroying the module              0.64 G      0.51 G
+//   instructions, plcc check             0.99 G      0.89 G
+//   peak resident memory, plcc build     537 MB      399 MB
+//   peak resident memory, plcc check     125 MB      118 MB
+//   sizeof(CPlcInstr), sizeof(CPlcOprRef) 584, 576  376, 368
+// The 20,000-block module (22 MB), wall time on a loaded machine:
+//   plcc build                           27.8 s, 5.6 GB    16.0 s, 4.2 GB
+//   plcc check                           2.7 s, 1.16 GB    1.9 s, 1.08 GB
 
 #include <benchmark/benchmark.h>
 

@@ -15,8 +15,9 @@ struct GeneratedModule {
   long lines = 0;
 };
 
-inline const GeneratedModule& Generate() {
-  static const GeneratedModule module = [] {
+// The module with the given number of blocks.
+inline GeneratedModule BuildModule(int blocks) {
+  {
     GeneratedModule m;
     std::wstring& t = m.text;
     auto line = [&m, &t](const std::wstring& text) {
@@ -27,7 +28,7 @@ inline const GeneratedModule& Generate() {
     line(L"TYPE\n  Pair : STRUCT a : INT; b : INT; END_STRUCT\nEND_TYPE");
     line(L"FUNCTION Clamp : INT { CODE:IL }\nVAR_INPUT v : INT; END_VAR");
     line(L"  LD v\n  LT 0\n  JMPCN ok\n  LD 0\n  ST v\nok:\n  LD v\n  ST Clamp\nEND_FUNCTION");
-    for (int b = 0; b < kBlocks; ++b) {
+    for (int b = 0; b < blocks; ++b) {
       const std::wstring n = std::to_wstring(b);
       line(L"FUNCTION_BLOCK Block" + n + L" { CODE:IL }");
       line(L"VAR_INPUT in : INT; END_VAR\nVAR_OUTPUT out : INT; END_VAR\nVAR acc : INT; p : Pair; END_VAR");
@@ -41,9 +42,9 @@ inline const GeneratedModule& Generate() {
       line(L"  LD acc\n  ST p.a\n  ST out\nEND_FUNCTION_BLOCK");
     }
     line(L"PROGRAM Main { CODE:IL }\nVAR");
-    for (int b = 0; b < kBlocks; ++b) line(L"  i" + std::to_wstring(b) + L" : Block" + std::to_wstring(b) + L";");
+    for (int b = 0; b < blocks; ++b) line(L"  i" + std::to_wstring(b) + L" : Block" + std::to_wstring(b) + L";");
     line(L"END_VAR");
-    for (int b = 0; b < kBlocks; ++b) line(L"  CAL i" + std::to_wstring(b));
+    for (int b = 0; b < blocks; ++b) line(L"  CAL i" + std::to_wstring(b));
     line(L"END_PROGRAM\nPROGRAM Main WITH Cyclic;");
     // Lines counted as written, with the multi-line pieces counted once;
     // count the line feeds instead.
@@ -51,7 +52,12 @@ inline const GeneratedModule& Generate() {
     for (wchar_t c : t)
       if (c == L'\n') ++m.lines;
     return m;
-  }();
+  }
+}
+
+// The module of kBlocks blocks, made once.
+inline const GeneratedModule& Generate() {
+  static const GeneratedModule module = BuildModule(kBlocks);
   return module;
 }
 

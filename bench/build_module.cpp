@@ -1,11 +1,44 @@
-// A whole build of the generated module of GeneratedModule.h. Only
-// CPlcModulePreprocessor::Execute is timed; reading the module text is not.
+// A whole build of a generated module: 2,000 IL function blocks of about 115
+// lines each (about 230,000 IL lines), one function they all call and one
+// task program that calls every block. Only CPlcModulePreprocessor::Execute
+// is timed; reading the module text is not.
+//
+// Options besides Google Benchmark's own:
+//   --large               also run the module of 20,000 blocks (ten times the size)
+//   --write_module=FILE   write the module text (UTF-8) to FILE and exit
+//   --blocks=N            the number of blocks --write_module writes (2,000 unless given)
+//
+// The instruction count and the peak memory of a whole build, reading
+// included, are measured on plcc with the written file (release build):
+//   bench_build_module --write_module=/tmp/module.st
+//   valgrind --tool=callgrind plcc build /tmp/module.st
+//   /usr/bin/time -v plcc build /tmp/module.st
+//
+// Measured on the 2,000-block module (2.2 MB, 236,000 lines), release build:
+//                                        before      after
+//   instructions, whole plcc build       8.82 G      5.61 G
+//     CPlcModulePreprocessor::Execute    7.22 G      4.23 G
+//     of which the IL line parse         6.09 G      3.63 G
+//     macro process made per unit        0.40 G      0.006 G
+//     reading the module text            0.89 G      0.80 G
+//     destroying the module              0.64 G      0.51 G
+//   instructions, plcc check             0.99 G      0.89 G
+//   peak resident memory, plcc build     537 MB      399 MB
+//   peak resident memory, plcc check     125 MB      118 MB
+//   sizeof(CPlcInstr), sizeof(CPlcOprRef) 584, 576  376, 368
+// The 20,000-block module (22 MB), wall time on a loaded machine:
+//   plcc build                           27.8 s, 5.6 GB    16.0 s, 4.2 GB
+//   plcc check                           2.7 s, 1.16 GB    1.9 s, 1.08 GB
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "GeneratedModule.h"
 #include "build/PlcModulePreprocessor.h"
@@ -20,7 +53,17 @@
 namespace {
 
 using bench::GeneratedModule;
-using bench::Generate;
+using bench::kBlocks;
+constexpr int kLargeBlocks = 20000;
+
+GeneratedModule Build(int blocks) { return bench::BuildModule(blocks); }
+
+const GeneratedModule& Generate(int blocks) {
+  static const GeneratedModule small = Build(kBlocks);
+  if (blocks == kBlocks) return small;
+  static const GeneratedModule large = Build(kLargeBlocks);
+  return large;
+}
 
 struct Loaded {
   CPlcModule module{L"BENCH", PLCMODULE_STANDARD};
@@ -30,7 +73,7 @@ struct Loaded {
 };
 
 void BM_ExecuteGeneratedModule(benchmark::State& state) {
-  const GeneratedModule& generated = Generate();
+  const GeneratedModule& generated = Generate(static_cast<int>(state.range(0)));
   bool ok = true;
   for (auto _ : state) {
     state.PauseTiming();
@@ -57,6 +100,50 @@ void BM_ExecuteGeneratedModule(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(generated.lines), benchmark::Counter::kIsIterationInvariantRate);
 }
 
+bool WriteModule(const char* path, int blocks) {
+  const GeneratedModule module = Build(blocks);
+  std::string utf8;
+  utf8.reserve(module.text.size());
+  for (wchar_t c : module.text) utf8 += static_cast<char>(c);  // the generated text is ASCII
+  std::FILE* file = std::fopen(path, "wb");
+  if (file == nullptr) return false;
+  const bool written = std::fwrite(utf8.data(), 1, utf8.size(), file) == utf8.size();
+  return std::fclose(file) == 0 && written;
+}
+
 }  // namespace
 
-BENCHMARK(BM_ExecuteGeneratedModule)->Unit(benchmark::kMillisecond)->Iterations(3);
+int main(int argc, char** argv) {
+  bool large = false;
+  const char* writePath = nullptr;
+  int blocks = kBlocks;
+  std::vector<char*> rest;
+  for (int i = 0; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (i > 0 && arg == "--large") {
+      large = true;
+    } else if (i > 0 && arg.starts_with("--write_module=")) {
+      writePath = argv[i] + std::strlen("--write_module=");
+    } else if (i > 0 && arg.starts_with("--blocks=")) {
+      blocks = std::atoi(argv[i] + std::strlen("--blocks="));
+    } else {
+      rest.push_back(argv[i]);
+    }
+  }
+  if (writePath != nullptr) {
+    if (blocks <= 0 || !WriteModule(writePath, blocks)) {
+      std::fprintf(stderr, "cannot write the module to %s\n", writePath);
+      return 1;
+    }
+    return 0;
+  }
+  auto* bench = benchmark::RegisterBenchmark("BM_ExecuteGeneratedModule", BM_ExecuteGeneratedModule);
+  bench->Arg(kBlocks)->Unit(benchmark::kMillisecond)->Iterations(3);
+  if (large) bench->Arg(kLargeBlocks)->Iterations(1);
+  int restCount = static_cast<int>(rest.size());
+  benchmark::Initialize(&restCount, rest.data());
+  if (benchmark::ReportUnrecognizedArguments(restCount, rest.data())) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -67,7 +67,8 @@ void BM_ParseILLines(benchmark::State& state) {
     benchmark::DoNotOptimize(unit.GetCode().GetInstrList().GetCount());
   }
   state.SetItemsProcessed(state.iterations() * lines);
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size() * sizeof(wchar_t)));
+  // MB/s counts characters of IL text, one "byte" per character.
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
 BENCHMARK(BM_ParseILLines)->Arg(100000)->Unit(benchmark::kMillisecond);
 

@@ -1,6 +1,7 @@
 // Reading a module text of 2,000 function blocks and 2,000 programs with their
 // variable blocks and IL bodies: the parse, the duplicate-name checks and the
-// cutting of the bodies must stay linear in the number of units.
+// cutting of the bodies must stay linear in the number of units. MB/s counts
+// characters of text, one "byte" per character.
 #include <benchmark/benchmark.h>
 
 #include <string>

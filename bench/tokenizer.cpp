@@ -1,4 +1,5 @@
-// Tokenizing about 1 MB of Structured Text with the ST tokenizer.
+// Tokenizing about 1 MB of Structured Text with the ST tokenizer. MB/s counts
+// characters of text, one "byte" per character.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -77,6 +78,7 @@ void BM_ParseKExpression(benchmark::State& state) {
     if (!ok) state.SkipWithError("expression did not parse");
   }
   state.counters["tokens"] = static_cast<double>(tokenizer.GetTokenCount());
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
 BENCHMARK(BM_ParseKExpression)->Unit(benchmark::kMillisecond);
 

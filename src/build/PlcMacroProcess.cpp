@@ -341,6 +341,13 @@ void CPlcMacroProcess::AdjustPreprocessorReferences(CParser* tokenizer) {
   constexpr std::size_t kIfdLen = 6;
 
   const int count = tokenizer->GetTokenCount();
+  // Without a marker every token keeps its line: most texts have none.
+  bool anyDollars = false;
+  for (int i = 0; i < count && !anyDollars; ++i) {
+    const std::wstring& token = tokenizer->GetToken(i).str();
+    anyDollars = token.size() >= 2 && token[0] == L'$' && token[1] == L'$';
+  }
+  if (!anyDollars) return;
   int depth = 0;
   int macroLine = -1;
   int offset = 0;

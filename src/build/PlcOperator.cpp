@@ -80,8 +80,8 @@ CPlcOperator::CPlcOperator(const PLC_OPERATORDEF& def, const CString& descriptio
   if (def.numOprGraphic >= 0) {
     m_inpType[0] = def.inpType[0];
     m_inpType[1] = def.inpType[1];
-    m_strDescription = description;
-    m_strGroup = category;
+    SetDescription(description);
+    SetGroup(category);
   }
 }
 
@@ -92,7 +92,7 @@ CPlcOperator::~CPlcOperator() = default;
 CPlcOperator& CPlcOperator::operator=(const CPlcOperator& other) {
   if (&other == this) return *this;
   CPlcObject::operator=(other);
-  m_strGroup = other.m_strGroup;
+  SetGroup(other.GetGroup());
   m_opCod = other.m_opCod;
   m_condSupported = other.m_condSupported;
   m_negSupported = other.m_negSupported;

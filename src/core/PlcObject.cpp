@@ -125,13 +125,23 @@ std::vector<CString> SplitLink(const wchar_t* text) {
 
 CPlcObject::CPlcObject()
     : m_type(PLCOBJ_NULL),
-      m_pOwner(nullptr),
       m_bReadOnly(false),
       m_bHidden(false),
+      m_bExcludeFromBuild(false),
+      m_pOwner(nullptr),
       m_pSourceObject(nullptr),
-      m_pParentList(nullptr),
-      m_bExcludeFromBuild(false) {
+      m_pParentList(nullptr) {
   m_sourceRef.m_pObject = this;
+}
+
+const CPlcObject::CRareParts& CPlcObject::DefaultRareParts() {
+  static const CRareParts defaults;
+  return defaults;
+}
+
+CPlcObject::CRareParts& CPlcObject::AccessRareParts() {
+  if (!m_pRare) m_pRare = std::make_unique<CRareParts>();
+  return *m_pRare;
 }
 
 CPlcObject::CPlcObject(const CPlcObject& other) : CPlcObject() { *this = other; }
@@ -141,18 +151,23 @@ CPlcObject& CPlcObject::operator=(const CPlcObject& other) {
   const CString oldKey = m_name.GetEncoding();
   m_type = other.m_type;
   m_name = other.m_name;
-  m_addr.Copy(other.m_addr);
+  if (m_pRare || other.m_pRare) {
+    // Everything of the rare parts but the group.
+    CRareParts& mine = AccessRareParts();
+    const CRareParts& theirs = other.RareParts();
+    mine.addr.Copy(theirs.addr);
+    mine.description = theirs.description;
+    mine.title = theirs.title;
+    mine.version = theirs.version;
+    mine.excludeFromBuildIfNotDef = theirs.excludeFromBuildIfNotDef;
+  }
   m_sourceRef = other.m_sourceRef;
   if (other.m_sourceRef.m_pObject == &other) m_sourceRef.m_pObject = this;
   m_pOwner = other.m_pOwner;
-  m_strDescription = other.m_strDescription;
   m_pSourceObject = other.m_pSourceObject;
   m_bReadOnly = other.m_bReadOnly;
   m_bHidden = other.m_bHidden;
-  m_strTitle = other.m_strTitle;
-  m_version = other.m_version;
   m_bExcludeFromBuild = other.m_bExcludeFromBuild;
-  m_strExcludeFromBuildIfNotDef = other.m_strExcludeFromBuildIfNotDef;
   // The parent list is not taken from the other object. An object that is
   // assigned while a list owns it stays in that list, under its new key.
   if (oldKey != m_name.GetEncoding()) CPlcObjList::KeyChanged(this, oldKey);
@@ -187,13 +202,13 @@ int CPlcObject::Compare(const CPlcObject& other, enuCompareType /*type*/, std::l
   };
   if (m_type != other.m_type)
     add(1039, CCompareValue(static_cast<unsigned int>(m_type)), CCompareValue(static_cast<unsigned int>(other.m_type)));
-  if (m_version != other.m_version) add(1042, m_version.ToString(), other.m_version.ToString());
-  if (m_strDescription != other.m_strDescription) add(1040, m_strDescription, other.m_strDescription);
-  if (m_strGroup != other.m_strGroup) add(1077, m_strGroup, other.m_strGroup);
+  if (GetVersion() != other.GetVersion()) add(1042, GetVersion().ToString(), other.GetVersion().ToString());
+  if (GetDescription() != other.GetDescription()) add(1040, GetDescription(), other.GetDescription());
+  if (GetGroup() != other.GetGroup()) add(1077, GetGroup(), other.GetGroup());
   if (m_name != other.m_name) add(1043, m_name.Get(), other.m_name.Get());
   if (m_bReadOnly != other.m_bReadOnly) add(1044, m_bReadOnly, other.m_bReadOnly);
   if (m_bHidden != other.m_bHidden) add(1046, m_bHidden, other.m_bHidden);
-  if (m_strTitle != other.m_strTitle) add(1045, m_strTitle, other.m_strTitle);
+  if (RareParts().title != other.RareParts().title) add(1045, RareParts().title, other.RareParts().title);
   if (m_bExcludeFromBuild != other.m_bExcludeFromBuild) add(1047, m_bExcludeFromBuild, other.m_bExcludeFromBuild);
   return count;
 }
@@ -223,11 +238,11 @@ CString CPlcObject::GetTooltipInfo() const {
   CString text;
   text.Format(LoadTranslatedString(1000), typeName);
   CString line;
-  if (!m_strTitle.IsEmpty()) {
-    line.Format(LoadTranslatedString(1001), m_strTitle);
+  if (!RareParts().title.IsEmpty()) {
+    line.Format(LoadTranslatedString(1001), RareParts().title);
     text += L"\n" + line;
-  } else if (!m_strDescription.IsEmpty()) {
-    line.Format(LoadTranslatedString(1002), m_strDescription);
+  } else if (!GetDescription().IsEmpty()) {
+    line.Format(LoadTranslatedString(1002), GetDescription());
     text += L"\n" + line;
   }
   if (m_type == PLCOBJ_FUNCTION || m_type == PLCOBJ_METHOD || m_type == PLCOBJ_METHODPROTOTYPE) {
@@ -243,8 +258,10 @@ void CPlcObject::SetReadOnly(bool readOnly) { m_bReadOnly = readOnly; }
 bool CPlcObject::IsEncoded() const { return false; }
 void CPlcObject::SetExcludeFromBuild(bool exclude) { m_bExcludeFromBuild = exclude; }
 bool CPlcObject::GetExcludeFromBuild() const { return m_bExcludeFromBuild; }
-void CPlcObject::SetExcludeFromBuildIfNotDefString(const wchar_t* symbol) { m_strExcludeFromBuildIfNotDef = symbol; }
-const CString& CPlcObject::GetExcludeFromBuildIfNotDefString() const { return m_strExcludeFromBuildIfNotDef; }
+void CPlcObject::SetExcludeFromBuildIfNotDefString(const wchar_t* symbol) {
+  if (m_pRare || (symbol && *symbol)) AccessRareParts().excludeFromBuildIfNotDef = symbol;
+}
+const CString& CPlcObject::GetExcludeFromBuildIfNotDefString() const { return RareParts().excludeFromBuildIfNotDef; }
 void CPlcObject::GetAllChildrenObjects(CPlcObjList& /*target*/, bool /*recursive*/) {}
 
 // ---- members --------------------------------------------------------------------------
@@ -274,7 +291,7 @@ CString& CPlcObject::TypeName(CString& out) const {
 }
 
 CString CPlcObject::GetSingleLineDescription() const {
-  CString text = m_strDescription;
+  CString text = GetDescription();
   text.Replace(L'\n', L' ');
   text.Replace(L'\r', L' ');
   text.Replace(L'\t', L' ');

@@ -6,6 +6,7 @@
 // tables behind name checks.
 
 #include <list>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -148,23 +149,35 @@ class CPlcObject {
   const CSourceRef& GetSourceRef() const { return m_sourceRef; }
   CSourceRef& AccessSourceRef() { return m_sourceRef; }
   void SetSourceRef(const CSourceRef& ref);
-  const CString& GetDescription() const { return m_strDescription; }
-  void SetDescription(const wchar_t* text) { m_strDescription = text; }
-  void SetDescription(const CString& text) { m_strDescription = text; }
-  const CString& GetGroup() const { return m_strGroup; }
-  void SetGroup(const wchar_t* text) { m_strGroup = text; }
-  void SetGroup(const CString& text) { m_strGroup = text; }
+  const CString& GetDescription() const { return RareParts().description; }
+  void SetDescription(const wchar_t* text) {
+    if (m_pRare || (text && *text)) AccessRareParts().description = text;
+  }
+  void SetDescription(const CString& text) {
+    if (m_pRare || !text.IsEmpty()) AccessRareParts().description = text;
+  }
+  const CString& GetGroup() const { return RareParts().group; }
+  void SetGroup(const wchar_t* text) {
+    if (m_pRare || (text && *text)) AccessRareParts().group = text;
+  }
+  void SetGroup(const CString& text) {
+    if (m_pRare || !text.IsEmpty()) AccessRareParts().group = text;
+  }
   CPlcObject* GetOwner() const { return m_pOwner; }
   void SetOwner(CPlcObject* owner) { m_pOwner = owner; }
-  const CNumericVersion& GetVersion() const { return m_version; }
-  CNumericVersion& AccessVersion() { return m_version; }
-  void SetVersion(const CNumericVersion& version) { m_version = version; }
+  const CNumericVersion& GetVersion() const { return RareParts().version; }
+  CNumericVersion& AccessVersion() { return AccessRareParts().version; }
+  void SetVersion(const CNumericVersion& version) { AccessRareParts().version = version; }
   bool IsReadOnly() const { return m_bReadOnly; }
   bool IsHidden() const { return m_bHidden; }
   void SetHidden(bool hidden) { m_bHidden = hidden; }
-  CString GetTitle() const { return m_strTitle; }
-  void SetTitle(const wchar_t* title) { m_strTitle = title; }
-  void SetTitle(const CString& title) { m_strTitle = title; }
+  CString GetTitle() const { return RareParts().title; }
+  void SetTitle(const wchar_t* title) {
+    if (m_pRare || (title && *title)) AccessRareParts().title = title;
+  }
+  void SetTitle(const CString& title) {
+    if (m_pRare || !title.IsEmpty()) AccessRareParts().title = title;
+  }
   CPlcObject* GetSourceObject() const { return m_pSourceObject; }
   void SetSourceObject(CPlcObject* source) { m_pSourceObject = source; }
   CPlcObjList* GetParentList() const { return m_pParentList; }
@@ -173,9 +186,9 @@ class CPlcObject {
   void SetParentList(CPlcObjList* list);
   // The source name of the object's own source reference.
   CString GetModuleName() const { return m_sourceRef.GetSourceName(); }
-  const CPlcAddr& GetAddr() const { return m_addr; }
-  CPlcAddr& AccessAddr() { return m_addr; }
-  void SetAddr(const CPlcAddr& addr) { m_addr.Copy(addr); }
+  const CPlcAddr& GetAddr() const { return RareParts().addr; }
+  CPlcAddr& AccessAddr() { return AccessRareParts().addr; }
+  void SetAddr(const CPlcAddr& addr) { AccessRareParts().addr.Copy(addr); }
 
   // Formats the name printf-style and sets it through SetName.
   template <typename... A>
@@ -365,23 +378,34 @@ class CPlcObject {
   // The source language of an owner of a POU kind (TYSOURCE_UNSET when unknown).
   static TYSOURCE SourceTypeOf(const CPlcObject& unit);
 
+  // The parts that most objects (instructions, operands, constants) leave
+  // at their defaults live apart, made on the first change; until then the
+  // readers see the defaults.
+  struct CRareParts {
+    CPlcAddr addr;
+    CString description;
+    CString group;
+    CNumericVersion version;
+    CString title;
+    CString excludeFromBuildIfNotDef;
+  };
+  static const CRareParts& DefaultRareParts();
+  const CRareParts& RareParts() const { return m_pRare ? *m_pRare : DefaultRareParts(); }
+  CRareParts& AccessRareParts();
+
   enuPLCObjType m_type;
-  CPlcAddr m_addr;
-  CSourceRef m_sourceRef;
-  CString m_strDescription;
-  CString m_strGroup;
-  CPlcObject* m_pOwner;
-  CNumericVersion m_version;
-  CPlcIdent m_name;
   bool m_bReadOnly;
   bool m_bHidden;
-  CString m_strTitle;
+  bool m_bExcludeFromBuild;
+  CSourceRef m_sourceRef;
+  CPlcObject* m_pOwner;
+  CPlcIdent m_name;
   CPlcObject* m_pSourceObject;
   CPlcObjList* m_pParentList;
-  bool m_bExcludeFromBuild;
-  CString m_strExcludeFromBuildIfNotDef;
 
  private:
+  std::unique_ptr<CRareParts> m_pRare;
+
   // The nodes of the reference lists that hold this object (one entry per
   // node), so that they re-key it when it is renamed and drop it when it is
   // destroyed. Kept by CPlcObjList; never copied.

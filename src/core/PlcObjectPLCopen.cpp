@@ -11,12 +11,13 @@ void CPlcObject::SetPLCOpenImportDocum(const CXMLElement& documentation) {
   if (documentation.empty()) return;
   const CXMLElement first = documentation.selectSingleNode(L"./*[1]");
   if (first.empty()) return;
-  m_strDescription = first.GetText();
-  m_strDescription.Trim();
+  CString text = first.GetText();
+  text.Trim();
+  SetDescription(text);
 }
 
 void CPlcObject::SetPLCOpenExportDocum(CXMLDocument& document, const CXMLElement& parent) const {
-  if (m_strDescription.IsEmpty()) return;
+  if (GetDescription().IsEmpty()) return;
   if (parent.empty()) {
     ProgramError("PlcObject", __LINE__, L"no parent for the documentation");
     return;
@@ -24,7 +25,7 @@ void CPlcObject::SetPLCOpenExportDocum(CXMLDocument& document, const CXMLElement
   CXMLElement documentation = CreateXMLElementNode(L"documentation", document, PLCOPEN_TC6_0201_NAMESPACE);
   CXMLElement xhtml = CreateXMLElementNode(L"xhtml", document, XHTML_NAMESPACE);
   xhtml.setAttribute(L"xmlns", XHTML_NAMESPACE);
-  const CXMLNode text = document.createTextNode(m_strDescription.GetString());
+  const CXMLNode text = document.createTextNode(GetDescription().GetString());
   xhtml.appendChild(text);
   documentation.appendChild(static_cast<const CXMLNode&>(xhtml));
   CXMLElement target = parent;

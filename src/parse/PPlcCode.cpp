@@ -1,6 +1,11 @@
 #include "parse/PPlcCode.h"
 
+#include <cstdint>
 #include <cwchar>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "build/PlcOperator.h"
 #include "core/PlcObjList.h"
@@ -12,23 +17,62 @@
 // ---------------------------------------------------------------------------
 // Grammar
 
+namespace {
+// Rule names. The rows below and the callbacks use the same texts, each in a
+// slot of the same size of one array, so that a callback knows a table of
+// these rows by the offset of its name before it compares any text.
+constexpr int kTabSlot = 32;  // a power of two: the offset divides by a shift
+constexpr wchar_t kTabNames[][kTabSlot] = {
+    L"istrCodePragma",
+    L"pragmas",
+    L"istrCode",
+    L"codeLabel",
+    L"codeOper",
+    L"codeOperParts",
+    L"codeOperIndex",
+    L"codeOperNextIndexes",
+    L"codeOpList",
+    L"codeOperand",
+    L"dateTimeOperand",
+    L"dateTimeCast",
+    L"baseOperand",
+    L"subElemOper",
+    L"arrIndex",
+};
+constexpr const wchar_t* kTab_istrCodePragma = kTabNames[0];
+constexpr const wchar_t* kTab_pragmas = kTabNames[1];
+constexpr const wchar_t* kTab_istrCode = kTabNames[2];
+constexpr const wchar_t* kTab_codeLabel = kTabNames[3];
+constexpr const wchar_t* kTab_codeOper = kTabNames[4];
+constexpr const wchar_t* kTab_codeOperParts = kTabNames[5];
+constexpr const wchar_t* kTab_codeOperIndex = kTabNames[6];
+constexpr const wchar_t* kTab_codeOperNextIndexes = kTabNames[7];
+constexpr const wchar_t* kTab_codeOpList = kTabNames[8];
+constexpr const wchar_t* kTab_codeOperand = kTabNames[9];
+constexpr const wchar_t* kTab_dateTimeOperand = kTabNames[10];
+constexpr const wchar_t* kTab_dateTimeCast = kTabNames[11];
+constexpr const wchar_t* kTab_baseOperand = kTabNames[12];
+constexpr const wchar_t* kTab_subElemOper = kTabNames[13];
+constexpr const wchar_t* kTab_arrIndex = kTabNames[14];
+}  // namespace
+
 PRS_ELEM ilCodeRoot[] = {
-    PrsTable(L"istrCodePragma", istrCodePragma),
-    PrsTable(L"istrCodePragma", istrCodePragma, PRS_ELLOG_GROUP_END),
+    PrsTable(kTab_istrCodePragma, istrCodePragma),
+    PrsTable(kTab_istrCodePragma, istrCodePragma, PRS_ELLOG_GROUP_END),
     PrsEnd(),
 };
 
 PRS_ELEM istrCodePragma[] = {
-    PrsTable(L"pragmas", tabPragmas, PRS_ELLOG_ALT),
-    PrsTable(L"istrCode", istrCode, PRS_ELLOG_ALT_LAST),
+    PrsTable(kTab_pragmas, tabPragmas, PRS_ELLOG_ALT),
+    PrsTable(kTab_istrCode, istrCode, PRS_ELLOG_ALT_LAST),
     PrsLiteral(L"\n"),
     PrsEnd(),
 };
 
 PRS_ELEM istrCode[] = {
-    PrsTable(L"codeLabel", codeLabel, PRS_ELLOG_OPTIONAL),
-    PrsTable(L"codeOper", codeOper, PRS_ELLOG_OPTIONAL),
-    PrsTable(L"pragmas", tabPragmas, PRS_ELLOG_OPTIONAL),
+    PrsTable(kTab_codeLabel, codeLabel, PRS_ELLOG_OPTIONAL),
+    PrsTable(kTab_codeOper, codeOper, PRS_ELLOG_OPTIONAL),
+    PrsTable(kTab_pragmas, tabPragmas, PRS_ELLOG_OPTIONAL),
     PrsEnd(),
 };
 
@@ -39,22 +83,22 @@ PRS_ELEM codeLabel[] = {
 };
 
 PRS_ELEM codeOper[] = {
-    PrsTable(L"codeOperParts", codeOperParts),
+    PrsTable(kTab_codeOperParts, codeOperParts),
     PrsToken(L"(", PRS_ELLOG_OPTIONAL),
-    PrsTable(L"codeOpList", codeOpList, PRS_ELLOG_OPTIONAL),
+    PrsTable(kTab_codeOpList, codeOpList, PRS_ELLOG_OPTIONAL),
     PrsEnd(),
 };
 
 PRS_ELEM codeOperParts[] = {
     PrsElement(IL_ELEM_OPERATOR),
-    PrsTable(L"codeOperIndex", codeOperIndex, PRS_ELLOG_GROUP_END),
+    PrsTable(kTab_codeOperIndex, codeOperIndex, PRS_ELLOG_GROUP_END),
     PrsEnd(),
 };
 
 PRS_ELEM codeOperIndex[] = {
     PrsToken(L"["),
     PrsElement(IL_ELEM_OPERATOR_INDEX),
-    PrsTable(L"codeOperNextIndexes", codeOperNextIndexes, PRS_ELLOG_OPTIONAL),
+    PrsTable(kTab_codeOperNextIndexes, codeOperNextIndexes, PRS_ELLOG_OPTIONAL),
     PrsToken(L"]^", PRS_ELLOG_ALT),
     PrsToken(L"]", PRS_ELLOG_ALT_LAST),
     PrsElement(IL_ELEM_OPERATOR_MEMBER),
@@ -68,21 +112,21 @@ PRS_ELEM codeOperNextIndexes[] = {
 };
 
 PRS_ELEM codeOpList[] = {
-    PrsTable(L"codeOperand", codeOperand),
+    PrsTable(kTab_codeOperand, codeOperand),
     PrsToken(L",", PRS_ELLOG_GROUP_START),
-    PrsTable(L"codeOperand", codeOperand, PRS_ELLOG_GROUP_END),
+    PrsTable(kTab_codeOperand, codeOperand, PRS_ELLOG_GROUP_END),
     PrsEnd(),
 };
 
 PRS_ELEM codeOperand[] = {
     PrsElement(IL_ELEM_DIRECT, PRS_ELLOG_ALT),
-    PrsTable(L"dateTimeOperand", dateTimeOperand, PRS_ELLOG_ALT),
-    PrsTable(L"baseOperand", baseOperand, PRS_ELLOG_ALT_LAST),
+    PrsTable(kTab_dateTimeOperand, dateTimeOperand, PRS_ELLOG_ALT),
+    PrsTable(kTab_baseOperand, baseOperand, PRS_ELLOG_ALT_LAST),
     PrsEnd(),
 };
 
 PRS_ELEM dateTimeOperand[] = {
-    PrsTable(L"dateTimeCast", dateTimeCast, PRS_ELLOG_COMMIT),
+    PrsTable(kTab_dateTimeCast, dateTimeCast, PRS_ELLOG_COMMIT),
     PrsToken(L":"),
     PrsElement(IL_ELEM_TIME_MIDDLE),
     PrsToken(L":"),
@@ -97,8 +141,8 @@ PRS_ELEM dateTimeCast[] = {
 };
 
 PRS_ELEM baseOperand[] = {
-    PrsTable(L"subElemOper", subElemOper),
-    PrsTable(L"subElemOper", subElemOper, PRS_ELLOG_GROUP_END),
+    PrsTable(kTab_subElemOper, subElemOper),
+    PrsTable(kTab_subElemOper, subElemOper, PRS_ELLOG_GROUP_END),
     PrsEnd(),
 };
 
@@ -106,7 +150,7 @@ PRS_ELEM baseOperand[] = {
 // handler takes one token and the table fails when it took none.
 PRS_ELEM subElemOper[] = {
     PrsRaw(IL_ELEM_PATH),
-    PrsTable(L"arrIndex", arrIndex, PRS_ELLOG_OPTIONAL),
+    PrsTable(kTab_arrIndex, arrIndex, PRS_ELLOG_OPTIONAL),
     PrsEnd(),
 };
 
@@ -124,14 +168,49 @@ PRS_ELEM arrIndex[] = {
 
 namespace {
 
-// Rule names compare exactly.
-bool Is(const wchar_t* table, const wchar_t* name) { return table != nullptr && std::wcscmp(table, name) == 0; }
+// The tables of the grammar, known by their rule names.
+enum class Tab : std::uint8_t {
+  None,  // no name (the root rows)
+  Other,
+  IstrCodePragma,
+  Pragmas,
+  IstrCode,
+  CodeLabel,
+  CodeOper,
+  CodeOperParts,
+  CodeOperIndex,
+  CodeOperNextIndexes,
+  CodeOpList,
+  CodeOperand,
+  DateTimeOperand,
+  DateTimeCast,
+  BaseOperand,
+  SubElemOper,
+  ArrIndex,
+};
+
+// Rule names compare exactly; the pointer of this grammar's own rows decides
+// without a comparison of texts.
+Tab TableOf(const wchar_t* table) {
+  static_assert(static_cast<int>(Tab::Other) + 1 == static_cast<int>(Tab::IstrCodePragma), "slots follow Other");
+  constexpr int kCount = static_cast<int>(sizeof(kTabNames) / sizeof(kTabNames[0]));
+  if (table == nullptr) return Tab::None;
+  const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(table);
+  const std::uintptr_t base = reinterpret_cast<std::uintptr_t>(&kTabNames[0][0]);
+  constexpr std::uintptr_t kSlotBytes = sizeof(kTabNames[0]);
+  if (at >= base && at < base + sizeof(kTabNames) && (at - base) % kSlotBytes == 0)
+    return static_cast<Tab>(static_cast<int>(Tab::IstrCodePragma) + static_cast<int>((at - base) / kSlotBytes));
+  for (int i = 0; i < kCount; ++i)
+    if (std::wcscmp(kTabNames[i], table) == 0) return static_cast<Tab>(static_cast<int>(Tab::IstrCodePragma) + i);
+  return Tab::Other;
+}
 
 // Tokens of their own in IL that never make an operand.
 bool IsPunctuation(const CString& text) {
-  static const wchar_t* const kTokens[] = {L":", L":=", L",", L";", L"(", L")", L"[", L"]", L"]^", L"{", L"}", L".."};
-  for (const wchar_t* token : kTokens)
-    if (text == token) return true;
+  // ":", ":=", ",", ";", "(", ")", "[", "]", "]^", "{", "}" and "..".
+  const std::wstring& t = text.str();
+  if (t.size() == 1) return std::wcschr(L":,;()[]{}", t[0]) != nullptr && t[0] != 0;
+  if (t.size() == 2) return (t[0] == L':' && t[1] == L'=') || (t[0] == L']' && t[1] == L'^') || (t[0] == L'.' && t[1] == L'.');
   return false;
 }
 
@@ -161,6 +240,15 @@ void CPPlcCode::DiscardInstruction() {
   m_pCurOperand = nullptr;
 }
 
+void CPPlcCode::PlaceCurrentPosition(CSourceRef& position) const {
+  if (const CCodeParser* engine = GetCodeParser()) {
+    engine->PositionOf(engine->GetCurrentTokenIndex(), position);
+  } else {
+    position = CSourceRef();
+  }
+  position.m_strSourceName = m_strSourceName;
+}
+
 CSourceRef CPPlcCode::CurrentPosition() const {
   CSourceRef position = GetCodeParser() ? GetCodeParser()->GetCurrentPosition() : CSourceRef();
   position.m_strSourceName = m_strSourceName;
@@ -179,12 +267,34 @@ void CPPlcCode::EnableSeparators(bool on) const {
 CPlcOprRef* CPPlcCode::MakeVarRef(const wchar_t* text) const {
   CPlcOprRef* ref = new CPlcOprRef();
   ref->SetName(text);
-  ref->SetSourceRef(CurrentPosition());
+  PlaceCurrentPosition(ref->AccessSourceRef());
   return ref;
 }
 
 CPPlcCode::ConstResult CPPlcCode::MakeConstant(const wchar_t* text, bool integerOnly, CPlcOprRef** operand) {
   *operand = nullptr;
+  if (CPPlcConst::IsPlainWord(text)) return ConstResult::NotConst;
+  if (m_pTmpConsts) {
+    // A text already made a constant of the unit gives the same constant
+    // again: only the operand is new.
+    CPLCNumericValue value;
+    CString textOut;
+    TYVAR type = TYVAR_NONE;
+    int length = 0;
+    bool undetermined = false;
+    const int rc = CPPlcConst::GetConst(text, value, textOut, type, length, undetermined);
+    if (rc == CPPlcConst::CONST_NO_LITERAL) return ConstResult::NotConst;
+    const CPlcVar* known =
+        rc == CPPlcConst::CONST_OK ? CPlcObject::GetAsVar(m_pTmpConsts->FindByName(text)) : nullptr;
+    if (known != nullptr && known->IsConstant() && known->GetName().Get() == text) {
+      if (integerOnly && !CPlcType::IsInteger(known->GetType().GetType())) {
+        SetCodeMsg(IL_ERR_INDEX_NOT_INTEGER, true);
+        return ConstResult::Refused;
+      }
+      *operand = MakeVarRef(text);
+      return ConstResult::Made;
+    }
+  }
   CPPlcConst reader;
   CPlcVar* constant = reader.GetConst(text);
   if (!constant) {
@@ -217,7 +327,8 @@ void CPPlcCode::AddOperand(CPlcOprRef* operand) { m_pendingOps.push_back(operand
 // Callbacks
 
 CStateParser* CPPlcCode::GetStateParser(const wchar_t* table) {
-  if (Is(table, L"pragmas")) {
+  const Tab tab = TableOf(table);
+  if (tab == Tab::Pragmas) {
     EnableSeparators(false);
     m_pragma.Init();
     return &m_pragma;
@@ -227,14 +338,15 @@ CStateParser* CPPlcCode::GetStateParser(const wchar_t* table) {
 
 void CPPlcCode::InitState(const wchar_t* table) {
   if (!table) return;
-  if (Is(table, L"istrCodePragma")) {
+  const Tab tab = TableOf(table);
+  if (tab == Tab::IstrCodePragma) {
     m_nLineInstrs = m_pCode ? m_pCode->GetInstrList().GetCount() : 0;
     m_nLineLabels = m_pCode ? m_pCode->GetLabelList().GetCount() : 0;
     m_nLineCounter = m_nInstrCounter;
     m_pLineLastInstr = m_pLastInstr;
-  } else if (Is(table, L"istrCode")) {
+  } else if (tab == Tab::IstrCode) {
     EnableSeparators(true);
-  } else if (Is(table, L"codeOper")) {
+  } else if (tab == Tab::CodeOper) {
     if (m_pCurInstr || m_pCurOperand || !m_pendingOps.empty()) {
       ProgramError("PPlcCode", __LINE__, L"instruction left over from an earlier line");
       DiscardInstruction();
@@ -244,34 +356,50 @@ void CPPlcCode::InitState(const wchar_t* table) {
     m_operatorIndexes.clear();
     m_nOperatorIndexCount = 0;
     m_bDeref = false;
-  } else if (Is(table, L"arrIndex")) {
+  } else if (tab == Tab::ArrIndex) {
     m_nIndexCount = 0;
-  } else if (Is(table, L"subElemOper")) {
+  } else if (tab == Tab::SubElemOper) {
     m_bPathElementTaken = false;
   }
 }
 
 void CPPlcCode::TokenCompareNotify(const CString& text, bool matched, PRS_ELLOG) {
   if (!matched) return;
-  if (text == L"(") {
+  // Only "(", "]^" and "]" mean something here.
+  const std::wstring& t = text.str();
+  if (t.size() == 1 && t[0] == L'(') {
     if (!m_pCurInstr) {
       ProgramError("PPlcCode", __LINE__, L"\"(\" without an instruction");
       return;
     }
     m_pCurInstr->SetDefer(m_bOperatorDefer);
-  } else if (text == L"]^") {
+  } else if (t.size() == 2 && t[0] == L']' && t[1] == L'^') {
     m_bDeref = true;
-  } else if (text == L"]") {
+  } else if (t.size() == 1 && t[0] == L']') {
     m_bDeref = false;
   }
 }
 
 bool CPPlcCode::StateElem(const wchar_t* textIn, int id) {
-  const CString text(textIn ? textIn : L"");
+  // The engine offers the text of its current token: that token is used as it
+  // is rather than copied.
+  CString copy;
+  const CString* current = nullptr;
+  if (const CCodeParser* engine = GetCodeParser(); engine != nullptr && engine->GetParser() != nullptr) {
+    const int index = engine->GetCurrentTokenIndex();
+    if (index >= 0 && index < engine->GetParser()->GetTokenCount() &&
+        engine->GetParser()->GetToken(index).GetString() == textIn)
+      current = &engine->GetParser()->GetToken(index);
+  }
+  if (current == nullptr) {
+    copy = textIn ? textIn : L"";
+    current = &copy;
+  }
+  const CString& text = *current;
   switch (id) {
     case IL_ELEM_LABEL:
       m_label.SetName(text.GetString());
-      m_label.SetSourceRef(CurrentPosition());
+      PlaceCurrentPosition(m_label.AccessSourceRef());
       m_label.SetOwner(m_pUnit);
       return true;
     case IL_ELEM_PATH:
@@ -284,7 +412,7 @@ bool CPPlcCode::StateElem(const wchar_t* textIn, int id) {
     case IL_ELEM_DIRECT: return StateDirectAddress(text);
     case IL_ELEM_OPERATOR:
       m_strOperator = text;
-      m_operatorPos = CurrentPosition();
+      PlaceCurrentPosition(m_operatorPos);
       return true;
     case IL_ELEM_OPERATOR_MEMBER: {
       if (text.IsEmpty() || text[0] != L'.') return false;
@@ -419,6 +547,99 @@ bool CPPlcCode::StateDirectAddress(const CString& text) {
   return true;
 }
 
+// The operators of one list by key: the folded name, with every operator of
+// that name in list order, and the first operator of each call code. A list
+// is indexed again when it is another list or its objects changed.
+struct CPPlcCode::OperatorIndex {
+  struct Entry {
+    int order;
+    const CPlcOperator* op;
+  };
+  const CPlcObjList* list = nullptr;
+  int count = -1;
+  const CPlcObject* front = nullptr;
+  const CPlcObject* back = nullptr;
+  // Looked up by views of the folded word, so that no key text is made per look-up.
+  struct KeyHash {
+    using is_transparent = void;
+    std::size_t operator()(std::wstring_view key) const { return std::hash<std::wstring_view>{}(key); }
+  };
+  std::unordered_map<std::wstring, std::vector<Entry>, KeyHash, std::equal_to<>> byName;
+  const CPlcOperator* firstOfCall[3] = {nullptr, nullptr, nullptr};  // function, method, program call
+  std::wstring folded;  // look-up buffer
+
+  bool Fits(const CPlcObjList& operators) const {
+    return list == &operators && count == operators.GetCount() &&
+           front == (operators.IsEmpty() ? nullptr : operators.front()) &&
+           back == (operators.IsEmpty() ? nullptr : operators.back());
+  }
+
+  void Build(const CPlcObjList& operators) {
+    list = &operators;
+    count = operators.GetCount();
+    front = operators.IsEmpty() ? nullptr : operators.front();
+    back = operators.IsEmpty() ? nullptr : operators.back();
+    byName.clear();
+    for (const CPlcOperator*& first : firstOfCall) first = nullptr;
+    int order = 0;
+    for (const CPlcObject* obj : operators) {
+      const CPlcOperator* op = obj->GetAsOperator();
+      if (!op) continue;
+      const int index = CallIndex(op->GetOpCod());
+      if (index >= 0 && firstOfCall[index] == nullptr) firstOfCall[index] = op;
+      const CString& name = op->GetName().Get();
+      if (name.IsEmpty()) continue;
+      std::wstring key(name.str());
+      for (wchar_t& c : key) c = AsciiToUpper(c);
+      byName[key].push_back(Entry{order++, op});
+    }
+  }
+
+  static int CallIndex(PLC_OPT code) {
+    switch (code) {
+      case PLC_OPT_FUNCCALL: return 0;
+      case PLC_OPT_METHODCALL: return 1;
+      case PLC_OPT_PCAL: return 2;
+      default: return -1;
+    }
+  }
+
+  // The first operator in list order whose name the word begins with and
+  // whose rest of the word is nothing or a modifier it supports ("C", "N",
+  // "CN"; case folded).
+  const CPlcOperator* Find(const CString& word, bool& cond, bool& neg) {
+    folded.assign(word.str());
+    for (wchar_t& c : folded) c = AsciiToUpper(c);
+    const std::size_t n = folded.size();
+    const CPlcOperator* found = nullptr;
+    int foundOrder = 0;
+    for (std::size_t rest = 0; rest <= 2 && rest < n; ++rest) {
+      const wchar_t* tail = folded.c_str() + (n - rest);
+      bool wantCond = false, wantNeg = false;
+      if (rest == 1) {
+        wantCond = tail[0] == L'C';
+        wantNeg = tail[0] == L'N';
+        if (!wantCond && !wantNeg) continue;
+      } else if (rest == 2) {
+        if (tail[0] != L'C' || tail[1] != L'N') continue;
+        wantCond = wantNeg = true;
+      }
+      auto it = byName.find(std::wstring_view(folded.data(), n - rest));
+      if (it == byName.end()) continue;
+      for (const Entry& entry : it->second) {
+        if (found != nullptr && entry.order > foundOrder) break;
+        if ((wantCond && !entry.op->IsCondSupported()) || (wantNeg && !entry.op->IsNegSupported())) continue;
+        found = entry.op;
+        foundOrder = entry.order;
+        cond = wantCond;
+        neg = wantNeg;
+        break;
+      }
+    }
+    return found;
+  }
+};
+
 bool CPPlcCode::ResolveOperator() {
   if (!m_pCurInstr) {
     ProgramError("PPlcCode", __LINE__, L"operator word without an instruction");
@@ -427,41 +648,16 @@ bool CPPlcCode::ResolveOperator() {
   const CString& word = m_strOperator;
   if (word == L"{" || word == L"}" || word.IsEmpty()) return false;
   const CPlcObjList& operators = m_pStdOperators ? *m_pStdOperators : CPlcOperator::GetOperators();
-  const CPlcOperator* found = nullptr;
+  if (!m_pOpIndex) m_pOpIndex = std::make_unique<OperatorIndex>();
+  if (!m_pOpIndex->Fits(operators)) m_pOpIndex->Build(operators);
   bool cond = false, neg = false;
-  for (CPlcObject* obj : operators) {
-    const CPlcOperator* op = obj->GetAsOperator();
-    if (!op) continue;
-    const CString& name = op->GetName().Get();
-    if (name.IsEmpty() || word.GetLength() < name.GetLength()) continue;
-    if (word.Left(name.GetLength()).CompareNoCase(name.GetString()) != 0) continue;
-    const CString rest = word.Mid(name.GetLength());
-    if (rest.IsEmpty()) {
-      found = op;
-    } else if (rest.CompareNoCase(L"C") == 0 && op->IsCondSupported()) {
-      found = op;
-      cond = true;
-    } else if (rest.CompareNoCase(L"N") == 0 && op->IsNegSupported()) {
-      found = op;
-      neg = true;
-    } else if (rest.CompareNoCase(L"CN") == 0 && op->IsCondSupported() && op->IsNegSupported()) {
-      found = op;
-      cond = neg = true;
-    }
-    if (found) break;
-  }
+  const CPlcOperator* found = m_pOpIndex->Find(word, cond, neg);
   const bool call = found == nullptr;
   if (call) {
     PLC_OPT code = PLC_OPT_FUNCCALL;
     if (word.Find(L'.') >= 0) code = PLC_OPT_METHODCALL;
     else if (m_pPrograms && m_pPrograms->FindByName(word.GetString()) != nullptr) code = PLC_OPT_PCAL;
-    for (CPlcObject* obj : operators) {
-      const CPlcOperator* op = obj->GetAsOperator();
-      if (op && op->GetOpCod() == code) {
-        found = op;
-        break;
-      }
-    }
+    found = m_pOpIndex->firstOfCall[OperatorIndex::CallIndex(code)];
     if (!found) found = CPlcOperator::GetOperator(code);
     if (!found) return false;
   }
@@ -470,14 +666,14 @@ bool CPPlcCode::ResolveOperator() {
   m_pCurInstr->SetCond(cond);
   m_pCurInstr->SetNeg(neg);
   m_pCurInstr->SetDefer(false);
-  CSourceRef position = m_operatorPos;
+  CSourceRef& position = m_pCurInstr->AccessSourceRef();
+  position = m_operatorPos;
   position.m_strSourceName = m_strSourceName;
-  m_pCurInstr->SetSourceRef(position);
   m_bOperatorDefer = found->IsDeferSupported();
   // The callee is the first operand of a call.
   if (call) {
     CPlcOprRef* callee = new CPlcOprRef();
-    callee->SetName(word.GetString());
+    callee->SetName(m_pCurInstr->GetName());  // the word, its key made once
     callee->SetSourceRef(position);
     m_pCurInstr->AddOperand(callee);
   }
@@ -540,10 +736,11 @@ bool CPPlcCode::EndInstruction() {
 
 bool CPPlcCode::TabEnd(const wchar_t* table) {
   if (!table) return true;
-  if (Is(table, L"codeOperParts")) return ResolveOperator();
-  if (Is(table, L"codeLabel")) return EndLabel();
-  if (Is(table, L"codeOper")) return EndInstruction();
-  if (Is(table, L"codeOperand")) {
+  const Tab tab = TableOf(table);
+  if (tab == Tab::CodeOperParts) return ResolveOperator();
+  if (tab == Tab::CodeLabel) return EndLabel();
+  if (tab == Tab::CodeOper) return EndInstruction();
+  if (tab == Tab::CodeOperand) {
     if (!m_pCurInstr) {
       ProgramError("PPlcCode", __LINE__, L"operand end without an instruction");
       return false;
@@ -553,8 +750,8 @@ bool CPPlcCode::TabEnd(const wchar_t* table) {
     m_pCurOperand = nullptr;
     return true;
   }
-  if (Is(table, L"subElemOper")) return m_bPathElementTaken;
-  if (Is(table, L"arrIndex")) {
+  if (tab == Tab::SubElemOper) return m_bPathElementTaken;
+  if (tab == Tab::ArrIndex) {
     if (!m_pCurOperand) {
       ProgramError("PPlcCode", __LINE__, L"index end without an operand");
       return false;
@@ -562,21 +759,22 @@ bool CPPlcCode::TabEnd(const wchar_t* table) {
     m_pCurOperand->SetName((m_pCurOperand->GetName().Get() + (m_bDeref ? L"]^" : L"]")).GetString());
     return true;
   }
-  if (Is(table, L"istrCode")) EnableSeparators(false);
+  if (tab == Tab::IstrCode) EnableSeparators(false);
   return true;
 }
 
 void CPPlcCode::TabFailure(const wchar_t* table) {
   if (!table) return;
-  if (Is(table, L"istrCodePragma")) {
+  const Tab tab = TableOf(table);
+  if (tab == Tab::IstrCodePragma) {
     RollBackLine();
-  } else if (Is(table, L"codeOper")) {
+  } else if (tab == Tab::CodeOper) {
     DiscardInstruction();
-  } else if (Is(table, L"codeOperand")) {
+  } else if (tab == Tab::CodeOperand) {
     for (CPlcOprRef* op : m_pendingOps) delete op;
     m_pendingOps.clear();
     m_pCurOperand = nullptr;
-  } else if (Is(table, L"istrCode")) {
+  } else if (tab == Tab::IstrCode) {
     EnableSeparators(false);
   }
 }
@@ -629,7 +827,7 @@ void CPPlcCode::ApplyPragma() {
 }
 
 void CPPlcCode::TabReturn(const wchar_t* table, bool ok) {
-  if (!Is(table, L"pragmas")) return;
+  if (TableOf(table) != Tab::Pragmas) return;
   // A pragma ends a line or stands on its own, and applies to the last instruction.
   if (ok) {
     ApplyPragma();

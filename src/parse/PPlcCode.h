@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "parse/PPlcPragma.h"
@@ -128,6 +129,8 @@ class CPPlcCode : public CStateParser {
   ConstResult MakeConstant(const wchar_t* text, bool integerOnly, CPlcOprRef** operand);
   CPlcOprRef* MakeVarRef(const wchar_t* text) const;
   CSourceRef CurrentPosition() const;
+  // The same written into a reference that exists already (no temporary).
+  void PlaceCurrentPosition(CSourceRef& position) const;
   void SetCodeMsg(int code, bool lock) const;
   void EnableSeparators(bool on) const;
   void AddOperand(CPlcOprRef* operand);
@@ -172,4 +175,6 @@ class CPPlcCode : public CStateParser {
   int m_nLineLabels = 0;
   std::int32_t m_nLineCounter = 0;
   CPlcInstr* m_pLineLastInstr = nullptr;
+  struct OperatorIndex;
+  std::unique_ptr<OperatorIndex> m_pOpIndex;  // the operators by name, made on first use
 };

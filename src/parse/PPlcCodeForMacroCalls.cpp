@@ -87,10 +87,6 @@ PRS_ELEM sMacroParam[] = {
 
 CPPlcCodeForMacroCalls::CPPlcCodeForMacroCalls()
     : m_engine(nullptr, nullptr, nullptr), m_stTokenizer(nullptr, 0, L'\'', L'\\'), m_ilTokenizer(nullptr, 0, L'\'', L'\\') {
-  CParser::CreateSTtokenizer(&m_stTokenizer, true, true);
-  m_stTokenizer.AddTokSep(L"{");
-  m_stTokenizer.AddTokSep(L"}");
-  CParser::CreateILtokenizer(&m_ilTokenizer);
   m_engine.SetRootTable(sCodeRoot);
   m_engine.SetMsgParser(&m_msg);
   m_engine.SetStateParser(this);
@@ -108,6 +104,25 @@ bool CPPlcCodeForMacroCalls::Scan(const CString& text, TYSOURCE language, const 
   m_nParamStart = -1;
   m_nDepth = 0;
   m_bStop = false;
+  if (!m_bTokenizersReady) {
+    // Set up once per process and copied: most units are never scanned, and
+    // a scanner is made for each unit.
+    static const CParser stPrototype = [] {
+      CParser tokenizer(nullptr, 0, L'\'', L'\\');
+      CParser::CreateSTtokenizer(&tokenizer, true, true);
+      tokenizer.AddTokSep(L"{");
+      tokenizer.AddTokSep(L"}");
+      return tokenizer;
+    }();
+    static const CParser ilPrototype = [] {
+      CParser tokenizer(nullptr, 0, L'\'', L'\\');
+      CParser::CreateILtokenizer(&tokenizer);
+      return tokenizer;
+    }();
+    m_stTokenizer = stPrototype;
+    m_ilTokenizer = ilPrototype;
+    m_bTokenizersReady = true;
+  }
   m_engine.SetParser(language == TYSOURCE_ST ? &m_stTokenizer : &m_ilTokenizer);
   m_engine.SetRootTable(sCodeRoot);
   m_engine.SetMsgParser(&m_msg);

@@ -101,6 +101,7 @@ class CPPlcCodeForMacroCalls : public CStateParser {
   CCodeParser m_engine;
   CParser m_stTokenizer;
   CParser m_ilTokenizer;
+  bool m_bTokenizersReady = false;  // both tokenizers are set up on the first scan
   TYSOURCE m_language = TYSOURCE_IL;
   const CPlcObjList* m_pCandidates = nullptr;  // not owned
   int m_nLineOffset = 0;

@@ -281,6 +281,20 @@ bool CPPlcConst::ConvertNumericText(const CString& textIn, TYVAR type, int base,
   return true;
 }
 
+bool CPPlcConst::IsPlainWord(const wchar_t* text) {
+  // Without a type prefix only TRUE, FALSE, NULL, numbers (a digit, or a sign
+  // and a digit, first) and quoted strings are literals; keys keep the length
+  // of their text, so no other length can be one of the three words.
+  if (text == nullptr || *text == 0) return false;
+  const wchar_t c0 = text[0];
+  if (IsAsciiDigit(c0) || c0 == L'\'' || c0 == L'"') return false;
+  if ((c0 == L'+' || c0 == L'-') && IsAsciiDigit(text[1])) return false;
+  std::size_t n = 0;
+  for (; text[n] != 0; ++n)
+    if (text[n] == L'#') return false;
+  return n != 4 && n != 5;
+}
+
 int CPPlcConst::GetConst(const wchar_t* text, CPLCNumericValue& value, CString& textOut, TYVAR& type, int& length,
                          bool& undetermined) {
   type = TYVAR_NONE;
@@ -289,6 +303,7 @@ int CPPlcConst::GetConst(const wchar_t* text, CPLCNumericValue& value, CString& 
   length = 0;
   textOut = text;
   if (text == nullptr || *text == 0) return CONST_ERR_EMPTY;
+  if (IsPlainWord(text)) return CONST_NO_LITERAL;
 
   CString work = text;
   TYVAR prefix = TYVAR_UNDEF;

@@ -52,6 +52,9 @@ class CPPlcConst {
   static bool IsNumericConst(const wchar_t* text);
   // The literal's type, or TYVAR_UNDEF when the text is no valid literal.
   static TYVAR GetConstType(const wchar_t* text);
+  // True when the text cannot be a literal, decided from its characters
+  // alone (no type prefix, no number, no string, not TRUE, FALSE or NULL).
+  static bool IsPlainWord(const wchar_t* text);
 
   // A new CONSTANT variable for a literal (owned by the caller), or null.
   // The status is kept for GetErrCode (1 also when the text is no literal).

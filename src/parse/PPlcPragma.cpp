@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <cwchar>
 
 #include "core/PlcIdent.h"
 #include "core/PlcModule.h"
@@ -153,8 +154,7 @@ void CPPlcPragma::Init(CPlcModule* module, CPlcProgram* unit) {
 
 void CPPlcPragma::InitState(const wchar_t* table) {
   if (!table) return;
-  const CString name(table);
-  if (name != L"pragmas" && name != L"pragmasGrp") return;
+  if (std::wcscmp(table, L"pragmas") != 0 && std::wcscmp(table, L"pragmasGrp") != 0) return;
   m_kind = PLC_PRAGMAS_NONE;
   m_bLineDisplay = false;
   m_bImage = false;
@@ -186,10 +186,10 @@ void CPPlcPragma::Refuse(int code, bool lock) const {
 }
 
 bool CPPlcPragma::SetType(const wchar_t* key) {
-  const CString text(key ? key : L"");
+  const wchar_t* text = key ? key : L"";
   const KeyRow* found = nullptr;
   for (const KeyRow& row : kKeys) {
-    if (text == row.key) {
+    if (std::wcscmp(text, row.key) == 0) {
       found = &row;
       break;
     }

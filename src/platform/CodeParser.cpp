@@ -80,6 +80,7 @@ CCodeParser::~CCodeParser() = default;
 
 void CCodeParser::SetKeywords(const wchar_t* const* words) {
   m_keywords.clear();
+  m_bKeySetValid = false;
   m_nMaxKeywordLen = 0;
   if (!words) return;
   for (; *words; ++words) {
@@ -102,9 +103,31 @@ void CCodeParser::AddSeparatorWord(const wchar_t* word) {
 
 void CCodeParser::ClassifyTokens() {
   m_tokFlags.assign(static_cast<std::size_t>(m_nTokens), 0);
-  std::unordered_set<std::wstring> keys;
-  for (const std::wstring& k : m_keywords) keys.insert(m_bCaseSensitive ? k : Folded(k));
-  std::wstring buf;
+  // The keys of the keyword list, made again only when the list or the case
+  // setting changed since the last parse.
+  if (!m_bKeySetValid || m_bKeySetCase != m_bCaseSensitive) {
+    m_keySet.clear();
+    for (const std::wstring& k : m_keywords) m_keySet.insert(m_bCaseSensitive ? k : Folded(k));
+    m_bKeySetCase = m_bCaseSensitive;
+    m_bKeySetValid = true;
+    m_bKeyFilterValid = false;
+  }
+  if (!m_bKeyFilterValid) {
+    // Which lengths and first characters (folded) keywords have: most
+    // tokens are told apart from every keyword by these alone.
+    m_keyLengths = 0;
+    m_keyFirst.fill(false);
+    m_bKeyFirstWide = false;
+    for (const std::wstring& k : m_keySet) {
+      m_keyLengths |= k.size() < 64 ? (std::uint64_t{1} << k.size()) : (std::uint64_t{1} << 63);
+      const wchar_t first = k.empty() ? 0 : AsciiToUpper(k[0]);
+      if (static_cast<unsigned>(first) < m_keyFirst.size()) m_keyFirst[first] = true;
+      else m_bKeyFirstWide = true;
+    }
+    m_bKeyFilterValid = true;
+  }
+  const std::unordered_set<std::wstring>& keys = m_keySet;
+  std::wstring& buf = m_keyBuf;
   for (int i = 0; i < m_nTokens; ++i) {
     const std::wstring& tok = m_pParser->GetToken(i).str();
     std::uint8_t flags = 0;
@@ -114,7 +137,12 @@ void CCodeParser::ClassifyTokens() {
         break;
       }
     }
-    if (!keys.empty() && tok.size() <= m_nMaxKeywordLen) {
+    const bool candidate =
+        tok.empty() ||
+        ((m_keyLengths & (tok.size() < 64 ? (std::uint64_t{1} << tok.size()) : (std::uint64_t{1} << 63))) != 0 &&
+         (static_cast<unsigned>(AsciiToUpper(tok[0])) < m_keyFirst.size() ? m_keyFirst[AsciiToUpper(tok[0])]
+                                                                           : m_bKeyFirstWide));
+    if (!keys.empty() && tok.size() <= m_nMaxKeywordLen && candidate) {
       if (m_bCaseSensitive) {
         if (keys.count(tok)) flags |= TF_KEYWORD;
       } else {
@@ -191,7 +219,10 @@ bool CCodeParser::EvalGuard(const PRS_ELEM* row) {
 }
 
 static bool IsGuard(const PRS_ELEM* row) {
-  return row->type == PRS_GUARD_TOKEN || row->type == PRS_GUARD_KEYWORD || row->type == PRS_GUARD_FLAG;
+  constexpr std::uint32_t kGuards =
+      (1u << PRS_GUARD_TOKEN) | (1u << PRS_GUARD_KEYWORD) | (1u << PRS_GUARD_FLAG);
+  const auto type = static_cast<std::uint64_t>(row->type);
+  return type < 32 && ((kGuards >> type) & 1u) != 0;
 }
 
 const PRS_ELEM* CCodeParser::UnitEnd(const PRS_ELEM* row) {
@@ -200,12 +231,18 @@ const PRS_ELEM* CCodeParser::UnitEnd(const PRS_ELEM* row) {
 }
 
 PRS_ELLOG CCodeParser::UnitFlag(const PRS_ELEM* row) {
+  if (!IsGuard(row)) return row->ellog;  // most units are one row
   while (IsGuard(row) && (row + 1)->type != PRS_END) ++row;
   return row->ellog;
 }
 
 CCodeParser::Res CCodeParser::MatchUnit(const PRS_ELEM*& row, CStateParser* handler) {
   const PRS_ELEM* r = row;
+  if (!IsGuard(r)) {
+    // A unit of one row.
+    row = r->type == PRS_END ? r : r + 1;
+    return MatchRow(r, handler);
+  }
   row = UnitEnd(r);
   while (IsGuard(r) && (r + 1)->type != PRS_END) {
     if (!EvalGuard(r)) return Res::Fail;
@@ -518,19 +555,32 @@ CSourceRef CCodeParser::GetTableStartPosition() const {
 
 CSourceRef CCodeParser::PositionOf(int index) const {
   CSourceRef r;
+  PositionOf(index, r);
+  return r;
+}
+
+void CCodeParser::PositionOf(int index, CSourceRef& r) const {
+  static_assert(sizeof(CSourceRef) == 192, "every field of a source reference is set here");
+  // Every field as a new reference has it, then the token's place.
+  r.m_nLine = r.m_nSrcLine = r.m_nCol = r.m_nEndCol = r.m_nStart = r.m_nEnd = 0;
+  r.m_nSecondary1 = r.m_nSecondary2 = -1;
+  r.m_bCodeRef = r.m_bGraphic = r.m_bHeader = false;
+  r.m_strCodeRef.Empty();
+  r.m_strPathName.Empty();
+  r.m_strNameInfo.Empty();
   r.m_strSourceName = m_strSourceName;
   r.m_pObject = m_pUser;
-  if (!m_pParser) return r;
+  if (!m_pParser) return;
   const int count = m_pParser->GetTokenCount();
   if (index < 0) {
     r.m_nLine = 0;
-    return r;
+    return;
   }
   if (index >= count) {
     r.m_nLine = m_pParser->GetEndLine();
     r.m_nCol = r.m_nEndCol = m_pParser->GetEndColumn();
     r.m_nStart = r.m_nEnd = m_pParser->GetSourceText().GetLength();
-    return r;
+    return;
   }
   const CParserTokenPos& t = m_pParser->GetTokenPos(index);
   r.m_nLine = t.line;
@@ -538,5 +588,4 @@ CSourceRef CCodeParser::PositionOf(int index) const {
   r.m_nEndCol = t.col + (t.end - t.start);
   r.m_nStart = t.start;
   r.m_nEnd = t.end;
-  return r;
 }

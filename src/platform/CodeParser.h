@@ -42,6 +42,7 @@
 // while the sink is not locked. On failure the engine records the offending
 // token through SetMessage(current code, position, token, not locked).
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -276,6 +277,8 @@ class CCodeParser {
   int GetLastConsumedIndex() const { return m_nPos - 1; }
   // Position of any token (an index at or past the end gives the end of the input).
   CSourceRef PositionOf(int tokenIndex) const;
+  // The same written into position, whose texts keep their storage.
+  void PositionOf(int tokenIndex, CSourceRef& position) const;
   CPlcObject* GetUserObject() const { return m_pUser; }
   bool IsParsing() const { return m_bParsing; }
 
@@ -315,6 +318,16 @@ class CCodeParser {
   std::vector<std::wstring> m_keywords;  // folded unless case-sensitive at classification
   std::vector<std::wstring> m_sepWords;
   std::size_t m_nMaxKeywordLen = 0;
+  std::unordered_set<std::wstring> m_keySet;  // m_keywords as compared (folded unless case-sensitive)
+  bool m_bKeySetValid = false;
+  bool m_bKeySetCase = false;
+  std::wstring m_keyBuf;
+  // Lengths (bit n: length n, bit 63: 63 or more) and folded first
+  // characters of the keys, which rule out most tokens before a look-up.
+  std::uint64_t m_keyLengths = 0;
+  std::array<bool, 128> m_keyFirst{};
+  bool m_bKeyFirstWide = false;
+  bool m_bKeyFilterValid = false;
 
   // Per parse.
   bool m_bParsing = false;

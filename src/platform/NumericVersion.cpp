@@ -2,7 +2,12 @@
 
 #include <algorithm>
 
-CNumericVersion::CNumericVersion() : parts_{1, 0, 0} {}
+// parts_ stays empty for the default version until a part is set.
+CNumericVersion::CNumericVersion() = default;
+
+void CNumericVersion::Materialize() {
+  if (parts_.empty()) parts_ = {1, 0, 0};
+}
 
 CNumericVersion::CNumericVersion(int partCount, const wchar_t* text)
     : parts_(static_cast<std::size_t>(partCount < 1 ? 1 : partCount), 0) {
@@ -25,11 +30,12 @@ bool CNumericVersion::SetVersion(const wchar_t* text) {
       ++p;
     }
     parts.push_back(static_cast<std::uint32_t>(v));
-    if (parts.size() > parts_.size()) return false;
+    if (parts.size() > static_cast<std::size_t>(GetPartCount())) return false;
     if (*p == 0) break;
     if (*p != L'.') return false;
     ++p;
   }
+  Materialize();
   std::fill(parts_.begin(), parts_.end(), 0u);
   std::copy(parts.begin(), parts.end(), parts_.begin());
   return true;
@@ -37,27 +43,30 @@ bool CNumericVersion::SetVersion(const wchar_t* text) {
 
 CString CNumericVersion::ToString() const {
   CString out;
-  for (std::size_t i = 0; i < parts_.size(); ++i) {
+  for (int i = 0; i < GetPartCount(); ++i) {
     if (i) out += L'.';
-    out.AppendFormat(L"%u", parts_[i]);
+    out.AppendFormat(L"%u", GetPart(i));
   }
   return out;
 }
 
 std::uint32_t CNumericVersion::GetPart(int index) const {
   if (index < 0 || index >= GetPartCount()) return 0;
+  if (parts_.empty()) return index == 0 ? 1u : 0u;
   return parts_[static_cast<std::size_t>(index)];
 }
 
 void CNumericVersion::SetPart(int index, std::uint32_t value) {
-  if (index >= 0 && index < GetPartCount()) parts_[static_cast<std::size_t>(index)] = value;
+  if (index < 0 || index >= GetPartCount()) return;
+  Materialize();
+  parts_[static_cast<std::size_t>(index)] = value;
 }
 
 int CNumericVersion::Compare(const CNumericVersion& other) const {
-  std::size_t n = std::max(parts_.size(), other.parts_.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    std::uint32_t a = i < parts_.size() ? parts_[i] : 0;
-    std::uint32_t b = i < other.parts_.size() ? other.parts_[i] : 0;
+  const int n = std::max(GetPartCount(), other.GetPartCount());
+  for (int i = 0; i < n; ++i) {
+    const std::uint32_t a = GetPart(i);
+    const std::uint32_t b = other.GetPart(i);
     if (a != b) return a < b ? -1 : 1;
   }
   return 0;

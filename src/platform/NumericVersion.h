@@ -20,7 +20,7 @@ class CNumericVersion {
   // The parts joined by ".".
   CString ToString() const;
 
-  int GetPartCount() const { return static_cast<int>(parts_.size()); }
+  int GetPartCount() const { return parts_.empty() ? 3 : static_cast<int>(parts_.size()); }
   // Part i (0 when out of range).
   std::uint32_t GetPart(int index) const;
   void SetPart(int index, std::uint32_t value);
@@ -33,5 +33,9 @@ class CNumericVersion {
   bool operator>(const CNumericVersion& other) const { return Compare(other) > 0; }
 
  private:
+  // Gives the default version its parts before one is changed.
+  void Materialize();
+
+  // Empty: the default "1.0.0" (no allocation for the version of every object).
   std::vector<std::uint32_t> parts_;
 };

@@ -40,7 +40,7 @@ CPlcEnum& CPlcEnum::operator=(const CPlcEnum& other) {
   if (this == &other) return *this;
   CPlcObject::operator=(other);
   SetName(other.GetName());
-  m_strDescription = other.m_strDescription;
+  SetDescription(other.GetDescription());
   // A reference view (made by the copy constructor) becomes an owning list
   // again, so that the copies below have an owner.
   if (m_elements.IsTmpList()) m_elements = CPlcObjList(false, false, nullptr);

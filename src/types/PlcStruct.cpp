@@ -28,7 +28,7 @@ CPlcStruct& CPlcStruct::operator=(const CPlcStruct& other) {
   if (this == &other) return *this;
   CPlcObject::operator=(other);
   SetName(other.GetName());
-  m_strDescription = other.m_strDescription;
+  SetDescription(other.GetDescription());
   m_IECDeclaration = other.m_IECDeclaration;
   m_dataSize = other.m_dataSize;
   m_alignment = other.m_alignment;
@@ -192,7 +192,7 @@ void CPlcStruct::CreateFromXMLNode(CXMLElement& element, const CPlcModule* modul
   const CXMLElement title = element.selectSingleNode(L"title");
   if (!title.empty()) SetTitle(title.GetText());
   if (element.HasAttribute(L"hidden")) SetHidden(ReadXMLFlag(element.getAttribute(L"hidden")));
-  if (element.HasAttribute(L"version")) m_version.SetVersion(element.getAttribute(L"version").GetString());
+  if (element.HasAttribute(L"version")) AccessVersion().SetVersion(element.getAttribute(L"version").GetString());
   const CXMLElement descr = element.selectSingleNode(L"descr");
   if (!descr.empty()) SetDescription(descr.GetText());
   for (const CXMLElement& varElement : element.selectNodes(L"vars/var")) {

@@ -16,7 +16,7 @@ CPlcSubrange& CPlcSubrange::operator=(const CPlcSubrange& other) {
   if (this == &other) return *this;
   CPlcObject::operator=(other);
   SetName(other.GetName());
-  m_strDescription = other.m_strDescription;
+  SetDescription(other.GetDescription());
   m_baseType = other.m_baseType;
   m_valMin = other.m_valMin;
   m_valMax = other.m_valMax;

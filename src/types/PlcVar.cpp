@@ -79,7 +79,7 @@ CPlcVar::~CPlcVar() { delete m_pDeps; }
 CPlcVar& CPlcVar::operator=(const CPlcVar& other) {
   if (this == &other) return *this;
   CPlcObject::operator=(other);
-  m_strGroup = other.m_strGroup;
+  SetGroup(other.GetGroup());
   m_dims = other.m_dims;
   m_attr = other.m_attr;
   m_pSourceTypeObject = other.m_pSourceTypeObject;
@@ -237,10 +237,10 @@ CString CPlcVar::GetTooltipInfo() const {
   else if (m_varType.GetType() == TYVAR_WSTRING) out.AppendFormat(L" WSTRING[ %s ]", m_varType.GetStrLen_Str());
   else if (m_varType.GetName().IsEmpty()) out += L" Undefined";
   else out.AppendFormat(L" %s", m_varType.GetName().Get());
-  if (!m_strGroup.IsEmpty()) out += L"\nGroup: " + m_strGroup;
-  if (!m_strDescription.IsEmpty()) {
-    out += L"\n" + m_strDescription.Left(50);
-    if (m_strDescription.GetLength() >= 50) out += L"...";
+  if (!GetGroup().IsEmpty()) out += L"\nGroup: " + GetGroup();
+  if (!GetDescription().IsEmpty()) {
+    out += L"\n" + GetDescription().Left(50);
+    if (GetDescription().GetLength() >= 50) out += L"...";
   }
   return out;
 }
@@ -507,17 +507,17 @@ bool CPlcVar::SetLocationAlias(const CString& text) {
   return true;
 }
 
-bool CPlcVar::HasRegisterAddress() const { return m_addr.IsAlloc() && m_addr.IsRegisterAddress(); }
-bool CPlcVar::HasRelativeAddress() const { return m_addr.IsAlloc() && m_addr.IsRelativeAddress(); }
-bool CPlcVar::HasStackAddress() const { return m_addr.IsAlloc() && m_addr.IsStackAddress(); }
+bool CPlcVar::HasRegisterAddress() const { return GetAddr().IsAlloc() && GetAddr().IsRegisterAddress(); }
+bool CPlcVar::HasRelativeAddress() const { return GetAddr().IsAlloc() && GetAddr().IsRelativeAddress(); }
+bool CPlcVar::HasStackAddress() const { return GetAddr().IsAlloc() && GetAddr().IsStackAddress(); }
 
 int CPlcVar::GetRegNum(const CPlcVar* var) {
   if (var == nullptr) {
     ProgramError("PlcVar", 1640, L"no variable");
     return 0;
   }
-  if (!var->m_addr.IsRegisterAddress()) ProgramError("PlcVar", 1644, L"no register address");
-  return static_cast<int>(var->m_addr.GetRegisterNumber());
+  if (!var->GetAddr().IsRegisterAddress()) ProgramError("PlcVar", 1644, L"no register address");
+  return static_cast<int>(var->GetAddr().GetRegisterNumber());
 }
 
 int CPlcVar::GetRelAdr(const CPlcVar* var) {
@@ -525,8 +525,8 @@ int CPlcVar::GetRelAdr(const CPlcVar* var) {
     ProgramError("PlcVar", 1652, L"no variable");
     return 0;
   }
-  if (!var->m_addr.IsRelativeAddress()) ProgramError("PlcVar", 1656, L"no relative address");
-  return var->m_addr.GetOffset();
+  if (!var->GetAddr().IsRelativeAddress()) ProgramError("PlcVar", 1656, L"no relative address");
+  return var->GetAddr().GetOffset();
 }
 
 // ---------------------------------------------------------------------------

@@ -132,7 +132,7 @@ void CPlcVar::UpdateAttributeUsingIECDeclaration(const parser::CParserDeclVariab
   } else {
     m_class = CLASSVAR_LOCAL;
   }
-  m_strGroup = Utf8ToCString(block->GetGroupName());
+  SetGroup(Utf8ToCString(block->GetGroupName()));
 }
 
 void CPlcVar::UpdateInitUsingIECDeclaration(const std::string& utf8, const parser::CParserDeclVariable* decl,
@@ -175,7 +175,7 @@ void CPlcVar::UpdateDescriptionUsingIECDeclaration(const parser::CParserDeclVari
   }
   CString trimmed = Utf8ToCString(description->GetText());
   trimmed.Trim();
-  m_strDescription = trimmed;
+  SetDescription(trimmed);
 }
 
 void CPlcVar::UpdateMappingUsingIECDeclaration(const parser::CParserDeclVariable* decl) {

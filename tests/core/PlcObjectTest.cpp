@@ -403,6 +403,41 @@ TEST(PlcObjectCopy, CopyBelongsToNoListAndLeavesTheGroup) {
   EXPECT_EQ(thirdCopy.GetSourceRef().m_pObject, &other);
 }
 
+// Assigning a plain object over one with texts, address and version gives
+// the defaults back, but the group stays; and the other way round.
+TEST(PlcObjectCopy, AssigningAPlainObjectResetsAllButTheGroup) {
+  TestObject rich(L"Rich");
+  rich.SetGroup(L"Drives");
+  rich.SetTitle(L"Title");
+  rich.SetDescription(L"Text");
+  rich.SetExcludeFromBuildIfNotDefString(L"SIM");
+  rich.AccessAddr().SetAbsoluteAddress(CPlcAddrBase(0x100u));
+  rich.AccessVersion().SetVersion(L"2.3.4");
+  const TestObject plain(L"Plain");
+  static_cast<CPlcObject&>(rich) = plain;
+  EXPECT_EQ(rich.GetGroup(), L"Drives");
+  EXPECT_EQ(rich.GetTitle(), L"");
+  EXPECT_EQ(rich.GetDescription(), L"");
+  EXPECT_EQ(rich.GetExcludeFromBuildIfNotDefString(), L"");
+  EXPECT_TRUE(rich.GetAddr() == plain.GetAddr());
+  EXPECT_EQ(rich.GetVersion().ToString(), L"1.0.0");
+
+  TestObject target(L"Target");
+  TestObject source(L"Source");
+  source.SetDescription(L"Text");
+  source.AccessVersion().SetPart(0, 7);
+  static_cast<CPlcObject&>(target) = source;
+  EXPECT_EQ(target.GetDescription(), L"Text");
+  EXPECT_EQ(target.GetVersion().ToString(), L"7.0.0");
+  EXPECT_EQ(target.GetGroup(), L"");
+  // Emptying a text of an object that has none changes nothing.
+  TestObject empty(L"Empty");
+  empty.SetDescription(L"");
+  empty.SetGroup(CString());
+  EXPECT_EQ(empty.GetDescription(), L"");
+  EXPECT_EQ(empty.GetVersion(), CNumericVersion());
+}
+
 TEST(PlcObjectCopy, AssigningIntoAListedObjectKeepsItsListInStep) {
   CPlcObjList list(false, true, L"owner");
   auto* obj = new TestObject(L"A");

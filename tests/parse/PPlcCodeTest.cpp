@@ -118,6 +118,56 @@ TEST(PPlcCodeTest, ProgramsAndMethodsAreCalledByName) {
   il.m_programs.RemoveAllElements();
 }
 
+// An operator list of the host's own: the first operator in list order whose
+// name begins the word, with the rest a modifier it takes, wins; a list that
+// is swapped or changed on the same handler is the one asked.
+TEST(PPlcCodeTest, OperatorsAreFoundInTheOrderOfTheirList) {
+  auto define = [](PLC_OPT code, const wchar_t* name, bool neg, bool cond) {
+    PLC_OPERATORDEF def{};
+    def.opCod = code;
+    def.numOprGraphic = -1;
+    def.numOprIL = 1;
+    for (int i = 0; name[i] != 0 && i < 9; ++i) def.name[i] = name[i];
+    def.negSupported = neg ? 1 : 0;
+    def.condSupported = cond ? 1 : 0;
+    return new CPlcOperator(def, CString(), CString());
+  };
+  CPlcObjList ops(false, L"ops");
+  ops.AddTail(define(PLC_OPT_JMP, L"JMP", false, true));   // "JMPCN": only C is taken
+  ops.AddTail(define(PLC_OPT_LD, L"JMPC", true, false));   // "JMPCN": JMPC with N
+  ops.AddTail(define(PLC_OPT_ST, L"JMPCN", false, false));  // a name of its own, later in the list
+  ops.AddTail(define(PLC_OPT_FUNCCALL, L"", false, false));
+  ILText il;
+  il.m_code.SetStdOperators(&ops);
+  ASSERT_TRUE(il.Parse(L"jmpcn a\nJMPC b\nJMP c\nOTHER d\n")) << il.m_msg.GetCode();
+  ASSERT_EQ(il.Count(), 4);
+  EXPECT_EQ(il.Instr(0)->GetOpCode(), PLC_OPT_LD);
+  EXPECT_TRUE(il.Instr(0)->IsNeg());
+  EXPECT_FALSE(il.Instr(0)->IsCond());
+  EXPECT_EQ(il.Instr(1)->GetOpCode(), PLC_OPT_JMP);
+  EXPECT_TRUE(il.Instr(1)->IsCond());
+  EXPECT_EQ(il.Instr(2)->GetOpCode(), PLC_OPT_JMP);
+  EXPECT_EQ(il.Instr(3)->GetOpCode(), PLC_OPT_FUNCCALL);
+
+  // The same list with an operator put in front: the new one wins.
+  ops.AddHead(define(PLC_OPT_ADD, L"JMPCN", false, false));
+  il.m_unit.AccessCode().GetInstrList().Reset();
+  il.m_code.SetUnit(&il.m_unit);
+  ASSERT_TRUE(il.Parse(L"JMPCN a\n")) << il.m_msg.GetCode();
+  ASSERT_EQ(il.Count(), 1);
+  EXPECT_EQ(il.Instr(0)->GetOpCode(), PLC_OPT_ADD);
+
+  // Another list: the library's own.
+  il.m_code.SetStdOperators(&CPlcOperator::GetOperators());
+  il.m_unit.AccessCode().GetInstrList().Reset();
+  il.m_code.SetUnit(&il.m_unit);
+  ASSERT_TRUE(il.Parse(L"JMPCN a\n")) << il.m_msg.GetCode();
+  ASSERT_EQ(il.Count(), 1);
+  EXPECT_EQ(il.Instr(0)->GetOpCode(), PLC_OPT_JMP);
+  EXPECT_TRUE(il.Instr(0)->IsCond());
+  EXPECT_TRUE(il.Instr(0)->IsNeg());
+}
+
 TEST(PPlcCodeTest, OperandPathsAndTheirErrors) {
   ILText il;
   ASSERT_TRUE(il.Parse(L"LD a.b[i,2]^.c\nST arr[1, j, 3]\nLD x, y\n")) << il.m_msg.GetCode();

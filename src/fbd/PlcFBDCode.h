@@ -18,5 +18,10 @@ class CPlcFBDCode {
   CPlcFBDCode& operator=(CPlcFBDCode&&) noexcept = default;
   ~CPlcFBDCode() = default;
 
+  // The XML body text: the element rootName ("FBD" or "LD") holding one
+  // "network" element per network, as the XML library renders it. The
+  // comments of the body lose their double quotes.
+  CString InternalXMLSerialize(const wchar_t* rootName);
+
   CPlcFBDObjList<CPlcFBDNetwork> networks;
 };

@@ -20,6 +20,9 @@ class CPlcFBDNetwork : public CPlcFBDObject {
   CPlcFBDNetwork& operator=(const CPlcFBDNetwork&) = default;
   CPlcFBDNetwork& operator=(CPlcFBDNetwork&&) noexcept = default;
   ~CPlcFBDNetwork() override;
+  // Appends the "network" element to the root and writes the objects into it
+  // group by group (connections and crosses through the connection networks).
+  void XMLSerialize(CXMLElement& parent) override;
 
   // The object lists, each preceded by its heading and count.
   void Dump(bool full) const override;
@@ -123,6 +126,9 @@ class CPlcLDNetwork : public CPlcFBDNetwork {
   CPlcLDNetwork& operator=(const CPlcLDNetwork&) = default;
   CPlcLDNetwork& operator=(CPlcLDNetwork&&) noexcept = default;
   ~CPlcLDNetwork() override;
+  // Appends the "network" element to the root and writes the objects into it
+  // group by group (connections and crosses through the connection networks).
+  void XMLSerialize(CXMLElement& parent) override;
 
   void Dump(bool full) const override;
   // As an FBD network, then every coil and every contact.

@@ -23,6 +23,8 @@ class CPlcFBDNetwork : public CPlcFBDObject {
   // Appends the "network" element to the root and writes the objects into it
   // group by group (connections and crosses through the connection networks).
   void XMLSerialize(CXMLElement& parent) override;
+  // The legacy network text: header, label, the objects list by list, "$E".
+  CString Serialize() override;
 
   // The object lists, each preceded by its heading and count.
   void Dump(bool full) const override;
@@ -129,6 +131,8 @@ class CPlcLDNetwork : public CPlcFBDNetwork {
   // Appends the "network" element to the root and writes the objects into it
   // group by group (connections and crosses through the connection networks).
   void XMLSerialize(CXMLElement& parent) override;
+  // The legacy network text: header, label, the objects list by list, "$E".
+  CString Serialize() override;
 
   void Dump(bool full) const override;
   // As an FBD network, then every coil and every contact.

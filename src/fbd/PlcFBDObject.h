@@ -120,6 +120,9 @@ class CPlcFBDObject {
   // it. Pins and edges write nothing (their owners write them). A comment
   // loses its double quotes on the way, in the object too.
   virtual void XMLSerialize(CXMLElement& parent);
+  // The object's text in the legacy network form (empty for pins and edges,
+  // which their owners write). A comment loses its double quotes here too.
+  virtual CString Serialize();
 
   // The display text of a kind ("Function Block", ...).
   static const wchar_t* DumpType(FBDObjType kind);
@@ -274,6 +277,7 @@ class CPlcFBDBlock : public CPlcFBDExeObject {
   CPlcFBDBlock& operator=(CPlcFBDBlock&&) noexcept = default;
   ~CPlcFBDBlock() override;
   void XMLSerialize(CXMLElement& parent) override;
+  CString Serialize() override;
 
   bool IsProgram() const { return blockKind == FBDBLOCK_PROGRAM; }
 
@@ -289,6 +293,7 @@ class CPlcFBDFunction : public CPlcFBDExeObject {
   CPlcFBDFunction& operator=(CPlcFBDFunction&&) noexcept = default;
   ~CPlcFBDFunction() override;
   void XMLSerialize(CXMLElement& parent) override;
+  CString Serialize() override;
 
   bool IsVoid() const { return isVoid; }
   void SetVoid(bool value) { isVoid = value; }
@@ -306,6 +311,7 @@ class CPlcFBDMethod : public CPlcFBDExeObject {
   CPlcFBDMethod& operator=(CPlcFBDMethod&&) noexcept = default;
   ~CPlcFBDMethod() override;
   void XMLSerialize(CXMLElement& parent) override;
+  CString Serialize() override;
 
   // As a box, then the instance name.
   void MakeUpper() override;
@@ -329,6 +335,7 @@ class CPlcFBDOperator : public CPlcFBDExeObject {
   CPlcFBDOperator& operator=(CPlcFBDOperator&&) noexcept = default;
   ~CPlcFBDOperator() override;
   void XMLSerialize(CXMLElement& parent) override;
+  CString Serialize() override;
 };
 
 // A return: one input pin (the condition), no outputs.
@@ -341,6 +348,7 @@ class CPlcFBDReturn : public CPlcFBDOperator {
   CPlcFBDReturn& operator=(CPlcFBDReturn&&) noexcept = default;
   ~CPlcFBDReturn() override;
   void XMLSerialize(CXMLElement& parent) override;
+  CString Serialize() override;
 };
 
 // A jump to the label in its name: one input pin (the condition), no outputs.
@@ -353,6 +361,7 @@ class CPlcFBDJump : public CPlcFBDOperator {
   CPlcFBDJump& operator=(CPlcFBDJump&&) noexcept = default;
   ~CPlcFBDJump() override;
   void XMLSerialize(CXMLElement& parent) override;
+  CString Serialize() override;
 
   // Name and identifier, then the linked pins of its input pins only.
   void MakeUpper() override;
@@ -367,6 +376,7 @@ class CPlcFBDComment : public CPlcFBDObject {
   CPlcFBDComment& operator=(CPlcFBDComment&&) noexcept = default;
   ~CPlcFBDComment() override;
   void XMLSerialize(CXMLElement& parent) override;
+  CString Serialize() override;
 
   void Dump(bool full) const override;
   void MakeUpper() override {}
@@ -385,6 +395,7 @@ class CPlcFBDVariable : public CPlcFBDObject {
   CPlcFBDVariable& operator=(CPlcFBDVariable&&) noexcept = default;
   ~CPlcFBDVariable() override;
   void XMLSerialize(CXMLElement& parent) override;
+  CString Serialize() override;
 
   void Dump(bool full) const override;
   // Upper-cases the variable's name.
@@ -404,6 +415,7 @@ class CPlcFBDConst : public CPlcFBDObject {
   CPlcFBDConst& operator=(CPlcFBDConst&&) noexcept = default;
   ~CPlcFBDConst() override;
   void XMLSerialize(CXMLElement& parent) override;
+  CString Serialize() override;
 
   void Dump(bool full) const override;
   void MakeUpper() override {}
@@ -423,6 +435,7 @@ class CPlcFBDExpression : public CPlcFBDObject {
   CPlcFBDExpression& operator=(CPlcFBDExpression&&) noexcept = default;
   ~CPlcFBDExpression() override;
   void XMLSerialize(CXMLElement& parent) override;
+  CString Serialize() override;
 
   void Dump(bool full) const override;
   // Upper-cases the expression text.
@@ -445,6 +458,7 @@ class CPlcFBDCross : public CPlcFBDObject {
   CPlcFBDCross& operator=(CPlcFBDCross&&) noexcept = default;
   ~CPlcFBDCross() override;
   void XMLSerialize(CXMLElement& parent) override;
+  CString Serialize() override;
 
   void Dump(bool full) const override;
   void MakeUpper() override {}
@@ -470,6 +484,7 @@ class CPlcFBDConnection : public CPlcFBDObject {
   CPlcFBDConnection& operator=(CPlcFBDConnection&& other) noexcept;
   ~CPlcFBDConnection() override;
   void XMLSerialize(CXMLElement& parent) override;
+  CString Serialize() override;
 
   void Dump(bool full) const override;
   void MakeUpper() override {}
@@ -489,6 +504,7 @@ class CPlcLDContact : public CPlcFBDObject {
   CPlcLDContact& operator=(CPlcLDContact&&) noexcept = default;
   ~CPlcLDContact() override;
   void XMLSerialize(CXMLElement& parent) override;
+  CString Serialize() override;
 
   void Dump(bool full) const override;
   // Upper-cases the identifier and the name.
@@ -513,6 +529,7 @@ class CPlcLDCoil : public CPlcFBDObject {
   CPlcLDCoil& operator=(CPlcLDCoil&&) noexcept = default;
   ~CPlcLDCoil() override;
   void XMLSerialize(CXMLElement& parent) override;
+  CString Serialize() override;
 
   void Dump(bool full) const override;
   // Upper-cases the identifier and the name.
@@ -539,6 +556,7 @@ class CPlcLDPowerRail : public CPlcFBDObject {
   CPlcLDPowerRail& operator=(CPlcLDPowerRail&&) noexcept = default;
   ~CPlcLDPowerRail() override;
   void XMLSerialize(CXMLElement& parent) override;
+  CString Serialize() override;
 
   void Dump(bool full) const override;
   void MakeUpper() override {}
@@ -559,6 +577,7 @@ class CPlcFBDConnectionNetwork : public CPlcFBDObject {
   CPlcFBDConnectionNetwork& operator=(CPlcFBDConnectionNetwork&&) noexcept = default;
   ~CPlcFBDConnectionNetwork() override;
   void XMLSerialize(CXMLElement& parent) override;
+  CString Serialize() override;
 
   void Dump(bool full) const override;
   // Calls MakeUpper of its connections and crosses.

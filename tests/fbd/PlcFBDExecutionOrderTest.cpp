@@ -115,6 +115,24 @@ TEST(PlcFBDExecutionOrder, FeedbackLoopsAreForcedByPlace) {
   EXPECT_EQ(BlockById(network, L"1")->order, 1);
 }
 
+TEST(PlcFBDExecutionOrder, ALoopClosedThroughAnEnoIsOrdered) {
+  // B1.OUT -> B2.IN lies on the loop; B2.ENO -> B1.EN is driven by an ENO and
+  // is no feedback net, so it is forced (its input net is a feedback net).
+  Body body = Read(Block(L"1", 0, 0, L"EN C:11", L"OUT C:10") + Block(L"2", 0, 40, L"IN C:10", L"ENO C:11") +
+                   Wire(L"10", L"FB:1.OUT", L"FB:2.IN") + Wire(L"11", L"FB:2.ENO", L"FB:1.EN"));
+  ASSERT_NE(body.network, nullptr);
+  ASSERT_TRUE(body.network->ExecutionOrder());
+  CPlcFBDNetwork* network = body.network;
+  const CPlcFBDConnectionNetwork* fromB1 = NetDrivenBy(network, BlockById(network, L"1"));
+  const CPlcFBDConnectionNetwork* fromB2 = NetDrivenBy(network, BlockById(network, L"2"));
+  ASSERT_NE(fromB1, nullptr);
+  ASSERT_NE(fromB2, nullptr);
+  EXPECT_TRUE(fromB1->feedback);
+  EXPECT_FALSE(fromB2->feedback);
+  EXPECT_EQ(BlockById(network, L"2")->order, 0);
+  EXPECT_EQ(BlockById(network, L"1")->order, 1);
+}
+
 TEST(PlcFBDExecutionOrder, EnablesThatFeedEachOtherCannotBeOrdered) {
   Body body = Read(Block(L"1", 0, 0, L"EN C:11", L"ENO C:10") + Block(L"2", 0, 0, L"EN C:10", L"ENO C:11") +
                    Wire(L"10", L"FB:1.ENO", L"FB:2.EN") + Wire(L"11", L"FB:2.ENO", L"FB:1.EN"));

@@ -217,6 +217,11 @@ bool CPlcFBDNetwork::ResolveReferences() {
 
 bool CPlcFBDNetwork::ResolvePinConnection(CPlcFBDPin* pin) { return ResolvePinConnectionFBD(pin); }
 
+void CPlcFBDNetwork::WithIndexedLookups(const std::function<void()>& step) {
+  ResolveScope scope(this);
+  step();
+}
+
 bool CPlcFBDNetwork::ResolvePinConnectionFBD(CPlcFBDPin* pin) {
   if (pin == nullptr || pin->owner == nullptr) {
     ProgramError(kErrorSource, __LINE__, L"pin without owner");

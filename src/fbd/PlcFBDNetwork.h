@@ -9,6 +9,8 @@
 // name comparison here is exact (letter case counts) and takes the first
 // match in list order.
 
+#include <functional>
+
 #include "core/PlcIdent.h"
 #include "fbd/PlcFBDObject.h"
 
@@ -20,6 +22,11 @@ class CPlcFBDNetwork : public CPlcFBDObject {
   CPlcFBDNetwork& operator=(const CPlcFBDNetwork&) = default;
   CPlcFBDNetwork& operator=(CPlcFBDNetwork&&) noexcept = default;
   ~CPlcFBDNetwork() override;
+  // Appends the "network" element to the root and writes the objects into it
+  // group by group (connections and crosses through the connection networks).
+  void XMLSerialize(CXMLElement& parent) override;
+  // The legacy network text: header, label, the objects list by list, "$E".
+  CString Serialize() override;
 
   // The object lists, each preceded by its heading and count.
   void Dump(bool full) const override;
@@ -57,6 +64,24 @@ class CPlcFBDNetwork : public CPlcFBDObject {
   // False, with error kind 2 on the first object that is not wired as
   // required and the network's error object pointing at it.
   virtual bool CheckObjectsConnections();
+
+  // Orders the executable objects (blocks, functions, operators, methods,
+  // jumps, returns) for the translation: links every connection network to
+  // its driver and the objects it feeds, checks that the network is one
+  // diagram, finds the feedback nets, levels the nets and numbers the
+  // objects 0 ... n-1, then marks the EN/ENO chains. False (with the error
+  // object and kind set) when the network cannot be ordered.
+  virtual bool ExecutionOrder();
+  // Marks (order 0) every net reachable from net. Walks without recursion.
+  virtual bool FollowNet(CPlcFBDConnectionNetwork* net);
+  // Sets the feedback flag of every net that lies on a cycle of the
+  // input-net relation, except nets driven by an ENO output. Always true.
+  virtual bool CalculateFeedbacks();
+  // True when target is reached from net going backwards through input nets
+  // (each net visited is marked with order 1). Walks without recursion.
+  virtual bool FindBackNet(CPlcFBDConnectionNetwork* net, CPlcFBDConnectionNetwork* target);
+  // Marks the chains of objects switched together through EN and ENO.
+  virtual void SetEnEnoFlags();
 
   bool GetDisabled() const { return m_disabled; }
   void SetDisabled(bool disabled) { m_disabled = disabled; }
@@ -113,7 +138,17 @@ class CPlcFBDNetwork : public CPlcFBDObject {
   void GroupRemainingConnections();
   // A new connection network numbered by the count of nets so far.
   CPlcFBDConnectionNetwork* AppendNewConnectionNetwork();
+  // Runs step while lookups by identifier in this network's lists go through
+  // maps (first match as before); the lists must not change meanwhile.
+  void WithIndexedLookups(const std::function<void()>& step);
+  // Numbers the connection networks and links each to its source object and
+  // sink objects (and their pins to it); false with the error set.
+  bool LinkNets();
 };
+
+// The order of the execution list: by order, then y, then x, then the
+// identifier (ordinal text comparison).
+bool CompareFBDObjectOrder(const CPlcFBDObject* a, const CPlcFBDObject* b);
 
 class CPlcLDNetwork : public CPlcFBDNetwork {
  public:
@@ -123,6 +158,11 @@ class CPlcLDNetwork : public CPlcFBDNetwork {
   CPlcLDNetwork& operator=(const CPlcLDNetwork&) = default;
   CPlcLDNetwork& operator=(CPlcLDNetwork&&) noexcept = default;
   ~CPlcLDNetwork() override;
+  // Appends the "network" element to the root and writes the objects into it
+  // group by group (connections and crosses through the connection networks).
+  void XMLSerialize(CXMLElement& parent) override;
+  // The legacy network text: header, label, the objects list by list, "$E".
+  CString Serialize() override;
 
   void Dump(bool full) const override;
   // As an FBD network, then every coil and every contact.

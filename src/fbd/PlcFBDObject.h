@@ -59,6 +59,7 @@ enum FBDBlockType : std::int32_t {
 class CPlcFBDNetwork;
 class CPlcFBDConnectionNetwork;
 class CPlcFBDPin;
+class CXMLElement;
 
 // The process-wide sink of the debug dump, with its nesting depth. Every
 // line is cut to 2047 characters; a line with the depth prefix starts with
@@ -115,6 +116,13 @@ class CPlcFBDObject {
   // The short reference prefix of a kind ("FB", "V", ...; "undefined" for a
   // kind without one).
   virtual CString ObjTypeToRef(int kind) const;
+  // Appends the object's element of the XML body form to parent and fills
+  // it. Pins and edges write nothing (their owners write them). A comment
+  // loses its double quotes on the way, in the object too.
+  virtual void XMLSerialize(CXMLElement& parent);
+  // The object's text in the legacy network form (empty for pins and edges,
+  // which their owners write). A comment loses its double quotes here too.
+  virtual CString Serialize();
 
   // The display text of a kind ("Function Block", ...).
   static const wchar_t* DumpType(FBDObjType kind);
@@ -268,6 +276,8 @@ class CPlcFBDBlock : public CPlcFBDExeObject {
   CPlcFBDBlock& operator=(const CPlcFBDBlock&) = default;
   CPlcFBDBlock& operator=(CPlcFBDBlock&&) noexcept = default;
   ~CPlcFBDBlock() override;
+  void XMLSerialize(CXMLElement& parent) override;
+  CString Serialize() override;
 
   bool IsProgram() const { return blockKind == FBDBLOCK_PROGRAM; }
 
@@ -282,6 +292,8 @@ class CPlcFBDFunction : public CPlcFBDExeObject {
   CPlcFBDFunction& operator=(const CPlcFBDFunction&) = default;
   CPlcFBDFunction& operator=(CPlcFBDFunction&&) noexcept = default;
   ~CPlcFBDFunction() override;
+  void XMLSerialize(CXMLElement& parent) override;
+  CString Serialize() override;
 
   bool IsVoid() const { return isVoid; }
   void SetVoid(bool value) { isVoid = value; }
@@ -298,6 +310,8 @@ class CPlcFBDMethod : public CPlcFBDExeObject {
   CPlcFBDMethod& operator=(const CPlcFBDMethod&) = default;
   CPlcFBDMethod& operator=(CPlcFBDMethod&&) noexcept = default;
   ~CPlcFBDMethod() override;
+  void XMLSerialize(CXMLElement& parent) override;
+  CString Serialize() override;
 
   // As a box, then the instance name.
   void MakeUpper() override;
@@ -320,6 +334,8 @@ class CPlcFBDOperator : public CPlcFBDExeObject {
   CPlcFBDOperator& operator=(const CPlcFBDOperator&) = default;
   CPlcFBDOperator& operator=(CPlcFBDOperator&&) noexcept = default;
   ~CPlcFBDOperator() override;
+  void XMLSerialize(CXMLElement& parent) override;
+  CString Serialize() override;
 };
 
 // A return: one input pin (the condition), no outputs.
@@ -331,6 +347,8 @@ class CPlcFBDReturn : public CPlcFBDOperator {
   CPlcFBDReturn& operator=(const CPlcFBDReturn&) = default;
   CPlcFBDReturn& operator=(CPlcFBDReturn&&) noexcept = default;
   ~CPlcFBDReturn() override;
+  void XMLSerialize(CXMLElement& parent) override;
+  CString Serialize() override;
 };
 
 // A jump to the label in its name: one input pin (the condition), no outputs.
@@ -342,6 +360,8 @@ class CPlcFBDJump : public CPlcFBDOperator {
   CPlcFBDJump& operator=(const CPlcFBDJump&) = default;
   CPlcFBDJump& operator=(CPlcFBDJump&&) noexcept = default;
   ~CPlcFBDJump() override;
+  void XMLSerialize(CXMLElement& parent) override;
+  CString Serialize() override;
 
   // Name and identifier, then the linked pins of its input pins only.
   void MakeUpper() override;
@@ -355,6 +375,8 @@ class CPlcFBDComment : public CPlcFBDObject {
   CPlcFBDComment& operator=(const CPlcFBDComment&) = default;
   CPlcFBDComment& operator=(CPlcFBDComment&&) noexcept = default;
   ~CPlcFBDComment() override;
+  void XMLSerialize(CXMLElement& parent) override;
+  CString Serialize() override;
 
   void Dump(bool full) const override;
   void MakeUpper() override {}
@@ -372,6 +394,8 @@ class CPlcFBDVariable : public CPlcFBDObject {
   CPlcFBDVariable& operator=(const CPlcFBDVariable&) = default;
   CPlcFBDVariable& operator=(CPlcFBDVariable&&) noexcept = default;
   ~CPlcFBDVariable() override;
+  void XMLSerialize(CXMLElement& parent) override;
+  CString Serialize() override;
 
   void Dump(bool full) const override;
   // Upper-cases the variable's name.
@@ -390,6 +414,8 @@ class CPlcFBDConst : public CPlcFBDObject {
   CPlcFBDConst& operator=(const CPlcFBDConst&) = default;
   CPlcFBDConst& operator=(CPlcFBDConst&&) noexcept = default;
   ~CPlcFBDConst() override;
+  void XMLSerialize(CXMLElement& parent) override;
+  CString Serialize() override;
 
   void Dump(bool full) const override;
   void MakeUpper() override {}
@@ -408,6 +434,8 @@ class CPlcFBDExpression : public CPlcFBDObject {
   CPlcFBDExpression& operator=(const CPlcFBDExpression&) = default;
   CPlcFBDExpression& operator=(CPlcFBDExpression&&) noexcept = default;
   ~CPlcFBDExpression() override;
+  void XMLSerialize(CXMLElement& parent) override;
+  CString Serialize() override;
 
   void Dump(bool full) const override;
   // Upper-cases the expression text.
@@ -429,6 +457,8 @@ class CPlcFBDCross : public CPlcFBDObject {
   CPlcFBDCross& operator=(const CPlcFBDCross&) = default;
   CPlcFBDCross& operator=(CPlcFBDCross&&) noexcept = default;
   ~CPlcFBDCross() override;
+  void XMLSerialize(CXMLElement& parent) override;
+  CString Serialize() override;
 
   void Dump(bool full) const override;
   void MakeUpper() override {}
@@ -453,6 +483,8 @@ class CPlcFBDConnection : public CPlcFBDObject {
   CPlcFBDConnection& operator=(const CPlcFBDConnection&) = default;
   CPlcFBDConnection& operator=(CPlcFBDConnection&& other) noexcept;
   ~CPlcFBDConnection() override;
+  void XMLSerialize(CXMLElement& parent) override;
+  CString Serialize() override;
 
   void Dump(bool full) const override;
   void MakeUpper() override {}
@@ -471,6 +503,8 @@ class CPlcLDContact : public CPlcFBDObject {
   CPlcLDContact& operator=(const CPlcLDContact&) = default;
   CPlcLDContact& operator=(CPlcLDContact&&) noexcept = default;
   ~CPlcLDContact() override;
+  void XMLSerialize(CXMLElement& parent) override;
+  CString Serialize() override;
 
   void Dump(bool full) const override;
   // Upper-cases the identifier and the name.
@@ -494,6 +528,8 @@ class CPlcLDCoil : public CPlcFBDObject {
   CPlcLDCoil& operator=(const CPlcLDCoil&) = default;
   CPlcLDCoil& operator=(CPlcLDCoil&&) noexcept = default;
   ~CPlcLDCoil() override;
+  void XMLSerialize(CXMLElement& parent) override;
+  CString Serialize() override;
 
   void Dump(bool full) const override;
   // Upper-cases the identifier and the name.
@@ -519,6 +555,8 @@ class CPlcLDPowerRail : public CPlcFBDObject {
   CPlcLDPowerRail& operator=(const CPlcLDPowerRail&) = default;
   CPlcLDPowerRail& operator=(CPlcLDPowerRail&&) noexcept = default;
   ~CPlcLDPowerRail() override;
+  void XMLSerialize(CXMLElement& parent) override;
+  CString Serialize() override;
 
   void Dump(bool full) const override;
   void MakeUpper() override {}
@@ -538,6 +576,8 @@ class CPlcFBDConnectionNetwork : public CPlcFBDObject {
   CPlcFBDConnectionNetwork& operator=(const CPlcFBDConnectionNetwork&) = default;
   CPlcFBDConnectionNetwork& operator=(CPlcFBDConnectionNetwork&&) noexcept = default;
   ~CPlcFBDConnectionNetwork() override;
+  void XMLSerialize(CXMLElement& parent) override;
+  CString Serialize() override;
 
   void Dump(bool full) const override;
   // Calls MakeUpper of its connections and crosses.

@@ -154,7 +154,7 @@ TEST(PPlcModule, ModuleXmlDocumentIsLeftToTheNativeLoader) {
   const PLCERRREC& record = *reader.errors.begin();
   EXPECT_NE(W(record.GetText()).find(L"native module loader"), std::wstring::npos);
   EXPECT_EQ(reader.module.GetProgramsList().GetCount(), 0);
-  EXPECT_EQ(reader.parser.PreProcessModuleXMLFile(L"PROGRAM P END_PROGRAM", L"x"), CPPlcModule::NOT_XML);
+  EXPECT_EQ(reader.parser.PreProcessModuleXMLFile(L"PROGRAM P END_PROGRAM", L"x"), CPPlcModule::PREPROC_NOT_XML);
 }
 
 TEST(PPlcModule, NothingIsReadWithoutModuleOrSink) {

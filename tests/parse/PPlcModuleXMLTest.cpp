@@ -7,6 +7,9 @@
 #include <string>
 
 #include "build/PlcBinaryBlob.h"
+#include "build/PlcMacro.h"
+#include "core/PlcFunction.h"
+#include "core/PlcFunctionBlock.h"
 #include "core/PlcErrors.h"
 #include "core/PlcModule.h"
 #include "core/PlcObjList.h"
@@ -14,10 +17,14 @@
 #include "core/PlcResource.h"
 #include "core/PlcTask.h"
 #include "exchange/PlcProjectXMLWriter.h"
+#include "exchange/PlcSource.h"
 #include "parse/PPlcModule.h"
 #include "platform/CodeParser.h"
+#include "platform/Support.h"
 #include "platform/TextDecoder.h"
 #include "platform/XMLDocument.h"
+#include "types/PlcGlobalVars.h"
+#include "types/PlcVarGroup.h"
 
 namespace {
 
@@ -234,6 +241,112 @@ TEST(ProjectRoundTrip, MainAndLibDocumentsSaveIdentically) {
       EXPECT_EQ(once.module.GetTasksList().GetCount(), text.module.GetTasksList().GetCount());
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+CString Fixture(const char* name) {
+  const std::string path = std::string(RK_TEST_DATA_DIR) + "/xml-project/" + name;
+  CString text;
+  EXPECT_TRUE(CFileManager::ReadFullFile(CString(Utf8ToWide(path.data(), path.size())).GetString(), text)) << path;
+  return text;
+}
+
+// The IEC text of every unit and type of a module, in list order.
+std::wstring IECTexts(CPlcModule& module) {
+  std::wstring all;
+  CPlcSource source;
+  for (CPlcObject* object : module.AccessFunctionsList()) {
+    source.SaveFunction(dynamic_cast<CPlcFunction*>(object), true, true, true);
+    all += source.GetSourceText().GetString();
+  }
+  for (CPlcObject* object : module.AccessFunctionBlocksList()) {
+    source.SaveFunctionBlock(dynamic_cast<CPlcFunctionBlock*>(object), true, true, true, false);
+    all += source.GetSourceText().GetString();
+  }
+  for (CPlcObject* object : module.AccessProgramsList()) {
+    source.SaveProgram(dynamic_cast<CPlcProgram*>(object), true, true, true);
+    all += source.GetSourceText().GetString();
+  }
+  for (CPlcObject* object : module.AccessMacrosList()) {
+    source.SaveMacro(dynamic_cast<CPlcMacro*>(object));
+    all += source.GetSourceText().GetString();
+  }
+  source.SaveStructs(&module.AccessStructsList(), false);
+  all += source.GetSourceText().GetString();
+  source.SaveEnums(&module.AccessEnumsList());
+  all += source.GetSourceText().GetString();
+  source.SaveSubranges(&module.AccessSubrangesList());
+  all += source.GetSourceText().GetString();
+  source.SaveTypedefs(&module.AccessTypeDefsList(), false);
+  all += source.GetSourceText().GetString();
+  return all;
+}
+
+struct Trip {
+  Loader once, twice;
+  std::string first, second;
+};
+
+void RoundTrip(const char* fixture, bool library, Trip& trip) {
+  ASSERT_EQ(trip.once.Load(Fixture(fixture).GetString()), CPPlcModule::PREPROC_DONE);
+  EXPECT_EQ(trip.once.errors.NumErrors(), 0) << std::wstring(trip.once.Texts()).size();
+  trip.first = Save(trip.once, library);
+  ASSERT_EQ(trip.twice.Load(CString(Utf8ToWide(trip.first.data(), trip.first.size())).GetString()),
+            CPPlcModule::PREPROC_DONE);
+  trip.second = Save(trip.twice, library);
+}
+
+TEST(ProjectRoundTrip, MainFixtureOfEverySectionKind) {
+  Trip trip;
+  RoundTrip("main_all.xml", false, trip);
+  EXPECT_EQ(trip.first, trip.second);
+  std::list<CCompareDiffItem> items;
+  EXPECT_EQ(trip.once.module.CompareModule(trip.twice.module, COMPARE_GROUPED, items), 0);
+  EXPECT_EQ(IECTexts(trip.once.module), IECTexts(trip.twice.module));
+  std::list<CCompareDiffItem> taskItems;
+  EXPECT_EQ(trip.once.resource.CompareResource(trip.twice.resource, COMPARE_GROUPED, taskItems), 0);
+  EXPECT_EQ(trip.twice.resource.GetTasksList().GetCount(), 2);
+  EXPECT_EQ(trip.twice.module.GetTasksList().GetCount(), 1);
+
+  ASSERT_EQ(trip.twice.module.GetBinariesList().size(), 1u);
+  const CPlcBinaryBlob& a = *trip.once.module.GetBinariesList().front();
+  const CPlcBinaryBlob& b = *trip.twice.module.GetBinariesList().front();
+  EXPECT_EQ(a.GetCode(), b.GetCode());
+  EXPECT_EQ(b.GetSectionDataOffset(), 255);
+  EXPECT_EQ(a.GetFunctionsOffsets(), b.GetFunctionsOffsets());
+  ASSERT_EQ(b.GetGlobalVars().size(), 2u);
+  EXPECT_EQ(b.GetGlobalVars()[1].GetBinaryRelocs(), a.GetGlobalVars()[1].GetBinaryRelocs());
+  EXPECT_NE(trip.second.find("dataOffset=\"0xff\""), std::string::npos);
+
+  // What the mends keep: a macro of an unknown language with its body, an
+  // empty group with its title, texts with "]]>" and double quotes.
+  const auto* low = dynamic_cast<const CPlcMacro*>(trip.twice.module.GetMacrosList().FindByName(L"LOWIL"));
+  ASSERT_NE(low, nullptr);
+  EXPECT_EQ(low->GetSourceText(), CString(L"LD X\nST X"));
+  const CPlcVarGroup* empty = trip.twice.module.GetGlobalVars().GetGroup(L"Empty");
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(empty->GetTitle(), CString(L"Nothing yet"));
+  const auto* quote = dynamic_cast<const CPlcFunction*>(trip.twice.module.GetFunctionsList().front());
+  EXPECT_EQ(quote->GetSourceCode(), CString(L"Quote := ']]>';"));
+  EXPECT_EQ(quote->GetDescription(), CString(L"returns \"]]>\""));
+}
+
+TEST(ProjectRoundTrip, LibFixtureKeepsItsExtras) {
+  Trip trip;
+  RoundTrip("lib_all.xml", true, trip);
+  EXPECT_EQ(trip.first, trip.second);
+  std::list<CCompareDiffItem> items;
+  EXPECT_EQ(trip.once.module.CompareModule(trip.twice.module, COMPARE_GROUPED, items), 0);
+  EXPECT_EQ(IECTexts(trip.once.module), IECTexts(trip.twice.module));
+  EXPECT_EQ(trip.twice.module.GetVersion(), CString(L"2.0.1"));
+  EXPECT_EQ(trip.twice.module.GetDescription(), CString(L"Helpers \"for all\""));
+  EXPECT_EQ(trip.twice.module.GetKTRtemplateName(), CString(L"Basic"));
+  EXPECT_EQ(trip.twice.module.GetEmbeddedFilesData(), CString(L"ZGF0YQ=="));
+  ASSERT_NE(trip.twice.module.GetWksDOM(), nullptr);
+  EXPECT_NE(trip.second.find("<Pou name=\"Add3\"/>"), std::string::npos);
 }
 
 }  // namespace

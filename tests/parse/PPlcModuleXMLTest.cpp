@@ -5,6 +5,7 @@
 
 #include <list>
 #include <string>
+#include <vector>
 
 #include "build/PlcBinaryBlob.h"
 #include "build/PlcMacro.h"
@@ -98,6 +99,14 @@ TEST(ProjectLoader, DuplicatesAreReportedAndKept) {
        [](const CPlcModule& m) { return m.GetInterfacesList().GetCount(); }},
       {L"<main><structs><struct name=\"S\"><vars/></struct><struct name=\"S\"><vars/></struct><x/></structs></main>",
        4112, [](const CPlcModule& m) { return m.GetStructsList().GetCount(); }},
+      {L"<main><typedefs><typedef name=\"T\" type=\"INT\"/><typedef name=\"T\" type=\"INT\"/></typedefs></main>", 4112,
+       [](const CPlcModule& m) { return m.GetTypeDefsList().GetCount(); }},
+      {L"<main><enums><enum name=\"E\"/><enum name=\"E\"/></enums></main>", 4112,
+       [](const CPlcModule& m) { return m.GetEnumsList().GetCount(); }},
+      {L"<main><subranges><subrange name=\"R\" type=\"INT\"/><subrange name=\"R\" type=\"INT\"/></subranges></main>",
+       4112, [](const CPlcModule& m) { return m.GetSubrangesList().GetCount(); }},
+      {L"<main><macros><macro name=\"M\"/><macro name=\"M\"/><other name=\"M\"/></macros></main>", 5889,
+       [](const CPlcModule& m) { return m.GetMacrosList().GetCount(); }},
   };
   for (const Case& c : cases) {
     Loader loader;
@@ -113,20 +122,28 @@ TEST(ProjectLoader, ResourceTasksAndTheTaskList) {
                         L"<task name=\"A\" interval=\"T#1000US\" priority=\"5\" type=\"single\" hidden=\"YES\"/>"
                         L"<task name=\"B\" interval=\"t#0x10us\" priority=\"5\"/>"
                         L"<task name=\"C\" interval=\"t#1ms\" priority=\"6\" type=\"Cyclic\" hidden=\"2\"/>"
+                        L"<task name=\"D\" interval=\"t#010us\" priority=\"7\" dynamic=\"yes\"/>"
+                        L"<task name=\"E\" interval=\"1000\" priority=\"8\"/>"
                         L"</resource></resources></main>"),
             CPPlcModule::PREPROC_DONE);
   EXPECT_EQ(loader.resource.GetTargetName(), CString(L"PLC"));
-  ASSERT_EQ(loader.resource.GetTasksList().GetCount(), 2);
+  ASSERT_EQ(loader.resource.GetTasksList().GetCount(), 4);
   EXPECT_TRUE(loader.HasCode(6144, L'C'));
-  const auto* a = dynamic_cast<const CPlcTask*>(loader.resource.GetTasksList().front());
-  const auto* c = dynamic_cast<const CPlcTask*>(loader.resource.GetTasksList().back());
+  std::vector<const CPlcTask*> read;
+  for (const CPlcObject* object : loader.resource.GetTasksList()) read.push_back(dynamic_cast<const CPlcTask*>(object));
+  const CPlcTask* a = read[0];
+  const CPlcTask* c = read[1];
+  EXPECT_EQ(read[2]->GetPeriod(), 8u);
+  EXPECT_TRUE(read[2]->IsDynamic());
+  EXPECT_FALSE(c->IsDynamic());
+  EXPECT_EQ(read[3]->GetPeriod(), read[3]->GetDefaultPeriod());
   EXPECT_EQ(a->GetPeriod(), 1000u);
   EXPECT_EQ(a->GetTaskType(), TASK_SYSEVENT);
   EXPECT_TRUE(a->IsHidden());
   EXPECT_EQ(c->GetTaskType(), TASK_NONE);
   EXPECT_FALSE(c->IsHidden());
   EXPECT_EQ(c->GetPeriod(), c->GetDefaultPeriod());
-  EXPECT_EQ(loader.module.GetTasksList().GetCount(), 2);
+  EXPECT_EQ(loader.module.GetTasksList().GetCount(), 4);
 
   Loader listed;
   listed.Load(L"<main><resources><resource name=\"PLC\"><task name=\"A\" priority=\"1\"/></resource></resources>"
@@ -137,6 +154,21 @@ TEST(ProjectLoader, ResourceTasksAndTheTaskList) {
   EXPECT_EQ(t->GetID(), CPlcTask::INVALID_TASK_ID);
   EXPECT_EQ(t->GetProgramNames().size(), 1u);
   EXPECT_EQ(listed.resource.GetTasksList().GetCount(), 1);
+}
+
+TEST(ProjectLoader, GlobalDuplicatesAndAResourceSectionWithoutResource) {
+  Loader loader;
+  EXPECT_EQ(loader.Load(L"<main><globalVars><group name=\"A\"><var name=\"x\" type=\"INT\"/></group>"
+                        L"<group name=\"B\"><var name=\"x\" type=\"INT\"/></group></globalVars></main>"),
+            CPPlcModule::PREPROC_DONE);
+  EXPECT_TRUE(loader.HasCode(4102, L'C'));
+
+  Loader bare;
+  bare.parser.SetResource(nullptr);
+  EXPECT_EQ(bare.Load(L"<main><resources><resource name=\"PLC\"><task name=\"T\"/></resource></resources></main>"),
+            CPPlcModule::PREPROC_DONE);
+  EXPECT_EQ(bare.errors.NumGenericMsgs(), 1);
+  EXPECT_EQ(bare.module.GetTasksList().GetCount(), 0);
 }
 
 TEST(ProjectLoader, NumbersOfBinaryObjects) {
@@ -186,6 +218,10 @@ TEST(ProjectLoader, LibraryExtrasOnlyInLibraries) {
   EXPECT_EQ(lib.module.GetDescription(), CString(L"Library"));
   EXPECT_EQ(lib.module.GetKTRtemplateName(), CString(L"T"));
   EXPECT_TRUE(lib.resource.GetTargetName().IsEmpty());
+  Loader defaults;
+  defaults.Load(L"<lib><programs><program name=\"P\"/></programs></lib>");
+  EXPECT_NE(defaults.module.GetWksDOM(), nullptr);
+  EXPECT_TRUE(defaults.module.GetKTRtemplateName().IsEmpty());
   Loader main;
   main.Load(L"<main version=\"2.1.0\"><descr>x</descr></main>");
   EXPECT_TRUE(main.module.GetVersion() != CString(L"2.1.0"));

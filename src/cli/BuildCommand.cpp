@@ -104,7 +104,8 @@ int RunBuild(int argc, char** argv) {
   }
   if (options.path.empty()) return Usage("missing module file");
 
-  CPlcModule module(L"build", PLCMODULE_STANDARD);
+  const CString widePath(Utf8ToWide(options.path.data(), options.path.size()));
+  CPlcModule module(widePath.GetString(), PLCMODULE_STANDARD);
   CPlcResource resource;
   CMsgParser sink;
   CPlcErrors errors;
@@ -119,7 +120,6 @@ int RunBuild(int argc, char** argv) {
     reader.SetResource(&resource);
     reader.SetMsgParser(&sink);
     reader.SetErrors(&errors);
-    const CString widePath(Utf8ToWide(options.path.data(), options.path.size()));
     loaded = reader.PreProcessPlc(widePath.GetString());
   }
   if (loaded && standard) MergeStandardLibrary(module, *standard);

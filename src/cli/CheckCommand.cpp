@@ -25,7 +25,10 @@ void PrintLine(const CString& text) {
 
 int RunCheck(const std::string& path, bool standardLibrary) {
   // Library and target modules need a workspace document; a standard module does not.
-  CPlcModule module(L"check", PLCMODULE_STANDARD);
+  // Named with the file's path: units read from a project document take it
+  // as their source name.
+  const CString widePath(Utf8ToWide(path.data(), path.size()));
+  CPlcModule module(widePath.GetString(), PLCMODULE_STANDARD);
   CPlcResource resource;
   CMsgParser sink;
   CPlcErrors errors;
@@ -41,7 +44,6 @@ int RunCheck(const std::string& path, bool standardLibrary) {
   parser.SetMsgParser(&sink);
   parser.SetErrors(&errors);
 
-  const CString widePath(Utf8ToWide(path.data(), path.size()));
   const bool loaded = parser.PreProcessPlc(widePath.GetString());
   if (loaded && standard) MergeStandardLibrary(module, *standard);
   for (const PLCERRREC& record : errors) PrintLine(CString(record.GetText()));

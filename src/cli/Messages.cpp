@@ -23,6 +23,9 @@ const PLCERR_TAB kPlccMessages[] = {
     {L'C', 4107, L"a repetition is not allowed in the initial value of a string"},
     {L'C', 4109, L"an enumeration value must be a number"},
     {L'C', 4110, L"the initialisation file cannot be loaded"},
+    {L'C', 4112, L"data type already declared"},
+    {L'C', 4114, L"invalid base64 code of a binary object"},
+    {L'C', 4115, L"invalid number"},
     {L'C', 4353, L"label already defined"},
     {L'C', 4354, L"a constant cannot follow '.' in an operand"},
     {L'C', 4356, L"at most three indexes"},
@@ -50,7 +53,7 @@ const PLCERR_TAB kPlccMessages[] = {
     {L'C', 4864, L"function already declared"},
     {L'C', 4865, L"unknown result type"},
     {L'C', 4866, L"a string length needs a STRING or WSTRING result"},
-    {L'C', 5120, L"program already declared"},
+    {L'C', 5120, L"program or interface already declared"},
     {L'C', 5376, L"function block already declared"},
     {L'C', 5632, L"pragma not allowed here"},
     {L'C', 5633, L"invalid pragma value"},
@@ -72,6 +75,7 @@ const PLCERR_TAB kPlccMessages[] = {
     {L'X', 3, L"global variable renamed: its name belongs to another list"},
     {L'X', 22, L"a list cannot be both constant and retain; the variable is read as a constant"},
     {L'X', 40, L"element cannot be read"},
+    {L'X', 41, L"PLCopen namespace not read"},
 };
 
 }  // namespace

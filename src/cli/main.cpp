@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "cli/CheckCommand.h"
 #include "cli/BuildCommand.h"
+#include "cli/SaveCommand.h"
 #include "core/RKPlcCmpApp.h"
 #include "platform/XMLDocument.h"
 #include "platform/CString.h"
@@ -20,7 +22,9 @@ const char* kUsage =
     "  build   build a module file: plcc build FILE [--all] [--il] [--order] [--lists DIR] [--no-stdlib]\n"
     "          compiles the units reachable from tasks and forced allocations;\n"
     "          --all also compiles every other program, function block and function\n"
-    "  check   FILE [--no-stdlib]: read a module text file and print its messages\n"
+    "  check   FILE [--no-stdlib]: read a module file and print its messages\n"
+    "  save    FILE OUT [--lib]: read a module file and write its objects to OUT as a native\n"
+    "          project document (--lib: a library document), UTF-8\n"
     "\n"
     "The IEC standard functions and function blocks (ABS, LIMIT, SEL, CONCAT,\n"
     "INT_TO_REAL, TON, CTU, ...) are bundled and loaded first; --no-stdlib leaves them out.\n"
@@ -101,6 +105,22 @@ int Dispatch(int argc, char** argv) {
     return RunCheck(path, standardLibrary);
   }
   if (first == "build") return RunBuild(argc - 2, argv + 2);
+  if (first == "save") {
+    std::vector<std::string> files;
+    bool library = false;
+    for (int i = 2; i < argc; ++i) {
+      const std::string arg = argv[i];
+      if (arg == "--lib") {
+        library = true;
+      } else if (!arg.empty() && arg[0] == '-') {
+        return Usage(("unknown option '" + arg + "'").c_str());
+      } else {
+        files.push_back(arg);
+      }
+    }
+    if (files.size() != 2) return Usage("save takes a module file and an output file");
+    return RunSave(files[0], files[1], library);
+  }
   if (!first.empty() && first[0] == '-') return Usage(("unknown option '" + first + "'").c_str());
   return Usage(("unknown command '" + first + "'").c_str());
 }

@@ -24,6 +24,7 @@ bool CPlcInterface::CreateFromXMLNode(const CXMLElement& element, const CPlcModu
     prototype->CreateFromXMLNode(item, module, errors);
     if (AddMethodPrototype(prototype.get())) prototype.release();
   }
+  unitxml::ReadExcludeFromBuild(element, *this);
   AccessSourceRef().SetSourceName(module->GetName());
   return true;
 }

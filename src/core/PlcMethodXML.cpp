@@ -35,6 +35,7 @@ bool CPlcMethod::CreateFromXMLNode(const CXMLElement& element, const CPlcModule*
   AccessIECDeclaration().CreateFromXMLNode(element);
   unitxml::ReadDates(element, *this);
   LoadImages(element, errors);
+  unitxml::ReadExcludeFromBuild(element, *this);
   AccessSourceRef().SetSourceName(module->GetName());
   return true;
 }

@@ -88,6 +88,7 @@ void CPlcModule::CopyFrom(const CPlcModule& other) {
   m_strTemplateName = other.m_strTemplateName;
   m_strVersion = other.m_strVersion;
   m_strDescription = other.m_strDescription;
+  m_strSourceText = other.m_strSourceText;
   m_strEmbeddedFilesData = other.m_strEmbeddedFilesData;
   m_bModuleOk = other.m_bModuleOk;
   m_pWksDocument = other.m_pWksDocument;

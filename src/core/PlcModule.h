@@ -79,6 +79,10 @@ class CPlcModule {
   // Texts and flags.
   const CString& GetVersion() const { return m_strVersion; }
   void SetVersion(const wchar_t* version) { m_strVersion = version; }
+  // The text of the file the module was loaded from (filled by the project
+  // loader when empty).
+  const CString& GetSourceText() const { return m_strSourceText; }
+  void SetSourceText(const CString& text) { m_strSourceText = text; }
   const CString& GetDescription() const { return m_strDescription; }
   void SetDescription(const wchar_t* text) { m_strDescription = text; }
   CString GetKTRtemplateName() const { return m_strTemplateName; }
@@ -231,6 +235,7 @@ class CPlcModule {
   CString m_strTemplateName;
   CString m_strVersion = L"1.0.0";
   CString m_strDescription;
+  CString m_strSourceText;
   CString m_strEmbeddedFilesData;
   bool m_bModuleOk = false;
   CXMLDocument* m_pWksDocument = nullptr;

@@ -9,6 +9,8 @@
 // No writer emits a carriage return. Writing normalises what it saves: the
 // initial value texts of the variables it writes are rebuilt and normalised.
 
+#include <memory>
+
 #include "platform/CString.h"
 #include "types/PlcVar.h"
 
@@ -19,7 +21,19 @@ class CPlcFunction;
 class CPlcFunctionBlock;
 class CPlcMacro;
 class CPlcResource;
+class CPlcMethod;
+class CPlcMethodPrototype;
+class CPlcInterface;
+class CPlcStruct;
+class CPlcTypeDef;
+class CPlcSubrange;
+class CPlcEnum;
+class CPlcVarGroup;
+class CPlcBinaryBlob;
+class CPlcIECDeclaration;
 class CDictionaryMng;
+class CXMLDocument;
+class CXMLElement;
 
 // The variable section a block is written as.
 enum PlcSourceVarType : int {
@@ -117,6 +131,55 @@ class CPlcSource {
   // The body, appended, after the code pragma when withCodePragma is set.
   void WriteCode(CPlcProgram* unit, bool withCodePragma);
 
+  // Native project XML (PlcSourceXML.cpp). Each unit writer fills the
+  // element the caller created and named; the writers of methods and
+  // prototypes are called by those of function blocks and interfaces.
+  // Writing normalises the unit: an unnamed result type becomes void (a
+  // prototype's becomes "Undefined") and initial value texts are rebuilt.
+  void XMLSaveProgram(CPlcProgram* unit, CXMLDocument& document, CXMLElement& element);
+  void XMLSaveFunction(CPlcFunction* unit, CXMLDocument& document, CXMLElement& element);
+  void XMLSaveFunctionBlock(CPlcFunctionBlock* unit, CXMLDocument& document, CXMLElement& element);
+  void XMLSaveMethod(CPlcMethod* method, CXMLDocument& document, CXMLElement& element);
+  void XMLSaveMethodPrototype(CPlcMethodPrototype* prototype, CXMLDocument& document, CXMLElement& element);
+  void XMLSaveInterface(CPlcInterface* unit, CXMLDocument& document, CXMLElement& element);
+  // One variable section as a child of parent; nothing when no member is
+  // eligible. filter as for SaveVars.
+  void XMLSaveVars(PlcSourceVarType section, const CPlcObjList* list, ATTVAR filter, CXMLDocument& document,
+                   CXMLElement& parent);
+  // One variable-like element (variable, constant, enumeration element,
+  // typedef) as a child of parent, or as the document element when parent is
+  // empty. Returns true.
+  bool XMLWriteVar(CPlcVar* var, CXMLDocument& document, CXMLElement& parent);
+  // The attributes of array dimension index of the variable.
+  void WriteVarDimensions(CXMLElement& element, CPlcVar* var, int index, const wchar_t* dimName,
+                          const wchar_t* minName, const wchar_t* maxName);
+  void XMLSaveIecVarDeclaration(const CPlcIECDeclaration& declaration, CXMLElement& element);
+  bool XMLWriteLocation(const CPlcObject* object, CXMLElement& element);
+  bool XMLWriteExcludeFrombuild(const CPlcObject* object, CXMLElement& element);
+
+  // Types, tasks, macros, global variables and binary objects.
+  void XMLSaveStructs(CPlcObjList* list, CXMLDocument& document, CXMLElement& parent);
+  void XMLSaveStruct(CPlcStruct* type, CXMLDocument& document, CXMLElement& parent);
+  void XMLSaveTypedefs(CPlcObjList* list, CXMLDocument& document, CXMLElement& parent);
+  void XMLSaveTypedef(CPlcTypeDef* type, CXMLDocument& document, CXMLElement& parent);
+  void XMLSaveSubranges(CPlcObjList* list, CXMLDocument& document, CXMLElement& parent);
+  void XMLSaveSubrange(CPlcSubrange* type, CXMLDocument& document, CXMLElement& parent);
+  void XMLSaveEnums(CPlcObjList* list, CXMLDocument& document, CXMLElement& parent);
+  void XMLSaveEnum(CPlcEnum* type, CXMLDocument& document, CXMLElement& parent);
+  // A member that is not a task is reported and skipped.
+  void XMLSaveTaks(const CPlcObjList* tasks, CXMLElement& parent) const;
+  void XMLSaveMacro(CPlcMacro* macro, CXMLDocument& document, CXMLElement& element);
+  void XMLSaveGlobalVarGroups(CPlcObjList* groups, CXMLDocument& document, CXMLElement& parent);
+  void XMLSaveGlobalVarGroup(CPlcVarGroup* group, CXMLDocument& document, CXMLElement& parent);
+  // False when a variable has a section outside 1 to 4 (the element then
+  // keeps its attributes and code only).
+  bool XMLSaveBinaryBlob(std::shared_ptr<CPlcBinaryBlob> blob, CXMLDocument& document, CXMLElement& parent);
+
+  // A graphical body (FBD, LD, SFC) still held as legacy network text: the
+  // XML writers store it as its text, which the class readers do not take
+  // back as a graphical body.
+  static bool HasUnconvertedGraphicalBody(const CPlcProgram* unit);
+
   // The keyword line of a section ("VAR\n" ..); null above SRCVAR_LOCAL_CONST.
   static const wchar_t* GetSectionKeyword(PlcSourceVarType section);
 
@@ -130,6 +193,17 @@ class CPlcSource {
   bool WriteHiddenInfo(CPlcObject* object, bool enabled);
   bool SaveVars_CheckPlcObject(const CPlcObject* object, ATTVAR filter) const;
   void AppendTabs(unsigned int count);
+  // XML building blocks.
+  void XMLSaveCodeBlock(CPlcProgram* unit, CXMLDocument& document, CXMLElement& element);
+  void XMLWriteStoredGraphicalBody(CPlcProgram* unit, CXMLElement& sourceCode);
+  bool XMLWriteTitle(const CPlcObject* object, CXMLElement& element);
+  bool XMLWriteDescription(const CPlcObject* object, CXMLElement& element);
+  bool XMLWriteVersion(const CPlcObject* object, CXMLElement& element);
+  bool XMLWriteHiddenInfo(const CPlcObject* object, CXMLElement& element);
+  bool XMLWriteDates(const CPlcProgram* unit, CXMLElement& element);
+  void XMLWriteResult(CPlcFunction* unit, bool prototype, CXMLElement& element);
+  bool XMLWriteVarObject(CPlcObject* object, CXMLDocument& document, CXMLElement& parent);
+  CString XMLText(const CString& text) const;
   // Clears the idle flag for the lifetime of a writer.
   class BusyScope;
 

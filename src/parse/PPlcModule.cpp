@@ -111,8 +111,8 @@ bool CPPlcModule::PreProcessLoadFile(const wchar_t* path, CString& text) {
 bool CPPlcModule::PreProcessModule(const wchar_t* text, const wchar_t* name) {
   if (!m_pModule || !m_pMsg) return false;
   switch (PreProcessModuleXMLFile(text, name)) {
-    case DONE: return true;
-    case NOT_XML: return PreProcessPlcString(text, name);
+    case PREPROC_DONE: return true;
+    case PREPROC_NOT_XML: return PreProcessPlcString(text, name);
     default: return false;
   }
 }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <map>
+#include <vector>
 
 #include "parse/PPlcMacro.h"
 #include "parse/PPlcCode.h"
@@ -29,6 +30,9 @@ class CPlcModuleSymbols;
 class CPlcObjList;
 class CPlcProgram;
 class CStdioFile;
+class CXMLElement;
+class CPlcBinaryVariable;
+enum BinarySection : int;
 
 // Root grammar of module text.
 extern PRS_ELEM tabDecls[];
@@ -44,10 +48,10 @@ class CPPlcModule : public CStateParser {
  public:
   // Result of the XML module loader.
   enum preprocess_result : int {
-    FAILED = 0,
-    DONE = 1,
-    NOT_XML = 2,
-    ERROR = 3,
+    PREPROC_FAILED = 0,   // XML that is no module, or a section failed
+    PREPROC_DONE = 1,     // module read
+    PREPROC_NOT_XML = 2,  // no XML: read the text as module text
+    PREPROC_ERROR = 3,    // no target module, or the PLCopen import failed
   };
 
   CPPlcModule();
@@ -77,8 +81,20 @@ class CPPlcModule : public CStateParser {
   bool PreProcessModule(const wchar_t* text, const wchar_t* name);
   // IEC module text.
   bool PreProcessPlcString(const wchar_t* text, const wchar_t* name);
-  // Loads a module from a module XML document: NOT_XML when the text is no XML.
+  // Loads a module from a native project ("main") or library ("lib")
+  // document, or hands a PLCopen document on (PlcModuleXML.cpp).
   preprocess_result PreProcessModuleXMLFile(const wchar_t* text, const wchar_t* name);
+  preprocess_result PreProcessPLCopenXML(CXMLElement& root);
+  // Reads the sections of a main or lib root in their fixed order.
+  preprocess_result PreProcessModulePlcPrjSections(CXMLElement& root, bool isLibrary);
+  // One section: the first root child named section as a whole, or, with a
+  // child name, every such element child of every section of that name.
+  bool PreProcessModulePlcPrjSection(CXMLElement& root, CString section, CString child);
+  // The element dispatch; problems become messages, the result is true.
+  bool PreProcessPlcXMLString(CXMLElement& element, CPlcModule* module);
+  // The numbers of binary objects: -1 for no text, and -1 with message
+  // C<code> when characters follow the number.
+  int ParseInteger(const wchar_t* text, int code);
 
   CStateParser* GetStateParser(const wchar_t* table) override;
 
@@ -92,6 +108,13 @@ class CPPlcModule : public CStateParser {
   // A text read from a file is handed on as a NUL-terminated string, so a NUL
   // inside it would silently cut off the rest: C0001 at its line, and false.
   bool CheckNoNul(const CString& text, const wchar_t* path) const;
+
+  // Loader steps (PlcModuleXML.cpp).
+  void ReadResourceSection(const CXMLElement& resources);
+  void ReadTasksSection(const CXMLElement& tasks);
+  void ReadBinariesSection(const CXMLElement& binaries);
+  void ReadLibraryExtras(const CXMLElement& root);
+  void ReadBinarySymbols(const CXMLElement& section, BinarySection kind, std::vector<CPlcBinaryVariable>& symbols);
 
   CPlcModule* m_pModule = nullptr;
   CPlcResource* m_pResource = nullptr;

@@ -1,5 +1,7 @@
 #include "platform/Support.h"
 
+#include "platform/TextDecoder.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -193,51 +195,6 @@ CString CPath::Folder() const {
 // ---------------------------------------------------------------------------
 // CFileManager
 
-namespace {
-
-bool IsValidUtf8(const unsigned char* p, std::size_t n) {
-  std::size_t i = 0;
-  while (i < n) {
-    unsigned char b = p[i];
-    int extra;
-    std::uint32_t c;
-    if (b < 0x80) { ++i; continue; }
-    if ((b & 0xE0) == 0xC0) { extra = 1; c = b & 0x1F; }
-    else if ((b & 0xF0) == 0xE0) { extra = 2; c = b & 0x0F; }
-    else if ((b & 0xF8) == 0xF0) { extra = 3; c = b & 0x07; }
-    else return false;
-    if (i + static_cast<std::size_t>(extra) >= n) return false;
-    for (int k = 1; k <= extra; ++k) {
-      if ((p[i + k] & 0xC0) != 0x80) return false;
-      c = (c << 6) | (p[i + k] & 0x3F);
-    }
-    static const std::uint32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-    if (c < kMin[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
-    i += static_cast<std::size_t>(extra) + 1;
-  }
-  return true;
-}
-
-std::wstring DecodeUtf16(const unsigned char* p, std::size_t n, bool bigEndian) {
-  std::wstring out;
-  out.reserve(n / 2);
-  for (std::size_t i = 0; i + 1 < n; i += 2) {
-    std::uint32_t u = bigEndian ? (std::uint32_t{p[i]} << 8 | p[i + 1]) : (std::uint32_t{p[i + 1]} << 8 | p[i]);
-    if (u >= 0xD800 && u <= 0xDBFF && i + 3 < n) {
-      std::uint32_t l = bigEndian ? (std::uint32_t{p[i + 2]} << 8 | p[i + 3]) : (std::uint32_t{p[i + 3]} << 8 | p[i + 2]);
-      if (l >= 0xDC00 && l <= 0xDFFF) {
-        out += static_cast<wchar_t>(0x10000 + ((u - 0xD800) << 10) + (l - 0xDC00));
-        i += 2;
-        continue;
-      }
-    }
-    if (u >= 0xD800 && u <= 0xDFFF) u = 0xFFFD;
-    out += static_cast<wchar_t>(u);
-  }
-  return out;
-}
-
-}  // namespace
 
 bool CFileManager::ReadFullFile(const wchar_t* path, CString& text) {
   if (!path || !*path) return false;
@@ -248,25 +205,7 @@ bool CFileManager::ReadFullFile(const wchar_t* path, CString& text) {
   if (!in) return false;
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) return false;
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  std::size_t n = bytes.size();
-  if (n >= 2 && p[0] == 0xFF && p[1] == 0xFE) {
-    text = CString(DecodeUtf16(p + 2, n - 2, false));
-  } else if (n >= 2 && p[0] == 0xFE && p[1] == 0xFF) {
-    text = CString(DecodeUtf16(p + 2, n - 2, true));
-  } else {
-    if (n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) {
-      p += 3;
-      n -= 3;
-    }
-    if (IsValidUtf8(p, n)) {
-      text = CString(Utf8ToWide(reinterpret_cast<const char*>(p), n));
-    } else {
-      std::wstring latin(n, L'\0');
-      for (std::size_t i = 0; i < n; ++i) latin[i] = static_cast<wchar_t>(p[i]);
-      text = CString(std::move(latin));
-    }
-  }
+  text = DecodeFileText(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
   return true;
 }
 

@@ -69,9 +69,8 @@ class CPath {
 
 class CFileManager {
  public:
-  // Reads the whole file as text: UTF-8 (with or without a byte-order mark),
-  // or UTF-16 with its byte-order mark; bytes that are not UTF-8 are read as
-  // Latin-1. True when the file was read.
+  // Reads the whole file as text, decoded by DecodeFileText (TextDecoder.h).
+  // True when the file was read.
   static bool ReadFullFile(const wchar_t* path, CString& text);
 };
 

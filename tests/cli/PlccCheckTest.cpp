@@ -80,11 +80,18 @@ TEST(PlccCheck, UnreadableFileGivesC0004) {
   EXPECT_NE(run.out.find("/nonexistent/dir/none.st"), std::string::npos) << run.out;
 }
 
-TEST(PlccCheck, ModuleXmlIsLeftToTheNativeLoader) {
-  TempFile file("<?xml version=\"1.0\"?>\n<main/>\n", ".xml");
-  CheckRun run = Check("'" + file.path + "'");
+TEST(PlccCheck, ProjectDocumentsAreReadAndOtherRootsNamed) {
+  TempFile project("<?xml version=\"1.0\"?>\n<main><programs><program name=\"P\"/></programs></main>\n", ".xml");
+  CheckRun run = Check("'" + project.path + "'");
+  EXPECT_EQ(run.code, 0) << run.out;
+  TempFile other("<?xml version=\"1.0\"?>\n<foo/>\n", ".xml");
+  run = Check("'" + other.path + "'");
   EXPECT_EQ(run.code, 1);
-  EXPECT_NE(run.out.find("native module loader"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\"foo\""), std::string::npos) << run.out;
+  TempFile plcopen("<project xmlns=\"http://www.plcopen.org/xml/tc6.xsd\"/>\n", ".xml");
+  run = Check("'" + plcopen.path + "'");
+  EXPECT_EQ(run.code, 1);
+  EXPECT_NE(run.out.find("PLCopen namespace not read"), std::string::npos) << run.out;
 }
 
 TEST(PlccCheck, NeedsExactlyOneFile) {

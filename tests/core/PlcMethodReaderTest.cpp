@@ -79,8 +79,9 @@ TEST_F(MethodReaders, MethodVariablesResultAndDates) {
   EXPECT_EQ(start->GetSourceCode(), CString(L"Start := TRUE;"));
   EXPECT_EQ(start->GetCreationDate().GetTime(), 4294967295LL);
   EXPECT_EQ(start->GetLastModifiedDate().GetTime(), 4102444800LL);
-  // A method reads no exclusion flag.
-  EXPECT_FALSE(BaseMethod(L"Chart")->GetExcludeFromBuild());
+  // A method reads its exclusion flag like every unit.
+  EXPECT_TRUE(BaseMethod(L"Chart")->GetExcludeFromBuild());
+  EXPECT_FALSE(start->GetExcludeFromBuild());
 }
 
 TEST_F(MethodReaders, ExternalsIgnoredForAMethodAndReadForAFunction) {

@@ -147,14 +147,12 @@ TEST(PPlcModule, NulCharacterInAFileIsASyntaxError) {
   std::remove(path.c_str());
 }
 
-TEST(PPlcModule, ModuleXmlDocumentIsLeftToTheNativeLoader) {
+TEST(PPlcModule, ModuleXmlDocumentIsReadByTheNativeLoader) {
   ModuleTextReader reader;
-  EXPECT_FALSE(reader.parser.PreProcessPlc(DataPath("module.xml").c_str()));
-  ASSERT_EQ(reader.errors.size(), 1);
-  const PLCERRREC& record = *reader.errors.begin();
-  EXPECT_NE(W(record.GetText()).find(L"native module loader"), std::wstring::npos);
+  EXPECT_TRUE(reader.parser.PreProcessPlc(DataPath("module.xml").c_str()));
+  EXPECT_EQ(reader.errors.size(), 0);
   EXPECT_EQ(reader.module.GetProgramsList().GetCount(), 0);
-  EXPECT_EQ(reader.parser.PreProcessModuleXMLFile(L"PROGRAM P END_PROGRAM", L"x"), CPPlcModule::NOT_XML);
+  EXPECT_EQ(reader.parser.PreProcessModuleXMLFile(L"PROGRAM P END_PROGRAM", L"x"), CPPlcModule::PREPROC_NOT_XML);
 }
 
 TEST(PPlcModule, NothingIsReadWithoutModuleOrSink) {

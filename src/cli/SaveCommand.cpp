@@ -1,0 +1,72 @@
+#include "cli/SaveCommand.h"
+
+#include <cstdio>
+
+#include "cli/Messages.h"
+#include "core/PlcErrors.h"
+#include "core/PlcModule.h"
+#include "core/PlcResource.h"
+#include "core/RKPlcCmpApp.h"
+#include "exchange/PlcProjectXMLWriter.h"
+#include "parse/PPlcModule.h"
+#include "platform/CString.h"
+#include "platform/CodeParser.h"
+#include "platform/XMLDocument.h"
+
+namespace {
+
+void PrintLine(const CString& text) {
+  std::string narrow = CStringToStdString(text);
+  narrow += '\n';
+  std::fwrite(narrow.data(), 1, narrow.size(), stdout);
+}
+
+}  // namespace
+
+int RunSave(const std::string& path, const std::string& out, bool library) {
+  const CString widePath(Utf8ToWide(path.data(), path.size()));
+  // The standard library is not read: only the file's own objects are saved.
+  CPlcModule module(widePath.GetString(), PLCMODULE_STANDARD);
+  CPlcResource resource;
+  CMsgParser sink;
+  CPlcErrors errors;
+  InstallPlccMessages(errors);
+
+  CPPlcModule parser;
+  parser.SetModule(&module);
+  parser.SetResource(&resource);
+  parser.SetMsgParser(&sink);
+  parser.SetErrors(&errors);
+  const bool loaded = parser.PreProcessPlc(widePath.GetString());
+  for (const PLCERRREC& record : errors) PrintLine(CString(record.GetText()));
+  if (!loaded || errors.NumErrors() != 0) {
+    std::fflush(stdout);
+    return 1;
+  }
+
+  const std::vector<CString> unconverted = CPlcProjectXMLWriter::FindUnconvertedGraphicalBodies(module);
+  if (!unconverted.empty()) {
+    for (const CString& name : unconverted) {
+      CString text;
+      text.Format(L"%s: the graphical body is held as network text and cannot be stored as XML", name.GetString());
+      PrintLine(text);
+    }
+    std::fflush(stdout);
+    return 1;
+  }
+
+  CXMLDocument document;
+  CPlcProjectXMLWriter writer;
+  writer.Write(module, &resource, library, document);
+  const std::string bytes = CPlcProjectXMLWriter::ToUtf8(document);
+  std::FILE* file = std::fopen(out.c_str(), "wb");
+  if (file == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
+    if (file != nullptr) std::fclose(file);
+    std::fprintf(stdout, "%s: cannot be written\n", out.c_str());
+    std::fflush(stdout);
+    return 1;
+  }
+  std::fclose(file);
+  std::fflush(stdout);
+  return 0;
+}

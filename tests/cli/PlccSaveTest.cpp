@@ -1,0 +1,104 @@
+// plcc save FILE OUT [--lib].
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct PlccRun {
+  std::string out;
+  int code = -1;
+};
+
+PlccRun Plcc(const std::string& args) {
+  PlccRun r;
+  const std::string cmd = std::string("'") + RK_PLCC_PATH + "' " + args + " 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return r;
+  std::array<char, 4096> buf{};
+  size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+  const int status = pclose(p);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+std::string DemoPath() { return std::string(RK_TEST_DATA_DIR) + "/../../examples/demo.st"; }
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string TempPath(const char* suffix) {
+  return ::testing::TempDir() + "plcc_save_" + std::to_string(::getpid()) + "_" +
+         ::testing::UnitTest::GetInstance()->current_test_info()->name() + suffix;
+}
+
+std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+
+TEST(PlccSave, SavedProjectBuildsLikeItsText) {
+  const std::string out = TempPath(".xml");
+  const PlccRun save = Plcc("save " + Quoted(DemoPath()) + " " + Quoted(out));
+  ASSERT_EQ(save.code, 0) << save.out;
+  EXPECT_EQ(save.out, "");
+  const std::string xml = ReadAll(out);
+  EXPECT_EQ(xml.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<main>", 0), 0u) << xml.substr(0, 80);
+  // Only the file's own objects: nothing of the bundled standard library.
+  EXPECT_EQ(xml.find("\"TON\""), std::string::npos);
+
+  const PlccRun fromText = Plcc("build " + Quoted(DemoPath()) + " --il --order");
+  const PlccRun fromXML = Plcc("build " + Quoted(out) + " --il --order");
+  EXPECT_EQ(fromText.code, 0) << fromText.out;
+  EXPECT_EQ(fromXML.code, 0) << fromXML.out;
+  EXPECT_EQ(fromXML.out, fromText.out);
+
+  // Saved again from the document, the document is the same bytes.
+  const std::string again = TempPath(".again.xml");
+  ASSERT_EQ(Plcc("save " + Quoted(out) + " " + Quoted(again)).code, 0);
+  EXPECT_EQ(ReadAll(again), xml);
+
+  const std::string lib = TempPath(".lib.xml");
+  ASSERT_EQ(Plcc("save " + Quoted(DemoPath()) + " " + Quoted(lib) + " --lib").code, 0);
+  const std::string libText = ReadAll(lib);
+  EXPECT_NE(libText.find("\n<lib "), std::string::npos);
+  EXPECT_EQ(libText.find("<resources>"), std::string::npos);
+  EXPECT_EQ(Plcc("check " + Quoted(lib)).code, 0);
+  std::remove(out.c_str());
+  std::remove(again.c_str());
+  std::remove(lib.c_str());
+}
+
+TEST(PlccSave, GraphicalBodyInNetworkTextIsNamedAndNothingWritten) {
+  const std::string in = TempPath(".st");
+  std::ofstream(in, std::ios::binary) << "PROGRAM Drawn { CODE:FBD }\nVAR\n a : BOOL;\nEND_VAR\n"
+                                         "NETWORK 1\nEND_PROGRAM\n";
+  const std::string out = TempPath(".xml");
+  const PlccRun run = Plcc("save " + Quoted(in) + " " + Quoted(out));
+  EXPECT_EQ(run.code, 1) << run.out;
+  EXPECT_NE(run.out.find("Drawn"), std::string::npos) << run.out;
+  EXPECT_FALSE(std::ifstream(out).good());
+  std::remove(in.c_str());
+}
+
+TEST(PlccSave, UsageAndUnreadableFiles) {
+  EXPECT_EQ(Plcc("save").code, 2);
+  EXPECT_EQ(Plcc("save " + Quoted(DemoPath())).code, 2);
+  EXPECT_EQ(Plcc("save a b c").code, 2);
+  EXPECT_EQ(Plcc("save " + Quoted(DemoPath()) + " x.xml --bad").code, 2);
+  const std::string out = TempPath(".xml");
+  EXPECT_EQ(Plcc("save /nonexistent/none.st " + Quoted(out)).code, 1);
+  EXPECT_FALSE(std::ifstream(out).good());
+  EXPECT_NE(Plcc("--help").out.find("save"), std::string::npos);
+}
+
+}  // namespace

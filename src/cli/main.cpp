@@ -6,6 +6,7 @@
 
 #include "cli/CheckCommand.h"
 #include "cli/BuildCommand.h"
+#include "cli/CompareCommand.h"
 #include "core/RKPlcCmpApp.h"
 #include "platform/XMLDocument.h"
 #include "platform/CString.h"
@@ -21,9 +22,12 @@ const char* kUsage =
     "          compiles the units reachable from tasks and forced allocations;\n"
     "          --all also compiles every other program, function block and function\n"
     "  check   FILE [--no-stdlib]: read a module text file and print its messages\n"
+    "  compare FILE1 FILE2: compare two module files and print each difference of\n"
+    "          the first against the second (exit 0 when equal, 1 when they differ)\n"
     "\n"
     "The IEC standard functions and function blocks (ABS, LIMIT, SEL, CONCAT,\n"
-    "INT_TO_REAL, TON, CTU, ...) are bundled and loaded first; --no-stdlib leaves them out.\n"
+    "INT_TO_REAL, TON, CTU, ...) are bundled; check and build load them first, --no-stdlib\n"
+    "leaves them out; compare reads the two files alone.\n"
     "\n"
     "options:\n"
     "  --help      show this text\n"
@@ -101,6 +105,7 @@ int Dispatch(int argc, char** argv) {
     return RunCheck(path, standardLibrary);
   }
   if (first == "build") return RunBuild(argc - 2, argv + 2);
+  if (first == "compare") return RunCompare(argc - 2, argv + 2);
   if (!first.empty() && first[0] == '-') return Usage(("unknown option '" + first + "'").c_str());
   return Usage(("unknown command '" + first + "'").c_str());
 }

@@ -11,7 +11,9 @@
 #include "core/CompareDiff.h"
 #include "core/PlcFunction.h"
 #include "core/PlcFunctionBlock.h"
+#include "core/PlcMethod.h"
 #include "core/PlcProgram.h"
+#include "platform/Dictionary.h"
 #include "platform/ProgramError.h"
 #include "platform/Support.h"
 #include "types/PlcVar.h"
@@ -35,14 +37,14 @@ void Fill(Unit& unit, const wchar_t* name, TYSOURCE language, const CString& bod
   unit.SetSourceCode(body);
 }
 
-struct Result {
+struct CompareResult {
   int count = 0;
   std::list<CCompareDiffField> fields;
   std::list<CCompareDiffItem> items;
 };
 
-Result CompareUnits(const CPlcProgram& a, const CPlcProgram& b) {
-  Result r;
+CompareResult CompareUnits(const CPlcProgram& a, const CPlcProgram& b) {
+  CompareResult r;
   r.count = a.Compare(b, COMPARE_FLAT, r.fields, r.items);
   return r;
 }
@@ -153,7 +155,7 @@ TEST(UnitCompare, FieldsAndTextBodies) {
       a.SetEncoded(true, L"alg", L"info");
       b.SetReadOnly(true);
     }
-    Result r = CompareUnits(a, b);
+    CompareResult r = CompareUnits(a, b);
     EXPECT_EQ(r.count, c.count) << c.what;
     EXPECT_EQ(Keys(r.fields), c.keys) << c.what;
     EXPECT_TRUE(r.items.empty()) << c.what;
@@ -164,7 +166,7 @@ TEST(UnitCompare, SourceTypesAreIntegerValuesAndTheEncodedFlagBoolean) {
   CPlcProgram st, fbd;
   Fill(st, L"P", TYSOURCE_ST, L"");
   Fill(fbd, L"P", TYSOURCE_FBD, L"");
-  Result r = CompareUnits(st, fbd);
+  CompareResult r = CompareUnits(st, fbd);
   ASSERT_EQ(r.fields.size(), 1u);
   EXPECT_EQ(r.fields.front().GetFirst(), CCompareValue(3));
   EXPECT_EQ(r.fields.front().GetSecond(), CCompareValue(1));
@@ -188,7 +190,7 @@ TEST(UnitCompare, EncodedUnitsCompareTheirEncodedTexts) {
   b.SetEncoded(true, L"alg", L"info");
   a.SetEncodedSourceCode(L"QUJD");
   b.SetEncodedSourceCode(L"QUJE");
-  Result r = CompareUnits(a, b);
+  CompareResult r = CompareUnits(a, b);
   EXPECT_EQ(r.count, 1);
   EXPECT_EQ(Keys(r.fields), Keys_{"m_strEncodedCode"});
 }
@@ -201,7 +203,7 @@ TEST(UnitCompare, VariablesPairByNameIntoObjectItems) {
   a.AddVar(Var(L"Y"));
   b.AddVar(Var(L"Y", CLASSVAR_LOCAL, L"DINT"));
   b.AddVar(Var(L"X"));
-  Result r = CompareUnits(a, b);
+  CompareResult r = CompareUnits(a, b);
   ASSERT_EQ(r.items.size(), 1u);
   EXPECT_EQ(r.items.front().GetType(), DIFF_OBJECT);
   EXPECT_EQ(r.items.front().GetPlcObject1()->GetName().Get(), CString(L"Y"));
@@ -228,7 +230,7 @@ TEST(UnitCompare, FunctionBlockOutputsPairByPosition) {
   Fill(b, L"FB", TYSOURCE_ST, L"");
   a.AddVar(Var(L"Q", CLASSVAR_OUTPUT));
   b.AddVar(Var(L"R", CLASSVAR_OUTPUT));
-  Result r = CompareUnits(a, b);
+  CompareResult r = CompareUnits(a, b);
   ASSERT_EQ(r.items.size(), 1u);
   EXPECT_EQ(r.items.front().GetType(), DIFF_OBJECT);
   EXPECT_EQ(r.items.front().GetPlcObject1()->GetName().Get(), CString(L"Q"));
@@ -246,7 +248,7 @@ TEST(UnitCompare, FunctionBlockInputsByPositionAndExtends) {
   b.AddVar(Var(L"I1", CLASSVAR_INPUT));
   a.SetExtends(CPlcIdent(L"Base"));
   b.SetExtends(CPlcIdent(L"Other"));
-  Result r = CompareUnits(a, b);
+  CompareResult r = CompareUnits(a, b);
   // Two swapped inputs give two items; EXTENDS one field.
   EXPECT_EQ(r.items.size(), 2u);
   ASSERT_EQ(r.fields.size(), 1u);
@@ -273,7 +275,7 @@ TEST(UnitCompare, ImplementedInterfacesOnOneSideOnly) {
     Fill(b, L"FB", TYSOURCE_ST, L"");
     for (const wchar_t* name : c.mine) a.AccessImplementedInterfaces().emplace_back(name);
     for (const wchar_t* name : c.theirs) b.AccessImplementedInterfaces().emplace_back(name);
-    Result r = CompareUnits(a, b);
+    CompareResult r = CompareUnits(a, b);
     std::vector<std::pair<std::string, std::string>> values;
     for (const CCompareDiffField& field : r.fields) {
       EXPECT_EQ(field.GetKey(), CString(L"implementsNames"));
@@ -284,6 +286,30 @@ TEST(UnitCompare, ImplementedInterfacesOnOneSideOnly) {
   }
 }
 
+TEST(UnitCompare, MethodsPairByNameAndCompareAsFunctions) {
+  CPlcFunctionBlock a, b;
+  Fill(a, L"FB", TYSOURCE_ST, L"");
+  Fill(b, L"FB", TYSOURCE_ST, L"");
+  auto* mine = new CPlcMethod(&a);
+  Fill(*mine, L"Run", TYSOURCE_ST, L"x := 1;");
+  mine->AddVar(Var(L"I", CLASSVAR_INPUT));
+  auto* theirs = new CPlcMethod(&b);
+  Fill(*theirs, L"Run", TYSOURCE_ST, L"x := 2;");
+  theirs->AddVar(Var(L"J", CLASSVAR_INPUT));
+  ASSERT_TRUE(a.AddMethod(mine));
+  ASSERT_TRUE(b.AddMethod(theirs));
+  CompareResult r = CompareUnits(a, b);
+  ASSERT_EQ(r.items.size(), 1u);
+  const CCompareDiffItem& method = r.items.front();
+  EXPECT_EQ(method.GetPlcObject1(), mine);
+  EXPECT_EQ(method.GetPlcObject2(), theirs);
+  EXPECT_EQ(Keys(method.GetFields()), Keys_{"sourceCode"});
+  // The inputs pair by position, as a function's do.
+  ASSERT_EQ(method.GetSubItems().size(), 1u);
+  EXPECT_EQ(method.GetSubItems().front().GetPlcObject1()->GetName().Get(), CString(L"I"));
+  EXPECT_EQ(r.count, 2);
+}
+
 // ---- functions --------------------------------------------------------------------------
 
 TEST(UnitCompare, FunctionResultsAndOutputs) {
@@ -292,7 +318,7 @@ TEST(UnitCompare, FunctionResultsAndOutputs) {
   Fill(b, L"F", TYSOURCE_ST, L"");
   a.AccessResultVar().GetType().SetType(L"INT");
   b.AccessResultVar().GetType().SetType(L"DINT");
-  Result r = CompareUnits(a, b);
+  CompareResult r = CompareUnits(a, b);
   ASSERT_EQ(r.items.size(), 1u);
   EXPECT_EQ(r.items.front().GetType(), DIFF_OBJECT);
   EXPECT_EQ(r.items.front().GetPlcObject1(), &a.GetResultVar());
@@ -316,7 +342,7 @@ TEST(UnitCompare, FBDBodiesNetworkByNetwork) {
   CPlcProgram a, b;
   Fill(a, L"P", TYSOURCE_FBD, FBD({{L"1"}, {L"2"}, {L"3"}}));
   Fill(b, L"P", TYSOURCE_FBD, FBD({{L"1"}, {L"2", L"top", true}, {L"3"}, {L"4"}, {L"5"}}));
-  Result r = CompareUnits(a, b);
+  CompareResult r = CompareUnits(a, b);
   EXPECT_TRUE(r.fields.empty());
   ASSERT_EQ(r.items.size(), 3u);
   auto it = r.items.begin();
@@ -353,7 +379,7 @@ TEST(UnitCompare, FBDNetworkNumbersReadAsCNumbers) {
     CPlcProgram a, b;
     Fill(a, L"P", TYSOURCE_FBD, FBD({{c.mine, L"one"}}));
     Fill(b, L"P", TYSOURCE_FBD, FBD({{c.theirs, L"two"}}));
-    Result r = CompareUnits(a, b);
+    CompareResult r = CompareUnits(a, b);
     ASSERT_EQ(r.items.size(), 1u);
     EXPECT_EQ(r.items.front().GetID1(), c.id1);
     EXPECT_EQ(r.items.front().GetID2(), c.id2);
@@ -364,7 +390,7 @@ TEST(UnitCompare, FBDNetworkContentAndConditionFields) {
   CPlcProgram a, b;
   Fill(a, L"P", TYSOURCE_FBD, FBD({{L"1", L"", false, L"a"}}));
   Fill(b, L"P", TYSOURCE_FBD, FBD({{L"1", L"", false, L"b"}}));
-  Result r = CompareUnits(a, b);
+  CompareResult r = CompareUnits(a, b);
   ASSERT_EQ(r.items.size(), 1u);
   EXPECT_EQ(Keys(r.items.front().GetFields()), Keys_{"sourceCode"});
   EXPECT_EQ(r.count, 1);
@@ -384,7 +410,7 @@ TEST(UnitCompare, UnreadableFBDBodyComparesAsText) {
   Fill(a, L"P", TYSOURCE_FBD, L"<FBD><network></FBD>");
   Fill(b, L"P", TYSOURCE_FBD, FBD({{L"1"}}));
   ProgramErrorCapture errors;
-  Result r = CompareUnits(a, b);
+  CompareResult r = CompareUnits(a, b);
   EXPECT_EQ(Keys(r.fields), Keys_{"sourceCode"});
   EXPECT_TRUE(r.items.empty());
   EXPECT_EQ(r.count, 1);
@@ -397,7 +423,7 @@ TEST(UnitCompare, LD2BodiesNetworkByNetwork) {
   CPlcProgram a, b;
   Fill(a, L"P", TYSOURCE_LD2, LD2({{L"1", L"x"}, {L"0x2", L"y"}}));
   Fill(b, L"P", TYSOURCE_LD2, LD2({{L"1", L"x"}, {L"2", L"z"}, {L"3", L"w"}}));
-  Result r = CompareUnits(a, b);
+  CompareResult r = CompareUnits(a, b);
   EXPECT_TRUE(r.fields.empty());
   ASSERT_EQ(r.items.size(), 2u);
   EXPECT_EQ(r.items.front().GetID1(), 2);
@@ -412,6 +438,24 @@ TEST(UnitCompare, LD2BodiesNetworkByNetwork) {
   EXPECT_EQ(CompareUnits(a, c).count, 0);
 }
 
+TEST(UnitCompare, NewerLD2VersionWarnsThroughTheHostAndCompares) {
+  std::vector<std::wstring> shown;
+  MessageBoxCallback previous = SetMessageBoxCallback([&](const CString& text, const CString&, UINT) {
+    shown.push_back(text.str());
+    return IDOK;
+  });
+  CString newer = LD2({{L"1", L"x"}});
+  newer.Replace(L"version=\"1\"", L"version=\"2\"");
+  CPlcProgram a, b;
+  Fill(a, L"P", TYSOURCE_LD2, newer);
+  Fill(b, L"P", TYSOURCE_LD2, LD2({{L"1", L"y"}}));
+  CompareResult r = CompareUnits(a, b);
+  SetMessageBoxCallback(previous);
+  EXPECT_EQ(shown.size(), 1u);
+  ASSERT_EQ(r.items.size(), 1u);
+  EXPECT_EQ(Keys(r.items.front().GetFields()), Keys_{"sourceCode"});
+}
+
 TEST(UnitCompare, UnreadableLD2BodyComparesAsText) {
   const wchar_t* unreadable[] = {L"not xml", L"<LD2><network><assignment><input><bogus/></input></assignment>"
                                              L"</network></LD2>"};
@@ -420,7 +464,7 @@ TEST(UnitCompare, UnreadableLD2BodyComparesAsText) {
     Fill(a, L"P", TYSOURCE_LD2, text);
     Fill(b, L"P", TYSOURCE_LD2, LD2({{L"1", L"x"}}));
     ProgramErrorCapture errors;
-    Result r = CompareUnits(a, b);
+    CompareResult r = CompareUnits(a, b);
     EXPECT_EQ(Keys(r.fields), Keys_{"sourceCode"}) << Narrow(text);
     EXPECT_TRUE(r.items.empty());
     EXPECT_EQ(errors.Count(), 0u);
@@ -450,7 +494,7 @@ TEST(UnitCompare, SFCCharts) {
     Fill(a, L"P", TYSOURCE_SFC, c.mine);
     Fill(b, L"P", TYSOURCE_SFC, c.theirs);
     ProgramErrorCapture errors;
-    Result r = CompareUnits(a, b);
+    CompareResult r = CompareUnits(a, b);
     EXPECT_EQ(r.count, c.count) << c.what;
     EXPECT_EQ(Keys(r.fields), c.keys) << c.what;
     EXPECT_TRUE(r.items.empty()) << c.what;
@@ -463,7 +507,7 @@ TEST(UnitCompare, SFCStepAndTransitionBodies) {
   CPlcProgram a, b;
   Fill(a, L"P", TYSOURCE_SFC, SFC(net, StepBody(L"A0", L"x := 1;")));
   Fill(b, L"P", TYSOURCE_SFC, SFC(net, StepBody(L"A0", L"x := 2;"), TransitionBody(L"T1", L"bGo")));
-  Result r = CompareUnits(a, b);
+  CompareResult r = CompareUnits(a, b);
   EXPECT_TRUE(r.fields.empty());
   ASSERT_EQ(r.items.size(), 2u);
   const CCompareDiffItem& step = r.items.front();
@@ -504,7 +548,7 @@ TEST(UnitCompare, NestedSFCStepBodiesStayReadable) {
   CPlcProgram a, b;
   Fill(a, L"P", TYSOURCE_SFC, outer(inner));
   Fill(b, L"P", TYSOURCE_SFC, outer(innerChanged));
-  Result r = CompareUnits(a, b);
+  CompareResult r = CompareUnits(a, b);
   ASSERT_EQ(r.items.size(), 1u);
   const CCompareDiffItem& sub = r.items.front();
   EXPECT_EQ(sub.GetType(), DIFF_SFC_STEP);
@@ -523,7 +567,7 @@ TEST(UnitCompare, UnreadableSFCBodyComparesAsText) {
   Fill(a, L"P", TYSOURCE_SFC, L"<SFC><network></SFC>");
   Fill(b, L"P", TYSOURCE_SFC, SFC(ChartNetwork(L"Net1", L"A0")));
   ProgramErrorCapture errors;
-  Result r = CompareUnits(a, b);
+  CompareResult r = CompareUnits(a, b);
   EXPECT_EQ(Keys(r.fields), Keys_{"sourceCode"});
   EXPECT_TRUE(r.items.empty());
   EXPECT_EQ(r.count, 1);

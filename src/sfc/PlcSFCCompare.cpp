@@ -27,11 +27,11 @@ namespace {
 constexpr const char* kErrorSource = "PlcProgram";
 
 std::unique_ptr<CPlcSFCParsingResult> Parse(const CPlcProgram& unit) {
-  int line = 0;
+  int messageCode = 0;
   CSourceRef* position = nullptr;
   // The reader only records the unit as owner of the bodies it creates.
   return std::unique_ptr<CPlcSFCParsingResult>(CPlcSFCCode::Deserialize(
-      unit.GetSourceCode().GetString(), const_cast<CPlcProgram*>(&unit), &line, position, nullptr));
+      unit.GetSourceCode().GetString(), const_cast<CPlcProgram*>(&unit), &messageCode, position, nullptr));
 }
 
 // The text of the chart's first network; a chart without one gives the empty text.

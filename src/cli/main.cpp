@@ -7,6 +7,7 @@
 
 #include "cli/CheckCommand.h"
 #include "cli/BuildCommand.h"
+#include "cli/CompareCommand.h"
 #include "cli/SaveCommand.h"
 #include "core/RKPlcCmpApp.h"
 #include "platform/XMLDocument.h"
@@ -23,11 +24,14 @@ const char* kUsage =
     "          compiles the units reachable from tasks and forced allocations;\n"
     "          --all also compiles every other program, function block and function\n"
     "  check   FILE [--no-stdlib]: read a module file and print its messages\n"
+    "  compare FILE1 FILE2: compare two module files and print each difference of\n"
+    "          the first against the second (exit 0 when equal, 1 when they differ)\n"
     "  save    FILE OUT [--lib]: read a module file and write its objects to OUT as a native\n"
     "          project document (--lib: a library document), UTF-8\n"
     "\n"
     "The IEC standard functions and function blocks (ABS, LIMIT, SEL, CONCAT,\n"
-    "INT_TO_REAL, TON, CTU, ...) are bundled and loaded first; --no-stdlib leaves them out.\n"
+    "INT_TO_REAL, TON, CTU, ...) are bundled; check and build load them first, --no-stdlib\n"
+    "leaves them out; compare reads the two files alone.\n"
     "\n"
     "options:\n"
     "  --help      show this text\n"
@@ -105,6 +109,7 @@ int Dispatch(int argc, char** argv) {
     return RunCheck(path, standardLibrary);
   }
   if (first == "build") return RunBuild(argc - 2, argv + 2);
+  if (first == "compare") return RunCompare(argc - 2, argv + 2);
   if (first == "save") {
     std::vector<std::string> files;
     bool library = false;

@@ -6,6 +6,7 @@
 #include "build/PlcCode.h"
 #include "build/PlcOperator.h"
 #include "core/PlcVisitor.h"
+#include "core/RKPlcCmpApp.h"
 #include "platform/ProgramError.h"
 #include "platform/Support.h"
 #include "types/PlcInitElement.h"
@@ -306,4 +307,26 @@ std::vector<const CPlcVar*> CPlcFunction::CollectPointedVars(const CPlcObjList& 
     }
   }
   return result;
+}
+
+// ---- compare ---------------------------------------------------------------------------------
+
+int CPlcFunction::Compare(const CPlcObject& other, enuCompareType type, std::list<CCompareDiffField>& fields,
+                          std::list<CCompareDiffItem>& items) const {
+  int count = CPlcProgram::Compare(other, type, fields, items);
+  const CPlcFunction* that = dynamic_cast<const CPlcFunction*>(&other);
+  if (that == nullptr) return count;
+
+  count += m_inOuts.CompareList(that->m_inOuts, type, true, DIFF_OBJECT, items);
+  count += m_inputs.CompareList(that->m_inputs, type, true, DIFF_OBJECT, items);
+  count += m_externals.CompareList(that->m_externals, type, false, DIFF_OBJECT, items);
+  count += m_initVars.CompareList(that->m_initVars, type, false, DIFF_OBJECT, items);
+  count += m_outputs.CompareList(that->m_outputs, type, true, DIFF_OBJECT, items);
+
+  std::list<CCompareDiffField> resultFields;
+  std::list<CCompareDiffItem> resultItems;
+  count += m_result.Compare(that->m_result, type, resultFields, resultItems);
+  if (!resultFields.empty() || !resultItems.empty())
+    items.emplace_back(&m_result, &that->m_result, DIFF_OBJECT, resultFields, resultItems);
+  return count;
 }

@@ -37,6 +37,10 @@ class CPlcFunction : public CPlcProgram {
   bool DeleteVar(CPlcVar* var) override;
   void ResetVariables() override;
   bool AddVar(CPlcVar* var) override;
+  // The unit's compare, then in-outs and inputs by position, externals and
+  // init variables by name, outputs by position and the result variable.
+  int Compare(const CPlcObject& other, enuCompareType type, std::list<CCompareDiffField>& fields,
+              std::list<CCompareDiffItem>& items) const override;
 
   // Result and parameters.
   const CPlcVar& GetResultVar() const { return m_result; }

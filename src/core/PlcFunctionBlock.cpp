@@ -1,9 +1,12 @@
 #include "core/PlcFunctionBlock.h"
 
 #include <algorithm>
+#include <string>
+#include <unordered_set>
 
 #include "core/PlcMethod.h"
 #include "core/PlcVisitor.h"
+#include "core/RKPlcCmpApp.h"
 #include "platform/ProgramError.h"
 #include "platform/Support.h"
 #include "types/PlcInitElement.h"
@@ -299,4 +302,44 @@ void CPlcFunctionBlock::SetVirtualTableIndex(int index) {
   CPlcInitValue value{CPLCNumericValue(index)};
   value.SetName(m_vtblIndexVar.GetName());
   m_vtblIndexVar.GetInit().SetInitValue(value, 0);
+}
+
+// ---- compare ---------------------------------------------------------------------------------
+
+int CPlcFunctionBlock::Compare(const CPlcObject& other, enuCompareType type, std::list<CCompareDiffField>& fields,
+                               std::list<CCompareDiffItem>& items) const {
+  int count = CPlcProgram::Compare(other, type, fields, items);
+  const CPlcFunctionBlock* that = dynamic_cast<const CPlcFunctionBlock*>(&other);
+  if (that == nullptr) return count;
+
+  if (m_extends != that->m_extends) {
+    fields.emplace_back(CCompareValue(m_extends.Get()), CCompareValue(that->m_extends.Get()),
+                        LoadTranslatedString(1064));
+    ++count;
+  }
+  count += m_inOuts.CompareList(that->m_inOuts, type, true, DIFF_OBJECT, items);
+  count += m_inputs.CompareList(that->m_inputs, type, true, DIFF_OBJECT, items);
+  count += m_externals.CompareList(that->m_externals, type, false, DIFF_OBJECT, items);
+  count += m_methods.CompareList(that->m_methods, type, false, DIFF_OBJECT, items);
+  // Outputs belong to the block's interface as much as its inputs do.
+  count += m_outputs.CompareList(that->m_outputs, type, true, DIFF_OBJECT, items);
+
+  // Implemented interfaces by key, each one on one side only reported once.
+  if (!m_interfaces.empty() || !that->m_interfaces.empty()) {
+    const CString key = LoadTranslatedString(1065);
+    std::unordered_set<std::wstring> mine, theirs;
+    for (const CPlcIdent& name : m_interfaces) mine.insert(name.GetEncoding().str());
+    for (const CPlcIdent& name : that->m_interfaces) theirs.insert(name.GetEncoding().str());
+    for (const CPlcIdent& name : m_interfaces) {
+      if (theirs.count(name.GetEncoding().str()) != 0) continue;
+      fields.emplace_back(CCompareValue(name.Get()), CCompareValue(CString()), key);
+      ++count;
+    }
+    for (const CPlcIdent& name : that->m_interfaces) {
+      if (mine.count(name.GetEncoding().str()) != 0) continue;
+      fields.emplace_back(CCompareValue(CString()), CCompareValue(name.Get()), key);
+      ++count;
+    }
+  }
+  return count;
 }

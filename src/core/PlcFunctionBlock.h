@@ -39,6 +39,11 @@ class CPlcFunctionBlock : public CPlcProgram {
   bool DeleteVar(CPlcVar* var) override;
   void ResetVariables() override;
   bool AddVar(CPlcVar* var) override;
+  // The unit's compare, then EXTENDS, in-outs and inputs by position,
+  // externals and methods by name, outputs by position and the implemented
+  // interfaces present on one side only.
+  int Compare(const CPlcObject& other, enuCompareType type, std::list<CCompareDiffField>& fields,
+              std::list<CCompareDiffItem>& items) const override;
 
   // Parameter lists.
   const CPlcObjList& GetInputVars() const { return m_inputs; }

@@ -185,6 +185,8 @@ CPlcProgram::CPlcProgram(const CPlcProgram& other)
 }
 
 CPlcProgram::~CPlcProgram() {
+  // The bodies of the last SFC compare go while this unit is still whole.
+  m_sfcCompareResults.reset();
   if (m_bEncoded) WipeSourceCode();
 }
 

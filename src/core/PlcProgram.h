@@ -13,6 +13,7 @@
 
 #include "build/PlcCode.h"
 #include "build/PlcSTTempVariableBank.h"
+#include "core/PlcBodyCompare.h"
 #include "core/PlcErrors.h"
 #include "core/PlcIdent.h"
 #include "core/PlcImage.h"
@@ -74,6 +75,12 @@ class CPlcProgram : public CPlcObject, public CPlcObjectWithIECDeclaration {
   void SetReadOnly(bool readOnly) override;
   bool IsEncoded() const override { return m_bEncoded; }
   void GetAllChildrenObjects(CPlcObjList& target, bool recursive) override;
+  // Object base, variables and constants by name, encoded flag, language and
+  // body (graphical bodies network by network), then the declaration text
+  // (PlcProgramCompare.cpp). The step and transition bodies an SFC compare
+  // points at live with this unit until its next SFC compare.
+  int Compare(const CPlcObject& other, enuCompareType type, std::list<CCompareDiffField>& fields,
+              std::list<CCompareDiffItem>& items) const override;
 
   // Virtual operations added by the units, in table order.
   virtual CPlcVar* AccessTaskDiagVar();
@@ -233,6 +240,16 @@ class CPlcProgram : public CPlcObject, public CPlcObjectWithIECDeclaration {
 
  private:
   void WipeSourceCode();
+  // The body compares of the graphical languages; a body that cannot be read
+  // on either side is compared as text.
+  int CompareFBDCode(const CPlcProgram& other, enuCompareType type, std::list<CCompareDiffField>& fields,
+                     std::list<CCompareDiffItem>& items) const;
+  int CompareLD2Code(const CPlcProgram& other, enuCompareType type, std::list<CCompareDiffField>& fields,
+                     std::list<CCompareDiffItem>& items) const;
+  int CompareSFCCode(const CPlcProgram& other, enuCompareType type, std::list<CCompareDiffField>& fields,
+                     std::list<CCompareDiffItem>& items) const;
+  // The source texts, exactly: one "sourceCode" field when they differ.
+  int CompareSourceText(const CPlcProgram& other, std::list<CCompareDiffField>& fields) const;
 
   CString m_strSourceCode;
   CString m_strEncodedSourceCode;
@@ -259,4 +276,6 @@ class CPlcProgram : public CPlcObject, public CPlcObjectWithIECDeclaration {
   std::shared_ptr<CPlcImageList> m_images;
   bool m_bCompiled = false;
   CPlcObjList m_directVars{false, false, nullptr};
+  // The parse results of the last SFC body compare (see Compare).
+  mutable plc::SFCCompareResultsPtr m_sfcCompareResults;
 };

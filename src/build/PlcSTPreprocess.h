@@ -26,6 +26,7 @@
 
 class CPlcErrors;
 class CPlcModuleSymbols;
+class CPlcObjList;
 class CPlcProgram;
 class CPlcVar;
 
@@ -102,6 +103,12 @@ class CPlcSTPreprocess {
   // Every pragma ("{" to the next "}") outside string literals becomes
   // pragmaText; an unclosed "{" takes the rest of the text.
   static CString ReplacePragmas(const CString& text, const wchar_t* pragmaText);
+
+  // Declares a variable for every chain of work that stores into a
+  // temporary, typed from the chain's instructions or given the operands its
+  // type is inferred from, and appends it to list; a chain into the
+  // expression variable types that variable instead. Always true.
+  bool CreateTempVarList(CSTAssign& work, CPlcObjList* list, const CSourceRef& position);
 
   // Assignment chains.
   bool SimplifyChains(CSTAssign& work);

@@ -104,12 +104,15 @@ bool CPlcSTPreprocess::PreProcess(CPlcProgram* unit, CString* ilText, CPlcModule
     parseTicks = GetHighResTick() - parseStart;
     const std::uint64_t generateStart = GetHighResTick();
     LinkStatements(statements, nullptr);
+    ComputeControlFlowGraph(statements);
     ok = GenerateILCode(&statements);
     generateTicks = GetHighResTick() - generateStart;
     pILText->TrimRight(L" \t\n");
     *pILText += L"\n\n";
   }
   pSymbols = nullptr;
+  m_nextInList.clear();
+  m_firstTopLevel = nullptr;
   statements.RemoveAll();
   return ok;
 }
@@ -126,9 +129,16 @@ bool CPlcSTPreprocess::IsSingleExpressionAssignment(const CPlcSTObjList& stateme
 }
 
 void CPlcSTPreprocess::LinkStatements(CPlcSTObjList& list, const CPlcSTObject* parent) {
+  if (!parent) {
+    m_nextInList.clear();
+    m_firstTopLevel = list.GetHead();
+  }
   const int count = list.GetCount();
   int index = 0;
+  const CPlcSTObject* previous = nullptr;
   for (CPlcSTObject* statement : list) {
+    if (previous) m_nextInList[previous] = statement;
+    previous = statement;
     statement->SetParentStmtList(&list);
     statement->SetParent(parent);
     statement->SetIsLastStatement(++index == count);
@@ -209,6 +219,7 @@ bool CPlcSTPreprocess::PreProcessExpression(CPlcVar* var, CString expression, CS
   local.SetSourceCode(var->GetName().Get() + L" := " + expression + L";");
   local.SetOwner(unit);
 
+  CPlcObject* const originalOwner = var->GetOwner();
   pExpressionVar = var;
   m_expressionPosition = var->GetSourceRef();
   pMessagePosition = &m_expressionPosition;
@@ -232,6 +243,9 @@ bool CPlcSTPreprocess::PreProcessExpression(CPlcVar* var, CString expression, CS
   if (!scratchUnit) {
     for (CPlcObject* object : target) object->SetOwner(unit);
     var->SetOwner(unit);
+  } else {
+    // The scratch unit goes: the variable keeps the owner it had.
+    var->SetOwner(originalOwner);
   }
   return ok;
 }
@@ -289,6 +303,9 @@ bool CPlcSTPreprocess::GenerateStatementsCode(CPlcSTObjList* statements, CString
   for (CPlcSTObject* statement : *statements) {
     FlushILCode();
     switch (statement->GetObjectType()) {
+      case stObjAssign:
+        if (!GenerateAssignment(static_cast<CPlcSTAssignment*>(statement), true, true)) return false;
+        break;
       case stObjILBlock:
         AddToILCode(static_cast<CPlcSTILBlock*>(statement)->ilText);
         break;

@@ -127,7 +127,7 @@ TEST_F(PlcSTPreprocessTest, ILBlocksPassUnchanged) {
 
 TEST_F(PlcSTPreprocessTest, StatementsWithoutGeneratorEndTheTranslation) {
   ProgramErrorCapture capture;
-  EXPECT_FALSE(Translate(L"{IL}\nLD a\n{IL}\nx := 1;"));
+  EXPECT_FALSE(Translate(L"{IL}\nLD a\n{IL}\nWHILE a DO END_WHILE;"));
   EXPECT_EQ(capture.Count(), 1u);
   // What was generated before stays.
   EXPECT_EQ(il_, L"{SRC:P}\n(*$WAITSWITCH$*)\n(*IL*)\nLD a\n(*IL*)\n\n");
@@ -424,7 +424,6 @@ TEST_F(PlcSTPreprocessTest, ScratchUnitLeavesTheVariablesOwner) {
   var.SetName(L"v");
   var.SetOwner(owner.get());
   CString out;
-  ProgramErrorCapture capture;  // assignments have no generator here yet
-  EXPECT_FALSE(translator_.PreProcessExpression(&var, L"1 + 2", &out, nullptr, nullptr, L"{R:1}"));
+  EXPECT_TRUE(translator_.PreProcessExpression(&var, L"1 + 2", &out, nullptr, nullptr, L"{R:1}"));
   EXPECT_EQ(var.GetOwner(), owner.get());
 }

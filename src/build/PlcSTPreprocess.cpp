@@ -295,7 +295,7 @@ void CPlcSTPreprocess::DeclareCaseTemporaries() {
   }
 }
 
-bool CPlcSTPreprocess::GenerateStatementsCode(CPlcSTObjList* statements, CString) {
+bool CPlcSTPreprocess::GenerateStatementsCode(CPlcSTObjList* statements, CString exitLabel) {
   if (!statements) {
     ProgramError("PlcSTPreprocess", __LINE__, L"statement generation without a list");
     return false;
@@ -305,6 +305,27 @@ bool CPlcSTPreprocess::GenerateStatementsCode(CPlcSTObjList* statements, CString
     switch (statement->GetObjectType()) {
       case stObjAssign:
         if (!GenerateAssignment(static_cast<CPlcSTAssignment*>(statement), true, true)) return false;
+        break;
+      case stObjIf:
+        if (!GenerateIf(static_cast<CPlcSTIf*>(statement), exitLabel)) return false;
+        break;
+      case stObjCase:
+        if (!GenerateCase(static_cast<CPlcSTCase*>(statement), exitLabel)) return false;
+        break;
+      case stObjFor:
+        if (!GenerateFor(static_cast<CPlcSTFor*>(statement), exitLabel)) return false;
+        break;
+      case stObjWhile:
+        if (!GenerateWhile(static_cast<CPlcSTWhile*>(statement), exitLabel)) return false;
+        break;
+      case stObjRepeat:
+        if (!GenerateRepeat(static_cast<CPlcSTRepeat*>(statement), exitLabel)) return false;
+        break;
+      case stObjExit:
+        if (!GenerateExit(static_cast<CPlcSTExit*>(statement), exitLabel)) return false;
+        break;
+      case stObjReturn:
+        if (!GenerateReturn(static_cast<CPlcSTReturn*>(statement))) return false;
         break;
       case stObjILBlock:
         AddToILCode(static_cast<CPlcSTILBlock*>(statement)->ilText);

@@ -127,6 +127,25 @@ class CPlcSTPreprocess {
   // Checks an expression statement: only calls are statements. Always true.
   bool GenerateVoidExpression(CPlcSTAssignment* assign);
 
+  // Control statements (exitLabel: where an EXIT jumps, empty outside loops).
+  bool GenerateIf(CPlcSTIf* ifStatement, const CString& exitLabel);
+  bool GenerateWhile(CPlcSTWhile* whileStatement, const CString& exitLabel);
+  bool GenerateRepeat(CPlcSTRepeat* repeat, const CString& exitLabel);
+  bool GenerateExit(CPlcSTExit* exitStatement, const CString& exitLabel);
+  bool GenerateReturn(CPlcSTReturn* returnStatement);
+  bool GenerateCase(CPlcSTCase* caseStatement, const CString& exitLabel);
+  bool GenerateFor(CPlcSTFor* forStatement, const CString& exitLabel);
+
+  // The next label: "$label0", "$label1", ...
+  CString MakeLabel();
+  // Formats into the work buffer (the limit of AddToILCode applies).
+  bool AppendFormat(const wchar_t* format, ...);
+  // The source text of an expression, made safe for an IL comment.
+  CString ConditionText(const CPlcSTObjList& condition) const;
+  // Moves the elements into an assignment to "$$dummyvar" and translates it:
+  // the value stays in the accumulator.
+  bool TranslateCondition(CPlcSTObjList& condition, bool bComment);
+
   // Control flow: the source lines that follow every statement.
   void ComputeControlFlowGraph(const CPlcSTObjList& statements);
   void ComputeControlFlowGraphForStatements(const CPlcSTObjList& statements);
@@ -188,6 +207,16 @@ class CPlcSTPreprocess {
   // A target with computed indexes: the indexes are written, and destination
   // becomes the target text with its line tail.
   bool GenerateComputedTarget(CPlcSTAssignment* assign, CString& destination);
+  // A value or range of a CASE, for the checks of inverted and overlapping ranges.
+  struct CaseRangeRecord {
+    bool hasLow = false;
+    double low = 0;
+    bool hasHigh = false;
+    double high = 0;
+  };
+  void CheckCaseRange(const CPlcSTCaseRange& range, const CPlcSTCaseElement& element,
+                      std::vector<CaseRangeRecord>& records);
+
   // First line of a node, following empty CASEs at most depth times.
   int FirstLineOf(const CPlcSTObject* node, int depth) const;
 

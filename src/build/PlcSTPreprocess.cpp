@@ -268,6 +268,8 @@ bool CPlcSTPreprocess::GenerateILCode(CPlcSTObjList* statements) {
   statementsTicks = GetHighResTick() - start;
 
   const std::uint64_t endStart = GetHighResTick();
+  CString waitSwitch;
+  if (pILText && GenerateWaitSwitch(waitSwitch)) pILText->Replace(L"(*$WAITSWITCH$*)", waitSwitch.GetString());
   if (pILText) {
     // An empty line in front of an indented jump goes.
     for (int n = 1; n <= 10; ++n) {
@@ -305,6 +307,12 @@ bool CPlcSTPreprocess::GenerateStatementsCode(CPlcSTObjList* statements, CString
     switch (statement->GetObjectType()) {
       case stObjAssign:
         if (!GenerateAssignment(static_cast<CPlcSTAssignment*>(statement), true, true)) return false;
+        break;
+      case stObjBlockCall:
+        if (!GenerateBlockCall(static_cast<CPlcSTBlockCall*>(statement))) return false;
+        break;
+      case stObjWait:
+        if (!GenerateWait(static_cast<CPlcSTWait*>(statement), exitLabel)) return false;
         break;
       case stObjIf:
         if (!GenerateIf(static_cast<CPlcSTIf*>(statement), exitLabel)) return false;

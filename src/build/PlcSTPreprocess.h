@@ -136,6 +136,14 @@ class CPlcSTPreprocess {
   bool GenerateCase(CPlcSTCase* caseStatement, const CString& exitLabel);
   bool GenerateFor(CPlcSTFor* forStatement, const CString& exitLabel);
 
+  // A block call: inputs into the instance, CAL or PCAL, outputs.
+  bool GenerateBlockCall(CPlcSTBlockCall* call);
+  // A WAITING statement (phase numbers from 1, kept in $$POUCB$$.phase).
+  bool GenerateWait(CPlcSTWait* wait, const CString& exitLabel);
+  // The switch that resumes a pending WAITING; false (no switch, and the
+  // unit's flag untouched) when the unit has none.
+  bool GenerateWaitSwitch(CString& text);
+
   // The next label: "$label0", "$label1", ...
   CString MakeLabel();
   // Formats into the work buffer (the limit of AddToILCode applies).

@@ -90,7 +90,7 @@ class STTranslatorFixture : public ::testing::Test {
     ASSERT_TRUE(module_.AccessFunctionBlocksList().AddTail(block_));
     for (CPlcProgram* unit : {main_, static_cast<CPlcProgram*>(block_)})
       for (const wchar_t* name : {L"a", L"b", L"c", L"x", L"y", L"i", L"k"}) unit->AddVar(NewVar(name, L"INT"));
-    main_->AddVar(NewVar(L"arr", L"ARRAY[0..9] OF INT"));
+    main_->AddVar(NewVar(L"arr", L"INT"));
 
     auto* f = new CPlcFunction();  // one INT input, INT result
     f->SetName(L"F");

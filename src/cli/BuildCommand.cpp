@@ -30,11 +30,16 @@ struct BuildOptions {
   bool order = false;
   bool lists = false;
   bool all = false;
+  bool stExtensions = false;  // WAITING is a statement of ST
+  bool inOutByRef = false;    // every VAR_IN_OUT of a block call must be given
   std::string listDir;
 };
 
 int Usage(const std::string& message) {
-  std::fprintf(stderr, "plcc build: %s (usage: plcc build FILE [--all] [--il] [--order] [--lists DIR])\n", message.c_str());
+  std::fprintf(stderr,
+               "plcc build: %s (usage: plcc build FILE [--all] [--il] [--order] [--lists DIR] [--st-extensions] "
+               "[--inout-by-ref])\n",
+               message.c_str());
   return 2;
 }
 
@@ -85,6 +90,10 @@ int RunBuild(int argc, char** argv) {
       options.all = true;
     } else if (arg == "--order") {
       options.order = true;
+    } else if (arg == "--st-extensions") {
+      options.stExtensions = true;
+    } else if (arg == "--inout-by-ref") {
+      options.inOutByRef = true;
     } else if (arg == "--lists") {
       if (i + 1 >= argc) return Usage("--lists needs a directory");
       options.lists = true;
@@ -123,6 +132,8 @@ int RunBuild(int argc, char** argv) {
   std::vector<const CPlcObject*> extra;
   if (loaded) {
     CPlcModulePreprocessorEnv env;
+    env.bSTExtensions = options.stExtensions;
+    env.bVarInOutByRef = options.inOutByRef;
     CPlcModulePreprocessorListFiles files;
     if (options.lists) {
       std::error_code ignored;

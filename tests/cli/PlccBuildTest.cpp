@@ -285,6 +285,17 @@ TEST(PlccBuild, ListFilesGoIntoTheDirectory) {
   std::stringstream text;
   text << deps.rdbuf();
   EXPECT_NE(text.str().find("***** COMPUTATION ORDER *****"), std::string::npos);
+  // The ST unit writes its MACRO block without expansions, and its IL into the ST list.
+  std::ifstream macros(dir + "/MACRO.lst");
+  std::stringstream macroText;
+  macroText << macros.rdbuf();
+  EXPECT_EQ(macroText.str().find("\nPROGRAM\tSorter\n\n\ncounter2(pulse := gStart, count => pulses);"), 0u)
+      << macroText.str();
+  std::ifstream stList(dir + "/ST.lst");
+  std::stringstream stText;
+  stText << stList.rdbuf();
+  EXPECT_EQ(stText.str().find("PROGRAM Sorter\n"), 0u) << stText.str();
+  EXPECT_NE(stText.str().find("CAL\t\tcounter2\t{LNXT:"), std::string::npos) << stText.str();
   for (const char* name : {"ST.lst", "FBD.lst", "LD.lst", "SFC.lst", "MACRO.lst", "Deps.lst"})
     std::remove((dir + "/" + name).c_str());
   rmdir(dir.c_str());

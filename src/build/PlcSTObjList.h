@@ -10,6 +10,10 @@
 //
 // Copying a list yields a reference list over the same elements with its
 // cursor not placed: each element is deleted once, by its original list.
+// Moving a list hands its elements over together with its ownership flag:
+// the target owns exactly what the source owned, and the source is left
+// empty with its own flag. Assigning into a list first empties it (an owning
+// list deletes its elements).
 //
 // T must offer GetObjectID() (unsigned) and a virtual
 // Dump(CTraceContext*, bool) const.
@@ -17,6 +21,7 @@
 #include <cstdint>
 #include <iterator>
 #include <list>
+#include <utility>
 
 #include "core/TraceContext.h"
 
@@ -35,6 +40,23 @@ class CPlcSTObjListT {
     m_elements = other.m_elements;
     m_nCount = other.m_nCount;
     m_bKeepElements = true;
+    return *this;
+  }
+  CPlcSTObjListT(CPlcSTObjListT&& other) noexcept
+      : m_elements(std::move(other.m_elements)), m_nCount(other.m_nCount), m_bKeepElements(other.m_bKeepElements) {
+    other.m_elements.clear();
+    other.m_nCount = 0;
+    other.ResetCursor();
+  }
+  CPlcSTObjListT& operator=(CPlcSTObjListT&& other) noexcept {
+    if (this == &other) return *this;
+    RemoveAll();
+    m_elements.swap(other.m_elements);
+    m_nCount = other.m_nCount;
+    m_bKeepElements = other.m_bKeepElements;
+    other.m_nCount = 0;
+    other.ResetCursor();
+    ResetCursor();
     return *this;
   }
   ~CPlcSTObjListT() { RemoveAll(); }
@@ -112,13 +134,14 @@ class CPlcSTObjListT {
   }
 
   // Unlinks the first occurrence of element without deleting it; the caller
-  // takes it over. Null when the list does not hold it.
+  // takes it over. Null when the list does not hold it. Either way the
+  // cursor is no longer placed.
   T* Detach(T* element) {
+    ResetCursor();
     for (auto it = m_elements.begin(); it != m_elements.end(); ++it) {
       if (*it != element) continue;
       m_elements.erase(it);
       --m_nCount;
-      ResetCursor();
       return element;
     }
     return nullptr;

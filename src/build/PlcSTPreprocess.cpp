@@ -104,12 +104,15 @@ bool CPlcSTPreprocess::PreProcess(CPlcProgram* unit, CString* ilText, CPlcModule
     parseTicks = GetHighResTick() - parseStart;
     const std::uint64_t generateStart = GetHighResTick();
     LinkStatements(statements, nullptr);
+    ComputeControlFlowGraph(statements);
     ok = GenerateILCode(&statements);
     generateTicks = GetHighResTick() - generateStart;
     pILText->TrimRight(L" \t\n");
     *pILText += L"\n\n";
   }
   pSymbols = nullptr;
+  m_nextInList.clear();
+  m_firstTopLevel = nullptr;
   statements.RemoveAll();
   return ok;
 }
@@ -126,9 +129,16 @@ bool CPlcSTPreprocess::IsSingleExpressionAssignment(const CPlcSTObjList& stateme
 }
 
 void CPlcSTPreprocess::LinkStatements(CPlcSTObjList& list, const CPlcSTObject* parent) {
+  if (!parent) {
+    m_nextInList.clear();
+    m_firstTopLevel = list.GetHead();
+  }
   const int count = list.GetCount();
   int index = 0;
+  const CPlcSTObject* previous = nullptr;
   for (CPlcSTObject* statement : list) {
+    if (previous) m_nextInList[previous] = statement;
+    previous = statement;
     statement->SetParentStmtList(&list);
     statement->SetParent(parent);
     statement->SetIsLastStatement(++index == count);
@@ -209,6 +219,7 @@ bool CPlcSTPreprocess::PreProcessExpression(CPlcVar* var, CString expression, CS
   local.SetSourceCode(var->GetName().Get() + L" := " + expression + L";");
   local.SetOwner(unit);
 
+  CPlcObject* const originalOwner = var->GetOwner();
   pExpressionVar = var;
   m_expressionPosition = var->GetSourceRef();
   pMessagePosition = &m_expressionPosition;
@@ -232,6 +243,9 @@ bool CPlcSTPreprocess::PreProcessExpression(CPlcVar* var, CString expression, CS
   if (!scratchUnit) {
     for (CPlcObject* object : target) object->SetOwner(unit);
     var->SetOwner(unit);
+  } else {
+    // The scratch unit goes: the variable keeps the owner it had.
+    var->SetOwner(originalOwner);
   }
   return ok;
 }
@@ -254,6 +268,8 @@ bool CPlcSTPreprocess::GenerateILCode(CPlcSTObjList* statements) {
   statementsTicks = GetHighResTick() - start;
 
   const std::uint64_t endStart = GetHighResTick();
+  CString waitSwitch;
+  if (pILText && GenerateWaitSwitch(waitSwitch)) pILText->Replace(L"(*$WAITSWITCH$*)", waitSwitch.GetString());
   if (pILText) {
     // An empty line in front of an indented jump goes.
     for (int n = 1; n <= 10; ++n) {
@@ -281,7 +297,7 @@ void CPlcSTPreprocess::DeclareCaseTemporaries() {
   }
 }
 
-bool CPlcSTPreprocess::GenerateStatementsCode(CPlcSTObjList* statements, CString) {
+bool CPlcSTPreprocess::GenerateStatementsCode(CPlcSTObjList* statements, CString exitLabel) {
   if (!statements) {
     ProgramError("PlcSTPreprocess", __LINE__, L"statement generation without a list");
     return false;
@@ -289,6 +305,36 @@ bool CPlcSTPreprocess::GenerateStatementsCode(CPlcSTObjList* statements, CString
   for (CPlcSTObject* statement : *statements) {
     FlushILCode();
     switch (statement->GetObjectType()) {
+      case stObjAssign:
+        if (!GenerateAssignment(static_cast<CPlcSTAssignment*>(statement), true, true)) return false;
+        break;
+      case stObjBlockCall:
+        if (!GenerateBlockCall(static_cast<CPlcSTBlockCall*>(statement))) return false;
+        break;
+      case stObjWait:
+        if (!GenerateWait(static_cast<CPlcSTWait*>(statement), exitLabel)) return false;
+        break;
+      case stObjIf:
+        if (!GenerateIf(static_cast<CPlcSTIf*>(statement), exitLabel)) return false;
+        break;
+      case stObjCase:
+        if (!GenerateCase(static_cast<CPlcSTCase*>(statement), exitLabel)) return false;
+        break;
+      case stObjFor:
+        if (!GenerateFor(static_cast<CPlcSTFor*>(statement), exitLabel)) return false;
+        break;
+      case stObjWhile:
+        if (!GenerateWhile(static_cast<CPlcSTWhile*>(statement), exitLabel)) return false;
+        break;
+      case stObjRepeat:
+        if (!GenerateRepeat(static_cast<CPlcSTRepeat*>(statement), exitLabel)) return false;
+        break;
+      case stObjExit:
+        if (!GenerateExit(static_cast<CPlcSTExit*>(statement), exitLabel)) return false;
+        break;
+      case stObjReturn:
+        if (!GenerateReturn(static_cast<CPlcSTReturn*>(statement))) return false;
+        break;
       case stObjILBlock:
         AddToILCode(static_cast<CPlcSTILBlock*>(statement)->ilText);
         break;

@@ -16,6 +16,9 @@
 #include <cstdint>
 #include <list>
 #include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "build/NextSTLine.h"
 #include "build/PlcSTAssignChain.h"
@@ -26,6 +29,8 @@
 
 class CPlcErrors;
 class CPlcModuleSymbols;
+class CPlcObject;
+class CPlcObjList;
 class CPlcProgram;
 class CPlcVar;
 
@@ -67,6 +72,17 @@ class CPlcSTPreprocess {
   // The next temporary name: "$$TMP0", "$$TMP1", ...
   CString MakeTempVariableName();
 
+  // Whether text is a valid operand text, and whether and which constant it
+  // is (reals truncated, integers by their low 32 bits). An invalid literal
+  // is reported as S1312 on the position's line raised by one.
+  bool IsaConst(const wchar_t* text, CSourceRef* position, bool& isConst, int& value);
+
+  // Messages the generators raise.
+  static constexpr int ST_WARN_RESULT_UNUSED = 1300;       // expression statement calls a function with a result
+  static constexpr int ST_ERR_NOT_A_CALL = 1303;           // expression statement that is not a call
+  static constexpr int ST_WARN_MISSING_ARGUMENTS = 1316;   // positional call completed with defaults
+  static constexpr int ST_ERR_VOID_IN_EXPRESSION = 1330;   // function without result used in an expression
+
   // Elapsed ticks of the last PreProcess (GetHighResTick units).
   std::uint64_t generateTicks = 0;
   std::uint64_t parseTicks = 0;
@@ -103,6 +119,59 @@ class CPlcSTPreprocess {
   // pragmaText; an unclosed "{" takes the rest of the text.
   static CString ReplacePragmas(const CString& text, const wchar_t* pragmaText);
 
+  // Translates one assignment (or expression statement) into IL lines in
+  // the work buffer; bUseMove writes a plain copy as MOVE, bComment repeats
+  // the source first. False when the translation failed (text already
+  // written stays).
+  bool GenerateAssignment(CPlcSTAssignment* assign, bool bUseMove, bool bComment);
+  // Checks an expression statement: only calls are statements. Always true.
+  bool GenerateVoidExpression(CPlcSTAssignment* assign);
+
+  // Control statements (exitLabel: where an EXIT jumps, empty outside loops).
+  bool GenerateIf(CPlcSTIf* ifStatement, const CString& exitLabel);
+  bool GenerateWhile(CPlcSTWhile* whileStatement, const CString& exitLabel);
+  bool GenerateRepeat(CPlcSTRepeat* repeat, const CString& exitLabel);
+  bool GenerateExit(CPlcSTExit* exitStatement, const CString& exitLabel);
+  bool GenerateReturn(CPlcSTReturn* returnStatement);
+  bool GenerateCase(CPlcSTCase* caseStatement, const CString& exitLabel);
+  bool GenerateFor(CPlcSTFor* forStatement, const CString& exitLabel);
+
+  // A block call: inputs into the instance, CAL or PCAL, outputs.
+  bool GenerateBlockCall(CPlcSTBlockCall* call);
+  // A WAITING statement (phase numbers from 1, kept in $$POUCB$$.phase).
+  bool GenerateWait(CPlcSTWait* wait, const CString& exitLabel);
+  // The switch that resumes a pending WAITING; false (no switch, and the
+  // unit's flag untouched) when the unit has none.
+  bool GenerateWaitSwitch(CString& text);
+
+  // The next label: "$label0", "$label1", ...
+  CString MakeLabel();
+  // Formats into the work buffer (the limit of AddToILCode applies).
+  bool AppendFormat(const wchar_t* format, ...);
+  // The source text of an expression, made safe for an IL comment.
+  CString ConditionText(const CPlcSTObjList& condition) const;
+  // Moves the elements into an assignment to "$$dummyvar" and translates it:
+  // the value stays in the accumulator.
+  bool TranslateCondition(CPlcSTObjList& condition, bool bComment);
+
+  // Control flow: the source lines that follow every statement.
+  void ComputeControlFlowGraph(const CPlcSTObjList& statements);
+  void ComputeControlFlowGraphForStatements(const CPlcSTObjList& statements);
+  void ComputeControlFlowGraphForChildren(const CPlcSTObject* statement);
+  std::vector<std::pair<plc::NextSTLine, plc::NextSTLine>> ComputeIfNextLines(const CPlcSTIf* ifStatement) const;
+  const CPlcSTObject* FindNextStatement(const CPlcSTObject* statement) const;
+  int GetStatementFirstLine(const CPlcSTObject* node) const;
+  int GetNextStatementLine(const CPlcSTObject* statement) const;
+  plc::NextSTLines ComputeNextLines(const CPlcSTObject* statement) const;
+  plc::NextSTLines ComputeIfStatementNextLines(const CPlcSTIf* ifStatement) const;
+  plc::NextSTLines ComputeCaseNextLines(const CPlcSTCase* caseStatement) const;
+
+  // Declares a variable for every chain of work that stores into a
+  // temporary, typed from the chain's instructions or given the operands its
+  // type is inferred from, and appends it to list; a chain into the
+  // expression variable types that variable instead. Always true.
+  bool CreateTempVarList(CSTAssign& work, CPlcObjList* list, const CSourceRef& position);
+
   // Assignment chains.
   bool SimplifyChains(CSTAssign& work);
   static bool IsDeferrableInstruction(const CSTAssignInstr& instr);
@@ -131,13 +200,38 @@ class CPlcSTPreprocess {
 
  protected:
   // Sets the parent, the holding list and the last-statement flag of every
-  // statement, descending into the statement lists of compound statements.
+  // statement, descending into the statement lists of compound statements;
+  // also records each statement's successor in its list.
   void LinkStatements(CPlcSTObjList& list, const CPlcSTObject* parent);
 
  private:
   // In expression mode the tree must be the one assignment "var := expression".
   bool IsSingleExpressionAssignment(const CPlcSTObjList& statements) const;
   void DeclareCaseTemporaries();
+  // The callee a name resolves to through the symbols (its base object).
+  CPlcObject* ResolveCallee(const CString& name) const;
+  bool GenerateCall(CPlcSTAssignment* assign, const CPlcSTExprElement& call, CSTAssign& work,
+                    std::list<CPlcSTExprElement*>& stack);
+  // A target with computed indexes: the indexes are written, and destination
+  // becomes the target text with its line tail.
+  bool GenerateComputedTarget(CPlcSTAssignment* assign, CString& destination);
+  // A value or range of a CASE, for the checks of inverted and overlapping ranges.
+  struct CaseRangeRecord {
+    bool hasLow = false;
+    double low = 0;
+    bool hasHigh = false;
+    double high = 0;
+  };
+  void CheckCaseRange(const CPlcSTCaseRange& range, const CPlcSTCaseElement& element,
+                      std::vector<CaseRangeRecord>& records);
+
+  // First line of a node, following empty CASEs at most depth times.
+  int FirstLineOf(const CPlcSTObject* node, int depth) const;
+
+  // The statement after each linked statement in its list.
+  std::unordered_map<const CPlcSTObject*, const CPlcSTObject*> m_nextInList;
+  // The first top-level statement of the body being translated.
+  const CPlcSTObject* m_firstTopLevel = nullptr;
 
   CSourceRef m_expressionPosition;
 };

@@ -1,6 +1,8 @@
 // The assignment chains of the ST translator: simplification of temporaries
 // and the IL text of the chains.
 
+#include <cstdint>
+
 #include "build/PlcSTPreprocess.h"
 #include "parse/PPlcPragma.h"
 #include "platform/ProgramError.h"
@@ -107,7 +109,10 @@ bool CPlcSTPreprocess::CreateInstrChain(CSTAssign& work, CString& code, int line
   code.Empty();
   CString pragma;
   if (line != -1)
-    pragma.Format(CPPlcPragma::LINE_AND_NEXT_REF_FORMAT.GetString(), line + 1, static_cast<int>(next1),
+    // The line of a generated start assignment is the largest int: its
+    // pragma wraps to the smallest (computed unsigned, without overflow).
+    pragma.Format(CPPlcPragma::LINE_AND_NEXT_REF_FORMAT.GetString(),
+                  static_cast<int>(static_cast<std::uint32_t>(line) + 1u), static_cast<int>(next1),
                   static_cast<int>(next2));
   const wchar_t* ind = indent.GetString();
   for (CSTAssignChain& chain : work.chains) {

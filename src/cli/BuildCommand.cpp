@@ -33,11 +33,16 @@ struct BuildOptions {
   bool lists = false;
   bool all = false;
   bool standardLibrary = true;
+  bool stExtensions = false;  // WAITING is a statement of ST
+  bool inOutByRef = false;    // every VAR_IN_OUT of a block call must be given
   std::string listDir;
 };
 
 int Usage(const std::string& message) {
-  std::fprintf(stderr, "plcc build: %s (usage: plcc build FILE [--all] [--il] [--order] [--lists DIR] [--no-stdlib])\n", message.c_str());
+  std::fprintf(stderr,
+               "plcc build: %s (usage: plcc build FILE [--all] [--il] [--order] [--lists DIR] [--no-stdlib] "
+               "[--st-extensions] [--inout-by-ref])\n",
+               message.c_str());
   return 2;
 }
 
@@ -90,6 +95,10 @@ int RunBuild(int argc, char** argv) {
       options.standardLibrary = false;
     } else if (arg == "--order") {
       options.order = true;
+    } else if (arg == "--st-extensions") {
+      options.stExtensions = true;
+    } else if (arg == "--inout-by-ref") {
+      options.inOutByRef = true;
     } else if (arg == "--lists") {
       if (i + 1 >= argc) return Usage("--lists needs a directory");
       options.lists = true;
@@ -131,6 +140,8 @@ int RunBuild(int argc, char** argv) {
   std::vector<const CPlcObject*> extra;
   if (loaded) {
     CPlcModulePreprocessorEnv env;
+    env.bSTExtensions = options.stExtensions;
+    env.bVarInOutByRef = options.inOutByRef;
     CPlcModulePreprocessorListFiles files;
     if (options.lists) {
       std::error_code ignored;

@@ -13,9 +13,6 @@
 //
 // T must be a network-model class with a CString field `id`.
 
-#include <new>
-#include <utility>
-
 #include "build/PlcSTObjList.h"
 #include "platform/CString.h"
 
@@ -27,17 +24,8 @@ class CPlcFBDObjList final : public CPlcSTObjListT<T> {
   explicit CPlcFBDObjList(bool bKeepElements = false) : Base(bKeepElements) {}
   CPlcFBDObjList(const CPlcFBDObjList& other) = default;
   CPlcFBDObjList& operator=(const CPlcFBDObjList& other) = default;
-  CPlcFBDObjList(CPlcFBDObjList&& other) noexcept : Base(other.GetKeepElements()) {
-    other.TransferTo(*this);
-  }
-  CPlcFBDObjList& operator=(CPlcFBDObjList&& other) noexcept {
-    if (this == &other) return *this;
-    // The list's ownership flag has no setter: the list is rebuilt in place
-    // as a move of the other one. What it owned is deleted first.
-    this->~CPlcFBDObjList();
-    ::new (static_cast<void*>(this)) CPlcFBDObjList(std::move(other));
-    return *this;
-  }
+  CPlcFBDObjList(CPlcFBDObjList&& other) noexcept = default;
+  CPlcFBDObjList& operator=(CPlcFBDObjList&& other) noexcept = default;
   ~CPlcFBDObjList() = default;
 
   // The first element whose identifier equals text exactly, or null.

@@ -211,6 +211,8 @@ class CPPlcModule : public CStateParser {
  private:
   bool CompileUnit(CPlcProgram* unit, CPlcModuleSymbols* symbols);
   bool TranslateIL(CPlcProgram* unit, CPlcModuleSymbols* symbols);
+  // ST body into IL through the ST translator; the source stays ST on failure.
+  bool TranslateST(CPlcProgram* unit, CPlcModuleSymbols* symbols);
   bool ParseIL(CPlcProgram* unit);
   void ReportNoTranslator(const CPlcProgram& unit);
   void WriteMacroBlock(const CPlcProgram& unit, const CString& text);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "build/PlcMacroProcess.h"
+#include "build/PlcSTPreprocess.h"
 #include "core/PlcErrors.h"
 #include "core/PlcFunction.h"
 #include "core/PlcFunctionBlock.h"
@@ -132,6 +133,8 @@ bool CPPlcModule::CompileUnit(CPlcProgram* unit, CPlcModuleSymbols* symbols) {
       if (!TranslateIL(unit, symbols)) return false;
       break;
     case TYSOURCE_ST:
+      if (!TranslateST(unit, symbols)) return false;
+      break;
     case TYSOURCE_FBD:
     case TYSOURCE_LD:
     case TYSOURCE_SFC:
@@ -187,6 +190,50 @@ bool CPPlcModule::TranslateIL(CPlcProgram* unit, CPlcModuleSymbols* symbols) {
   ReplaceSource(*unit, text);
   WipeText(original, unit->IsEncoded());
   WipeText(text, unit->IsEncoded());
+
+  m_ilTokenizer.Parse(unit->GetSourceCode().GetString());
+  CPlcMacroProcess::AdjustPreprocessorReferences(&m_ilTokenizer);
+  return true;
+}
+
+bool CPPlcModule::TranslateST(CPlcProgram* unit, CPlcModuleSymbols* symbols) {
+  CTickScope timing(m_compileTicks[COMPILE_TICKS_ST]);
+  // A failed translation leaves the unit's source as it was.
+  CString original = unit->GetSourceCode();
+  CString text;
+  CPlcMacroProcess macros;
+  const int expansions = macros.CodePreprocessor(unit, &text, symbols, bPreprocessAlways);
+  if (expansions < 0) {
+    if (m_pErrors != nullptr) {
+      const CSourceRef position = macros.GetErrorRef();
+      m_pErrors->AddError(macros.GetErrorCode(), L'C', &position, macros.GetErrorString().GetString());
+    }
+    ReplaceSource(*unit, original);
+    WipeText(original, unit->IsEncoded());
+    WipeText(text, unit->IsEncoded());
+    return false;
+  }
+  // The MACRO block of an ST unit is written even without expansions.
+  if (m_pMACROLst != nullptr) WriteMacroBlock(*unit, text);
+  ReplaceSource(*unit, text);
+
+  CString il;
+  CPlcSTPreprocess translator(m_pErrors, bVarInOutByRef, bSTExtensions);
+  const bool translated = translator.PreProcess(unit, &il, symbols, false);
+  m_compileTicks[COMPILE_TICKS_ST_PARSE] += translator.parseTicks;
+  m_compileTicks[COMPILE_TICKS_ST_GENERATE] += translator.generateTicks;
+  m_compileTicks[COMPILE_TICKS_ST_STATEMENTS] += translator.statementsTicks;
+  m_compileTicks[COMPILE_TICKS_ST_TEMPORARIES] += translator.temporariesTicks;
+  if (!translated) {
+    ReplaceSource(*unit, original);
+  } else {
+    ReplaceSource(*unit, il);
+    if (m_pSTLst != nullptr) WriteLstFile(unit, m_pSTLst);
+  }
+  WipeText(original, unit->IsEncoded());
+  WipeText(text, unit->IsEncoded());
+  WipeText(il, unit->IsEncoded());
+  if (!translated) return false;
 
   m_ilTokenizer.Parse(unit->GetSourceCode().GetString());
   CPlcMacroProcess::AdjustPreprocessorReferences(&m_ilTokenizer);

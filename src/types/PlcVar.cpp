@@ -88,6 +88,7 @@ CPlcVar& CPlcVar::operator=(const CPlcVar& other) {
   bTypePending_ = other.bTypePending_;
   m_bTemp = other.m_bTemp;
   m_bTypePromotion = other.m_bTypePromotion;
+  bInferType = other.bInferType;
   m_pBaseObject = other.m_pBaseObject;
   m_bVarIO = other.m_bVarIO;
   m_bVarIORetain = other.m_bVarIORetain;

@@ -236,6 +236,9 @@ class CPlcVar : public CPlcObject {
   void MarkTemp() { m_bTemp = true; }
   bool NeedsTypePromotion() const { return m_bTypePromotion; }
   void MarkTypePromotion() { m_bTypePromotion = true; }
+  // Set on a compiler temporary whose type is still to be inferred from its
+  // dependencies (the graphical translators read it).
+  bool bInferType = false;
   bool IsUndeterminedTypedTempVar() const { return m_bTemp && m_varType.IsUndeterminedIntegerType(); }
   bool IsDirectlyRepresented() const { return m_bDirect; }
   void SetDirectlyRepresented(bool on) { m_bDirect = on; }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "build/PlcSTExprElement.h"
@@ -214,6 +215,62 @@ TEST(PlcSTObjListTest, TransferMovesElementsInOrder) {
   EXPECT_EQ(to.GetAt(2), c);
   to.RemoveTail();
   EXPECT_EQ(to.GetTail(), b);
+}
+
+TEST(PlcSTObjListTest, MovesHandOverElementsAndOwnership) {
+  int deaths = 0;
+  {
+    CPlcSTObjList owning;
+    auto* a = new CountedNode(&deaths);
+    owning.AddTail(a);
+    owning.AddTail(new CountedNode(&deaths));
+    owning.MoveFirst();
+    EXPECT_EQ(owning.GetAt(0), a);
+
+    CPlcSTObjList moved(std::move(owning));
+    EXPECT_FALSE(moved.GetKeepElements());
+    EXPECT_EQ(moved.GetCount(), 2);
+    EXPECT_EQ(moved.GetAt(0), a);
+    EXPECT_TRUE(owning.IsEmpty());  // NOLINT(bugprone-use-after-move): the source is left empty
+    EXPECT_EQ(owning.GetAt(0), nullptr);
+    EXPECT_FALSE(owning.GetKeepElements());
+
+    // Assigning a moved reference list: the target's own elements go, and
+    // it no longer owns what it now holds.
+    CPlcSTObjList reference(true);
+    reference.AddTail(a);
+    CPlcSTObjList target;
+    target.AddTail(new CountedNode(&deaths));
+    target = std::move(reference);
+    EXPECT_EQ(deaths, 1);
+    EXPECT_TRUE(target.GetKeepElements());
+    EXPECT_EQ(target.GetAt(0), a);
+    EXPECT_TRUE(reference.IsEmpty());  // NOLINT(bugprone-use-after-move)
+    EXPECT_TRUE(reference.GetKeepElements());
+    target.RemoveAll();
+    EXPECT_EQ(deaths, 1);
+
+    // An owning list moved into a reference list makes it owning.
+    target = std::move(moved);
+    EXPECT_FALSE(target.GetKeepElements());
+  }
+  EXPECT_EQ(deaths, 3);
+}
+
+TEST(PlcSTObjListTest, RemovingAMissingElementUnplacesTheCursor) {
+  CPlcSTObjList list;
+  CPlcSTObject* a = new CPlcSTExit();
+  CPlcSTObject* b = new CPlcSTExit();
+  CPlcSTExit other;
+  list.AddTail(a);
+  list.AddTail(b);
+  list.MoveFirst();
+  EXPECT_EQ(list.GetAt(0), a);
+  EXPECT_FALSE(list.Remove(&other));
+  EXPECT_EQ(list.Detach(&other), nullptr);
+  EXPECT_EQ(list.GetCount(), 2);
+  EXPECT_EQ(list.GetAt(1), b);
+  EXPECT_EQ(list.GetAt(0), a);
 }
 
 TEST(PlcSTObjectTest, CopiedTreesDeleteNothing) {

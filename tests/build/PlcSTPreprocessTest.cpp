@@ -30,6 +30,7 @@ class TestTranslator : public CPlcSTPreprocess {
   using CPlcSTPreprocess::GetCommentText;
   using CPlcSTPreprocess::GetExprBounds;
   using CPlcSTPreprocess::GetILLength;
+  using CPlcSTPreprocess::GenerateStatementsCode;
   using CPlcSTPreprocess::GetIndentation;
   using CPlcSTPreprocess::IncrementIndentation;
   using CPlcSTPreprocess::IsDeferrableInstruction;
@@ -126,11 +127,16 @@ TEST_F(PlcSTPreprocessTest, ILBlocksPassUnchanged) {
 }
 
 TEST_F(PlcSTPreprocessTest, StatementsWithoutGeneratorEndTheTranslation) {
+  // No parse makes such a node: the dispatch reports it and stops.
   ProgramErrorCapture capture;
-  EXPECT_FALSE(Translate(L"{IL}\nLD a\n{IL}\nx := 1;"));
+  CString out;
+  translator_.SetOutput(&out);
+  CPlcSTObjList statements;
+  statements.AddTail(new CPlcSTObject());
+  statements.AddTail(new CPlcSTReturn());
+  EXPECT_FALSE(translator_.GenerateStatementsCode(&statements, CString()));
   EXPECT_EQ(capture.Count(), 1u);
-  // What was generated before stays.
-  EXPECT_EQ(il_, L"{SRC:P}\n(*$WAITSWITCH$*)\n(*IL*)\nLD a\n(*IL*)\n\n");
+  EXPECT_TRUE(out.IsEmpty());
 }
 
 TEST_F(PlcSTPreprocessTest, ParseMessagesNameTheOneBasedLineOfTheirToken) {
@@ -424,7 +430,6 @@ TEST_F(PlcSTPreprocessTest, ScratchUnitLeavesTheVariablesOwner) {
   var.SetName(L"v");
   var.SetOwner(owner.get());
   CString out;
-  ProgramErrorCapture capture;  // assignments have no generator here yet
-  EXPECT_FALSE(translator_.PreProcessExpression(&var, L"1 + 2", &out, nullptr, nullptr, L"{R:1}"));
+  EXPECT_TRUE(translator_.PreProcessExpression(&var, L"1 + 2", &out, nullptr, nullptr, L"{R:1}"));
   EXPECT_EQ(var.GetOwner(), owner.get());
 }

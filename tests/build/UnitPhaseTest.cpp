@@ -169,7 +169,6 @@ TEST(UnitPhase, UnitsWithoutATranslatorAreNamedWithTheirLanguage) {
     const char* shown;
   };
   const Case cases[] = {
-      {L"PROGRAM Main { CODE:ST }\nx := 1;\nEND_PROGRAM\nPROGRAM Main WITH Fast;\n", 16399, "ST units cannot be compiled"},
       {L"PROGRAM Main { CODE:FBD }\nEND_PROGRAM\nPROGRAM Main WITH Fast;\n", 16399, "FBD units cannot be compiled"},
       {L"PROGRAM Main\nLD 1\nEND_PROGRAM\nPROGRAM Main WITH Fast;\n", 16398, "no language"},
   };
@@ -185,6 +184,28 @@ TEST(UnitPhase, UnitsWithoutATranslatorAreNamedWithTheirLanguage) {
     EXPECT_EQ(W(m.Unit(L"Main")->GetSourceCode()), W(before));
     EXPECT_FALSE(m.module.GetBuildSet().IsReady());
   }
+}
+
+TEST(UnitPhase, STUnitsCompileThroughTheirIL) {
+  BuiltModule m;
+  ASSERT_TRUE(m.Load(L"PROGRAM Main { CODE:ST }\nVAR x : INT; END_VAR\nx := 1;\nEND_PROGRAM\nPROGRAM Main WITH Fast;\n"))
+      << m.Messages();
+  ASSERT_TRUE(m.Build()) << m.Messages();
+  CPlcProgram* main = m.Unit(L"Main");
+  EXPECT_TRUE(main->IsCompiled());
+  EXPECT_EQ(main->GetSrcType(), TYSOURCE_ST);
+  EXPECT_EQ(main->GetSourceCode().Find(L"{SRC:Main}\n(*$WAITSWITCH$*)\n"), 0) << W(main->GetSourceCode());
+  EXPECT_FALSE(main->GetCode().GetInstrList().empty());
+
+  // A failed translation leaves the source as it was.
+  BuiltModule bad;
+  ASSERT_TRUE(bad.Load(L"PROGRAM Main { CODE:ST }\nVAR x : INT; END_VAR\nx := ;\nEND_PROGRAM\nPROGRAM Main WITH Fast;\n"))
+      << bad.Messages();
+  const CString before = bad.Unit(L"Main")->GetSourceCode();
+  EXPECT_FALSE(bad.Build());
+  EXPECT_EQ(W(bad.Unit(L"Main")->GetSourceCode()), W(before));
+  EXPECT_FALSE(bad.Unit(L"Main")->IsCompiled());
+  EXPECT_NE(bad.Messages().find("S1312"), std::string::npos) << bad.Messages();
 }
 
 TEST(UnitPhase, FailedMacroProcessingLeavesTheSourceAsItWas) {

@@ -60,12 +60,13 @@ TEST(PlccBuild, BundledExampleBuildsInOrder) {
   const BuildRun run = Build("'" + DemoPath() + "' --order");
   EXPECT_EQ(run.code, 0) << run.out;
   EXPECT_EQ(run.out,
-            "compiled 4 units\n"
+            "compiled 5 units\n"
             "build order:\n"
             "  FUNCTION Scale\n"
             "  FUNCTION BLOCK Counter\n"
             "  PROGRAM Main\n"
             "  PROGRAM Monitor\n"
+            "  PROGRAM Sorter\n"
             "allocation order:\n"
             "  STRUCT Axis\n"
             "  FUNCTION BLOCK Counter\n"
@@ -85,6 +86,116 @@ TEST(PlccBuild, GeneratedILOfAUnitByteForByte) {
             "  ST gCount\n"
             "  Scale 10\n"
             "  ST gScaled\n")
+      << run.out;
+  // The ST program's IL: block call with an output, function call, IF,
+  // CASE with a value list and ELSE, FOR.
+  EXPECT_EQ(Section(run.out, "---- PROGRAM Sorter ----"),
+            "{SRC:Sorter}\n"
+            "(*$WAITSWITCH$*)\n"
+            "\n"
+            "\t(* counter2 *)\n"
+            "\tMOVE\t\tgStart,counter2.pulse\t{LNXT:2|-1|-1}\n"
+            "\tCAL\t\tcounter2\t{LNXT:2|3|-1}\n"
+            "\tMOVE\t\tcounter2.count,pulses\t{LNXT:2|-1|-1}\n"
+            "\n"
+            "\t(* scaled := Scale(pulses, 2) *)\n"
+            "\tLDP0\t\tpulses\t{LNXT:3|4|-1}\n"
+            "\tScale\t\t2\t{LNXT:3|4|-1}\n"
+            "\tST\t\tscaled\t{LNXT:3|4|-1}\n"
+            "\n"
+            "\n"
+            "\t(* IF scaled > 100 *)\n"
+            "\tLD\t\tscaled\t{LNXT:4|-1|-1}\n"
+            "\tGT\t\t100\t{LNXT:4|-1|-1}\n"
+            "\tJMPCN\t$label0\t{LNXT:4|5|6}\n"
+            "\n"
+            "\t(* THEN *)\n"
+            "\n"
+            "\t\t(* band := 3 *)\n"
+            "\t\tMOVE\t\t3,band\t{LNXT:5|12|-1}\n"
+            "\t\tJMP\t\t$label2\t{LNXT:4|5|6}\n"
+            "$label0:\n"
+            "\n"
+            "\t(* ELSIF scaled > 10 *)\n"
+            "\tLD\t\tscaled\t{LNXT:6|-1|-1}\n"
+            "\tGT\t\t10\t{LNXT:6|-1|-1}\n"
+            "\tJMPCN\t$label1\t{LNXT:6|7|9}\n"
+            "\n"
+            "\t(* THEN *)\n"
+            "\n"
+            "\t\t(* band := 2 *)\n"
+            "\t\tMOVE\t\t2,band\t{LNXT:7|12|-1}\n"
+            "\t\tJMP\t\t$label2\t{LNXT:6|7|9}\n"
+            "$label1:\n"
+            "\n"
+            "\t(* ELSE *)\n"
+            "\n"
+            "\t\t(* band := 1 *)\n"
+            "\t\tMOVE\t\t1,band\t{LNXT:9|12|-1}\n"
+            "\n"
+            "$label2:\n"
+            "\t(* END_IF *)\n"
+            "\n"
+            "\n"
+            "\t(* CASE band OF *)\n"
+            "\n"
+            "\t(* 1: *)\n"
+            "\tLD\t\tband\t{LNXT:12|-1|-1}\n"
+            "\tEQ\t\t1\t{LNXT:12|-1|-1}\n"
+            "\tJMPC\t\t$label4\t{LNXT:12|12|13}\n"
+            "\n"
+            "\t(* 2: *)\n"
+            "\tLD\t\tband\t{LNXT:12|-1|-1}\n"
+            "\tEQ\t\t2\t{LNXT:12|-1|-1}\n"
+            "\tJMPC\t\t$label4\t{LNXT:12|12|13}\n"
+            "\n"
+            "\t(* ELSE *)\n"
+            "\tJMP\t\t$label5\t{LNXT:12|12|13}\n"
+            "\n"
+            "\t(* Istruzioni di ciascun CASE: *)\n"
+            "\n"
+            "$label4:\n"
+            "\t\t(* gAxis.speed := 50 *)\n"
+            "\t\tMOVE\t\t50,gAxis.speed\t{LNXT:12|15|-1}\n"
+            "\t\tJMP\t\t$label3\t{LNXT:12|15|-1}\n"
+            "\n"
+            "$label5:\n"
+            "\t\t(* gAxis.speed := 100 *)\n"
+            "\t\tMOVE\t\t100,gAxis.speed\t{LNXT:13|15|-1}\n"
+            "\n"
+            "$label3:\n"
+            "\n"
+            "\t(* END_CASE *)\n"
+            "\n"
+            "\t(* total := 0 *)\n"
+            "\tMOVE\t\t0,total\t{LNXT:15|16|-1}\n"
+            "\n"
+            "\t(* i := 1 band *)\n"
+            "\tLD\t\t1\t{LNXT:-2147483648|-1|-1}\n"
+            "\tST\t\ti\t{LNXT:-2147483648|-1|-1}\n"
+            "\n"
+            "$label6:\n"
+            "\tLD\t\ti\t{LNXT:16|-1|-1}\n"
+            "\tGT\t\tband\t{LNXT:16|-1|-1}\n"
+            "\tJMPC\t\t$label7\t{LNXT:16|17|2}\n"
+            "\n"
+            "\t\t(* DO *)\n"
+            "\n"
+            "\t\t(* total := total + i *)\n"
+            "\t\tLD\t\ttotal\t{LNXT:17|16|-1}\n"
+            "\t\tADD\t\ti\t{LNXT:17|16|-1}\n"
+            "\t\tST\t\ttotal\t{LNXT:17|16|-1}\n"
+            "\n"
+            "\t(* FOR counter increment *)\n"
+            "\tLD\t\ti\t{LNXT:18|-1|-1}\n"
+            "\tADD\t\t1\t{LNXT:18|-1|-1}\n"
+            "\tST\t\ti\t{LNXT:18|-1|-1}\n"
+            "\tJMP\t\t$label6\t{LNXT:18|17|2}\n"
+            "\n"
+            "$label7:\n"
+            "\n"
+            "\t(* END_FOR *)\n"
+            "\n")
       << run.out;
   // Every compiled unit is shown, in build order.
   const std::size_t scale = run.out.find("---- FUNCTION Scale ----");
@@ -112,11 +223,50 @@ TEST(PlccBuild, BuildErrorsArePrintedAndExitOne) {
 }
 
 TEST(PlccBuild, UnitWithoutTranslatorIsNamed) {
-  TempModule file("PROGRAM Main { CODE:ST }\nx := 1;\nEND_PROGRAM\nPROGRAM Main WITH Fast;\n");
+  TempModule file("PROGRAM Main { CODE:FBD }\nx := 1;\nEND_PROGRAM\nPROGRAM Main WITH Fast;\n");
   const BuildRun run = Build("'" + file.path + "'");
   EXPECT_EQ(run.code, 1) << run.out;
   EXPECT_NE(run.out.find("error C16399: "), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("Main => ST units cannot be compiled"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Main => FBD units cannot be compiled"), std::string::npos) << run.out;
+}
+
+TEST(PlccBuild, WaitingNeedsTheSTExtensions) {
+  const std::string path = std::string(RK_TEST_DATA_DIR) + "/modules/waiting.st";
+  const BuildRun with = Build("'" + path + "' --st-extensions --il");
+  EXPECT_EQ(with.code, 0) << with.out;
+  const std::string stepper = Section(with.out, "---- FUNCTION BLOCK Stepper ----");
+  EXPECT_NE(stepper.find("\tLD\t\t$$POUCB$$.phase\n\tEQ\t\t1\n\tJMPC\t\t$labelWaitIni1\n"), std::string::npos)
+      << with.out;
+  EXPECT_NE(with.out.find("build succeeded\n"), std::string::npos) << with.out;
+
+  const BuildRun without = Build("'" + path + "'");
+  EXPECT_EQ(without.code, 1) << without.out;
+  EXPECT_NE(without.out.find("error S1312: "), std::string::npos) << without.out;
+  EXPECT_NE(without.out.find("WAITING => "), std::string::npos) << without.out;
+}
+
+TEST(PlccBuild, STMessagesNameUnitLineAndToken) {
+  TempModule file(
+      "PROGRAM Main { CODE:ST }\nVAR x : INT; END_VAR\nx := 1;\n,\nEND_PROGRAM\n"
+      "RESOURCE R ON C\n  TASK T (INTERVAL := T#10ms, PRIORITY := 1);\nEND_RESOURCE\nPROGRAM Main WITH T;\n");
+  const BuildRun run = Build("'" + file.path + "'");
+  EXPECT_EQ(run.code, 1) << run.out;
+  EXPECT_NE(run.out.find("MAIN(3) - error S1312:  , => unexpected text\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("build failed\n"), std::string::npos) << run.out;
+}
+
+TEST(PlccBuild, InOutsByReferenceMustBeGiven) {
+  TempModule file(
+      "FUNCTION_BLOCK Acc { CODE:IL }\nVAR_INPUT n : INT; END_VAR\nVAR_IN_OUT total : INT; END_VAR\n"
+      "  LD total\n  ADD n\n  ST total\nEND_FUNCTION_BLOCK\n"
+      "PROGRAM Main { CODE:ST }\nVAR acc1 : Acc; END_VAR\nacc1(n := 1);\nEND_PROGRAM\n"
+      "RESOURCE R ON C\n  TASK T (INTERVAL := T#10ms, PRIORITY := 1);\nEND_RESOURCE\nPROGRAM Main WITH T;\n");
+  const BuildRun byValue = Build("'" + file.path + "'");
+  EXPECT_EQ(byValue.code, 0) << byValue.out;
+  const BuildRun byRef = Build("'" + file.path + "' --inout-by-ref");
+  EXPECT_EQ(byRef.code, 1) << byRef.out;
+  EXPECT_NE(byRef.out.find("error S1323:  total => in-out parameter missing in the call"), std::string::npos)
+      << byRef.out;
 }
 
 TEST(PlccBuild, UnreadableFileExitsOne) {
@@ -135,6 +285,17 @@ TEST(PlccBuild, ListFilesGoIntoTheDirectory) {
   std::stringstream text;
   text << deps.rdbuf();
   EXPECT_NE(text.str().find("***** COMPUTATION ORDER *****"), std::string::npos);
+  // The ST unit writes its MACRO block without expansions, and its IL into the ST list.
+  std::ifstream macros(dir + "/MACRO.lst");
+  std::stringstream macroText;
+  macroText << macros.rdbuf();
+  EXPECT_EQ(macroText.str().find("\nPROGRAM\tSorter\n\n\ncounter2(pulse := gStart, count => pulses);"), 0u)
+      << macroText.str();
+  std::ifstream stList(dir + "/ST.lst");
+  std::stringstream stText;
+  stText << stList.rdbuf();
+  EXPECT_EQ(stText.str().find("PROGRAM Sorter\n"), 0u) << stText.str();
+  EXPECT_NE(stText.str().find("CAL\t\tcounter2\t{LNXT:"), std::string::npos) << stText.str();
   for (const char* name : {"ST.lst", "FBD.lst", "LD.lst", "SFC.lst", "MACRO.lst", "Deps.lst"})
     std::remove((dir + "/" + name).c_str());
   rmdir(dir.c_str());
@@ -165,7 +326,7 @@ TEST(PlccBuild, AllCompilesEveryUnitAndShowsItsIL) {
   // Reached units are counted once.
   const BuildRun demo = Build("'" + DemoPath() + "' --all");
   EXPECT_EQ(demo.code, 0) << demo.out;
-  EXPECT_EQ(demo.out, "compiled 4 units\nbuild succeeded\n");
+  EXPECT_EQ(demo.out, "compiled 5 units\nbuild succeeded\n");
 }
 
 TEST(PlccBuild, AllFailsOnABlockWithASyntaxError) {

@@ -1,0 +1,142 @@
+// A whole build of a generated ST module: 2,000 ST function blocks of about
+// 40 lines each (IF/ELSIF, CASE with ranges, FOR, calls of a function and of
+// a block instance) and a task program that calls every block. Only
+// CPlcModulePreprocessor::Execute is timed; reading the module text is not.
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "build/PlcModulePreprocessor.h"
+#include "build/PlcOperator.h"
+#include "core/PlcErrors.h"
+#include "core/PlcModule.h"
+#include "core/PlcResource.h"
+#include "parse/PPlcModule.h"
+#include "platform/CString.h"
+#include "platform/CodeParser.h"
+
+namespace {
+
+constexpr int kBlocks = 2000;
+
+struct GeneratedSTModule {
+  std::wstring text;
+  long stLines = 0;  // lines of ST bodies
+};
+
+const GeneratedSTModule& Generate() {
+  static const GeneratedSTModule module = [] {
+    GeneratedSTModule m;
+    std::wstring& t = m.text;
+    auto body = [&m, &t](const std::wstring& text) {
+      t += text;
+      t += L'\n';
+      ++m.stLines;
+    };
+    t += L"FUNCTION Clamp : INT { CODE:ST }\nVAR_INPUT v : INT; END_VAR\n";
+    body(L"IF v < 0 THEN Clamp := 0; ELSE Clamp := v; END_IF;");
+    t += L"END_FUNCTION\n";
+    t += L"FUNCTION_BLOCK Leaf { CODE:ST }\nVAR_INPUT in : INT; END_VAR\nVAR_OUTPUT out : INT; END_VAR\n";
+    body(L"out := in * 2;");
+    t += L"END_FUNCTION_BLOCK\n";
+    for (int b = 0; b < kBlocks; ++b) {
+      const std::wstring n = std::to_wstring(b);
+      t += L"FUNCTION_BLOCK Block" + n + L" { CODE:ST }\n";
+      t += L"VAR_INPUT in : INT; END_VAR\nVAR_OUTPUT out : INT; END_VAR\n";
+      t += L"VAR acc : INT; i : INT; mode : INT; leaf1 : Leaf; END_VAR\n";
+      body(L"acc := 0;");
+      body(L"IF in > 100 THEN");
+      body(L"  mode := 3;");
+      body(L"ELSIF in > 10 THEN");
+      body(L"  mode := 2;");
+      body(L"ELSIF in > 0 THEN");
+      body(L"  mode := 1;");
+      body(L"ELSE");
+      body(L"  mode := 0;");
+      body(L"END_IF;");
+      body(L"CASE mode OF");
+      body(L"  0: acc := acc + 1;");
+      body(L"  1..2: acc := acc + in * 2;");
+      body(L"  3, 4: acc := acc - in;");
+      body(L"  5..9: acc := Clamp(acc - 5);");
+      body(L"ELSE");
+      body(L"  acc := 0;");
+      body(L"END_CASE;");
+      body(L"FOR i := 1 TO 10 DO");
+      body(L"  acc := acc + i * " + std::to_wstring(b % 7 + 1) + L";");
+      body(L"  IF acc > 1000 THEN");
+      body(L"    EXIT;");
+      body(L"  END_IF;");
+      body(L"END_FOR;");
+      body(L"FOR i := 10 TO 1 BY -1 DO");
+      body(L"  acc := acc - (i + 1) * 2;");
+      body(L"END_FOR;");
+      body(L"leaf1(in := acc + 1, out => acc);");
+      body(L"acc := Clamp(acc);");
+      body(L"WHILE acc > 50 DO");
+      body(L"  acc := acc / 2;");
+      body(L"END_WHILE;");
+      body(L"REPEAT");
+      body(L"  acc := acc + 3;");
+      body(L"UNTIL acc >= 10");
+      body(L"END_REPEAT;");
+      body(L"out := acc MOD (in + 7);");
+      body(L"IF out < 0 THEN");
+      body(L"  RETURN;");
+      body(L"END_IF;");
+      t += L"END_FUNCTION_BLOCK\n";
+    }
+    t += L"PROGRAM Main { CODE:ST }\nVAR\n";
+    for (int b = 0; b < kBlocks; ++b) t += L"  b" + std::to_wstring(b) + L" : Block" + std::to_wstring(b) + L";\n";
+    t += L"END_VAR\n";
+    for (int b = 0; b < kBlocks; ++b) body(L"b" + std::to_wstring(b) + L"(in := " + std::to_wstring(b) + L");");
+    t += L"END_PROGRAM\n";
+    t += L"RESOURCE PLC ON CPU\n  TASK Cyclic (INTERVAL := T#10ms, PRIORITY := 1);\nEND_RESOURCE\n";
+    t += L"PROGRAM Main WITH Cyclic;\n";
+    return m;
+  }();
+  return module;
+}
+
+struct Loaded {
+  CPlcModule module{L"BENCH", PLCMODULE_STANDARD};
+  CPlcResource resource;
+  CMsgParser sink;
+  CPlcErrors errors;
+};
+
+void BM_ExecuteGeneratedSTModule(benchmark::State& state) {
+  const GeneratedSTModule& generated = Generate();
+  bool ok = true;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto loaded = std::make_unique<Loaded>();
+    {
+      CPPlcModule reader;
+      reader.SetModule(&loaded->module);
+      reader.SetResource(&loaded->resource);
+      reader.SetMsgParser(&loaded->sink);
+      reader.SetErrors(&loaded->errors);
+      ok = reader.PreProcessPlcString(generated.text.c_str(), L"bench_st.st") && ok;
+    }
+    state.ResumeTiming();
+    CPlcModulePreprocessor driver(&loaded->module, &loaded->errors, &CPlcOperator::GetOperators());
+    ok = driver.Execute(false) && ok;
+    benchmark::DoNotOptimize(loaded->module.GetBuildSet().GetBuildOrder().GetCount());
+    state.PauseTiming();
+    loaded.reset();
+    state.ResumeTiming();
+  }
+  if (!ok) state.SkipWithError("the generated ST module did not build");
+  const double bytes = static_cast<double>(generated.text.size());
+  state.counters["ST lines"] = static_cast<double>(generated.stLines);
+  state.counters["lines/s"] =
+      benchmark::Counter(static_cast<double>(generated.stLines), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["MB/s"] = benchmark::Counter(bytes / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+}  // namespace
+
+BENCHMARK(BM_ExecuteGeneratedSTModule)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -1,0 +1,63 @@
+#include "build/PlcUtils.h"
+
+#include "core/PlcObjList.h"
+#include "core/PlcProgram.h"
+#include "core/PlcIdent.h"
+#include "types/PlcVar.h"
+
+namespace utils {
+
+namespace {
+
+BodyExpressionProbe s_sfcProbe = nullptr;
+BodyExpressionProbe s_fbdProbe = nullptr;
+
+CPlcVar* FindOrAppend(CPlcObjList& list, const CString& name, const CPlcType& type, CPlcProgram* unit) {
+  if (CPlcObject* found = list.FindByName(CPlcIdent(name)); found && found->IsVar())
+    return static_cast<CPlcVar*>(found);
+  auto* var = new CPlcVar();
+  var->SetName(CPlcIdent(name));
+  var->GetType() = type;
+  var->SetOwner(unit);
+  var->MarkTemp();
+  if (!list.AddTail(var)) {
+    delete var;
+    return nullptr;
+  }
+  return var;
+}
+
+}  // namespace
+
+CPlcVar* CPlcUtils::MakeCPlcVarTemp(const CString& name, CPlcType type, CPlcProgram* unit) {
+  if (!unit) return nullptr;
+  return FindOrAppend(unit->AccessTempVarsList(), name, type, unit);
+}
+
+CPlcVar* CPlcUtils::MakeCPlcVarGenerated(const CString& name, CPlcType type, CPlcProgram* unit) {
+  if (!unit) return nullptr;
+  return FindOrAppend(unit->AccessGeneratedVarsList(), name, type, unit);
+}
+
+bool CPlcUtils::CheckExpression(const CString& text) {
+  return text.Find(L":=") < 0 && text.Find(L"(*") < 0 && text.Find(L"*)") < 0;
+}
+
+bool CPlcUtils::ContainsExpressions(const CPlcProgram* unit, ProgramType type) {
+  if (!unit) return false;
+  switch (type) {
+    case PROGRAMTYPE_SFC: return s_sfcProbe && s_sfcProbe(unit);
+    case PROGRAMTYPE_FBD: return s_fbdProbe && s_fbdProbe(unit);
+    default: return false;
+  }
+}
+
+BodyExpressionProbe CPlcUtils::SetBodyExpressionProbe(ProgramType type, BodyExpressionProbe probe) {
+  BodyExpressionProbe* slot = type == PROGRAMTYPE_SFC ? &s_sfcProbe : type == PROGRAMTYPE_FBD ? &s_fbdProbe : nullptr;
+  if (!slot) return nullptr;
+  const BodyExpressionProbe previous = *slot;
+  *slot = probe;
+  return previous;
+}
+
+}  // namespace utils

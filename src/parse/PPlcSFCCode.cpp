@@ -324,6 +324,12 @@ CString NextToken(const CCodeParser* engine) {
 // ---------------------------------------------------------------------------
 // Quoted texts
 
+bool SFCIsKeyword(const CString& text) {
+  for (const wchar_t* const* keyword = kKeywords; *keyword; ++keyword)
+    if (text == *keyword) return true;
+  return false;
+}
+
 CString SFCQuoteText(const CString& text) {
   CString result(L"\"");
   for (int i = 0; i < text.GetLength(); ++i) {

@@ -26,6 +26,8 @@ class CPPlcSFCNetwork;
 
 // Double quotes, "$$" and "$\"" as the SFC text form writes them.
 CString SFCQuoteText(const CString& text);
+// Whether the text is a keyword of the SFC text form (it cannot stand as a name there).
+bool SFCIsKeyword(const CString& text);
 // Whether the token is a text in double quotes.
 bool SFCIsQuotedText(const CString& token);
 // The text of a token in double quotes: quotes removed, "$$" and "$\""

@@ -43,11 +43,13 @@ SFCBodyConversion CPlcSFCBodyServices::ReadSFCText(const CString& text, CPlcProg
   parser->SetOwner(owner);
   if (!parser->ParseCode(text.GetString())) {
     const CMsgParser& sink = parser->GetMsgParser();
+    // The tokenizer counts lines from 0; the position names them as the text shows them.
+    CSourceRef where = sink.GetSourceRef();
+    where.m_nLine += 1;
     if (messageCode) *messageCode = sink.GetCode();
-    if (position) *position = sink.GetSourceRef();
+    if (position) *position = where;
     if (message)
-      message->Format(L"Parser error:\t\t\t\n\nLine:\t%d\nToken:\t%s", sink.GetSourceRef().m_nLine + 1,
-                      sink.GetToken().GetString());
+      message->Format(L"Parser error:\t\t\t\n\nLine:\t%d\nToken:\t%s", where.m_nLine, sink.GetToken().GetString());
     return SFCBodyConversion::Failed;
   }
   if (!result) return SFCBodyConversion::Done;

@@ -21,9 +21,9 @@ bool CaseSensitive() { return CPlcIdent::GetCaseSensitivity(); }
 
 // Whether a text would not read back from the network text as one token:
 // it holds white space, a character that is a token of its own, a quote or a
-// comment opening.
+// comment opening, or it is a keyword.
 bool NeedsQuotes(const CString& text) {
-  if (text.Find(L"(*") >= 0) return true;
+  if (text.Find(L"(*") >= 0 || SFCIsKeyword(text)) return true;
   for (int i = 0; i < text.GetLength(); ++i)
     if (std::wcschr(L" \t\r\n,^*!}:[]'\"", text[i])) return true;
   return false;

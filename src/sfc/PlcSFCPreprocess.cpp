@@ -149,8 +149,6 @@ bool CPlcSFCPreprocess::PreProcess(CPlcProgram* unit, CString* text, bool resetH
     if (unit->IsNestedSFCBody()) {
       AddUnitError(SFC_ERR_NESTED_BODY, m_strUnitPath.GetString());
     } else if (m_pErrors) {
-      // The reader counts lines from 0; messages name them as the text shows them.
-      position.m_nLine += 1;
       if (!position.m_pObject) position.m_pObject = unit;
       if (position.GetSourceName().IsEmpty()) position.SetSourceName(m_strUnitPath.GetString());
       m_pErrors->AddError(code, L'C', &position);

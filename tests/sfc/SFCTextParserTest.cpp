@@ -105,6 +105,12 @@ TEST(SFCTextWriter, QuotedTextsAndExpressionConditions) {
   EXPECT_EQ(network.Serialize(), L"$N:N1* 0,0\n\t@N \"Main line\"\n\n$E\n");
   network.SetLabel(L"Start");
   EXPECT_EQ(network.Serialize(), L"$N:N1* 0,0\n\t@N Start\n\n$E\n");
+  for (const wchar_t* label : {L"a:b", L"it's", L"STEP", L"x(*y"}) {
+    network.SetLabel(label);
+    std::unique_ptr<CPPlcSFCCode> parser = Parse(network.Serialize().GetString());
+    ASSERT_NE(parser, nullptr) << Narrow(label);
+    EXPECT_EQ(Network(*parser)->GetLabel(), label);
+  }
 }
 
 TEST(SFCTextWriter, IECTextFormBlocks) {
@@ -426,7 +432,7 @@ TEST(SFCDeserialize, XMLFirstThenTextWithMessages) {
                                       &message));
   EXPECT_EQ(bad, nullptr);
   EXPECT_EQ(code, 1);
-  EXPECT_EQ(position.m_nLine, 2);
+  EXPECT_EQ(position.m_nLine, 3);
   EXPECT_EQ(message, L"Parser error:\t\t\t\n\nLine:\t3\nToken:\tIN1");
 
   // Success leaves the out arguments alone.

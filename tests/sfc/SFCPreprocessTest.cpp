@@ -263,6 +263,21 @@ TEST_F(SFCPreprocessTest, Simplification) {
   EXPECT_EQ(text_, L"{SRC:Main}\n\tLD\t\tTRUE\n\tST\t\tMain$$SFC_ON\n"
                    L"\n(* BODY OF S0 *)\n\n(* BODY OF S1 *)\n\n(* BODY OF S2 *)\n");
 
+  // Without case sensitivity the chart is upper-cased first, so "true" is
+  // TRUE; with it on, the comparison is exact and the chart is not folded.
+  const wchar_t* lower =
+      L"$N:N1^ 0,0 $ACT:s0^ 0,0,1 @P IN1 * OUT1 C:C1 $E $ACT:S1^ 0,0,0 @P IN1 C:C2 OUT1 C:C3 $E "
+      L"$TR:T1^ 0,0,0 @PCD IN1 true C:C1 0 @P OUT1 C:C2 0 $E $TR:T2^ 0,0,0 @PCD IN1 true C:C3 0 @P OUT1 C:C4 0 $E "
+      L"$J:J1^ 0,0 @N s0 @P C:C4 $E $E";
+  ASSERT_TRUE(Translate(lower));
+  EXPECT_EQ(text_, L"{SRC:Main}\n\tLD\t\tTRUE\n\tST\t\tMain$$SFC_ON\n\n(* BODY OF S0 *)\n\n(* BODY OF S1 *)\n");
+  {
+    CaseSensitivityScope sensitive(true);
+    ASSERT_TRUE(Translate(NewUnit(L"Other", lower)));
+    EXPECT_NE(text_.Find(L"\tLD\t\ttrue {R:\"N1$TR:T1\"}\n"), -1) << Narrow(text_);
+    EXPECT_NE(text_.Find(L"end_Other$s0:"), -1);
+  }
+
   // An action-less step between TRUE transitions vanishes; the jump to it
   // names the next step, which is its own state's first step.
   ASSERT_TRUE(Translate(

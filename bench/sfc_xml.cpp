@@ -1,5 +1,5 @@
-// The XML form of SFC charts: writing a chart with its bodies and reading it
-// back, for charts of up to 10,000 steps (MB/s of XML text).
+// The XML and text forms of SFC charts: writing a chart with its bodies and
+// reading it back, for charts of up to 10,000 steps (MB/s of text).
 #include <benchmark/benchmark.h>
 
 #include "core/PlcProgram.h"
@@ -65,5 +65,34 @@ void BM_SFCWriteXMLWithBodies(benchmark::State& state) {
   state.SetBytesProcessed(bytes);
 }
 BENCHMARK(BM_SFCWriteXMLWithBodies)->Arg(100)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The IEC text form of the same charts, read through the single entry point.
+void BM_SFCReadText(benchmark::State& state) {
+  CPlcProgram unit;
+  CPlcXMLSFCCode holder(&unit);
+  holder.ParseXMLGraphCode(ChartText(static_cast<int>(state.range(0))).GetString(), &unit);
+  const CString text = CPlcSFCCode::SerializeSFC(&holder, false);
+  for (auto _ : state) {
+    CPlcSFCParsingResult* result = CPlcSFCCode::Deserialize(text.GetString(), &unit, nullptr, nullptr, nullptr);
+    benchmark::DoNotOptimize(result);
+    delete result;
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * text.GetLength());
+}
+BENCHMARK(BM_SFCReadText)->Arg(100)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_SFCWriteText(benchmark::State& state) {
+  CPlcProgram unit;
+  CPlcXMLSFCCode holder(&unit);
+  holder.ParseXMLGraphCode(ChartText(static_cast<int>(state.range(0))).GetString(), &unit);
+  int64_t bytes = 0;
+  for (auto _ : state) {
+    CString written = CPlcSFCCode::SerializeSFC(&holder, false);
+    bytes += written.GetLength();
+    benchmark::DoNotOptimize(written);
+  }
+  state.SetBytesProcessed(bytes);
+}
+BENCHMARK(BM_SFCWriteText)->Arg(100)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -177,7 +177,8 @@ CPlcProgram::CPlcProgram(const CPlcProgram& other)
       m_lastModifiedDate(other.m_lastModifiedDate),
       m_errors(other.m_errors),
       m_bEncoded(other.m_bEncoded),
-      m_images(other.m_images) {
+      m_images(other.m_images),
+      m_bNestedSFCBody(other.m_bNestedSFCBody) {
   // The kind follows the class being built; a derived class sets its own.
   SetObjectType(PLCOBJ_PROGRAM);
   SetGroup(other.GetGroup());
@@ -205,6 +206,7 @@ CPlcProgram& CPlcProgram::operator=(const CPlcProgram& other) {
   m_frameCallerSize = other.m_frameCallerSize;
   m_frameLocalSize = other.m_frameLocalSize;
   m_bEncoded = other.m_bEncoded;
+  m_bNestedSFCBody = other.m_bNestedSFCBody;
   m_strEncodedSourceCode = other.m_strEncodedSourceCode;
   m_strEncodeAlg = other.m_strEncodeAlg;
   m_strEncodeInfo = other.m_strEncodeInfo;

@@ -129,6 +129,10 @@ class CPlcProgram : public CPlcObject, public CPlcObjectWithIECDeclaration {
   // Set once the unit's IL has been parsed into its code by a build.
   bool IsCompiled() const { return m_bCompiled; }
   void SetCompiled(bool compiled) { m_bCompiled = compiled; }
+  // An SFC body inside a chart whose source the chart translation has
+  // already replaced by its IL; copied with the unit.
+  bool IsNestedSFCBody() const { return m_bNestedSFCBody; }
+  void SetNestedSFCBody(bool nested) { m_bNestedSFCBody = nested; }
 
   // Variable lists.
   const CPlcObjList& GetVarList() const { return m_variables; }
@@ -275,6 +279,7 @@ class CPlcProgram : public CPlcObject, public CPlcObjectWithIECDeclaration {
   bool m_bEncoded;
   std::shared_ptr<CPlcImageList> m_images;
   bool m_bCompiled = false;
+  bool m_bNestedSFCBody = false;
   CPlcObjList m_directVars{false, false, nullptr};
   // The parse results of the last SFC body compare (see Compare).
   mutable plc::SFCCompareResultsPtr m_sfcCompareResults;

@@ -1,5 +1,9 @@
 #include "sfc/PlcSFCBodyServices.h"
 
+#include <memory>
+
+#include "core/PlcProgram.h"
+#include "parse/PPlcSFCCode.h"
 #include "platform/Support.h"
 #include "platform/XMLDocument.h"
 
@@ -24,15 +28,38 @@ SFCBodyConversion CPlcSFCBodyServices::GraphBodyToXML(const CString& text, TYSOU
   return SFCBodyConversion::Done;
 }
 
-SFCBodyConversion CPlcSFCBodyServices::ReadSFCText(const CString&, CPlcProgram*, int*, CSourceRef*, CString*,
-                                                   CPlcSFCParsingResult** result) const {
-  if (result) *result = nullptr;
-  return SFCBodyConversion::Unavailable;
+SFCBodyConversion CPlcSFCBodyServices::GraphBodyToText(const CString& text, TYSOURCE, CString& legacy) const {
+  // Legacy text already; an XML body needs the FBD model's converter.
+  if (IsXMLString(text.GetString())) return SFCBodyConversion::Unavailable;
+  legacy = text;
+  return SFCBodyConversion::Done;
 }
 
-SFCBodyConversion CPlcSFCBodyServices::WriteSFCText(CPlcSFCParsingResult*, CString& text) const {
-  text.Empty();
-  return SFCBodyConversion::Unavailable;
+SFCBodyConversion CPlcSFCBodyServices::ReadSFCText(const CString& text, CPlcProgram* owner, int* messageCode,
+                                                   CSourceRef* position, CString* message,
+                                                   CPlcSFCParsingResult** result) const {
+  if (result) *result = nullptr;
+  auto parser = std::make_unique<CPPlcSFCCode>(false);
+  parser->SetOwner(owner);
+  if (!parser->ParseCode(text.GetString())) {
+    const CMsgParser& sink = parser->GetMsgParser();
+    // The tokenizer counts lines from 0; the position names them as the text shows them.
+    CSourceRef where = sink.GetSourceRef();
+    where.m_nLine += 1;
+    if (messageCode) *messageCode = sink.GetCode();
+    if (position) *position = where;
+    if (message)
+      message->Format(L"Parser error:\t\t\t\n\nLine:\t%d\nToken:\t%s", where.m_nLine, sink.GetToken().GetString());
+    return SFCBodyConversion::Failed;
+  }
+  if (!result) return SFCBodyConversion::Done;
+  *result = parser.release();
+  return SFCBodyConversion::Done;
+}
+
+SFCBodyConversion CPlcSFCBodyServices::WriteSFCText(CPlcSFCParsingResult* result, CString& text) const {
+  text = CPlcSFCCode::WriteTextForm(result);
+  return SFCBodyConversion::Done;
 }
 
 const CPlcSFCBodyServices& CPlcSFCBodyServices::Get() {

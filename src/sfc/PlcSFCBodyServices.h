@@ -3,10 +3,11 @@
 // languages and of the SFC text form: the conversion of an FBD or LD body into
 // its XML form, and the reader and writer of the SFC text form.
 //
-// The services in place until those models take over keep every body whole:
-// an FBD or LD body that already is its XML element is passed on as it is,
+// The services in place until the FBD model takes over keep every body whole:
+// an FBD or LD body that already is in the asked form is passed on as it is,
 // and whatever they cannot convert is reported as not available, upon which
-// the XML writer keeps the body's stored text (read back unchanged).
+// the writers keep the body's stored text (read back unchanged). The SFC text
+// form is read by the SFC text parser and written by the chart itself.
 
 #include "core/PlcObject.h"
 #include "platform/CString.h"
@@ -29,6 +30,9 @@ class CPlcSFCBodyServices {
   // given in its XML or its legacy text form: a document whose root element is
   // "FBD" or "LD".
   virtual SFCBodyConversion GraphBodyToXML(const CString& text, TYSOURCE language, CString& xml) const;
+  // The legacy network text of an FBD or LD body given in its XML or its
+  // legacy text form.
+  virtual SFCBodyConversion GraphBodyToText(const CString& text, TYSOURCE language, CString& legacy) const;
   // Reads the SFC text form (network text with STEP and TRANSITION blocks).
   // Done with *result set, Failed with the message code, position and text
   // filled where given.

@@ -1,10 +1,12 @@
 #include "sfc/PlcSFCCode.h"
 
+#include "core/PlcIdent.h"
 #include "core/PlcProgram.h"
 #include "platform/ProgramError.h"
 #include "platform/XMLDocument.h"
 #include "sfc/PlcSFCBodyServices.h"
 #include "sfc/PlcSFCObject.h"
+#include "sfc/PlcSFCSourceText.h"
 #include "sfc/PlcSFCTrace.h"
 #include "sfc/PlcXMLSFCCode.h"
 
@@ -178,6 +180,75 @@ CString CPlcSFCCode::OLDSerializeSFC(CPlcSFCParsingResult* result) {
   if (CPlcSFCBodyServices::Get().WriteSFCText(result, text) != SFCBodyConversion::Done) {
     ProgramError(kSource, __LINE__, L"no writer of the SFC text form");
     return CString();
+  }
+  return text;
+}
+
+CString CPlcSFCCode::WriteTextForm(CPlcSFCParsingResult* result) {
+  if (!result) {
+    ProgramError(kSource, __LINE__, L"no SFC chart to write");
+    return CString();
+  }
+  WriteDepthGuard depth;
+  CPlcSFCCode* chart = result->GetSFCCode();
+  CString text = chart ? chart->Serialize() : CString();
+  const CPlcSFCBodyServices& services = CPlcSFCBodyServices::Get();
+
+  auto writeBody = [&](CPlcProgram& body, bool step) {
+    const TYSOURCE language = body.GetSrcType();
+    const CString& source = body.GetSourceCode();
+    if (language == TYSOURCE_FBD || language == TYSOURCE_LD) {
+      text += language == TYSOURCE_LD ? L"\t{ CODE:LD }" : L"\t{ CODE:FBD }";
+      CString legacy;
+      SFCBodyConversion converted = services.GraphBodyToText(source, language, legacy);
+      if (converted == SFCBodyConversion::Done)
+        text += legacy;
+      else if (converted == SFCBodyConversion::Unavailable)
+        text += source;  // kept as stored until the FBD model converts it
+      else
+        ProgramError(kSource, __LINE__, L"SFC body does not convert to network text");
+      return;
+    }
+    if (language == TYSOURCE_SFC && step) {
+      text += L"\t{ CODE:SFC }";
+      if (g_writeDepth >= kMaxNestingDepth) {
+        ProgramError(kSource, __LINE__, L"SFC step bodies nested too deep");
+        return;
+      }
+      CPlcSFCParsingResult* nested = Deserialize(source.GetString(), &body, nullptr, nullptr, nullptr);
+      if (!nested) {
+        ProgramError(kSource, __LINE__, L"SFC step body does not read");
+        return;
+      }
+      text += SerializeSFC(nested, false);
+      delete nested;
+      return;
+    }
+    text += SFCBodySourceText(&body);
+  };
+
+  CPlcObjList* steps = result->GetStepsList();
+  if (steps && !steps->IsEmpty()) {
+    const CPlcIdent initial(chart ? chart->GetInitPrgName() : CString());
+    if (!chart) ProgramError(kSource, __LINE__, L"SFC step bodies without chart");
+    for (CPlcObject* object : *steps) {
+      auto* body = dynamic_cast<CPlcProgram*>(object);
+      if (!body) continue;
+      text += CPlcIdent(body->GetName().Get()) == initial ? L"\nINITIAL_" : L"\n";
+      text.AppendFormat(L"STEP %s :\n", body->GetName().Get().GetString());
+      writeBody(*body, true);
+      text += L"\nEND_STEP\n";
+    }
+  }
+  CPlcObjList* transitions = result->GetTransList();
+  if (transitions && !transitions->IsEmpty()) {
+    for (CPlcObject* object : *transitions) {
+      auto* body = dynamic_cast<CPlcProgram*>(object);
+      if (!body) continue;
+      text.AppendFormat(L"TRANSITION %s :\n", body->GetName().Get().GetString());
+      writeBody(*body, false);
+      text += L"\nEND_TRANSITION\n";
+    }
   }
   return text;
 }

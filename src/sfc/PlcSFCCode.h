@@ -62,6 +62,9 @@ class CPlcSFCCode {
                                            CSourceRef* position, CString* message);
   // The chart with its bodies: the XML form when xml is true, else the IEC text form.
   static CString SerializeSFC(CPlcSFCParsingResult* result, bool xml);
+  // The IEC text form: the network text, then one STEP block per step body
+  // and one TRANSITION block per transition body.
+  static CString WriteTextForm(CPlcSFCParsingResult* result);
   // The XML form of the result's chart with the given bodies.
   static CString SerializeSFCwithStepsAndTrans(CPlcSFCParsingResult* result, CPlcObjList* steps,
                                                CPlcObjList* transitions);

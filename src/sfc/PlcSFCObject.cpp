@@ -1,8 +1,10 @@
 #include "sfc/PlcSFCObject.h"
 
+#include <cwchar>
 #include <utility>
 
 #include "core/PlcIdent.h"
+#include "parse/PPlcSFCCode.h"
 #include "platform/ProgramError.h"
 #include "sfc/PlcSFCTrace.h"
 
@@ -16,6 +18,16 @@ wchar_t ValidMark(const CPlcSFCObject& object) { return object.IsValid() ? L'^' 
 void Upper(CString& text) { text.MakeUpper(); }
 
 bool CaseSensitive() { return CPlcIdent::GetCaseSensitivity(); }
+
+// Whether a text would not read back from the network text as one token:
+// it holds white space, a character that is a token of its own, a quote or a
+// comment opening, or it is a keyword.
+bool NeedsQuotes(const CString& text) {
+  if (text.Find(L"(*") >= 0 || SFCIsKeyword(text)) return true;
+  for (int i = 0; i < text.GetLength(); ++i)
+    if (std::wcschr(L" \t\r\n,^*!}:[]'\"", text[i])) return true;
+  return false;
+}
 
 }  // namespace
 
@@ -233,7 +245,7 @@ CString CPlcSFCAction::Serialize() {
   };
   pinLines(GetInputPins());
   pinLines(GetOutputPins());
-  if (!m_strComment.IsEmpty()) text.AppendFormat(L"\t\t%s \"%s\"\n", L"@C", m_strComment.GetString());
+  if (!m_strComment.IsEmpty()) text.AppendFormat(L"\t\t%s %s\n", L"@C", SFCQuoteText(m_strComment).GetString());
   if (!m_strNAction.IsEmpty()) text.AppendFormat(L"\t\t%s %s\n", L"@CD", m_strNAction.GetString());
   if (!m_strPAction.IsEmpty()) text.AppendFormat(L"\t\t%s %s\n", L"@CDP", m_strPAction.GetString());
   text += L"\t $E\n ";
@@ -282,7 +294,7 @@ CString CPlcSFCTransition::WritePinCode(const CPlcSFCPin& pin) {
   if (pin.IsCode())
     text.Format(L"%s! ", pin.GetCondition().GetString());
   else if (pin.IsExpression())
-    text = L"TRUE ";
+    text = SFCQuoteText(pin.GetCondition()) + L" ";
   else
     text.Format(L"%s ", pin.GetCondition().GetString());
   return text;
@@ -463,7 +475,9 @@ void CPlcSFCNetwork::Dump(bool deep) {
 CString CPlcSFCNetwork::Serialize() {
   CString text;
   text.Format(L"%s:%s%c %d,%d\n", L"$N", GetObjectName().GetString(), ValidMark(*this), m_width, m_height);
-  if (!m_strLabel.IsEmpty()) text.AppendFormat(L"\t%s %s\n\n", L"@N", m_strLabel.GetString());
+  if (!m_strLabel.IsEmpty())
+    text.AppendFormat(L"\t%s %s\n\n", L"@N",
+                      (NeedsQuotes(m_strLabel) ? SFCQuoteText(m_strLabel) : m_strLabel).GetString());
   for (const CPlcSFCObjList* list : {&m_steps, &m_transitions, &m_jumps, &m_connections})
     for (CPlcSFCObject* object : *list) text += object->Serialize();
   text += L"$E\n";

@@ -55,20 +55,3 @@ TEST(SFCNetworkText, ObjectsWriteTheirLines) {
   EXPECT_EQ(network.Serialize().Left(16), L"$N:NET1^ 100,50\n");
   EXPECT_EQ(chart.Serialize(false), L"$N:* 0,0\n\t$J:J1* 0,0\n\t\t@N S1\n\t\t@P \n\t\t C:C9\n\n\t$E\n$E\n");
 }
-
-TEST(SFCDeserialize, TextFormWithoutReader) {
-  // Until the reader of the text form is in place, a text that is not XML reads as nothing.
-  ProgramErrorCapture errors;
-  CPlcProgram unit;
-  int code = -5;
-  std::unique_ptr<CPlcSFCParsingResult> result(
-      CPlcSFCCode::Deserialize(L"$N:NET1^ 100,50\n$E\n", &unit, &code, nullptr, nullptr));
-  EXPECT_EQ(result, nullptr);
-  EXPECT_EQ(code, -5);
-  EXPECT_EQ(errors.Count(), 1u);
-  // And the IEC text form has no writer yet: an internal error and an empty text.
-  std::unique_ptr<CPlcSFCParsingResult> chart(CPlcSFCCode::Deserialize(L"<SFC/>", &unit, nullptr, nullptr, nullptr));
-  ASSERT_NE(chart, nullptr);
-  EXPECT_TRUE(CPlcSFCCode::SerializeSFC(chart.get(), false).IsEmpty());
-  EXPECT_EQ(errors.Count(), 2u);
-}

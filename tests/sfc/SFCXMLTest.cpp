@@ -308,7 +308,8 @@ TEST_F(SFCXMLTest, BodiesByLanguage) {
     EXPECT_EQ(Body(steps, 0)->GetSourceCode(), L"legacy network text");
     EXPECT_EQ(Body(steps, 0)->GetSrcType(), TYSOURCE_FBD);
     EXPECT_EQ(Body(steps, 3)->GetSourceCode(), L"<FBD><network id=\"3\"/></FBD>");
-    EXPECT_EQ(Body(steps, 4)->GetSourceCode(), L"$N:NET1^ 100,50\n$E\n");
+    // An SFC body in its text form is written as its XML form.
+    EXPECT_EQ(Body(steps, 4)->GetSourceCode(), L"<SFC><network order=\"N:NET1\" error=\"false\" width=\"100\" height=\"50\"/></SFC>");
     EXPECT_EQ(Body(again->GetTransList(), 0)->GetSourceCode(), L"legacy LD");
     EXPECT_EQ(XmlDifference(written, CPlcSFCCode::SerializeSFC(again.get(), true)), "");
   }

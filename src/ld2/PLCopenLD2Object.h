@@ -260,6 +260,53 @@ class CPLCopen_OR : public CPLCopen_Operation {
                                 CPlcErrors* errors) override;
 };
 
+// One input or output variable of a block.
+class CPLCopen_Pin : public CPLCopen_Object {
+ public:
+  // An expression element gives the pin an expression variable when its text is not empty.
+  CPLCopen_Pin(const CString& name, const std::vector<int>& refs, const CXMLElement* expressionElement,
+               bool lineOutput);
+
+  CPlcLD2Object* CreateLD2Input(CPlcLD2Object*, CPlcModuleSymbols*, CPlcModule*, CPlcErrors*) override {
+    return nullptr;
+  }
+  CPlcLD2Object* CreateLD2Output() override { return nullptr; }
+
+  bool needsReduction = false;
+  CPLCopen_Object* reducedInput = nullptr;  // a node of the map or a group of the store
+  bool lineOutput = false;
+  CPLCopen_Object* source = nullptr;  // not owned
+  std::unique_ptr<CPLCopen_Variable> expression;
+};
+
+// A function block, function, operator or program call.
+class CPLCopen_Block : public CPLCopen_Object {
+ public:
+  explicit CPLCopen_Block(const CXMLElement& element);
+
+  int GetDepth(int& counter, PLCopenNodeMap& nodes) override;
+  // The LD2 box of the called unit, with its pins named and typed after it.
+  CPlcLD2Object* CreateLD2Input(CPlcLD2Object* parent, CPlcModuleSymbols* symbols, CPlcModule* module,
+                                CPlcErrors* errors) override;
+  CPlcLD2Object* CreateLD2Output() override { return nullptr; }
+  bool IsFedByLeftRail() const override;
+
+  void AddInputPin(const CString& name, const std::vector<int>& refs, const CXMLElement& variable);
+  void AddOutputPin(const CString& name, const CXMLElement* expression, const CXMLElement& variable,
+                    bool noExpression);
+  // Reduces the logic feeding each input pin; null when the rung moved into a tmpVar split.
+  CPLCopen_Object* ReduceInputs(const CPLCopen_Context& ctx, CPLCopen_Object* outputNode, bool diverging);
+
+  // The first reference of the first input pin, or -1.
+  int FirstPinInput() const;
+  // Every reference of the input pins, in order.
+  std::vector<int> PinInputs() const;
+
+  CString instanceName;
+  std::vector<std::unique_ptr<CPLCopen_Pin>> inputPins;
+  std::vector<std::unique_ptr<CPLCopen_Pin>> outputPins;
+};
+
 // ---- the reduction ---------------------------------------------------------
 
 // The input tree of the rung that ends in the output node x, or null.

@@ -31,6 +31,30 @@ void Attach(CPLCopen_Operation* group, CPLCopen_Object* node) {
   node->parentGroup = group;
 }
 
+CPLCopen_Block* AsBlock(CPLCopen_Object* node) {
+  return node->kind == PLCOPEN_BLOCK ? static_cast<CPLCopen_Block*>(node) : nullptr;
+}
+
+// What stands for a node in a group: a block stands by its reduced inputs.
+CPLCopen_Object* Reduced(CPLCopen_Object* node, const CPLCopen_Context& ctx) {
+  if (CPLCopen_Block* block = AsBlock(node)) return block->ReduceInputs(ctx, nullptr, false);
+  return node;
+}
+
+void AttachReduced(CPLCopen_Operation* group, CPLCopen_Object* node, const CPLCopen_Context& ctx) {
+  if (CPLCopen_Object* reduced = Reduced(node, ctx)) Attach(group, reduced);
+}
+
+// The first node feeding a block that is not an input variable, or the block.
+CPLCopen_Object* FirstLogicInput(CPLCopen_Block* block, const CPLCopen_Context& ctx) {
+  for (int ref : block->PinInputs()) {
+    if (ref == 0) continue;
+    CPLCopen_Object* node = Node(ctx, ref, block->localId);
+    if (node->kind != PLCOPEN_VARIABLE) return node;
+  }
+  return block;
+}
+
 // Root update with a new group.
 void UpdateRoot(CPLCopen_Object*& root, CPLCopen_Operation* w) {
   if (root == nullptr) root = w;
@@ -176,7 +200,10 @@ CPLCopen_Operation* WrapInParallel(const std::vector<int>& ids, const CPLCopen_C
 CPLCopen_Object* BuildRungInput(CPLCopen_Object* x, const CPLCopen_Context& ctx) {
   if (x->inputs.empty() || x->FirstInput() == 0) return nullptr;
   CPLCopen_Object* s = Node(ctx, x->FirstInput(), x->localId);
-  if (s->isOutput && s->FirstInput() > 0) s = Node(ctx, s->FirstInput(), s->localId);
+  if (s->isOutput) {
+    if (CPLCopen_Block* block = AsBlock(s)) s = FirstLogicInput(block, ctx);
+    else if (s->FirstInput() > 0) s = Node(ctx, s->FirstInput(), s->localId);
+  }
   const bool diverging = HasDivergingOutputs(s, ctx);
 
   CPLCopen_Operation* group = nullptr;
@@ -188,7 +215,14 @@ CPLCopen_Object* BuildRungInput(CPLCopen_Object* x, const CPLCopen_Context& ctx)
   for (std::size_t i = 0; i < x->inputs.size(); ++i) {
     ctx.Step(x->localId);
     CPLCopen_Object* m = Node(ctx, x->inputs[i], x->localId);
-    if (group != nullptr) Attach(group, m);
+    if (CPLCopen_Block* block = AsBlock(m)) {
+      // A box alone is the rung's input; beside other branches it keeps its
+      // place in the OR.
+      if (x->inputs.size() == 1 || group == nullptr) return block->ReduceInputs(ctx, x, diverging);
+      if (CPLCopen_Object* reduced = block->ReduceInputs(ctx, x, diverging)) Attach(group, reduced);
+    } else if (group != nullptr) {
+      Attach(group, m);
+    }
     chains.push_back({diverging ? x : m});
   }
   if (chains.size() == 1 && chains.front().size() == 1) {
@@ -232,7 +266,7 @@ CPLCopen_Object* ReduceLDGraph(const PLCopenChainList& given, const CPLCopen_Con
         if (!branchSeen) {
           if (!severalInputs) {
             CPLCopen_Operation* w = WrapInSeries(n, ctx);
-            Attach(w, p);
+            AttachReduced(w, p, ctx);
             next.push_back({p});
             UpdateRoot(root, w);
           } else {
@@ -256,7 +290,7 @@ CPLCopen_Object* ReduceLDGraph(const PLCopenChainList& given, const CPLCopen_Con
             if (r != nullptr) Attach(w, r);
             for (int ref : n->inputs) next.push_back({Node(ctx, ref, n->localId)});
           } else {
-            Attach(w, p);
+            AttachReduced(w, p, ctx);
             next.push_back({p});
           }
           UpdateRoot(root, w);
@@ -422,7 +456,7 @@ CPLCopen_Object* ReduceParallelBranches(CPLCopen_Object* n, const CPLCopen_Conte
   if (n->inputs.size() < 2) return nullptr;
   if (n->inputs.size() == 2) {
     CPLCopen_Operation* group = ctx.NewGroup(PLCOPEN_OR);
-    for (int ref : n->inputs) Attach(group, Node(ctx, ref, n->localId));
+    for (int ref : n->inputs) AttachReduced(group, Node(ctx, ref, n->localId), ctx);
     return group;
   }
   std::vector<std::unique_ptr<BranchPath>> store;
@@ -472,7 +506,8 @@ CPLCopen_Object* ReduceParallelBranches(CPLCopen_Object* n, const CPLCopen_Conte
       ++k;
       CPLCopen_Operation* made = nullptr;
       for (BranchPath* path : list) {
-        CPLCopen_Object* node = path->nodes.front();
+        CPLCopen_Object* node = Reduced(path->nodes.front(), ctx);
+        if (node == nullptr) continue;
         if (list.size() == 1) {
           Attach(container, node);
         } else {
@@ -503,12 +538,41 @@ CPLCopen_Object* ReduceParallelBranches(CPLCopen_Object* n, const CPLCopen_Conte
 namespace {
 
 // The nodes feeding a node, rail references left out.
-std::vector<CPLCopen_Object*> Predecessors(const CPLCopen_Object* b, const CPLCopen_Context& ctx) {
+std::vector<CPLCopen_Object*> Predecessors(CPLCopen_Object* b, const CPLCopen_Context& ctx) {
   std::vector<CPLCopen_Object*> result;
+  if (CPLCopen_Block* block = AsBlock(b)) {
+    for (int ref : block->PinInputs()) {
+      if (ref == 0) continue;
+      CPLCopen_Object* node = Node(ctx, ref, b->localId);
+      if (node->kind != PLCOPEN_VARIABLE) result.push_back(node);
+    }
+    return result;
+  }
   for (int ref : b->inputs) {
     if (ref != 0) result.push_back(Node(ctx, ref, b->localId));
   }
   return result;
+}
+
+// One step left: the first input, or for a block its first logic input.
+CPLCopen_Object* StepLeft(CPLCopen_Object* node, const CPLCopen_Context& ctx) {
+  if (CPLCopen_Block* block = AsBlock(node)) {
+    CPLCopen_Object* left = FirstLogicInput(block, ctx);
+    return left == block ? nullptr : left;
+  }
+  return node->FirstInput() > 0 ? Node(ctx, node->FirstInput(), node->localId) : nullptr;
+}
+
+// The first input of a node; for a block the first reference of its first
+// input pin that has no plain source.
+int WalkInput(CPLCopen_Object* node) {
+  if (CPLCopen_Block* block = AsBlock(node)) {
+    for (const auto& pin : block->inputPins) {
+      if (pin->source == nullptr) return pin->inputs.empty() ? -1 : pin->inputs.front();
+    }
+    return -1;
+  }
+  return node->FirstInput();
 }
 
 }  // namespace
@@ -551,8 +615,9 @@ void SplitAtTmpVar(const PLCopenChainList& chains, const CPLCopen_Context& outer
   } else {
     CPLCopen_Object* node = b;
     for (int steps = 0; !HasDivergingOutputs(node, ctx); ++steps) {
-      if (node->FirstInput() <= 0 || steps > kPLCopenMaxDepth) break;
-      node = Node(ctx, node->FirstInput(), node->localId);
+      CPLCopen_Object* left = steps > kPLCopenMaxDepth ? nullptr : StepLeft(node, ctx);
+      if (left == nullptr) break;
+      node = left;
     }
     for (int id : node->successors) Node(ctx, id, node->localId)->splitMark = t;
   }
@@ -561,17 +626,22 @@ void SplitAtTmpVar(const PLCopenChainList& chains, const CPLCopen_Context& outer
   auto assignment = std::make_unique<CPlcLD2Assignment>();
   const CPLCopen_Context inner = ctx.WithAssignment(assignment.get());
   PLCopenChainList newChains;
+  CPLCopen_Block* lastBlock = nullptr;
   for (CPLCopen_Object* pred : predecessors) {
     if (pred->kind == PLCOPEN_VARIABLE) continue;
+    if (CPLCopen_Block* block = AsBlock(pred)) lastBlock = block;
+    if (b->kind == PLCOPEN_BLOCK && pred->successors.size() == 1) continue;
     newChains.push_back({pred});
     pred->tmpVarNumber = t;
   }
-  if (newChains.empty()) FailCheck(2570, Fmt(L"element %i: a branch point fed by no logic", b->localId));
+  if (newChains.empty() && lastBlock == nullptr) {
+    FailCheck(2570, Fmt(L"element %i: a branch point fed by no logic", b->localId));
+  }
 
   // The tmpVar assignment itself may continue from an earlier branch point.
-  CPLCopen_Object* before = newChains.front().front();
-  for (int steps = 0; before->FirstInput() > 0 && steps <= kPLCopenMaxDepth; ++steps) {
-    CPLCopen_Object* y = Node(ctx, before->FirstInput(), before->localId);
+  CPLCopen_Object* before = newChains.empty() ? lastBlock : newChains.front().front();
+  for (int steps = 0; WalkInput(before) > 0 && steps <= kPLCopenMaxDepth; ++steps) {
+    CPLCopen_Object* y = Node(ctx, WalkInput(before), before->localId);
     if (y->tmpVarNumber != 0) {
       if (before->splitMark == 0) {
         before->splitMark = y->tmpVarNumber;
@@ -586,9 +656,15 @@ void SplitAtTmpVar(const PLCopenChainList& chains, const CPLCopen_Context& outer
   if (newChains.size() >= 2) {
     const CPLCopen_Object* first = newChains.front().front();
     if (first->successors.empty()) FailCheck(2600, Fmt(L"element %i: a branch point without successor", first->localId));
-    g = ReduceParallelBranches(Node(ctx, first->successors.front(), first->localId), inner);
+    CPLCopen_Object* joint = Node(ctx, first->successors.front(), first->localId);
+    // A block joins the branches at its first input pin.
+    if (CPLCopen_Block* block = AsBlock(joint); block != nullptr && !block->inputPins.empty()) {
+      joint = block->inputPins.front().get();
+    }
+    g = ReduceParallelBranches(joint, inner);
   }
-  CPLCopen_Object* tree = ReduceLDGraph(newChains, inner, false, g, false, false);
+  CPLCopen_Object* tree = lastBlock != nullptr ? lastBlock->ReduceInputs(inner, nullptr, false)
+                                               : ReduceLDGraph(newChains, inner, false, g, false, false);
   if (tree != nullptr) {
     tree->NormalizeOperands();
     assignment->input.AddTail(tree->CreateLD2Input(nullptr, ctx.symbols, ctx.module, ctx.errors));

@@ -53,6 +53,16 @@ struct NodeMapOwner {
   }
 };
 
+const CPLCopen_Block* AsBlock(const CPLCopen_Object* node) {
+  return node->kind == PLCOPEN_BLOCK ? static_cast<const CPLCopen_Block*>(node) : nullptr;
+}
+
+// The references of a node, for a block those of its input pins.
+std::vector<int> AllInputs(const CPLCopen_Object* node) {
+  if (const CPLCopen_Block* block = AsBlock(node)) return block->PinInputs();
+  return node->inputs;
+}
+
 // Every reference names a node, no point takes more than the fan-in limit,
 // the graph has no cycle and no path is deeper than the depth limit. With
 // this, every later walk along inputs or successors ends.
@@ -60,13 +70,13 @@ void CheckGraph(const PLCopenNodeMap& nodes) {
   std::map<int, int> pending;  // unresolved input references per node
   std::map<int, std::vector<int>> fed;
   for (const auto& [id, node] : nodes) {
-    if (static_cast<int>(node->inputs.size()) > kPLCopenMaxFanIn) {
+    if (static_cast<int>(AllInputs(node).size()) > kPLCopenMaxFanIn) {
       CString reason;
       reason.Format(L"element %i: more than %i connections into one point", id, kPLCopenMaxFanIn);
       throw CPLCopenLD2Error(reason);
     }
     int count = 0;
-    for (int ref : node->inputs) {
+    for (int ref : AllInputs(node)) {
       if (ref == 0) continue;
       PLCopenLookup(nodes, ref, id);
       fed[ref].push_back(id);
@@ -108,9 +118,15 @@ void CheckGraph(const PLCopenNodeMap& nodes) {
   }
 }
 
-int FirstRef(const CPLCopen_Object* node) { return node->FirstInput(); }
+int FirstRef(const CPLCopen_Object* node) {
+  if (const CPLCopen_Block* block = AsBlock(node)) return block->FirstPinInput();
+  return node->FirstInput();
+}
 
-bool FedDirectlyByRail(const CPLCopen_Object* node) { return node->FirstInput() == 0; }
+bool FedDirectlyByRail(const CPLCopen_Object* node) {
+  if (AsBlock(node) != nullptr) return node->IsFedByLeftRail();
+  return node->FirstInput() == 0;
+}
 
 }  // namespace
 
@@ -133,12 +149,7 @@ CString CPlcLD2Network::PLCopenXMLNetworkBuild(const CXMLElement& body, const CX
     else if (name == L"return") node = std::make_unique<CPLCopen_Return>(element);
     else if (name == L"jump") node = std::make_unique<CPLCopen_Jump>(element);
     else if (name == L"inVariable") node = std::make_unique<CPLCopen_Variable>(element);
-    else if (name == L"block") {
-      CString reason;
-      reason.Format(L"element %i: block \"%s\" cannot be converted", CPLCopen_Object::ReadNumber(element, L"localId"),
-                    element.getAttribute(L"typeName").GetString());
-      throw CPLCopenLD2Error(reason);
-    }
+    else if (name == L"block") node = std::make_unique<CPLCopen_Block>(element);
     if (!node) continue;
     CPLCopen_Object*& slot = nodes[node->localId];
     delete slot;  // a later element with the same localId takes the place
@@ -152,6 +163,15 @@ CString CPlcLD2Network::PLCopenXMLNetworkBuild(const CXMLElement& body, const CX
     for (int ref : node->inputs) {
       if (ref == 0) node->fedByLeftRail = true;
       else PLCopenLookup(nodes, ref, id)->successors.push_back(id);
+    }
+    if (const CPLCopen_Block* block = AsBlock(node)) {
+      for (int ref : block->PinInputs()) {
+        if (ref != 0) PLCopenLookup(nodes, ref, id)->successors.push_back(id);
+      }
+      // The variables of output expressions take ids of their own.
+      for (const auto& pin : block->outputPins) {
+        if (pin->expression) pin->expression->localId = ++idCounter;
+      }
     }
   }
 

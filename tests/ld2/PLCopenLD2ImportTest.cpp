@@ -286,7 +286,18 @@ TEST(PLCopenLD2Import, MalformedBodiesEndWithL1173) {
       {"contact without variable", L"<contact localId=\"4\">" + Refs({0}) + L"</contact>" + Coil(2, L"C", {4}),
        L"element 4"},
       {"variable without expression", L"<inVariable localId=\"6\"/>" + Coil(2, L"C", {0}), L"element 6"},
-      {"block", L"<block localId=\"8\" typeName=\"TON\"/>" + Coil(2, L"C", {0}), L"TON"},
+      {"block reading its own output", L"<block localId=\"8\" typeName=\"Timer\"><inputVariables><variable "
+                                       L"formalParameter=\"IN\">" + Refs({8}) + L"</variable></inputVariables></block>" +
+                                       Coil(2, L"C", {8}),
+       L"loop"},
+      {"blocks feeding each other", L"<block localId=\"8\" typeName=\"Timer\"><inputVariables><variable "
+                                    L"formalParameter=\"IN\">" + Refs({9}) + L"</variable></inputVariables></block>"
+                                    L"<block localId=\"9\" typeName=\"Timer\"><inputVariables><variable "
+                                    L"formalParameter=\"IN\">" + Refs({8}) + L"</variable></inputVariables></block>",
+       L"loop"},
+      {"pin naming nothing", L"<block localId=\"8\" typeName=\"Timer\"><inputVariables><variable "
+                             L"formalParameter=\"IN\">" + Refs({77}) + L"</variable></inputVariables></block>",
+       L"refLocalId 77"},
       {"wide fan-in", Contact(1, L"A", {0}) + wide, L"connections"},
       {"too deep", deep, L"series"},
   };

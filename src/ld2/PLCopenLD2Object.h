@@ -95,6 +95,8 @@ struct CPLCopen_Context {
   CPlcErrors* errors = nullptr;
   std::vector<std::unique_ptr<CPLCopen_Object>>* groups = nullptr;
   long long* work = nullptr;
+  // The nodes whose visitCount is not 0: resetting them resets the whole map.
+  std::vector<CPLCopen_Object*>* visited = nullptr;
   int nesting = 0;
 
   // Counts one step of the reduction; throws when the network's budget is spent.

@@ -242,7 +242,12 @@ CPLCopen_Object* ReduceLDGraph(const PLCopenChainList& given, const CPLCopen_Con
   CPLCopen_Object* root = givenRoot;
   bool diverging = givenDiverging;
   for (;;) {
-    for (auto& entry : *ctx.nodes) entry.second->visitCount = 0;
+    if (ctx.visited != nullptr) {
+      for (CPLCopen_Object* node : *ctx.visited) node->visitCount = 0;
+      ctx.visited->clear();
+    } else {
+      for (auto& entry : *ctx.nodes) entry.second->visitCount = 0;
+    }
     const PLCopenChainList frontier = SplitChains(chains);
     PLCopenChainList next;
     for (const auto& entry : frontier) {
@@ -280,7 +285,7 @@ CPLCopen_Object* ReduceLDGraph(const PLCopenChainList& given, const CPLCopen_Con
           }
           continue;
         }
-        ++p->visitCount;
+        if (p->visitCount++ == 0 && ctx.visited != nullptr) ctx.visited->push_back(p);
         const int successorCount = static_cast<int>(p->successors.size());
         if (p->visitCount == successorCount) {
           CPLCopen_Object* r = severalInputs ? ReduceParallelBranches(n, ctx) : nullptr;

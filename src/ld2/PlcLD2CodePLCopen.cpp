@@ -238,6 +238,7 @@ CString CPlcLD2Network::PLCopenXMLNetworkBuild(const CXMLElement& body, const CX
   });
   std::vector<std::unique_ptr<CPLCopen_Object>> store;
   long long work = 0;
+  std::vector<CPLCopen_Object*> visited;
   for (const std::vector<int>& group : groups) {
     auto assignment = std::make_unique<CPlcLD2Assignment>();
     CPLCopen_Context ctx;
@@ -250,6 +251,7 @@ CString CPlcLD2Network::PLCopenXMLNetworkBuild(const CXMLElement& body, const CX
     ctx.errors = errors;
     ctx.groups = &store;
     ctx.work = &work;
+    ctx.visited = &visited;
 
     CPLCopen_Object* x = nodes.at(group.front());
     std::unique_ptr<CPLCopen_Coil> temporary;
@@ -278,14 +280,22 @@ bool CPlcLD2Code::PLCopenXMLDeserialize(const CXMLElement& body, CPlcModuleSymbo
   const int before = networks.GetCount();
   CString markerId;
   try {
+    // The labels of the body by their localId text, the first of each.
+    std::map<CString, CString> labels;
+    if (!markers.empty()) {
+      for (const CXMLElement& label : body.selectNodes(L"plcopen:label")) {
+        labels.emplace(label.getAttribute(L"localId"), label.getAttribute(L"label"));
+      }
+    }
     for (const CXMLElement& marker : markers) {
       markerId = marker.getAttribute(L"localId");
       auto network = std::make_unique<CPlcLD2Network>();
       network->id = Fmt(L"%i", networks.GetCount() - before + 1);
       if (!markerId.IsEmpty()) {
+        // The label of a network is the label element numbered one below its marker.
         const long number = std::wcstol(markerId.GetString(), nullptr, 0);
-        const CXMLElement label = body.selectSingleNode(Fmt(L"plcopen:label[@localId='%i']", static_cast<int>(number) - 1));
-        if (!label.empty()) network->label = label.getAttribute(L"label");
+        const auto label = labels.find(Fmt(L"%i", static_cast<int>(number) - 1));
+        if (label != labels.end()) network->label = label->second;
       }
       network->PLCopenXMLNetworkBuild(body, marker, symbols, module, errors);
       networks.AddTail(network.release());

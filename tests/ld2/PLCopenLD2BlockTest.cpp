@@ -255,3 +255,93 @@ TEST_F(PLCopenLD2Block, OperatorWithThreeInputs) {
 }
 
 }  // namespace
+
+namespace {
+
+// Small random bodies of contacts, coils, variables and blocks wired at
+// random (dangling references and loops included) either import or end with
+// one L1173; none crashes or hangs.
+TEST_F(PLCopenLD2Block, RandomBodiesImportOrFailCleanly) {
+  ProgramErrorCapture capture;
+  unsigned seed = 12345;
+  auto next = [&seed](int range) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 16) % static_cast<unsigned>(range));
+  };
+  int imported = 0;
+  for (int round = 0; round < 400; ++round) {
+    const int count = 2 + next(16);
+    std::wstring elements;
+    for (int id = 1; id <= count; ++id) {
+      std::vector<int> refs;
+      const int fanIn = next(3) + (next(4) == 0 ? 1 : 0);
+      for (int k = 0; k < fanIn; ++k) refs.push_back(next(4) == 0 ? 0 : 1 + next(count + 1));
+      switch (next(5)) {
+        case 0: elements += Coil(id, L"C", refs); break;
+        case 1: elements += InVar(id, L"v"); break;
+        case 2:
+          elements += Block(id, next(2) ? L"Timer" : L"Unknown", L"i", {{L"IN", refs}, {L"PT", {}}},
+                            {{L"Q", nullptr}, {L"ET", next(2) ? L"e" : nullptr}});
+          break;
+        default: elements += Contact(id, L"K", refs); break;
+      }
+    }
+    errors.Reset();
+    const std::wstring text = Import(elements);
+    if (text.rfind(L"failed: ", 0) == 0) {
+      int failures = 0;
+      for (const PLCERRREC& record : errors) failures += record.letter == L'L' && record.code == 1173 ? 1 : 0;
+      EXPECT_EQ(failures, 1) << text;
+      EXPECT_EQ(code.networks.GetCount(), 0);
+    } else {
+      ++imported;
+    }
+  }
+  EXPECT_GT(imported, 0);
+}
+
+// Random acyclic rungs (every reference to an earlier element) reduce
+// without a crash; a failed internal check ends with L1173.
+TEST_F(PLCopenLD2Block, RandomAcyclicRungsReduce) {
+  ProgramErrorCapture capture;
+  unsigned seed = 777;
+  auto next = [&seed](int range) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 16) % static_cast<unsigned>(range));
+  };
+  int imported = 0;
+  for (int round = 0; round < 400; ++round) {
+    const int count = 2 + next(20);
+    std::wstring elements;
+    std::vector<int> feeders;  // contacts and blocks
+    for (int id = 1; id <= count; ++id) {
+      std::vector<int> refs;
+      const int fanIn = 1 + next(3);
+      for (int k = 0; k < fanIn; ++k) {
+        refs.push_back(feeders.empty() || next(4) == 0 ? 0 : feeders[static_cast<std::size_t>(next(static_cast<int>(feeders.size())))]);
+      }
+      const int kind = next(8);
+      if (kind == 0) {
+        elements += Coil(id, L"C", refs);
+      } else if (kind == 1) {
+        elements += Block(id, L"Timer", L"i", {{L"IN", refs}, {L"PT", {}}}, {{L"Q", nullptr}, {L"ET", nullptr}});
+        feeders.push_back(id);
+      } else {
+        elements += Contact(id, L"K", refs);
+        feeders.push_back(id);
+      }
+    }
+    errors.Reset();
+    const std::wstring text = Import(elements);
+    if (text.rfind(L"failed: ", 0) == 0) {
+      int failures = 0;
+      for (const PLCERRREC& record : errors) failures += record.letter == L'L' && record.code == 1173 ? 1 : 0;
+      EXPECT_EQ(failures, 1) << text;
+    } else {
+      ++imported;
+    }
+  }
+  EXPECT_GT(imported, 0);
+}
+
+}  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -342,6 +344,39 @@ TEST_F(PLCopenLD2Block, RandomAcyclicRungsReduce) {
     }
   }
   EXPECT_GT(imported, 0);
+}
+
+}  // namespace
+
+namespace {
+
+std::wstring ReadFixture(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  const std::string bytes = buffer.str();
+  return std::wstring(bytes.begin(), bytes.end());  // the fixtures are ASCII
+}
+
+TEST_F(PLCopenLD2Block, StoredBodyWithBlocksBecomesLD2Xml) {
+  const std::string dir = std::string(RK_TEST_DATA_DIR) + "/ld2/plcopen/";
+  CXMLDocument doc;
+  ASSERT_TRUE(doc.load(CString(dir + "timer_add.xml").GetString()));
+  doc.setProperty(L"SelectionNamespaces", L"xmlns:plcopen='http://www.plcopen.org/xml/tc6_0200'");
+  CPlcModuleSymbols symbols(&module, true, false);
+  symbols.AddPlcObjectList(const_cast<CPlcObjList*>(&CPlcOperator::GetOperators()), PLCOBJ_OPERATOR, true);
+  ASSERT_TRUE(code.PLCopenXMLDeserialize(doc.selectSingleNode(L"//plcopen:LD"), &symbols, &module, &errors));
+  EXPECT_EQ(errors.NumErrors(), 0);
+  ASSERT_EQ(code.networks.GetCount(), 2);
+  EXPECT_EQ(Describe(static_cast<const CPlcLD2Network*>(code.networks.GetAt(0))),
+            L"Delay:Timer[IN:1=Start,PT:8=var T#5s|Q:1=line,ET:8=var Elapsed] -> (Done)");
+  EXPECT_EQ(Describe(static_cast<const CPlcLD2Network*>(code.networks.GetAt(1))),
+            L"op ADD[EN:1=Run,:100=var Count,:100=var 1|ENO:1=line,:100=var Count] -> (Counted)");
+  const std::wstring written = code.XMLSerialize().GetString();
+  EXPECT_EQ(written, ReadFixture(dir + "timer_add.ld2.xml"));
+  CPlcLD2Code again;
+  ASSERT_TRUE(again.XMLDeserialize(written.c_str()));
+  EXPECT_EQ(std::wstring(again.XMLSerialize().GetString()), written);
 }
 
 }  // namespace

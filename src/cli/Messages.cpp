@@ -117,8 +117,10 @@ const PLCERR_TAB kPlccMessages[] = {
     {L'X', 2, L"no free name for a global variable; the rest of the list is not read"},
     {L'X', 3, L"global variable renamed: its name belongs to another list"},
     {L'X', 22, L"a list cannot be both constant and retain; the variable is read as a constant"},
+    {L'X', 31, L"unknown function, function block or operator"},
     {L'X', 40, L"element cannot be read"},
     {L'X', 41, L"PLCopen namespace not read"},
+    {L'L', 1173, L"the PLCopen ladder body cannot be converted: %s"},
 };
 
 }  // namespace

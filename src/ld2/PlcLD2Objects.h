@@ -51,6 +51,9 @@ class CPlcOperator;
 class CPlcLD2Object;
 class CPlcLD2Code;
 class CPlcLD2Pin;
+class CPlcModuleSymbols;
+class CPlcModule;
+class CPlcErrors;
 
 // Type codes of the LD2 model beyond the FBD object kinds it shares.
 enum LD2ObjType : std::int32_t {
@@ -223,6 +226,11 @@ class CPlcLD2Network : public CPlcLD2Object {
 
   // The markup of the network's element, to compare two networks as text.
   CString Serialize();
+  // Fills the assignments from the PLCopen ladder elements that follow the
+  // network title marker up to the next one; returns the marker's localId
+  // text. Throws CPLCopenLD2Error or CXMLException when they cannot be converted.
+  CString PLCopenXMLNetworkBuild(const CXMLElement& body, const CXMLElement& marker, CPlcModuleSymbols* symbols,
+                                 CPlcModule* module, CPlcErrors* errors);
 
   bool GetDisabled() const { return disabled; }
   void SetDisabled(bool on) { disabled = on; }
@@ -619,6 +627,11 @@ class CPlcLD2Code {
   // when the text is not XML. A CLD2Exception (a pointer) ends the read; the
   // networks read before it stay.
   bool XMLDeserialize(const wchar_t* text);
+  // Appends one network per network title marker of a PLCopen ladder body.
+  // False, with the body unchanged and L1173 reported, when the body cannot
+  // be converted.
+  bool PLCopenXMLDeserialize(const CXMLElement& body, CPlcModuleSymbols* symbols, CPlcModule* module,
+                             CPlcErrors* errors);
 
   LD2ObjectList networks;
 };

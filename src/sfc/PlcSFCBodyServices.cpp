@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "core/PlcProgram.h"
+#include "fbd/PlcFBDCode.h"
 #include "parse/PPlcSFCCode.h"
 #include "platform/Support.h"
 #include "platform/XMLDocument.h"
@@ -16,22 +17,38 @@ const CPlcSFCBodyServices* g_installed = nullptr;
 CPlcSFCBodyServices::~CPlcSFCBodyServices() = default;
 
 SFCBodyConversion CPlcSFCBodyServices::GraphBodyToXML(const CString& text, TYSOURCE language, CString& xml) const {
-  const wchar_t* rootName = language == TYSOURCE_LD ? L"LD" : L"FBD";
-  // Anything else (legacy text, another root) needs the FBD model's converter.
-  if (!IsXMLString(text.GetString())) return SFCBodyConversion::Unavailable;
-  CXMLDocument document;
-  if (!document.loadXML(text.GetString())) return SFCBodyConversion::Unavailable;
-  CXMLElement root = document.getDocumentElement();
-  if (root.empty() || root.GetNodeName() != rootName) return SFCBodyConversion::Unavailable;
-  // Already the body's XML element: passed on as it was stored.
-  xml = root.GetXML(false);
+  const bool ld = language == TYSOURCE_LD;
+  const wchar_t* rootName = ld ? L"LD" : L"FBD";
+  // A body that already is its XML element is passed on as it was stored.
+  if (IsXMLString(text.GetString())) {
+    CXMLDocument document;
+    if (document.loadXML(text.GetString())) {
+      CXMLElement root = document.getDocumentElement();
+      if (!root.empty() && root.GetNodeName() == rootName) {
+        xml = root.GetXML(false);
+        return SFCBodyConversion::Done;
+      }
+    }
+  }
+  // Network text reads through the FBD model, which writes it as XML.
+  std::unique_ptr<CPlcFBDCode> body(
+      CPlcFBDCode::Deserialize(text.GetString(), nullptr, nullptr, ld ? NetType::NET_LD : NetType::NET_FBD));
+  if (!body) return SFCBodyConversion::Failed;
+  xml = body->InternalXMLSerialize(rootName);
   return SFCBodyConversion::Done;
 }
 
-SFCBodyConversion CPlcSFCBodyServices::GraphBodyToText(const CString& text, TYSOURCE, CString& legacy) const {
-  // Legacy text already; an XML body needs the FBD model's converter.
-  if (IsXMLString(text.GetString())) return SFCBodyConversion::Unavailable;
-  legacy = text;
+SFCBodyConversion CPlcSFCBodyServices::GraphBodyToText(const CString& text, TYSOURCE language, CString& legacy) const {
+  // Legacy text stays as it is stored; an XML body is written as network text.
+  if (!IsXMLString(text.GetString())) {
+    legacy = text;
+    return SFCBodyConversion::Done;
+  }
+  const bool ld = language == TYSOURCE_LD;
+  std::unique_ptr<CPlcFBDCode> body(
+      CPlcFBDCode::Deserialize(text.GetString(), nullptr, nullptr, ld ? NetType::NET_LD : NetType::NET_FBD));
+  if (!body) return SFCBodyConversion::Failed;
+  legacy = body->InternalOldSerialize();
   return SFCBodyConversion::Done;
 }
 

@@ -48,22 +48,6 @@ class SFCXMLTest : public ::testing::Test {
 
 // Converts every FBD or LD body into an element that holds its text, as the
 // FBD model's converter would give its XML form.
-class FakeGraphConverter : public CPlcSFCBodyServices {
- public:
-  SFCBodyConversion GraphBodyToXML(const CString& text, TYSOURCE language, CString& xml) const override {
-    if (text == L"BROKEN") return SFCBodyConversion::Failed;
-    const wchar_t* root = language == TYSOURCE_LD ? L"LD" : L"FBD";
-    xml = FormatString(L"<%s><network><legacy>%s</legacy></network></%s>", root, text.GetString(), root);
-    return SFCBodyConversion::Done;
-  }
-};
-
-class ServicesScope {
- public:
-  explicit ServicesScope(const CPlcSFCBodyServices* services) { CPlcSFCBodyServices::Install(services); }
-  ~ServicesScope() { CPlcSFCBodyServices::Install(nullptr); }
-};
-
 }  // namespace
 
 TEST_F(SFCXMLTest, RoundTripKeepsEveryField) {
@@ -287,30 +271,32 @@ TEST_F(SFCXMLTest, BodiesByLanguage) {
     body->SetSourceCode(text);
     list->AddTail(body);
   };
-  addBody(result->GetStepsList(), L"LEG", TYSOURCE_FBD, L"legacy network text");
+  addBody(result->GetStepsList(), L"LEG", TYSOURCE_FBD, L"$N:1^ 100,50\n$E\n");
   addBody(result->GetStepsList(), L"LDX", TYSOURCE_LD, L"<LD><network id=\"2\"/></LD>");
   addBody(result->GetStepsList(), L"E2", TYSOURCE_LD2, L"");
   addBody(result->GetStepsList(), L"MIS", TYSOURCE_LD, L"<FBD><network id=\"3\"/></FBD>");
   addBody(result->GetStepsList(), L"SUBT", TYSOURCE_SFC, L"$N:NET1^ 100,50\n$E\n");
-  addBody(result->GetTransList(), L"TL", TYSOURCE_LD, L"legacy LD");
+  addBody(result->GetTransList(), L"TL", TYSOURCE_LD, L"$N:1^ 100,50\n$E\n");
 
   {
-    // Without converters: bodies that cannot be converted yet are kept as stored.
+    // Through the FBD model: a body in network text is written as its XML
+    // element, one already in XML as it was stored.
     ProgramErrorCapture errors;
     CString written = CPlcSFCCode::SerializeSFC(result.get(), true);
     EXPECT_EQ(errors.Count(), 0u);
     CXMLDocument document;
     ASSERT_TRUE(document.loadXML(written.GetString()));
+    EXPECT_FALSE(document.selectSingleNode(L"/SFC/steps/step[@name='LEG']/sourceCode/FBD/network").empty());
     EXPECT_FALSE(document.selectSingleNode(L"/SFC/steps/step[@name='LDX']/sourceCode/LD/network").empty());
     EXPECT_FALSE(document.selectSingleNode(L"/SFC/steps/step[@name='E2']/sourceCode/LD2").empty());
+    EXPECT_FALSE(document.selectSingleNode(L"/SFC/transitions/transition[@name='TL']/sourceCode/LD/network").empty());
     auto again = Read(written);
     CPlcObjList* steps = again->GetStepsList();
-    EXPECT_EQ(Body(steps, 0)->GetSourceCode(), L"legacy network text");
     EXPECT_EQ(Body(steps, 0)->GetSrcType(), TYSOURCE_FBD);
-    EXPECT_EQ(Body(steps, 3)->GetSourceCode(), L"<FBD><network id=\"3\"/></FBD>");
+    EXPECT_EQ(std::wstring(Body(steps, 0)->GetSourceCode().GetString()).rfind(L"<FBD>", 0), 0u);
+    EXPECT_EQ(Body(steps, 1)->GetSourceCode(), L"<LD><network id=\"2\"/></LD>");
     // An SFC body in its text form is written as its XML form.
     EXPECT_EQ(Body(steps, 4)->GetSourceCode(), L"<SFC><network order=\"N:NET1\" error=\"false\" width=\"100\" height=\"50\"/></SFC>");
-    EXPECT_EQ(Body(again->GetTransList(), 0)->GetSourceCode(), L"legacy LD");
     EXPECT_EQ(XmlDifference(written, CPlcSFCCode::SerializeSFC(again.get(), true)), "");
   }
   {
@@ -325,21 +311,14 @@ TEST_F(SFCXMLTest, BodiesByLanguage) {
     EXPECT_EQ(errors.Count(), 0u);
   }
   {
-    // With the FBD model's converter: a legacy FBD body is written as its "FBD" element.
-    FakeGraphConverter converter;
-    ServicesScope scope(&converter);
+    // A body in network text that does not read is an internal error with an empty sourceCode.
     ProgramErrorCapture errors;
-    CXMLDocument document;
-    ASSERT_TRUE(document.loadXML(CPlcSFCCode::SerializeSFC(result.get(), true).GetString()));
-    EXPECT_EQ(document.selectSingleNode(L"/SFC/steps/step[@name='LEG']/sourceCode/FBD/network/legacy").GetText(),
-              L"legacy network text");
-    EXPECT_FALSE(document.selectSingleNode(L"/SFC/transitions/transition[@name='TL']/sourceCode/LD").empty());
-    EXPECT_EQ(errors.Count(), 0u);
-
     Body(result->GetStepsList(), 0)->SetSourceCode(L"BROKEN");
+    CXMLDocument document;
     ASSERT_TRUE(document.loadXML(CPlcSFCCode::SerializeSFC(result.get(), true).GetString()));
     EXPECT_FALSE(document.selectSingleNode(L"/SFC/steps/step[@name='LEG']/sourceCode").hasChildNodes());
     EXPECT_EQ(errors.Count(), 1u);
+    Body(result->GetStepsList(), 0)->SetSourceCode(L"$N:1^ 100,50\n$E\n");
   }
   {
     // A step body that is not SFC and not readable is an internal error with an empty sourceCode.

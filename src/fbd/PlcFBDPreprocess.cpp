@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "build/PlcCode.h"
+#include "parse/PlcFBDTranslation.h"
 #include "build/PlcIfDefParser.h"
 #include "build/PlcNativeFunctions.h"
 #include "build/PlcSTPreprocess.h"
@@ -1240,4 +1241,14 @@ bool CPlcFBDPreprocess::DeclareTemporaries(CPlcProgram* target) {
     DeclareBool(target, name, false, false);
   }
   return true;
+}
+
+// ---------------------------------------------------------------------------
+// the unit compiler's entry (declared in parse/PlcFBDTranslation.h)
+
+bool TranslateFBDUnit(CPlcProgram* unit, CPlcModuleSymbols* symbols, CPlcErrors* errors, bool varInOutByRef, bool ld,
+                      CString& il) {
+  CPlcFBDPreprocess translator(varInOutByRef);
+  translator.errors = errors;
+  return ld ? translator.PreProcessLD(unit, symbols, il) : translator.PreProcess(unit, symbols, il);
 }

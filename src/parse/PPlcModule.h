@@ -188,6 +188,8 @@ class CPPlcModule : public CStateParser {
  private:
   bool CompileUnit(CPlcProgram* unit, CPlcModuleSymbols* symbols);
   bool TranslateIL(CPlcProgram* unit, CPlcModuleSymbols* symbols);
+  // FBD and classic LD bodies through the FBD translator.
+  bool TranslateFBD(CPlcProgram* unit, CPlcModuleSymbols* symbols, bool ld);
   bool ParseIL(CPlcProgram* unit);
   void ReportNoTranslator(const CPlcProgram& unit);
   void WriteMacroBlock(const CPlcProgram& unit, const CString& text);

@@ -14,6 +14,7 @@
 #include "core/PlcModuleSymbols.h"
 #include "core/PlcProgram.h"
 #include "parse/PPlcModule.h"
+#include "parse/PlcFBDTranslation.h"
 #include "platform/ProgramError.h"
 #include "platform/StdioFile.h"
 #include "platform/Support.h"
@@ -131,9 +132,11 @@ bool CPPlcModule::CompileUnit(CPlcProgram* unit, CPlcModuleSymbols* symbols) {
     case TYSOURCE_IL:
       if (!TranslateIL(unit, symbols)) return false;
       break;
-    case TYSOURCE_ST:
     case TYSOURCE_FBD:
     case TYSOURCE_LD:
+      if (!TranslateFBD(unit, symbols, language == TYSOURCE_LD)) return false;
+      break;
+    case TYSOURCE_ST:
     case TYSOURCE_SFC:
     case TYSOURCE_LD2:
     case TYSOURCE_UNSET:
@@ -190,6 +193,23 @@ bool CPPlcModule::TranslateIL(CPlcProgram* unit, CPlcModuleSymbols* symbols) {
 
   m_ilTokenizer.Parse(unit->GetSourceCode().GetString());
   CPlcMacroProcess::AdjustPreprocessorReferences(&m_ilTokenizer);
+  return true;
+}
+
+bool CPPlcModule::TranslateFBD(CPlcProgram* unit, CPlcModuleSymbols* symbols, bool ld) {
+  CTickScope timing(m_compileTicks[ld ? COMPILE_TICKS_LD : COMPILE_TICKS_FBD]);
+  CString text;
+  // A failed translation leaves the unit's source as it was.
+  if (!TranslateFBDUnit(unit, symbols, m_pErrors, bVarInOutByRef, ld, text)) {
+    WipeText(text, unit->IsEncoded());
+    return false;
+  }
+  ReplaceSource(*unit, text);
+  WipeText(text, unit->IsEncoded());
+  unit->SetSourceType(TYSOURCE_IL);
+  // An encoded unit stays out of the list file: its IL would stand there in clear.
+  if (m_pFBDLst != nullptr && !unit->IsEncoded()) WriteLstFile(unit, m_pFBDLst);
+  m_ilTokenizer.Parse(unit->GetSourceCode().GetString());
   return true;
 }
 

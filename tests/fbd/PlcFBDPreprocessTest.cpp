@@ -364,4 +364,113 @@ TEST_F(FBDTranslate, ExpressionOfTwoStatementsIsRefused) {
   EXPECT_EQ(il.str().find(L"ST\tB"), std::wstring::npos);
 }
 
+TEST_F(FBDTranslate, ContactEdgesOnceForTheBody) {
+  ASSERT_TRUE(Translate(ReadFixture("rising-two-networks.txt"), true)) << il.str();
+  const std::wstring block =
+      L"{SRC:P}\n\n(* Edges generation *)\n\nLD\tX\nANDN\t$$MEMP_X\nST\t$$P_X\nLD\tX\nST\t$$MEMP_X\n\n\n\n\n(*** Network 1";
+  EXPECT_EQ(il.str().rfind(block, 0), 0u) << il.str();
+  EXPECT_EQ(il.str().find(L"Edges generation", block.size()), std::wstring::npos);
+  EXPECT_NE(il.str().find(L"MOVE\t$$P_X,Q2\t{R:\"2$CL:3\"}"), std::wstring::npos) << il.str();
+  const CPlcObjList& generated = unit->GetGeneratedVarsList();
+  ASSERT_EQ(generated.GetCount(), 2);
+  const auto* memory = dynamic_cast<const CPlcVar*>(generated[0]);
+  const auto* value = dynamic_cast<const CPlcVar*>(generated[1]);
+  ASSERT_TRUE(memory && value);
+  EXPECT_EQ(memory->GetName().Get(), L"$$MEMP_X");
+  EXPECT_EQ(value->GetName().Get(), L"$$P_X");
+  EXPECT_EQ(memory->GetInit().GetInitString(), L"1");
+  for (const CPlcVar* v : {memory, value}) {
+    EXPECT_EQ(v->GetType().GetType(), TYVAR_BOOL);
+    EXPECT_TRUE(v->IsTemp());
+    EXPECT_FALSE(v->bTypePending_);
+    EXPECT_EQ(v->GetOwner(), unit);
+  }
+}
+
+TEST_F(FBDTranslate, CoilEdgesEndTheirNetwork) {
+  ASSERT_TRUE(Translate(ReadFixture("rising-coils.txt"), true)) << il.str();
+  const std::wstring tail =
+      L"\n(* P coil edges generation *)\n\nLD\t$$P_NETWORK3\nANDN\t$$MEMP_NETWORK3\nST\tY1\nST\tY2\n"
+      L"LD\t$$P_NETWORK3\nST\t$$MEMP_NETWORK3\n\n";
+  ASSERT_GE(il.str().size(), tail.size());
+  EXPECT_EQ(il.str().substr(il.str().size() - tail.size()), tail) << il.str();
+  EXPECT_NE(unit->GetGeneratedVarsList().FindByName(L"$$MEMP_NETWORK3"), nullptr);
+  EXPECT_NE(unit->GetGeneratedVarsList().FindByName(L"$$P_NETWORK3"), nullptr);
+}
+
+// Box 3 (the given source) feeds the second input of an OR whose result
+// goes to Y, so its temporary is read by name and declared.
+std::wstring SourceIntoOr(const std::wstring& box) {
+  return Network(Var(L"1", L"A", true, L"10") + Var(L"2", L"B", true, L"11") + Var(L"6", L"C", true, L"13") + box +
+                 L"$O:5^ 40,0,30 @N OR @PI IN1 C:13 IN2 C:12 @PO OUT C:14 $E\n" + Var(L"4", L"Y", false, L"14") +
+                 Wire(L"10", L"V:1", L"O:3.IN1") + Wire(L"11", L"V:2", L"O:3.IN2") + Wire(L"12", L"O:3.OUT", L"O:5.IN2") +
+                 Wire(L"13", L"V:6", L"O:5.IN1") + Wire(L"14", L"O:5.OUT", L"V:4"));
+}
+
+struct TempCase {
+  const wchar_t* box;  // box 3 with inputs on C:10 (and C:11), output on C:12
+  TYVAR type;
+  std::vector<std::wstring> dependencies;
+  bool pending;
+  bool promoted;
+};
+
+TEST_F(FBDTranslate, TemporariesTakeTheirTypesFromTheirSource) {
+  AddFunction(L"MYF", {L"IN1", L"IN2"});
+  const TempCase cases[] = {
+      {L"$O:3^ 0,0,30 @N GT @PI IN1 C:10 IN2 C:11 @PO OUT C:12 $E\n", TYVAR_BOOL, {}, false, false},
+      {L"$O:3^ 0,0,30 @N SIZEOF @PI IN1 C:10 @PO OUT C:12 $E\n", TYVAR_DWORD, {}, false, false},
+      {L"$O:3^ 0,0,30 @N ADR @PI IN1 C:10 @PO OUT C:12 $E\n", TYVAR_POINTER, {L"A"}, false, false},
+      {L"$O:3^ 0,0,30 @N ADD @PI IN1 C:10 IN2 C:11 @PO OUT C:12 $E\n", TYVAR_NONE, {L"A", L"B"}, true, false},
+      {L"$O:3^ 0,0,30 @N MUL @PI IN1 C:10 IN2 C:11 @PO OUT C:12 $E\n", TYVAR_NONE, {L"A", L"B"}, true, true},
+      {L"$F:3^ 0,0,30 @N MYF @PI IN1 C:10 IN2 C:11 @PO OUT C:12 $E\n", TYVAR_NONE, {L"MYF"}, false, false},
+  };
+  for (const TempCase& c : cases) {
+    std::wstring body = SourceIntoOr(c.box);
+    if (c.box[1] == L'F')
+      for (std::size_t at = body.find(L"O:3."); at != std::wstring::npos; at = body.find(L"O:3.")) body[at] = L'F';
+    if (std::wstring(c.box).find(L"IN2") == std::wstring::npos) {
+      // One input: variable B is wired to nothing, so it goes.
+      body.replace(body.find(Var(L"2", L"B", true, L"11")), Var(L"2", L"B", true, L"11").size(), L"");
+      const std::wstring wire = Wire(L"11", L"V:2", L"O:3.IN2");
+      body.replace(body.find(wire), wire.size(), L"");
+    }
+    unit->AccessTempVarsList().Reset();
+    errors.Reset();
+    ASSERT_TRUE(Translate(body)) << CString(c.box).str() << body << (Codes().empty() ? L"" : Codes().front());
+    const CPlcVar* tmp = Temp(L"$$TMP0");
+    ASSERT_NE(tmp, nullptr) << c.box;
+    if (c.type != TYVAR_NONE) {
+      EXPECT_EQ(tmp->GetType().GetType(), c.type) << c.box;
+    }
+    std::vector<std::wstring> dependencies;
+    for (int i = 0; i < tmp->GetNumDependencies(); ++i) dependencies.push_back(tmp->GetDependency(i).Get().str());
+    EXPECT_EQ(dependencies, c.dependencies) << c.box;
+    EXPECT_EQ(tmp->bTypePending_, c.pending) << c.box;
+    EXPECT_EQ(tmp->NeedsTypePromotion(), c.promoted) << c.box;
+    EXPECT_TRUE(tmp->IsTemp());
+    EXPECT_EQ(tmp->GetSourceRef().GetCodeRef(), L"1$" + std::wstring(c.box[1] == L'F' ? L"F" : L"O") + L":3");
+  }
+}
+
+TEST_F(FBDTranslate, NegatedArgumentTemporaryDeclaredOnce) {
+  AddFunction(L"F", {L"IN1", L"IN2"});
+  const std::wstring call =
+      Var(L"1", L"A", true, L"10") + Var(L"2", L"B", true, L"11") +
+      L"$F:3^ 0,0,30 @N F @PI IN1 C:10 IN2 ! C:11 @PO OUT C:12 $E\n" + Var(L"4", L"Y", false, L"12") +
+      Wire(L"10", L"V:1", L"F:3.IN1") + Wire(L"11", L"V:2", L"F:3.IN2") + Wire(L"12", L"F:3.OUT", L"V:4");
+  ASSERT_TRUE(Translate(Network(call) + Network(call, L"$N:2^ 100,100"))) << il.str();
+  int count = 0;
+  for (const CPlcObject* v : unit->GetTempVarsList())
+    if (v->GetName().Get() == L"$$NEG0") ++count;
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(Temp(L"$$NEG0")->GetType().GetType(), TYVAR_BOOL);
+}
+
+TEST_F(FBDTranslate, FbdBodyHasNoEdgeBlock) {
+  ASSERT_TRUE(Translate(kAndBody));
+  EXPECT_EQ(il.str().find(L"Edges"), std::wstring::npos);
+  EXPECT_TRUE(unit->GetGeneratedVarsList().IsEmpty());
+}
+
 }  // namespace

@@ -1211,27 +1211,43 @@ bool CPlcFBDPreprocess::DeclareTemporaries(CPlcProgram* target) {
   }
   network = nullptr;
   // Temporaries that depend on an undeclared one take over its dependencies.
-  for (CPlcObject* p : undeclared) {
-    const auto* hidden = static_cast<const CPlcVar*>(p);
+  // The pending temporaries are indexed by the names they depend on, so each
+  // undeclared one finds its dependants without a scan of every temporary.
+  if (!undeclared.IsEmpty()) {
+    std::unordered_map<std::wstring, std::vector<CPlcVar*>> dependants;
     for (CPlcObject* q : target->GetTempVarsList()) {
       auto* declared = dynamic_cast<CPlcVar*>(q);
       if (declared == nullptr || !declared->bTypePending_) continue;
       if (declared->GetNumDependencies() == 0) return Fail(__LINE__, L"pending temporary without dependencies");
-      for (int i = 0; i < declared->GetNumDependencies(); ++i) {
-        if (!(declared->GetDependency(i) == hidden->GetName())) continue;
-        declared->RemoveDependency(i);
-        for (int k = 0; k < hidden->GetNumDependencies(); ++k) declared->AddDependency(hidden->GetDependency(k));
-        break;
+      for (int i = 0; i < declared->GetNumDependencies(); ++i)
+        dependants[declared->GetDependency(i).GetEncoding().str()].push_back(declared);
+    }
+    for (CPlcObject* p : undeclared) {
+      const auto* hidden = static_cast<const CPlcVar*>(p);
+      const auto found = dependants.find(hidden->GetName().GetEncoding().str());
+      if (found == dependants.end()) continue;
+      std::vector<CPlcVar*> users = found->second;
+      std::unordered_set<CPlcVar*> done;
+      for (CPlcVar* declared : users) {
+        if (!done.insert(declared).second) continue;
+        for (int i = 0; i < declared->GetNumDependencies(); ++i) {
+          if (!(declared->GetDependency(i) == hidden->GetName())) continue;
+          declared->RemoveDependency(i);
+          for (int k = 0; k < hidden->GetNumDependencies(); ++k) {
+            declared->AddDependency(hidden->GetDependency(k));
+            dependants[hidden->GetDependency(k).GetEncoding().str()].push_back(declared);
+          }
+          break;
+        }
       }
     }
-  }
-  for (CPlcObject* p : undeclared) {
-    const auto* hidden = static_cast<const CPlcVar*>(p);
+    std::unordered_set<std::wstring> hiddenNames;
+    for (const CPlcObject* p : undeclared) hiddenNames.insert(p->GetName().GetEncoding().str());
     for (CPlcObject* q : target->GetTempVarsList()) {
       auto* declared = dynamic_cast<CPlcVar*>(q);
       if (declared == nullptr) continue;
       for (int i = declared->GetNumDependencies() - 1; i >= 0; --i)
-        if (declared->GetDependency(i) == hidden->GetName()) declared->RemoveDependency(i);
+        if (hiddenNames.count(declared->GetDependency(i).GetEncoding().str()) != 0) declared->RemoveDependency(i);
     }
   }
   for (int i = 0; i < negTempCount; ++i) {

@@ -453,6 +453,27 @@ TEST_F(FBDTranslate, TemporariesTakeTheirTypesFromTheirSource) {
   }
 }
 
+TEST_F(FBDTranslate, UndeclaredTemporaryHandsItsDependenciesOn) {
+  // ADD(A, B) straight into the MUL's first input (its store dropped), the
+  // MUL's result into the OR's second input (read by name).
+  const std::wstring body = Network(
+      Var(L"1", L"A", true, L"10") + Var(L"2", L"B", true, L"11") + Var(L"6", L"C", true, L"13") +
+      Var(L"8", L"D", true, L"15") + L"$O:3^ 0,0,30 @N ADD @PI IN1 C:10 IN2 C:11 @PO OUT C:12 $E\n" +
+      L"$O:5^ 40,0,30 @N MUL @PI IN1 C:12 IN2 C:13 @PO OUT C:14 $E\n" +
+      L"$O:7^ 80,0,30 @N OR @PI IN1 C:15 IN2 C:14 @PO OUT C:16 $E\n" + Var(L"4", L"Y", false, L"16") +
+      Wire(L"10", L"V:1", L"O:3.IN1") + Wire(L"11", L"V:2", L"O:3.IN2") + Wire(L"12", L"O:3.OUT", L"O:5.IN1") +
+      Wire(L"13", L"V:6", L"O:5.IN2") + Wire(L"14", L"O:5.OUT", L"O:7.IN2") + Wire(L"15", L"V:8", L"O:7.IN1") +
+      Wire(L"16", L"O:7.OUT", L"V:4"));
+  ASSERT_TRUE(Translate(body)) << il.str();
+  EXPECT_EQ(Temp(L"$$TMP0"), nullptr) << il.str();
+  const CPlcVar* mul = Temp(L"$$TMP1");
+  ASSERT_NE(mul, nullptr) << il.str();
+  std::vector<std::wstring> dependencies;
+  for (int i = 0; i < mul->GetNumDependencies(); ++i) dependencies.push_back(mul->GetDependency(i).Get().str());
+  EXPECT_EQ(dependencies, (std::vector<std::wstring>{L"C", L"A", L"B"}));
+  EXPECT_TRUE(mul->NeedsTypePromotion());
+}
+
 TEST_F(FBDTranslate, NegatedArgumentTemporaryDeclaredOnce) {
   AddFunction(L"F", {L"IN1", L"IN2"});
   const std::wstring call =

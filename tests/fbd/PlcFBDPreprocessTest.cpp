@@ -15,6 +15,7 @@
 #include "core/PlcErrors.h"
 #include "core/PlcFunction.h"
 #include "core/PlcFunctionBlock.h"
+#include "core/PlcMethod.h"
 #include "core/PlcModule.h"
 #include "core/PlcModuleSymbols.h"
 #include "core/PlcProgram.h"
@@ -472,6 +473,36 @@ TEST_F(FBDTranslate, UndeclaredTemporaryHandsItsDependenciesOn) {
   for (int i = 0; i < mul->GetNumDependencies(); ++i) dependencies.push_back(mul->GetDependency(i).Get().str());
   EXPECT_EQ(dependencies, (std::vector<std::wstring>{L"C", L"A", L"B"}));
   EXPECT_TRUE(mul->NeedsTypePromotion());
+}
+
+TEST_F(FBDTranslate, MethodTemporaryDependsOnTheFullMethodName) {
+  auto* fb = new CPlcFunctionBlock();
+  fb->SetName(L"FBM");
+  auto* method = new CPlcMethod(fb);
+  method->SetName(L"M");
+  auto* in = new CPlcVar();
+  in->SetName(L"IN1");
+  in->SetClass(CLASSVAR_INPUT);
+  method->AddVar(in);
+  fb->AddMethod(method);
+  module.AccessFunctionBlocksList().AddTail(fb);
+  auto* instance = new CPlcVar();
+  instance->SetName(L"I");
+  instance->GetType().SetType(L"FBM");
+  unit->AddVar(instance);
+  const std::wstring box = L"$M:3^ 0,0, 30 @N FBM.M @I I @PI IN1 C:10 @PO OUT C:12 $E\n";
+  std::wstring body = SourceIntoOr(box);
+  for (std::size_t at = body.find(L"O:3."); at != std::wstring::npos; at = body.find(L"O:3.")) body[at] = L'M';
+  body.replace(body.find(Var(L"2", L"B", true, L"11")), Var(L"2", L"B", true, L"11").size(), L"");
+  const std::wstring wire = Wire(L"11", L"V:2", L"M:3.IN2");
+  body.replace(body.find(wire), wire.size(), L"");
+  ASSERT_TRUE(Translate(body)) << il.str() << (Codes().empty() ? L"" : Codes().front());
+  EXPECT_NE(il.str().find(L"(* Call for method I.M *)\nLDP0\tA\t{R:\"1$M:3\"}\nI.M\t{R:\"1$M:3\"}\n"), std::wstring::npos)
+      << il.str();
+  const CPlcVar* tmp = Temp(L"$$TMP0");
+  ASSERT_NE(tmp, nullptr);
+  ASSERT_EQ(tmp->GetNumDependencies(), 1);
+  EXPECT_EQ(tmp->GetDependency(0).Get(), L"I.M");
 }
 
 TEST_F(FBDTranslate, NegatedArgumentTemporaryDeclaredOnce) {

@@ -961,6 +961,8 @@ bool CPlcFBDPreprocess::GenerateOperator(CPlcFBDOperator* op, CPlcProgram* targe
     if (pin != nullptr && pin->substituteKind != FBD_NONE) currentRef = pin->CreateReference(network, nullptr);
   };
 
+  CPlcFBDPin* first = data.empty() ? nullptr : data.front();
+  refer(first);
   GenerateExpressions(op->inputPins, target);
   // A negated further operand of an operator without the N modifier is
   // computed into a temporary first, so the operator reads NOT of it.
@@ -969,8 +971,6 @@ bool CPlcFBDPreprocess::GenerateOperator(CPlcFBDOperator* op, CPlcProgram* targe
       !ComputeNegatedOperands(std::vector<CPlcFBDPin*>(data.begin() + 1, data.end()), negNames))
     return false;
 
-  CPlcFBDPin* first = data.empty() ? nullptr : data.front();
-  refer(first);
   CString operand;
   bool negated = false;
   if (!GetInputOperand(first, operand, &negated, false)) return false;

@@ -525,4 +525,39 @@ TEST_F(FBDTranslate, FbdBodyHasNoEdgeBlock) {
   EXPECT_TRUE(unit->GetGeneratedVarsList().IsEmpty());
 }
 
+struct OneInputCase {
+  const wchar_t* name;
+  bool negated;
+  const wchar_t* code;    // the expected message, or null
+  const wchar_t* lines;   // the expected operator lines when translated
+};
+
+TEST_F(FBDTranslate, OneInputOperators) {
+  const OneInputCase cases[] = {
+      {L"ADR", false, nullptr, L"ADR\tA\t{R:\"1$O:3\"}\nST\tY\t{R:\"1$O:3\"}\n\n"},
+      {L"ADR", true, L"F1033", nullptr},
+      {L"REF", true, L"F1033", nullptr},
+      {L"SIZEOF", false, nullptr, L"LD\tSIZE#A\t{R:\"1$O:3\"}\nST\tY\t{R:\"1$O:3\"}\n\n"},
+      {L"SIZEOF", true, L"F1034", nullptr},
+      {L"MOVE", false, nullptr, L"MOVE\tA,Y\t{R:\"1$O:3\"}\n\n"},
+      {L"IMOVE", false, nullptr, L"IMOVE\tA,Y\t{R:\"1$O:3\"}\n\n"},
+      {L"IMOVE", true, L"F1033", nullptr},
+  };
+  for (const OneInputCase& c : cases) {
+    const std::wstring body =
+        Network(Var(L"1", L"A", true, L"10") + L"$O:3^ 0,0,30 @N " + c.name + L" @PI IN1 " + (c.negated ? L"! " : L"") +
+                L"C:10 @PO OUT C:12 $E\n" + Var(L"4", L"Y", false, L"12") + Wire(L"10", L"V:1", L"O:3.IN1") +
+                Wire(L"12", L"O:3.OUT", L"V:4"));
+    errors.Reset();
+    const bool translated = Translate(body);
+    if (c.code != nullptr) {
+      EXPECT_FALSE(translated) << c.name;
+      EXPECT_EQ(Codes(), std::vector<std::wstring>{c.code}) << c.name;
+    } else {
+      ASSERT_TRUE(translated) << c.name;
+      EXPECT_EQ(il.str(), std::wstring(L"{SRC:P}\n\n\n\n(*** Network 1 ***)\n\n") + c.lines) << c.name;
+    }
+  }
+}
+
 }  // namespace

@@ -120,6 +120,8 @@ void CPlcFBDPreprocess::ReportUnreadableBody(CPlcProgram* target, const CString&
 bool CPlcFBDPreprocess::ReadBody(CPlcProgram* target, NetType type) {
   delete code;
   code = nullptr;
+  // The results are keyed by the expression boxes of the body being read.
+  exprResults.clear();
   CString message;
   code = CPlcFBDCode::Deserialize(target->GetSourceCode().GetString(), &message,
                                   type == NET_LD ? L"ErrParsLD.txt" : L"ErrParsFBD.txt", type);

@@ -121,6 +121,22 @@ const PLCERR_TAB kPlccMessages[] = {
     {L'X', 40, L"element cannot be read"},
     {L'X', 41, L"PLCopen namespace not read"},
     {L'L', 1173, L"the PLCopen ladder body cannot be converted: %s"},
+    {L'F', 1025, L"the network, or one of its wires, is not valid"},
+    {L'F', 1026, L"an object is not wired as required"},
+    {L'F', 1027, L"a wire group is not valid or names an object that does not exist"},
+    {L'F', 1028, L"the network is not one connected diagram"},
+    {L'F', 1029, L"no execution order can be found for the network"},
+    {L'F', 1030, L"a generated temporary has no source whose type can be known"},
+    {L'F', 1031, L"every wire carries a box result: the network reads and writes no variable"},
+    {L'F', 1032, L"a constant, a variable or a contact output is wired to the right power rail"},
+    {L'F', 1033, L"the operand of ADR or REF is negated"},
+    {L'F', 1034, L"the operand of SIZEOF is negated"},
+    {L'F', 1035, L"the called function block cannot be found or is not a function block"},
+    {L'F', 1036, L"the input side of an in-out parameter is not connected"},
+    {L'F', 1037, L"the called function or method cannot be found"},
+    {L'F', 1038, L"an unconnected input has no default value"},
+    {L'F', 1039, L"an input pin names no input parameter of the called function or method"},
+    {L'F', 1040, L"an in-out parameter is taken from the accumulator or does not lead back to a variable"},
 };
 
 }  // namespace

@@ -178,12 +178,50 @@ class CPlcLDNetwork : public CPlcFBDNetwork {
   bool ResolvePinConnection(CPlcFBDPin* pin) override;
   bool CheckObjectsConnections() override;
 
+  // Turns the network, in place, into an equivalent FBD network: edge
+  // contacts and coils read and write generated edge variables, the left
+  // rail becomes the constant TRUE, contacts on it variable boxes, coils
+  // MOVE, S or R operators writing a variable, wired ORs OR operators and
+  // the other contacts AND operators. False (with the error object and kind
+  // set where the fault has an object) when the network cannot be converted;
+  // the network is then half converted and must not be translated.
+  bool MakeFBD();
+
   CPlcFBDObjList<CPlcLDPowerRail> powerRails;
   CPlcFBDObjList<CPlcLDContact> contacts;
   CPlcFBDObjList<CPlcLDCoil> coils;
   // The LD conversion numbers the objects it creates from here.
   std::int32_t idCounter = 1;
+  // What the conversion takes out of the lists (contacts, coils, wires and
+  // connection networks). They stay alive until the network is destroyed, so
+  // no pin left pointing at them ever points at freed memory.
+  CPlcFBDObjList<CPlcFBDObject> removedObjects;
 
  protected:
   bool IsDottedOwnerKind(FBDObjType kind) const override;
+
+  // "V%d" of the counter; advances the counter.
+  CString GetNewVarId();
+  // The first connection network holding the wire at the pin's linked pin.
+  CPlcFBDConnectionNetwork* FindConnectionNetwork(CPlcFBDPin* pin);
+  bool ConvertEdges();
+  bool ConvertCoilEdges();
+  bool ConvertPowerRails();
+  bool ConvertWiredORs();
+  bool ConvertContacts();
+  bool ReplaceInputContact(CPlcFBDPin* end);
+  bool ReplaceInputPowerRail(CPlcLDPowerRail* rail);
+  bool ReplaceCoil(CPlcFBDPin* end);
+  // True when the reference names a box pin with an owner; changes nothing.
+  bool ReplaceInputConstant(CPlcFBDPin* end);
+
+ private:
+  // Takes the object out of list and keeps it in removedObjects.
+  template <typename T>
+  void Retire(CPlcFBDObjList<T>& list, T* object) {
+    if (list.Detach(object) != nullptr) removedObjects.AddTail(object);
+  }
+  // Takes a net out of the connection networks, and a wire out of its net.
+  void RetireNet(CPlcFBDConnectionNetwork* net);
+  void RetireWire(CPlcFBDConnectionNetwork* net, CPlcFBDConnection* wire);
 };

@@ -213,6 +213,8 @@ class CPPlcModule : public CStateParser {
   bool TranslateIL(CPlcProgram* unit, CPlcModuleSymbols* symbols);
   // ST body into IL through the ST translator; the source stays ST on failure.
   bool TranslateST(CPlcProgram* unit, CPlcModuleSymbols* symbols);
+  // FBD and classic LD bodies through the FBD translator.
+  bool TranslateFBD(CPlcProgram* unit, CPlcModuleSymbols* symbols, bool ld);
   bool ParseIL(CPlcProgram* unit);
   void ReportNoTranslator(const CPlcProgram& unit);
   void WriteMacroBlock(const CPlcProgram& unit, const CString& text);

@@ -15,6 +15,7 @@
 #include "core/PlcModuleSymbols.h"
 #include "core/PlcProgram.h"
 #include "parse/PPlcModule.h"
+#include "parse/PlcFBDTranslation.h"
 #include "platform/ProgramError.h"
 #include "platform/StdioFile.h"
 #include "platform/Support.h"
@@ -137,6 +138,8 @@ bool CPPlcModule::CompileUnit(CPlcProgram* unit, CPlcModuleSymbols* symbols) {
       break;
     case TYSOURCE_FBD:
     case TYSOURCE_LD:
+      if (!TranslateFBD(unit, symbols, language == TYSOURCE_LD)) return false;
+      break;
     case TYSOURCE_SFC:
     case TYSOURCE_LD2:
     case TYSOURCE_UNSET:
@@ -237,6 +240,23 @@ bool CPPlcModule::TranslateST(CPlcProgram* unit, CPlcModuleSymbols* symbols) {
 
   m_ilTokenizer.Parse(unit->GetSourceCode().GetString());
   CPlcMacroProcess::AdjustPreprocessorReferences(&m_ilTokenizer);
+  return true;
+}
+
+bool CPPlcModule::TranslateFBD(CPlcProgram* unit, CPlcModuleSymbols* symbols, bool ld) {
+  CTickScope timing(m_compileTicks[ld ? COMPILE_TICKS_LD : COMPILE_TICKS_FBD]);
+  CString text;
+  // A failed translation leaves the unit's source as it was.
+  if (!TranslateFBDUnit(unit, symbols, m_pErrors, bVarInOutByRef, ld, text)) {
+    WipeText(text, unit->IsEncoded());
+    return false;
+  }
+  ReplaceSource(*unit, text);
+  WipeText(text, unit->IsEncoded());
+  unit->SetSourceType(TYSOURCE_IL);
+  // An encoded unit stays out of the list file: its IL would stand there in clear.
+  if (m_pFBDLst != nullptr && !unit->IsEncoded()) WriteLstFile(unit, m_pFBDLst);
+  m_ilTokenizer.Parse(unit->GetSourceCode().GetString());
   return true;
 }
 

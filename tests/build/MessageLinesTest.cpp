@@ -42,7 +42,7 @@ TEST(MessageLines, BuildMessagesNameTheOneBasedLineOfTheirObject) {
   const std::wstring calledTaskProgram = std::wstring(
       L"PROGRAM P { CODE:IL }\n  PCAL Q\nEND_PROGRAM\n"  // P on 1
       L"PROGRAM Q { CODE:IL }\n  LD 1\nEND_PROGRAM\n") + kTask + L"PROGRAM P WITH T;\nPROGRAM Q WITH T;\n";
-  const std::wstring noTranslator =
+  const std::wstring unreadableBody =
       std::wstring(L"VAR_GLOBAL\n  g : INT;\nEND_VAR\nPROGRAM P { CODE:FBD }\n  x\nEND_PROGRAM\n") + kTask +
       L"PROGRAM P WITH T;\n";
   const std::wstring recursiveTypes = std::wstring(
@@ -54,7 +54,7 @@ TEST(MessageLines, BuildMessagesNameTheOneBasedLineOfTheirObject) {
   const LineCase cases[] = {
       {"recursive blocks", recursive.c_str(), true, {L"X4097 A(1)", L"X4097 B(9)"}},
       {"task program called", calledTaskProgram.c_str(), true, {L"C16397 Q(1)"}},
-      {"no translator", noTranslator.c_str(), true, {L"C16399 P(4)"}},
+      {"unreadable FBD body", unreadableBody.c_str(), true, {L"F1041 P(4)"}},
       {"recursive structures", recursiveTypes.c_str(), true, {L"X4098 S1(2)", L"X4098 S2(5)"}},
       {"hidden enumeration constant", hiddenConstant.c_str(), true, {L"G8200 E#X(5)"}},
   };
@@ -75,7 +75,7 @@ TEST(MessageLines, LineOneIsPrintedLikeAnyOtherLine) {
   EXPECT_FALSE(built.Build());
   ASSERT_NE(built.errors.begin(), built.errors.end());
   const std::wstring text = built.errors.begin()->GetText();
-  EXPECT_EQ(text.rfind(L"P(1) - error C16399", 0), 0u) << built.Messages();
+  EXPECT_EQ(text.rfind(L"P(1) - error F1041", 0), 0u) << built.Messages();
 }
 
 TEST(MessageLines, ObjectWithoutTextPositionGetsNoLine) {

@@ -169,7 +169,7 @@ TEST(UnitPhase, UnitsWithoutATranslatorAreNamedWithTheirLanguage) {
     const char* shown;
   };
   const Case cases[] = {
-      {L"PROGRAM Main { CODE:FBD }\nEND_PROGRAM\nPROGRAM Main WITH Fast;\n", 16399, "FBD units cannot be compiled"},
+      {L"PROGRAM Main { CODE:SFC }\nEND_PROGRAM\nPROGRAM Main WITH Fast;\n", 16399, "SFC units cannot be compiled"},
       {L"PROGRAM Main\nLD 1\nEND_PROGRAM\nPROGRAM Main WITH Fast;\n", 16398, "no language"},
   };
   for (const Case& c : cases) {

@@ -223,11 +223,11 @@ TEST(PlccBuild, BuildErrorsArePrintedAndExitOne) {
 }
 
 TEST(PlccBuild, UnitWithoutTranslatorIsNamed) {
-  TempModule file("PROGRAM Main { CODE:FBD }\nx := 1;\nEND_PROGRAM\nPROGRAM Main WITH Fast;\n");
+  TempModule file("PROGRAM Main { CODE:SFC }\nEND_PROGRAM\nPROGRAM Main WITH Fast;\n");
   const BuildRun run = Build("'" + file.path + "'");
   EXPECT_EQ(run.code, 1) << run.out;
   EXPECT_NE(run.out.find("error C16399: "), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("Main => FBD units cannot be compiled"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Main => SFC units cannot be compiled"), std::string::npos) << run.out;
 }
 
 TEST(PlccBuild, WaitingNeedsTheSTExtensions) {

@@ -33,11 +33,12 @@ struct BuildOptions {
   bool lists = false;
   bool all = false;
   bool standardLibrary = true;
+  bool ld2EdgesPerNetwork = false;
   std::string listDir;
 };
 
 int Usage(const std::string& message) {
-  std::fprintf(stderr, "plcc build: %s (usage: plcc build FILE [--all] [--il] [--order] [--lists DIR] [--no-stdlib])\n", message.c_str());
+  std::fprintf(stderr, "plcc build: %s (usage: plcc build FILE [--all] [--il] [--order] [--lists DIR] [--no-stdlib] [--ld2-edges-per-network])\n", message.c_str());
   return 2;
 }
 
@@ -90,6 +91,8 @@ int RunBuild(int argc, char** argv) {
       options.standardLibrary = false;
     } else if (arg == "--order") {
       options.order = true;
+    } else if (arg == "--ld2-edges-per-network") {
+      options.ld2EdgesPerNetwork = true;
     } else if (arg == "--lists") {
       if (i + 1 >= argc) return Usage("--lists needs a directory");
       options.lists = true;
@@ -132,6 +135,7 @@ int RunBuild(int argc, char** argv) {
   if (loaded) {
     CPlcModulePreprocessorEnv env;
     CPlcModulePreprocessorListFiles files;
+    env.bLD2Option = options.ld2EdgesPerNetwork;
     if (options.lists) {
       std::error_code ignored;
       std::filesystem::create_directories(options.listDir, ignored);

@@ -17,7 +17,7 @@ const char* kUsage =
     "\n"
     "commands:\n"
     "  info    print the library's version and a few of its texts\n"
-    "  build   build a module file: plcc build FILE [--all] [--il] [--order] [--lists DIR] [--no-stdlib]\n"
+    "  build   build a module file: plcc build FILE [--all] [--il] [--order] [--lists DIR] [--no-stdlib] [--ld2-edges-per-network]\n"
     "          compiles the units reachable from tasks and forced allocations;\n"
     "          --all also compiles every other program, function block and function\n"
     "  check   FILE [--no-stdlib]: read a module text file and print its messages\n"

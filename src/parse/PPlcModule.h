@@ -188,6 +188,8 @@ class CPPlcModule : public CStateParser {
  private:
   bool CompileUnit(CPlcProgram* unit, CPlcModuleSymbols* symbols);
   bool TranslateIL(CPlcProgram* unit, CPlcModuleSymbols* symbols);
+  // LD2 units (PPlcModuleLD2.cpp): the translator's IL replaces the body.
+  bool TranslateLD2(CPlcProgram* unit, CPlcModuleSymbols* symbols);
   bool ParseIL(CPlcProgram* unit);
   void ReportNoTranslator(const CPlcProgram& unit);
   void WriteMacroBlock(const CPlcProgram& unit, const CString& text);

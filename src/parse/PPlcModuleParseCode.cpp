@@ -131,11 +131,13 @@ bool CPPlcModule::CompileUnit(CPlcProgram* unit, CPlcModuleSymbols* symbols) {
     case TYSOURCE_IL:
       if (!TranslateIL(unit, symbols)) return false;
       break;
+    case TYSOURCE_LD2:
+      if (!TranslateLD2(unit, symbols)) return false;
+      break;
     case TYSOURCE_ST:
     case TYSOURCE_FBD:
     case TYSOURCE_LD:
     case TYSOURCE_SFC:
-    case TYSOURCE_LD2:
     case TYSOURCE_UNSET:
       // No translator of these languages is part of this build; the unit is
       // named with its language rather than passed over.

@@ -368,11 +368,11 @@ bool CPlcLD2Preprocess::GenerateInput(CPlcLD2Object* obj, bool first) {
   if (obj == nullptr) return Fail(__LINE__, L"LD2 input without an object");
   switch (obj->objType) {
     case FBD_BLOCK:
-      return GenerateBlockCall(static_cast<CPlcLD2Block*>(obj));
+      return GenerateBlockCall(obj);
     case FBD_FUNCTION:
     case FBD_OPERATOR:
     case FBD_METHOD:
-      return GenerateFunctionCall(static_cast<CPlcLD2ExeObject*>(obj));
+      return GenerateFunctionCall(obj);
     case FBD_CONTACT:
       if (!first) return Fail(__LINE__, L"LD2 contact that does not start its rung");
       if (branchValue.IsEmpty()) {

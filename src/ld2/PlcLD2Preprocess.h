@@ -79,8 +79,18 @@ class CPlcLD2Preprocess {
   void GeneratePNCoils(CString& text);
 
   // Boxes: function-block and program calls, functions, methods, operators.
-  bool GenerateBlockCall(CPlcLD2Block* block);
-  bool GenerateFunctionCall(CPlcLD2ExeObject* box);
+  bool GenerateBlockCall(CPlcLD2Object* block);
+  // The code of an expression wired to the pin, in front of its box.
+  bool GenerateExpression(CPlcLD2Pin* pin);
+  bool GenerateFunctionCall(CPlcLD2Object* box);
+  // The operand of one pin. mode 1 loads it with LD, 2 with LDP0, 30 does
+  // not load it, 0 records the pin as the source of a MOVE.
+  bool GenerateCallInputs(CPlcLD2Pin* pin, CString& operand, bool store, int mode, CPlcObject* calledUnit);
+  // Copies each in-out parameter from its input-side to its output-side variable.
+  bool GenerateMove(const LD2ObjectList& inputs, const LD2ObjectList& outputs);
+  static CPlcLD2Pin* FindOutPin(const CPlcLD2Pin* pin, const LD2ObjectList& outputs);
+  static bool IsENPin(const CPlcLD2Pin* pin);
+  static CPlcLD2Pin* FindFirstOutputParamPin(const LD2ObjectList& outputs, const CPlcLD2ExeObject* box);
 
   CPlcErrors* errors = nullptr;
 

@@ -78,6 +78,7 @@ struct Translation {
   bool Run(const std::wstring& body, bool perNetwork = false, bool byRef = false) {
     unit.SetSourceType(TYSOURCE_LD2);
     unit.SetSourceCode(CString(body.c_str()));
+    symbols.SetPlcObjectContext(&unit);
     CPlcLD2Preprocess translator(byRef, perNetwork);
     translator.errors = &errors;
     il.Empty();

@@ -84,6 +84,57 @@ const char* const kLadderIL =
     "\tST\t$$MEMQ$2$ {R:-1}\n"
     "\n";
 
+const char* const kBoxesIL =
+    "\t{SRC:Boxes}\n"
+    " \n"
+    "  \n"
+    "\t(* Network 1 *)\n"
+    "\tLD\t\tGO {R:1$3}\n"
+    "\tST\t\tCNT.UP {R:1$2}\n"
+    "\tCAL\t\tCNT {R:1$2}\n"
+    "\tMOVE\t\tCNT.COUNT,A {R:1$2}\n"
+    "\tLD\t\tCNT.BUSY {R:1$2}\n"
+    "\tST\t\tDONE {R:1$5}\n"
+    "\n"
+    " \n"
+    "\t(* Network 2 *)\n"
+    "\tLDP0\t\tA {R:2$3}\n"
+    "\tTWICE\t {R:2$2}\n"
+    "\tST\t\tB {R:2$4}\n"
+    "\tLD\t\tTRUE {R:2$2}\n"
+    "\tST\t\tDONE {R:2$5}\n"
+    "\n"
+    " \n"
+    "\t(* Network 3 *)\n"
+    "\tLD\t\tA {R:3$3}\n"
+    "\tADD\t\tB {R:3$4}\n"
+    "\tST\t\tY {R:3$5}\n"
+    "\tLD\t\tTRUE {R:3$2}\n"
+    "\n"
+    " \n"
+    "\t(* Network 4 *)\n"
+    "\tLD\t\tY {R:4$3}\n"
+    "\tGT\t\t10 {R:4$4}\n"
+    "\tST\t\tBIG {R:4$5}\n"
+    "\tLD\t\tTRUE {R:4$2}\n"
+    "\n"
+    " \n"
+    "\t(* Network 5 *)\n"
+    "\tLD\t\tBIG {R:5$3}\n"
+    "\tJMPCN\t$$LAB$1 {R:5$2}\n"
+    "\tMOVE\t\tY,B {R:5$2}\n"
+    "$$LAB$1:\n"
+    "\tLD\t\tBIG {R:5$2}\n"
+    "\tST\t\tDONE {R:5$6}\n"
+    "\n";
+
+// A program calling an IL function block and an IL function, with ADD, GT and MOVE boxes.
+TEST(PlccBuildLD2, BoxProgramBuildsIntoIL) {
+  const BuildRun run = Build("'" + ModulePath() + "' --il --no-stdlib");
+  ASSERT_EQ(run.code, 0) << run.out;
+  EXPECT_EQ(UnitIL(run.out, "PROGRAM Boxes"), kBoxesIL) << run.out;
+}
+
 TEST(PlccBuildLD2, LadderProgramBuildsIntoIL) {
   const BuildRun run = Build("'" + ModulePath() + "' --il --no-stdlib");
   ASSERT_EQ(run.code, 0) << run.out;

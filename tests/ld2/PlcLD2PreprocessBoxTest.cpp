@@ -10,6 +10,7 @@
 #include "LD2TranslateSupport.h"
 #include "core/PlcFunction.h"
 #include "core/PlcFunctionBlock.h"
+#include "core/PlcMethod.h"
 #include "platform/ProgramError.h"
 
 using namespace ld2test;
@@ -192,6 +193,26 @@ TEST(LD2TranslateBox, FunctionCalls) {
                                  LineOut(L"G") + PinX(L"X$out", L"INT", VarX(L"6", L"W"))))));
   EXPECT_TRUE(HasSequence(t.il, {L"\tLDP0\t\tV {R:1$3}", L"\tG\tA {R:1$5}", L"\tST\t\t$$VAR$0 {R:1$5}",
                                  L"\tMOVE\t\tV, W {R:1$3}", L"\tLD\t\t$$VAR$0 {R:1$5}", L"\tST\t\tQ {R:1$9}"}))
+      << t.il.str();
+}
+
+TEST(LD2TranslateBox, MethodCallByInstance) {
+  BoxTranslation t;
+  auto* owner = new CPlcFunctionBlock();
+  owner->SetName(L"Motor");
+  auto* method = new CPlcMethod(owner);
+  method->SetName(L"Start");
+  method->AccessResultVar().GetType().SetType(L"INT");
+  method->AccessInputVars().AddTail(Var(L"SPEED", CLASSVAR_INPUT, L"INT"));
+  owner->AccessMethods().AddTail(method);
+  t.module.AccessFunctionBlocksList().AddTail(owner);
+  t.unit.AddVar(Var(L"m1", CLASSVAR_LOCAL, L"Motor"));
+  ASSERT_TRUE(t.Run(MainBox(BoxX(L"method", L"Motor.Start",
+                                 PinX(L"EN", L"BOOL") + PinX(L"SPEED", L"INT", VarX(L"3", L"V")),
+                                 LineOut(L"ENO") + PinX(L"Start", L"INT", VarX(L"6", L"Y")), L"m1"))))
+      << t.il.str();
+  EXPECT_TRUE(HasSequence(t.il, {L"\tLDP0\t\tV {R:1$3}", L"\tm1.Start\t {R:1$5}", L"\tST\t\tY {R:1$6}",
+                                 L"\tLD\t\tTRUE {R:1$5}"}))
       << t.il.str();
 }
 

@@ -35,13 +35,14 @@ struct BuildOptions {
   bool standardLibrary = true;
   bool stExtensions = false;  // WAITING is a statement of ST
   bool inOutByRef = false;    // every VAR_IN_OUT of a block call must be given
+  bool ld2EdgesPerNetwork = false;
   std::string listDir;
 };
 
 int Usage(const std::string& message) {
   std::fprintf(stderr,
                "plcc build: %s (usage: plcc build FILE [--all] [--il] [--order] [--lists DIR] [--no-stdlib] "
-               "[--st-extensions] [--inout-by-ref])\n",
+               "[--st-extensions] [--inout-by-ref] [--ld2-edges-per-network])\n",
                message.c_str());
   return 2;
 }
@@ -99,6 +100,8 @@ int RunBuild(int argc, char** argv) {
       options.stExtensions = true;
     } else if (arg == "--inout-by-ref") {
       options.inOutByRef = true;
+    } else if (arg == "--ld2-edges-per-network") {
+      options.ld2EdgesPerNetwork = true;
     } else if (arg == "--lists") {
       if (i + 1 >= argc) return Usage("--lists needs a directory");
       options.lists = true;
@@ -143,6 +146,7 @@ int RunBuild(int argc, char** argv) {
     env.bSTExtensions = options.stExtensions;
     env.bVarInOutByRef = options.inOutByRef;
     CPlcModulePreprocessorListFiles files;
+    env.bLD2Option = options.ld2EdgesPerNetwork;
     if (options.lists) {
       std::error_code ignored;
       std::filesystem::create_directories(options.listDir, ignored);

@@ -137,6 +137,23 @@ const PLCERR_TAB kPlccMessages[] = {
     {L'F', 1038, L"an unconnected input has no default value"},
     {L'F', 1039, L"an input pin names no input parameter of the called function or method"},
     {L'F', 1040, L"an in-out parameter is taken from the accumulator or does not lead back to a variable"},
+    {L'L', 1153, L"an input of an operator box is not connected"},
+    {L'L', 1154, L"no enabled network carries the jump's label"},
+    {L'L', 1155, L"the result of a function must go to a variable, a constant, an expression or a normal contact"},
+    {L'L', 1156, L"a contact names no variable"},
+    {L'L', 1157, L"a variable has no name"},
+    {L'L', 1158, L"a constant has no text"},
+    {L'L', 1159, L"a coil names no variable"},
+    {L'L', 1160, L"a jump names no label"},
+    {L'L', 1161, L"an expression has no result name"},
+    {L'L', 1162, L"an expression cannot hold an assignment (:=)"},
+    {L'L', 1163, L"an expression cannot hold a comment"},
+    {L'L', 1165, L"an in-out parameter passed by reference must be connected to a variable, a constant or an expression"},
+    {L'L', 1166, L"the called function, method or program cannot be found"},
+    {L'L', 1167, L"an unconnected parameter has no default value"},
+    {L'L', 1168, L"the input of an in-out parameter is not connected"},
+    {L'L', 1169, L"an in-out parameter must be connected to variables"},
+    {L'L', 1170, L"the called function block or program cannot be found"},
 };
 
 }  // namespace

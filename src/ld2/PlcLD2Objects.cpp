@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <memory>
+#include <unordered_map>
 
 #include "build/PlcOperator.h"
 #include "core/PlcFunction.h"
@@ -1199,4 +1200,192 @@ bool CPlcLD2Code::XMLDeserialize(const wchar_t* text) {
     networks.AddTail(network.release());
   }
   return true;
+}
+
+// ---------------------------------------------------------------------------
+// Editing
+
+void CPlcLD2Code::RenumerateNetworks() {
+  int number = 1;
+  for (CPlcLD2Object* network : networks) {
+    if (network == nullptr) continue;
+    network->id.Format(L"%i", number++);
+  }
+}
+
+CString CPlcLD2Network::GetNextID() {
+  CString text;
+  text.Format(L"%u", static_cast<unsigned>(nextID));
+  ++nextID;
+  return text;
+}
+
+bool CPlcLD2Network::DeleteBranchedAssignment(CPlcLD2Assignment* assignment) {
+  if (assignment == nullptr || assignment->IsMainAssignment()) return false;
+  CPlcLD2TmpVar* branchPoint = assignment->FindTmpVar();
+  // A branch point held by the branch itself (a loop of an XML body) goes
+  // with it.
+  if (branchPoint != nullptr && assignment->SearchChildRecursive(branchPoint)) branchPoint = nullptr;
+  bool held = false;
+  while (assignments.Remove(assignment)) held = true;
+  if (held) delete assignment;
+  if (branchPoint == nullptr) return true;
+  if (branchPoint->GetConnectedAssignments() != 0) return true;
+  auto* holder = static_cast<CPlcLD2Assignment*>(branchPoint->parent);
+  holder->outputs.Remove(branchPoint);
+  delete branchPoint;
+  return false;
+}
+
+void CPlcLD2Network::ReorderAssignments() {
+  if (assignments.IsEmpty()) return;
+  const CPlcLD2Object* first = assignments.GetHead();
+  if (first == nullptr || first->objType != LD2_ASSIGNMENT ||
+      !static_cast<const CPlcLD2Assignment*>(first)->IsMainAssignment()) {
+    ProgramError(kErrorSource, __LINE__, L"the first assignment of an LD2 network is a branch");
+    return;
+  }
+
+  std::vector<CPlcLD2Assignment*> pending;
+  pending.reserve(static_cast<std::size_t>(assignments.GetCount()));
+  for (CPlcLD2Object* obj : assignments) pending.push_back(static_cast<CPlcLD2Assignment*>(obj));
+  // The branches hanging off each tmpVar id, in pending order.
+  std::unordered_map<std::wstring, std::vector<std::size_t>> branches;
+  for (std::size_t i = 0; i < pending.size(); ++i)
+    if (pending[i] != nullptr && !pending[i]->IsMainAssignment()) branches[pending[i]->fromTmpVar.str()].push_back(i);
+
+  std::vector<bool> placed(pending.size(), false);
+  std::vector<CPlcLD2Assignment*> order;
+  order.reserve(pending.size());
+
+  // Depth first without recursion: each frame walks the outputs of one
+  // placed assignment and, for a tmpVar, the branches naming it.
+  struct Frame {
+    CPlcLD2Assignment* assignment;
+    LD2ObjectList::const_iterator output;
+    const std::vector<std::size_t>* candidates;
+    std::size_t next;
+  };
+  std::vector<Frame> stack;
+  auto place = [&](std::size_t index) {
+    placed[index] = true;
+    order.push_back(pending[index]);
+    stack.push_back(Frame{pending[index], pending[index]->outputs.begin(), nullptr, 0});
+  };
+  auto run = [&]() {
+    while (!stack.empty()) {
+      Frame& frame = stack.back();
+      if (frame.candidates != nullptr && frame.next < frame.candidates->size()) {
+        const std::size_t index = (*frame.candidates)[frame.next++];
+        if (!placed[index]) place(index);  // invalidates frame
+        continue;
+      }
+      frame.candidates = nullptr;
+      if (frame.output == frame.assignment->outputs.end()) {
+        stack.pop_back();
+        continue;
+      }
+      const CPlcLD2Object* output = *frame.output++;
+      if (output == nullptr || output->objType != LD2_TMPVAR) continue;
+      const auto found = branches.find(output->id.str());
+      if (found != branches.end()) {
+        frame.candidates = &found->second;
+        frame.next = 0;
+      }
+    }
+  };
+
+  for (std::size_t i = 0; i < pending.size(); ++i) {
+    if (pending[i] == nullptr || placed[i] || !pending[i]->IsMainAssignment()) continue;
+    place(i);
+    run();
+  }
+  for (std::size_t i = 0; i < pending.size(); ++i)
+    if (!placed[i]) order.push_back(pending[i]);
+
+  assignments.RemoveAll();
+  for (CPlcLD2Assignment* assignment : order) assignments.AddTail(assignment);
+}
+
+void CPlcLD2Assignment::SetInput(CPlcLD2Object* obj) {
+  input.RemoveAll();
+  if (obj == nullptr) return;
+  input.AddTail(obj);
+  obj->parent = this;
+}
+
+void CPlcLD2Assignment::AddOutput(CPlcLD2Object* obj) {
+  if (obj == nullptr) return;
+  obj->parent = this;
+  if (obj->objType == LD2_TMPVAR) {
+    outputs.AddTail(obj);
+    return;
+  }
+  int index = 0;
+  for (const CPlcLD2Object* output : outputs) {
+    if (output != nullptr && output->objType == LD2_TMPVAR) break;
+    ++index;
+  }
+  outputs.InsertBefore(index, obj);
+}
+
+CPlcLD2TmpVar* CPlcLD2Assignment::FindTmpVar() const {
+  if (fromTmpVar.IsEmpty() || parent == nullptr || parent->objType != FBD_LD_NETWORK) return nullptr;
+  for (CPlcLD2Object* other : static_cast<const CPlcLD2Network*>(parent)->assignments) {
+    if (other == this || other == nullptr) continue;
+    for (CPlcLD2Object* output : static_cast<const CPlcLD2Assignment*>(other)->outputs)
+      if (output != nullptr && output->objType == LD2_TMPVAR && output->id == fromTmpVar)
+        return static_cast<CPlcLD2TmpVar*>(output);
+  }
+  return nullptr;
+}
+
+bool CPlcLD2Assignment::IsEmpty() const {
+  if (IsMainAssignment()) return input.IsEmpty() && outputs.IsEmpty();
+  if (!outputs.IsEmpty()) return false;
+  const CPlcLD2Object* root = input.GetHead();
+  return root == nullptr || root->objType == LD2_TMPVAR;
+}
+
+namespace {
+
+// AddOperand of AND and OR: a node of the node's own kind is dissolved into it.
+bool AddOperandTo(CPlcLD2Object& node, LD2ObjectList& operands, CPlcLD2Object* obj, int before) {
+  if (obj == nullptr) return false;
+  const int at = before < 0 ? operands.GetCount() : before;
+  if (obj->objType != node.objType) {
+    operands.InsertBefore(at, obj);
+    obj->parent = &node;
+    return true;
+  }
+  LD2ObjectList& inner = node.objType == LD2_AND ? static_cast<CPlcLD2And*>(obj)->operands
+                                                 : static_cast<CPlcLD2Or*>(obj)->operands;
+  int index = at;
+  for (CPlcLD2Object* operand : inner) {
+    if (operand == nullptr) continue;
+    operands.InsertBefore(index++, operand);
+    operand->parent = &node;
+  }
+  inner.RemoveAll();
+  delete obj;
+  return false;
+}
+
+}  // namespace
+
+bool CPlcLD2And::AddOperand(CPlcLD2Object* obj, int before) { return AddOperandTo(*this, operands, obj, before); }
+
+bool CPlcLD2Or::AddOperand(CPlcLD2Object* obj, int before) { return AddOperandTo(*this, operands, obj, before); }
+
+int CPlcLD2TmpVar::GetConnectedAssignments(std::vector<CPlcLD2Assignment*>* out) const {
+  if (parent == nullptr || parent->parent == nullptr || parent->parent->objType != FBD_LD_NETWORK) return 0;
+  int count = 0;
+  for (CPlcLD2Object* obj : static_cast<const CPlcLD2Network*>(parent->parent)->assignments) {
+    if (obj == nullptr || obj->objType != LD2_ASSIGNMENT) continue;
+    auto* assignment = static_cast<CPlcLD2Assignment*>(obj);
+    if (assignment->fromTmpVar.IsEmpty() || assignment->fromTmpVar != id) continue;
+    ++count;
+    if (out != nullptr) out->push_back(assignment);
+  }
+  return count;
 }

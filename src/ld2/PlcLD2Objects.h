@@ -54,6 +54,9 @@ class CPlcLD2Pin;
 class CPlcModuleSymbols;
 class CPlcModule;
 class CPlcErrors;
+class CPlcLD2Assignment;
+class CPlcLD2TmpVar;
+class CLD2LayoutHelper;
 
 // Type codes of the LD2 model beyond the FBD object kinds it shares.
 enum LD2ObjType : std::int32_t {
@@ -172,6 +175,9 @@ class CPlcLD2Object {
 
   // Fills the object from its element.
   virtual void XMLDeserialize(const CXMLElement& element) = 0;
+  // Places the object with its top-left cell at column x and row y of the
+  // editor's grid, its children first, and stores its geometry.
+  virtual void CalcPosAndSize(int x, int y, CLD2LayoutHelper* layout) = 0;
   // Appends the object's element to parent and returns it.
   virtual CXMLElement XMLSerialize(CXMLElement& parent) = 0;
   // Upper-cases the object's names (for builds that ignore letter case).
@@ -231,6 +237,19 @@ class CPlcLD2Network : public CPlcLD2Object {
   // text. Throws CPLCopenLD2Error or CXMLException when they cannot be converted.
   CString PLCopenXMLNetworkBuild(const CXMLElement& body, const CXMLElement& marker, CPlcModuleSymbols* symbols,
                                  CPlcModule* module, CPlcErrors* errors);
+  void CalcPosAndSize(int x, int y, CLD2LayoutHelper* layout) override;
+
+  // The next object id as decimal text; counts up.
+  CString GetNextID();
+  // Deletes a branch. True when the branch was deleted and its branch point
+  // is still used; false when nothing changed (a main assignment) or the
+  // branch point, which no branch names any more, was deleted as well.
+  bool DeleteBranchedAssignment(CPlcLD2Assignment* assignment);
+  // Puts the main assignment first and every branch directly after the
+  // assignment it continues from, depth first. Further main assignments
+  // follow in their old order, each with its branches; branches that no
+  // chain reaches come last in their old order. Nothing is dropped.
+  void ReorderAssignments();
 
   bool GetDisabled() const { return disabled; }
   void SetDisabled(bool on) { disabled = on; }
@@ -261,6 +280,15 @@ class CPlcLD2Assignment : public CPlcLD2Object {
   void GetChildrenRecursive(std::vector<CPlcLD2Object*>& out) override;
 
   bool IsMainAssignment() const { return fromTmpVar.IsEmpty(); }
+  void CalcPosAndSize(int x, int y, CLD2LayoutHelper* layout) override;
+
+  // Makes obj the input root; the previous root stays with the caller.
+  void SetInput(CPlcLD2Object* obj);
+  // Adds an output; branch points stay behind every other output.
+  void AddOutput(CPlcLD2Object* obj);
+  // The branch point this branch continues from, or null.
+  CPlcLD2TmpVar* FindTmpVar() const;
+  bool IsEmpty() const;
 
   LD2ObjectList input;  // at most one element: the root of the input tree
   LD2ObjectList outputs;
@@ -275,6 +303,7 @@ class CPlcLD2Contact : public CPlcLD2Object {
   ~CPlcLD2Contact() override;
 
   void XMLDeserialize(const CXMLElement& element) override;
+  void CalcPosAndSize(int x, int y, CLD2LayoutHelper* layout) override;
   CXMLElement XMLSerialize(CXMLElement& parent) override;
   void MakeUpper() override;
   void SetComment(const wchar_t* text) override;
@@ -294,6 +323,7 @@ class CPlcLD2Coil : public CPlcLD2Object {
   ~CPlcLD2Coil() override;
 
   void XMLDeserialize(const CXMLElement& element) override;
+  void CalcPosAndSize(int x, int y, CLD2LayoutHelper* layout) override;
   CXMLElement XMLSerialize(CXMLElement& parent) override;
   void MakeUpper() override;
   void SetComment(const wchar_t* text) override;
@@ -313,6 +343,11 @@ class CPlcLD2And : public CPlcLD2Object {
   ~CPlcLD2And() override;
 
   void XMLDeserialize(const CXMLElement& element) override;
+  void CalcPosAndSize(int x, int y, CLD2LayoutHelper* layout) override;
+  // Inserts obj before the operand at index `before` (appends for -1 or past
+  // the end). A node of the same kind gives its operands instead and is
+  // deleted: false then, since obj no longer exists.
+  bool AddOperand(CPlcLD2Object* obj, int before = -1);
   CXMLElement XMLSerialize(CXMLElement& parent) override;
   void MakeUpper() override { MakeUpperList(operands); }
   bool SearchChildRecursive(const CPlcLD2Object* obj) override { return SearchInList(operands, obj); }
@@ -330,6 +365,11 @@ class CPlcLD2Or : public CPlcLD2Object {
   ~CPlcLD2Or() override;
 
   void XMLDeserialize(const CXMLElement& element) override;
+  void CalcPosAndSize(int x, int y, CLD2LayoutHelper* layout) override;
+  // Inserts obj before the operand at index `before` (appends for -1 or past
+  // the end). A node of the same kind gives its operands instead and is
+  // deleted: false then, since obj no longer exists.
+  bool AddOperand(CPlcLD2Object* obj, int before = -1);
   CXMLElement XMLSerialize(CXMLElement& parent) override;
   void MakeUpper() override { MakeUpperList(operands); }
   bool SearchChildRecursive(const CPlcLD2Object* obj) override { return SearchInList(operands, obj); }
@@ -351,8 +391,13 @@ class CPlcLD2ExeObject : public CPlcLD2Object {
   void MakeUpper() override;
   bool SearchChildRecursive(const CPlcLD2Object* obj) override;
   void GetChildrenRecursive(std::vector<CPlcLD2Object*>& out) override;
+  void CalcPosAndSize(int x, int y, CLD2LayoutHelper* layout) override;
   // "funcBlock", "program", "method", "function" or "operator".
   virtual const wchar_t* GetXMLElemName() const = 0;
+  // Widens the box for what a block shows beside its title.
+  virtual void AdjustBlockWidth(CLD2LayoutHelper* layout) {}
+  // The pixel size of the called unit's icon; 0 and 0 for none.
+  virtual void GetBlockIconDimension(CLD2LayoutHelper* layout, int& iconWidth, int& iconHeight);
 
   // Enable pins: EN first among the inputs, ENO first among the outputs.
   bool HasEnablePins() const;
@@ -423,6 +468,8 @@ class CPlcLD2Block : public CPlcLD2ExeObject {
   void MakeUpper() override;
   void SetComment(const wchar_t* text) override;
   const wchar_t* GetXMLElemName() const override { return isProgram ? L"program" : L"funcBlock"; }
+  void AdjustBlockWidth(CLD2LayoutHelper* layout) override;
+  void GetBlockIconDimension(CLD2LayoutHelper* layout, int& iconWidth, int& iconHeight) override;
 
   CString instance;
   CString comment;
@@ -458,6 +505,7 @@ class CPlcLD2Function : public CPlcLD2ExeObject {
   ~CPlcLD2Function() override;
 
   const wchar_t* GetXMLElemName() const override { return L"function"; }
+  void GetBlockIconDimension(CLD2LayoutHelper* layout, int& iconWidth, int& iconHeight) override;
 
  protected:
   void CreateInOutPins(const CPlcObjList& inOuts) { MakeInOutPins(inOuts); }
@@ -473,6 +521,7 @@ class CPlcLD2Operator : public CPlcLD2ExeObject {
   ~CPlcLD2Operator() override;
 
   const wchar_t* GetXMLElemName() const override { return L"operator"; }
+  void GetBlockIconDimension(CLD2LayoutHelper* layout, int& iconWidth, int& iconHeight) override;
 };
 
 // One formal parameter of a box; `id` is the parameter's name ("$in" and
@@ -488,6 +537,7 @@ class CPlcLD2Pin : public CPlcLD2Object {
   ~CPlcLD2Pin() override;
 
   void XMLDeserialize(const CXMLElement& element) override;
+  void CalcPosAndSize(int x, int y, CLD2LayoutHelper* layout) override;
   CXMLElement XMLSerialize(CXMLElement& parent) override;
   void MakeUpper() override;
   bool SearchChildRecursive(const CPlcLD2Object* obj) override;
@@ -522,6 +572,7 @@ class CPlcLD2Const : public CPlcLD2Object {
   ~CPlcLD2Const() override;
 
   void XMLDeserialize(const CXMLElement& element) override;
+  void CalcPosAndSize(int x, int y, CLD2LayoutHelper* layout) override;
   CXMLElement XMLSerialize(CXMLElement& parent) override;
   // A string literal keeps its letters.
   void MakeUpper() override;
@@ -537,6 +588,7 @@ class CPlcLD2Variable : public CPlcLD2Object {
   ~CPlcLD2Variable() override;
 
   void XMLDeserialize(const CXMLElement& element) override;
+  void CalcPosAndSize(int x, int y, CLD2LayoutHelper* layout) override;
   CXMLElement XMLSerialize(CXMLElement& parent) override;
   void MakeUpper() override;
   void SetComment(const wchar_t* text) override;
@@ -554,6 +606,7 @@ class CPlcLD2Return : public CPlcLD2Object {
   ~CPlcLD2Return() override;
 
   void XMLDeserialize(const CXMLElement& element) override;
+  void CalcPosAndSize(int x, int y, CLD2LayoutHelper* layout) override;
   CXMLElement XMLSerialize(CXMLElement& parent) override;
 
   bool IsNegated() const { return neg; }
@@ -570,6 +623,7 @@ class CPlcLD2Jump : public CPlcLD2Object {
   ~CPlcLD2Jump() override;
 
   void XMLDeserialize(const CXMLElement& element) override;
+  void CalcPosAndSize(int x, int y, CLD2LayoutHelper* layout) override;
   CXMLElement XMLSerialize(CXMLElement& parent) override;
   void MakeUpper() override;
 
@@ -588,7 +642,12 @@ class CPlcLD2TmpVar : public CPlcLD2Object {
   ~CPlcLD2TmpVar() override;
 
   void XMLDeserialize(const CXMLElement& element) override;
+  void CalcPosAndSize(int x, int y, CLD2LayoutHelper* layout) override;
   CXMLElement XMLSerialize(CXMLElement& parent) override;
+
+  // The assignments of the tmpVar's network that continue from it, in
+  // network order (appended to out when given); 0 outside a network.
+  int GetConnectedAssignments(std::vector<CPlcLD2Assignment*>* out = nullptr) const;
 
   int direction = 2;  // 1 a branch point among outputs, 2 the start of a branched input
 };
@@ -601,6 +660,7 @@ class CPlcLD2Expression : public CPlcLD2Object {
   ~CPlcLD2Expression() override;
 
   void XMLDeserialize(const CXMLElement& element) override;
+  void CalcPosAndSize(int x, int y, CLD2LayoutHelper* layout) override;
   CXMLElement XMLSerialize(CXMLElement& parent) override;
   // The expression's text is ST and keeps its letters.
   void MakeUpper() override {}
@@ -632,6 +692,8 @@ class CPlcLD2Code {
   // be converted.
   bool PLCopenXMLDeserialize(const CXMLElement& body, CPlcModuleSymbols* symbols, CPlcModule* module,
                              CPlcErrors* errors);
+  // Numbers the networks 1, 2, 3 ... in list order.
+  void RenumerateNetworks();
 
   LD2ObjectList networks;
 };

@@ -133,6 +133,9 @@ bool CPPlcModule::CompileUnit(CPlcProgram* unit, CPlcModuleSymbols* symbols) {
     case TYSOURCE_IL:
       if (!TranslateIL(unit, symbols)) return false;
       break;
+    case TYSOURCE_LD2:
+      if (!TranslateLD2(unit, symbols)) return false;
+      break;
     case TYSOURCE_ST:
       if (!TranslateST(unit, symbols)) return false;
       break;
@@ -141,7 +144,6 @@ bool CPPlcModule::CompileUnit(CPlcProgram* unit, CPlcModuleSymbols* symbols) {
       if (!TranslateFBD(unit, symbols, language == TYSOURCE_LD)) return false;
       break;
     case TYSOURCE_SFC:
-    case TYSOURCE_LD2:
     case TYSOURCE_UNSET:
       // No translator of these languages is part of this build; the unit is
       // named with its language rather than passed over.

@@ -108,6 +108,7 @@ int RunImport(const std::string& path, const std::string& out, bool xml) {
   }
   for (const PLCERRREC& record : errors) PrintLine(CString(record.GetText()));
   if (!module) {
+    if (read) std::fprintf(stdout, "%s: nothing was imported\n", path.c_str());
     std::fflush(stdout);
     return 1;
   }

@@ -143,6 +143,13 @@ void CExternalSourceCode::Report(const CString& text) {
   if (m_pErrors) m_pErrors->AddGenericMsg(text.GetString(), nullptr);
 }
 
+void CExternalSourceCode::ReportNotImported(const BlockInfo& info) {
+  CString message = FormatText(IDS_CS_BLOCK_NOT_LOADED, m_strName.GetString(), info.line, info.keyword.GetString(),
+                               info.unitName.GetString());
+  if (info.unitName.IsEmpty()) message.Replace(L"  is not", L" is not");
+  Report(message);
+}
+
 // ---- tokenizer --------------------------------------------------------------
 
 bool CExternalSourceCode::Tokenize(const CString& text, CParser& tokens, bool skipComments) {
@@ -295,10 +302,7 @@ CPlcModule* CExternalSourceCode::Import(const wchar_t* text, const wchar_t* name
       kept.push_back(std::move(module));
     } else {
       ++m_nLeftOut;
-      CString message = FormatText(IDS_CS_BLOCK_NOT_LOADED, m_strName.GetString(), info.line,
-                                   info.keyword.GetString(), info.unitName.GetString());
-      if (info.unitName.IsEmpty()) message.Replace(L"  is not", L" is not");
-      Report(message);
+      ReportNotImported(info);
     }
   }
   handler->SetModule(previousTarget);
@@ -329,11 +333,15 @@ bool CExternalSourceCode::PreProcess(const CString& text, std::vector<CString>& 
   if (!IdentifyPLCBlocks(text)) return false;
   std::vector<BlockInfo> infos;
   for (int b = 0; b < static_cast<int>(m_blocks.size()); ++b) {
+    m_bConversionReported = false;
     if (CodeSysConvert(b, CSPHASE_BLOCK)) {
       output.push_back(m_blocks[static_cast<std::size_t>(b)]);
       infos.push_back(m_blockInfo[static_cast<std::size_t>(b)]);
     } else {
       ++m_nLeftOut;
+      // A block that cannot be converted (an unclosed string) is named too.
+      const BlockInfo& info = m_blockInfo[static_cast<std::size_t>(b)];
+      if (!m_bConversionReported) ReportNotImported(info);
     }
   }
   m_blockInfo = std::move(infos);
@@ -343,8 +351,10 @@ bool CExternalSourceCode::PreProcess(const CString& text, std::vector<CString>& 
 bool CExternalSourceCode::IdentifyPLCBlocks(const CString& text) {
   m_blocks.clear();
   m_blockInfo.clear();
+  // A string or comment that never closes ends the tokens there: the block
+  // it lies in lacks its closing keyword and is reported as such.
   CParser tokens;
-  if (!Tokenize(text, tokens, true)) return false;
+  Tokenize(text, tokens, true);
   const int count = tokens.GetTokenCount();
   int i = 0;
   bool strayReported = false;
@@ -720,7 +730,7 @@ bool CExternalSourceCode::CodeSysConvert(int blockIndex, CSParserPhase phase) {
         break;
       }
       if (code) {
-        ++m_nLeftOut;
+        m_bConversionReported = true;
         Report(FormatText(IDS_CS_UNKNOWN_LANGUAGE, m_strName.GetString(), unitLine, UnitKeyword(unitKind),
                           unitName.GetString()));
         ResetSubsitutions();

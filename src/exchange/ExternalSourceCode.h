@@ -108,7 +108,7 @@ class CExternalSourceCode {
 
   // A message of the import: into the handler's collection, when it has one.
   void Report(const CString& text);
-  CString Where(int line) const;
+  void ReportNotImported(const BlockInfo& info);
 
   std::vector<CString> m_blocks;
   std::vector<BlockInfo> m_blockInfo;
@@ -119,4 +119,5 @@ class CExternalSourceCode {
   CPlcErrors* m_pErrors = nullptr;
   CString m_strName;
   int m_nLeftOut = 0;
+  bool m_bConversionReported = false;
 };

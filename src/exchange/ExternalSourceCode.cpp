@@ -172,6 +172,13 @@ bool CExternalSourceCode::Tokenize(const CString& text, CParser& tokens, bool sk
     tokens.m_aPos.push_back(pos);
   };
   auto matchSeparator = [&](int at) -> int {
+    switch (s[at]) {
+      case L'@': case L'(': case L'*': case L'.': case L':': case L'/': case L')': case L'[': case L']':
+      case L'{': case L'}': case L';': case L',': case L'^':
+        break;
+      default:
+        return 0;
+    }
     for (const wchar_t* sep : kSeparators) {
       const int len = static_cast<int>(std::wcslen(sep));
       if (at + len <= n && std::wcsncmp(s + at, sep, static_cast<std::size_t>(len)) == 0) return len;

@@ -476,6 +476,7 @@ bool CExternalSourceCode::CodeSysConvert(int blockIndex, CSParserPhase phase) {
   int bodyStart = -1;
   int unitEnd = -1;
   int sectionStart = -1;
+  int typeDeclStart = -1;
   int declCount = 0;
   int trailingStart = -1;
   int initStart = -1;
@@ -526,6 +527,7 @@ bool CExternalSourceCode::CodeSysConvert(int blockIndex, CSParserPhase phase) {
           state = CSPHASE_BODY;
         } else if (t == L"TYPE") {
           state = CSPHASE_TYPE;
+          typeDeclStart = -1;
         } else {
           AddToSubsitutions(nullptr, i, -1);
         }
@@ -543,7 +545,12 @@ bool CExternalSourceCode::CodeSysConvert(int blockIndex, CSParserPhase phase) {
         }
         if (!inComment && inStruct && t == L"END_STRUCT") {
           state = returnState;
-          if (declCount == 0) AddToSubsitutions(nullptr, sectionStart, i);
+          // An empty structure goes with its type's name and its ";": a name
+          // without type would not load.
+          if (declCount == 0) {
+            const int first = typeDeclStart >= 0 ? typeDeclStart : sectionStart;
+            AddToSubsitutions(nullptr, first, token(i + 1) == L";" ? i + 1 : i);
+          }
           break;
         }
         if (!inComment && IsStringTypeToken(t) && token(i + 1) == L"(" && token(i + 3) == L")") {
@@ -599,6 +606,12 @@ bool CExternalSourceCode::CodeSysConvert(int blockIndex, CSParserPhase phase) {
         break;
       }
       case CSPHASE_TYPE: {
+        if (!inComment) {
+          if (t == L";")
+            typeDeclStart = -1;
+          else if (typeDeclStart < 0 && t != L"END_TYPE" && t != L"STRUCT" && t != L"*)")
+            typeDeclStart = i;
+        }
         if (!inComment && t == L"END_TYPE") {
           state = returnState;
         } else if (!inComment && t == L"STRUCT") {

@@ -19,6 +19,7 @@
 #include "exchange/PlcSource.h"
 #include "parse/PPlcModule.h"
 #include "platform/CodeParser.h"
+#include "types/PlcStruct.h"
 
 namespace {
 
@@ -217,6 +218,24 @@ TEST(ExternalSourceCode, TypesWithEmptyStructuresAndDescriptions) {
   EXPECT_NE(text.find("first 'half'"), std::string::npos) << text;
   EXPECT_NE(text.find("b : STRING[ 80 ];"), std::string::npos) << text;
   EXPECT_NE(run.module->AccessEnumsList().FindByName(L"Color"), nullptr);
+}
+
+TEST(ExternalSourceCode, KeywordsInCommentsChangeNothingAndEmptyStructuresGo) {
+  Imported run(
+      L"TYPE Gone : STRUCT END_STRUCT; Kept : STRUCT x : INT; (* see END_STRUCT *) END_STRUCT; END_TYPE\n"
+      L"FUNCTION_BLOCK Il\nVAR_INPUT\n\ta : BOOL; (* see END_VAR *)\n\tb : BOOL;\nEND_VAR\n"
+      L"VAR_OUTPUT\n\tq : BOOL;\nEND_VAR\n(* IEC_LANGUAGE: IL *)\nLD a\nAND b\nST q\nEND_FUNCTION_BLOCK\n");
+  ASSERT_NE(run.module, nullptr) << run.AllMessages();
+  EXPECT_EQ(run.leftOut, 0) << run.AllMessages();
+  EXPECT_EQ(run.module->AccessStructsList().FindByName(L"Gone"), nullptr);
+  auto* kept = run.Find<CPlcStruct>(run.module->AccessStructsList(), L"Kept");
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(kept->GetElementsList().GetCount(), 1);
+  auto* il = run.Find<CPlcFunctionBlock>(run.module->AccessFunctionBlocksList(), L"Il");
+  ASSERT_NE(il, nullptr);
+  EXPECT_EQ(il->GetSrcType(), TYSOURCE_IL);
+  EXPECT_EQ(il->GetInputVars().GetCount(), 2);
+  EXPECT_NE(CStringToStdString(il->GetSourceCode()).find("AND b"), std::string::npos);
 }
 
 TEST(ExternalSourceCode, MessagesNameTheExportAndItsLines) {

@@ -126,5 +126,6 @@ int RunImport(const std::string& path, const std::string& out, bool xml) {
   const bool written = WriteFile(out, bytes);
   std::fflush(stdout);
   if (!written) return 1;
-  return leftOut == 0 ? 0 : 1;
+  // A block that loaded with errors may lack objects too.
+  return leftOut == 0 && errors.NumErrors() == 0 ? 0 : 1;
 }

@@ -303,7 +303,6 @@ CPlcModule* CExternalSourceCode::Import(const wchar_t* text, const wchar_t* name
         if (record->srcRef.GetSourceName().IsEmpty()) record->srcRef.SetSourceName(m_strName.GetString());
       }
       callerErrors->AddErrors(scratchErrors.get());
-      if (loaded && scratchErrors->NumErrors() != 0) loaded = false;
     }
     if (loaded) {
       kept.push_back(std::move(module));

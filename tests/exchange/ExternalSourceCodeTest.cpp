@@ -153,6 +153,7 @@ TEST(ExternalSourceCode, ImportedUnitsAndTheirRewrittenDeclarations) {
       L"END_FUNCTIONBLOCK\n"
       L"PROGRAM Main\n(* the \"main\" program *)\nVAR_INPUT\n\tv : INT := 2;\nEND_VAR\nVAR RETAIN\n\tr : INT;\nEND_VAR\n"
       L"v := v + 1;\nEND_PROGRAM\n"
+      L"FUNCTION Ptr : POINTER TO INT\nVAR_INPUT\n\ta : INT;\nEND_VAR\nPtr := ADR(a);\nEND_FUNCTION\n"
       L"FUNCTION NoResult\nVAR_INPUT\n\ta : INT;\nEND_VAR\nNoResult := a > 0;\nEND_FUNCTION\n"
       L"VAR_GLOBAL\n\tg AT %IX0.0 : BOOL;\n\t{G:\"Inputs\"}\n\th : BOOL;\nEND_VAR\n");
   ASSERT_NE(run.module, nullptr) << run.AllMessages();
@@ -186,6 +187,11 @@ TEST(ExternalSourceCode, ImportedUnitsAndTheirRewrittenDeclarations) {
   const std::string mainText = ProgramText(main);
   EXPECT_NE(mainText.find("v : INT := 2;"), std::string::npos) << mainText;
   EXPECT_EQ(mainText.find("RETAIN"), std::string::npos) << mainText;
+
+  auto* ptr = run.Find<CPlcFunction>(run.module->AccessFunctionsList(), L"Ptr");
+  ASSERT_NE(ptr, nullptr);
+  EXPECT_NE(FunctionText(ptr).find("FUNCTION Ptr: @INT"), std::string::npos) << FunctionText(ptr);
+  EXPECT_EQ(ptr->GetSrcType(), TYSOURCE_ST);
 
   auto* noResult = run.Find<CPlcFunction>(run.module->AccessFunctionsList(), L"NoResult");
   ASSERT_NE(noResult, nullptr);

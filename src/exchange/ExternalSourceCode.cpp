@@ -160,7 +160,6 @@ bool CExternalSourceCode::Tokenize(const CString& text, CParser& tokens, bool sk
   int line = 0;
   int lineStart = 0;
   int depth = 0;
-  int commentLine = 0;
   int i = 0;
   auto push = [&](int start, int end, int startLine, int startCol) {
     tokens.m_aTokens.emplace_back(s + start, end - start);
@@ -202,7 +201,6 @@ bool CExternalSourceCode::Tokenize(const CString& text, CParser& tokens, bool sk
       const bool open = sep == 2 && s[i] == L'(' && s[i + 1] == L'*';
       const bool close = sep == 2 && s[i] == L'*' && s[i + 1] == L')';
       if (open) {
-        if (depth == 0) commentLine = line;
         ++depth;
       } else if (close && depth > 0) {
         --depth;
@@ -252,7 +250,6 @@ bool CExternalSourceCode::Tokenize(const CString& text, CParser& tokens, bool sk
     }
     if (!skipComments || depth == 0) push(start, i, startLine, startCol);
   }
-  (void)commentLine;
   return !(skipComments && depth > 0);
 }
 

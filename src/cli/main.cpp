@@ -9,6 +9,7 @@
 #include "cli/BuildCommand.h"
 #include "cli/CompareCommand.h"
 #include "cli/SaveCommand.h"
+#include "cli/ImportCommand.h"
 #include "core/RKPlcCmpApp.h"
 #include "platform/XMLDocument.h"
 #include "platform/CString.h"
@@ -32,6 +33,8 @@ const char* kUsage =
     "          the first against the second (exit 0 when equal, 1 when they differ)\n"
     "  save    FILE OUT [--lib]: read a module file and write its objects to OUT as a native\n"
     "          project document (--lib: a library document), UTF-8\n"
+    "  import  FILE OUT [--xml]: import a CODESYS text export (.EXP) and write the imported\n"
+    "          module to OUT as module text (--xml: a native project document), UTF-8\n"
     "\n"
     "The IEC standard functions and function blocks (ABS, LIMIT, SEL, CONCAT,\n"
     "INT_TO_REAL, TON, CTU, ...) are bundled; check and build load them first, --no-stdlib\n"
@@ -129,6 +132,22 @@ int Dispatch(int argc, char** argv) {
     }
     if (files.size() != 2) return Usage("save takes a module file and an output file");
     return RunSave(files[0], files[1], library);
+  }
+  if (first == "import") {
+    std::vector<std::string> files;
+    bool xml = false;
+    for (int i = 2; i < argc; ++i) {
+      const std::string arg = argv[i];
+      if (arg == "--xml") {
+        xml = true;
+      } else if (!arg.empty() && arg[0] == '-') {
+        return Usage(("unknown option '" + arg + "'").c_str());
+      } else {
+        files.push_back(arg);
+      }
+    }
+    if (files.size() != 2) return Usage("import takes an export file and an output file");
+    return RunImport(files[0], files[1], xml);
   }
   if (!first.empty() && first[0] == '-') return Usage(("unknown option '" + first + "'").c_str());
   return Usage(("unknown command '" + first + "'").c_str());

@@ -26,6 +26,23 @@
 
 namespace {
 
+// The modules of a build are not taken apart when the command ends: the
+// process ends right after it, and deleting the hundreds of thousands of
+// objects of a large module one by one costs about a tenth of the whole
+// build. They stay reachable from here, so leak checkers do not count them
+// as lost; a further build in the same process frees the ones before.
+struct KeptModules {
+  CPlcModule* build = nullptr;
+  CPlcModule* standard = nullptr;
+};
+KeptModules g_kept;
+
+void ReleaseKeptModules() {
+  delete g_kept.standard;  // the library goes first, as it did when both were locals
+  delete g_kept.build;
+  g_kept = {};
+}
+
 struct BuildOptions {
   std::string path;
   bool il = false;
@@ -104,7 +121,9 @@ int RunBuild(int argc, char** argv) {
   }
   if (options.path.empty()) return Usage("missing module file");
 
-  CPlcModule module(L"build", PLCMODULE_STANDARD);
+  ReleaseKeptModules();
+  g_kept.build = new CPlcModule(L"build", PLCMODULE_STANDARD);
+  CPlcModule& module = *g_kept.build;
   CPlcResource resource;
   CMsgParser sink;
   CPlcErrors errors;
@@ -123,6 +142,7 @@ int RunBuild(int argc, char** argv) {
     loaded = reader.PreProcessPlc(widePath.GetString());
   }
   if (loaded && standard) MergeStandardLibrary(module, *standard);
+  g_kept.standard = standard.release();
 
   bool built = false;
   bool allCompiled = true;

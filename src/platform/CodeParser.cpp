@@ -190,8 +190,15 @@ void CCodeParser::Examine(int index) {
 bool CCodeParser::SameText(const CString& token, const wchar_t* text, bool noCase) const {
   if (!text) return false;
   const std::wstring& t = token.str();
-  if (!noCase) return t == text;
   std::size_t i = 0;
+  if (!noCase) {
+    // Character by character: most rows differ from the token in the first
+    // character, and the row's length need not be measured for that.
+    for (; i < t.size(); ++i) {
+      if (text[i] == 0 || text[i] != t[i]) return false;
+    }
+    return text[i] == 0;
+  }
   for (; i < t.size(); ++i) {
     if (text[i] == 0 || AsciiToUpper(t[i]) != AsciiToUpper(text[i])) return false;
   }

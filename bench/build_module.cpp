@@ -21,13 +21,13 @@
 // The first round's "after" was taken before other changes reached main; at
 // the start of the second round main measured 5.70 G (build) and 0.98 G (check).
 //                                        before      round 1     round 2
-//   instructions, whole plcc build       8.82 G      5.61 G      4.86 G
-//     CPlcModulePreprocessor::Execute    7.22 G      4.23 G      3.99 G
-//     of which the IL line parse         6.09 G      3.63 G      3.39 G
+//   instructions, whole plcc build       8.82 G      5.61 G      4.83 G
+//     CPlcModulePreprocessor::Execute    7.22 G      4.23 G      3.98 G
+//     of which the IL line parse         6.09 G      3.63 G      3.38 G
 //     macro process made per unit        0.40 G      0.006 G     0.006 G
-//     reading the module text            0.89 G      0.80 G      0.81 G
+//     reading the module text            0.89 G      0.80 G      0.79 G
 //     destroying the module              0.64 G      0.51 G      0 (*)
-//   instructions, plcc check             0.99 G      0.89 G      0.90 G
+//   instructions, plcc check             0.99 G      0.89 G      0.88 G
 //   peak resident memory, plcc build     537 MB      399 MB      400 MB
 //   peak resident memory, plcc check     125 MB      118 MB      118 MB
 //   sizeof(CPlcInstr), sizeof(CPlcOprRef) 584, 576  376, 368    376, 368

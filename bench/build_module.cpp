@@ -17,7 +17,7 @@
 // Measured on the 2,000-block module (2.2 MB, 236,000 lines), release build.
 // plcc reads its bundled standard library first; the figures are taken with
 // --no-stdlib, so that they compare with the earlier ones (with the library:
-// 5.79 G before the third column's changes, 4.95 G after, and about 5 MB more).
+// 5.79 G before the third column's changes, 4.91 G after, and about 5 MB more).
 // The first round's "after" was taken before other changes reached main; at
 // the start of the second round main measured 5.70 G (build) and 0.98 G (check).
 //                                        before      round 1     round 2

@@ -42,11 +42,12 @@ void CPlcIdent::Encode() {
   std::size_t i = 0;
   while (i < name.size() && !(name[i] >= L'a' && name[i] <= L'z')) ++i;
   if (i == name.size()) return;  // nothing to fold: the key is the name itself
-  std::wstring key = name;
+  // Folded in the key's own buffer, so that a reused identifier keeps its capacity.
+  std::wstring& key = m_strEncoded.str();
+  key.assign(name);
   for (; i < key.size(); ++i) {
     if (key[i] >= L'a' && key[i] <= L'z') key[i] = static_cast<wchar_t>(key[i] - 32);
   }
-  m_strEncoded = CString(std::move(key));
 }
 
 bool CPlcIdent::HasUnicodeChars(const CString& text) {

@@ -264,9 +264,14 @@ void CPPlcCode::EnableSeparators(bool on) const {
   if (CCodeParser* engine = GetCodeParser()) engine->EnableSeparators(on);
 }
 
+void CPPlcCode::NameObject(CPlcObject& object, const wchar_t* text) const {
+  m_nameScratch.Set(text);
+  object.SetName(m_nameScratch);
+}
+
 CPlcOprRef* CPPlcCode::MakeVarRef(const wchar_t* text) const {
   CPlcOprRef* ref = new CPlcOprRef();
-  ref->SetName(text);
+  NameObject(*ref, text);
   PlaceCurrentPosition(ref->AccessSourceRef());
   return ref;
 }
@@ -661,7 +666,7 @@ bool CPPlcCode::ResolveOperator() {
     if (!found) found = CPlcOperator::GetOperator(code);
     if (!found) return false;
   }
-  m_pCurInstr->SetName(word.GetString());
+  NameObject(*m_pCurInstr, word.GetString());
   m_pCurInstr->SetOperator(found);
   m_pCurInstr->SetCond(cond);
   m_pCurInstr->SetNeg(neg);

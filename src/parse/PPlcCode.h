@@ -128,6 +128,9 @@ class CPPlcCode : public CStateParser {
   // A literal becomes a constant of the unit (once per text) and an operand.
   ConstResult MakeConstant(const wchar_t* text, bool integerOnly, CPlcOprRef** operand);
   CPlcOprRef* MakeVarRef(const wchar_t* text) const;
+  // Names an object as SetName(text) does, through one identifier kept for
+  // the purpose, so that no temporary identifier is made and freed per name.
+  void NameObject(CPlcObject& object, const wchar_t* text) const;
   CSourceRef CurrentPosition() const;
   // The same written into a reference that exists already (no temporary).
   void PlaceCurrentPosition(CSourceRef& position) const;
@@ -158,6 +161,7 @@ class CPPlcCode : public CStateParser {
   CPPlcPragma m_pragma;
   bool m_bOperatorDefer = false;
   CString m_strOperator;
+  mutable CPlcIdent m_nameScratch;  // see NameObject
   CSourceRef m_operatorPos;
   std::vector<CString> m_operatorIndexes;
   int m_nOperatorIndexCount = 0;

@@ -15,6 +15,23 @@
 
 namespace {
 
+// Whether the identifier key of word (what CPlcIdent makes of it under the
+// case switch) is the given upper-case keyword, without making the key.
+bool KeyIs(const CString& word, const wchar_t* keyword) {
+  const std::wstring& w = word.str();
+  const bool fold = !CPlcIdent::GetCaseSensitivity();
+  std::size_t i = 0;
+  for (; keyword[i] != 0; ++i) {
+    if (i >= w.size()) return false;
+    wchar_t c = w[i];
+    if (fold && c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - 32);
+    if (c != keyword[i]) return false;
+  }
+  return i == w.size();
+}
+
+bool StartsWith(const CString& text, const wchar_t* prefix) { return text.str().starts_with(prefix); }
+
 constexpr double kRealMax = 3.4028234663852886e38;
 constexpr long long kNsPerSecond = 1000000000LL;
 
@@ -319,21 +336,20 @@ int CPPlcConst::GetConst(const wchar_t* text, CPLCNumericValue& value, CString& 
 
   bool isReal = false;
   bool isNegative = false;
-  const CPlcIdent word(work);
-  if (word == L"TRUE") {
+  if (KeyIs(work, L"TRUE")) {
     type = TYVAR_BOOL;
     value = static_cast<__int64>(1);
-  } else if (word == L"FALSE") {
+  } else if (KeyIs(work, L"FALSE")) {
     type = TYVAR_BOOL;
     value = static_cast<__int64>(0);
-  } else if (word == L"NULL") {
+  } else if (KeyIs(work, L"NULL")) {
     type = TYVAR_REFERENCE;
     value = static_cast<__int64>(0);
-  } else if (work.Left(2) == L"2#") {
+  } else if (StartsWith(work, L"2#")) {
     if (!ConvertNumericText(work.Mid(2), prefix, 2, value)) return CONST_ERR_BASE2;
-  } else if (work.Left(2) == L"8#") {
+  } else if (StartsWith(work, L"8#")) {
     if (!ConvertNumericText(work.Mid(2), prefix, 8, value)) return CONST_ERR_BASE8;
-  } else if (work.Left(3) == L"16#") {
+  } else if (StartsWith(work, L"16#")) {
     if (!ConvertNumericText(work.Mid(3), prefix, 16, value)) return CONST_ERR_BASE16;
   } else if (prefix == TYVAR_TIME || prefix == TYVAR_LTIME) {
     type = prefix;

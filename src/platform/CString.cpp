@@ -63,7 +63,9 @@ std::string WideToUtf8(const wchar_t* text, std::size_t length) {
 std::wstring Utf8ToWide(const char* text, std::size_t length) {
   std::wstring out;
   if (!text) return out;
-  out.reserve(length);
+  // Every byte gives at most one character: written by index, cut to size at the end.
+  out.resize(length);
+  std::size_t o = 0;
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
   std::size_t i = 0;
   while (i < length) {
@@ -74,7 +76,7 @@ std::wstring Utf8ToWide(const char* text, std::size_t length) {
     else if ((b & 0xE0) == 0xC0) { c = b & 0x1F; extra = 1; }
     else if ((b & 0xF0) == 0xE0) { c = b & 0x0F; extra = 2; }
     else if ((b & 0xF8) == 0xF0) { c = b & 0x07; extra = 3; }
-    else { out += L'\xFFFD'; ++i; continue; }
+    else { out[o++] = L'\xFFFD'; ++i; continue; }
     bool ok = true;
     for (int k = 1; k <= extra; ++k) {
       if (i + k >= length || (p[i + k] & 0xC0) != 0x80) { ok = false; break; }
@@ -83,10 +85,11 @@ std::wstring Utf8ToWide(const char* text, std::size_t length) {
     // overlong forms, surrogates and values beyond U+10FFFF are not characters
     static const std::uint32_t kMin[] = {0, 0x80, 0x800, 0x10000};
     if (ok && (c < kMin[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))) ok = false;
-    if (!ok) { out += L'\xFFFD'; ++i; continue; }
-    out += static_cast<wchar_t>(c);
+    if (!ok) { out[o++] = L'\xFFFD'; ++i; continue; }
+    out[o++] = static_cast<wchar_t>(c);
     i += extra + 1;
   }
+  out.resize(o);
   return out;
 }
 

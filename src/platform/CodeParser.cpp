@@ -101,7 +101,23 @@ void CCodeParser::AddSeparatorWord(const wchar_t* word) {
   if (word && *word) m_sepWords.emplace_back(word);
 }
 
+namespace {
+
+// The signature of a word for the keyword filter: its length and its first
+// and last characters, folded, hashed into the filter's bits.
+constexpr std::size_t kKeySignatureBits = 1u << 14;
+
+std::size_t KeySignature(const std::wstring& word) {
+  const std::size_t n = word.size();
+  const std::size_t first = n != 0 ? static_cast<std::uint32_t>(AsciiToUpper(word[0])) : 0;
+  const std::size_t last = n != 0 ? static_cast<std::uint32_t>(AsciiToUpper(word[n - 1])) : 0;
+  return ((n * 131u + first) * 131u + last) & (kKeySignatureBits - 1);
+}
+
+}  // namespace
+
 void CCodeParser::ClassifyTokens() {
+  static_assert(kKeySigBits == kKeySignatureBits, "the keyword filter has one bit per signature");
   m_tokFlags.assign(static_cast<std::size_t>(m_nTokens), 0);
   // The keys of the keyword list, made again only when the list or the case
   // setting changed since the last parse.
@@ -118,7 +134,10 @@ void CCodeParser::ClassifyTokens() {
     m_keyLengths = 0;
     m_keyFirst.fill(false);
     m_bKeyFirstWide = false;
+    m_keySigs.fill(0);
     for (const std::wstring& k : m_keySet) {
+      const std::size_t sig = KeySignature(k);
+      m_keySigs[sig / 64] |= std::uint64_t{1} << (sig % 64);
       m_keyLengths |= k.size() < 64 ? (std::uint64_t{1} << k.size()) : (std::uint64_t{1} << 63);
       const wchar_t first = k.empty() ? 0 : AsciiToUpper(k[0]);
       if (static_cast<unsigned>(first) < m_keyFirst.size()) m_keyFirst[first] = true;
@@ -142,7 +161,11 @@ void CCodeParser::ClassifyTokens() {
         ((m_keyLengths & (tok.size() < 64 ? (std::uint64_t{1} << tok.size()) : (std::uint64_t{1} << 63))) != 0 &&
          (static_cast<unsigned>(AsciiToUpper(tok[0])) < m_keyFirst.size() ? m_keyFirst[AsciiToUpper(tok[0])]
                                                                            : m_bKeyFirstWide));
-    if (!keys.empty() && tok.size() <= m_nMaxKeywordLen && candidate) {
+    const bool signature = tok.empty() || [&] {
+      const std::size_t sig = KeySignature(tok);
+      return (m_keySigs[sig / 64] >> (sig % 64)) & 1u;
+    }();
+    if (!keys.empty() && tok.size() <= m_nMaxKeywordLen && candidate && signature) {
       if (m_bCaseSensitive) {
         if (keys.count(tok)) flags |= TF_KEYWORD;
       } else {
@@ -190,8 +213,15 @@ void CCodeParser::Examine(int index) {
 bool CCodeParser::SameText(const CString& token, const wchar_t* text, bool noCase) const {
   if (!text) return false;
   const std::wstring& t = token.str();
-  if (!noCase) return t == text;
   std::size_t i = 0;
+  if (!noCase) {
+    // Character by character: most rows differ from the token in the first
+    // character, and the row's length need not be measured for that.
+    for (; i < t.size(); ++i) {
+      if (text[i] == 0 || text[i] != t[i]) return false;
+    }
+    return text[i] == 0;
+  }
   for (; i < t.size(); ++i) {
     if (text[i] == 0 || AsciiToUpper(t[i]) != AsciiToUpper(text[i])) return false;
   }

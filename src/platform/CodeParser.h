@@ -327,6 +327,10 @@ class CCodeParser {
   std::uint64_t m_keyLengths = 0;
   std::array<bool, 128> m_keyFirst{};
   bool m_bKeyFirstWide = false;
+  // One bit per signature (length, first and last character, folded) that
+  // some keyword has; a token whose bit is clear is no keyword.
+  static constexpr std::size_t kKeySigBits = 1u << 14;
+  std::array<std::uint64_t, kKeySigBits / 64> m_keySigs{};
   bool m_bKeyFilterValid = false;
 
   // Per parse.

@@ -203,7 +203,16 @@ bool CFileManager::ReadFullFile(const wchar_t* path, CString& text) {
   if (std::filesystem::is_directory(narrowPath, ec)) return false;  // opens, but is no file
   std::ifstream in(narrowPath, std::ios::binary);
   if (!in) return false;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Read in blocks: a character-by-character stream iterator costs more than the decoding.
+  std::string bytes;
+  constexpr std::size_t kBlock = 1 << 16;
+  for (;;) {
+    const std::size_t used = bytes.size();
+    bytes.resize(used + kBlock);
+    in.read(bytes.data() + used, static_cast<std::streamsize>(kBlock));
+    bytes.resize(used + static_cast<std::size_t>(in.gcount()));
+    if (!in) break;
+  }
   if (in.bad()) return false;
   text = DecodeFileText(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
   return true;

@@ -459,3 +459,55 @@ TEST(PlccBuild, MessagesNameTheUsersLinesWithOrWithoutTheLibrary) {
       << built.out;
   EXPECT_EQ(Build("'" + failing.path + "' --all --no-stdlib").out, built.out);
 }
+
+// An ST program calling standard functions (formal and positional) and
+// standard blocks resolves them through the bundled library.
+namespace {
+
+const char* const kSTWithStandardCalls =
+    "PROGRAM Main { CODE:ST }\n"
+    "VAR\n  x : INT;\n  r : REAL;\n  s : STRING;\n  t1 : TON;\n  e1 : R_TRIG;\n  c1 : CTU;\n  go : BOOL;\nEND_VAR\n"
+    "x := ABS(x);\n"
+    "x := LIMIT(MN := 0, IN := x, MX := 10);\n"
+    "x := SEL(go, x, 5);\n"
+    "x := MAX(x, 3, 7);\n"
+    "s := CONCAT('a', 'b');\n"
+    "r := INT_TO_REAL(x);\n"
+    "x := TO_INT(r);\n"
+    "t1(IN := go, PT := T#1s);\n"
+    "e1(CLK := go);\n"
+    "c1(CU := e1.Q, R := FALSE, PV := 10);\n"
+    "END_PROGRAM\n"
+    "PROGRAM Main WITH Fast;\n";
+
+}  // namespace
+
+TEST(PlccBuild, STCallsOfStandardFunctionsAndBlocks) {
+  TempModule file(kSTWithStandardCalls);
+  const BuildRun run = Build("'" + file.path + "' --order --il");
+  EXPECT_EQ(run.code, 0) << run.out;
+  EXPECT_EQ(run.out.find("compiled 1 unit\nbuild order:\n  PROGRAM Main\nallocation order:\n"
+                         "  FUNCTION BLOCK CTU\n  FUNCTION BLOCK R_TRIG\n  FUNCTION BLOCK TON\n"),
+            0u)
+      << run.out;
+  const std::string il = Section(run.out, "---- PROGRAM Main ----");
+  for (const char* line : {"\tABS\t", "\tLIMIT\t\t0, 10\t", "\tSEL\t\tx, 5\t", "\tMAX\t\t3, 7\t", "\tCONCAT\t\t'b'\t",
+                           "\tINT_TO_REAL\t", "\tTO_INT\t", "\tCAL\t\tt1\t", "\tCAL\t\te1\t", "\tCAL\t\tc1\t",
+                           "\tMOVE\t\tFALSE,c1.R\t"})
+    EXPECT_NE(il.find(line), std::string::npos) << line << "\n" << run.out;
+
+  // Without the library the first called function is unknown.
+  const BuildRun bare = Build("'" + file.path + "' --no-stdlib");
+  EXPECT_EQ(bare.code, 1) << bare.out;
+  EXPECT_NE(bare.out.find("error S1305:  ABS => "), std::string::npos) << bare.out;
+
+  // A block call first: its type is no block without the library.
+  std::string blockFirst = kSTWithStandardCalls;
+  const std::size_t from = blockFirst.find("x := ABS(x);\n");
+  const std::size_t to = blockFirst.find("t1(IN");
+  blockFirst.erase(from, to - from);
+  TempModule second(blockFirst);
+  const BuildRun blocks = Build("'" + second.path + "' --no-stdlib");
+  EXPECT_EQ(blocks.code, 1) << blocks.out;
+  EXPECT_NE(blocks.out.find("error S1325:  TON => "), std::string::npos) << blocks.out;
+}

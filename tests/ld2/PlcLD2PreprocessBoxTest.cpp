@@ -295,6 +295,14 @@ TEST(LD2TranslateBox, Expressions) {
     EXPECT_EQ(u.il.Find(L"RET"), -1);
     EXPECT_EQ(u.Generated(L"$EXPR2$9"), nullptr);
   }
+  // An expression compiles through the ST translator into its generated
+  // variable, which the box then reads; a ";" inside a string is no statement end.
+  for (const std::wstring text : {L"A + B", L"'a;b' = S"}) {
+    BoxTranslation u;
+    EXPECT_TRUE(u.Run(box(text))) << u.il.str();
+    EXPECT_NE(u.Generated(L"$EXPR2$9"), nullptr) << u.il.str();
+    EXPECT_NE(u.il.Find(L"$EXPR2$9"), -1) << u.il.str();
+  }
 }
 
 }  // namespace

@@ -106,7 +106,13 @@ const char* const kBoxesIL =
     "\n"
     " \n"
     "\t(* Network 3 *)\n"
-    "\tLD\t\tA {R:3$3}\n"
+    "\n"
+    "\t(* $EXPR3$3 := a * 2 *)\n"
+    "\tLD\t\ta\t{R:3$3}\n"
+    "\tMUL\t\t2\t{R:3$3}\n"
+    "\tST\t\t$EXPR3$3\t{R:3$3}\n"
+    "\n"
+    "\tLD\t\t$EXPR3$3 {R:3$3}\n"
     "\tADD\t\tB {R:3$4}\n"
     "\tST\t\tY {R:3$5}\n"
     "\tLD\t\tTRUE {R:3$2}\n"
@@ -128,7 +134,7 @@ const char* const kBoxesIL =
     "\tST\t\tDONE {R:5$6}\n"
     "\n";
 
-// A program calling an IL function block and an IL function, with ADD, GT and MOVE boxes.
+// A program calling an IL function block and an IL function, with ADD (fed by an expression box), GT and MOVE boxes.
 TEST(PlccBuildLD2, BoxProgramBuildsIntoIL) {
   const BuildRun run = Build("'" + ModulePath() + "' --il --no-stdlib");
   ASSERT_EQ(run.code, 0) << run.out;

@@ -333,8 +333,10 @@ void CString::Truncate(int length) {
 // ---------------------------------------------------------------------------
 // Comparison
 
+// -1, 0 or 1 whatever the C library's wcscmp returns, like CompareNoCase.
 int CString::Compare(const wchar_t* other) const {
-  return std::wcscmp(s_.c_str(), other ? other : L"");
+  const int order = std::wcscmp(s_.c_str(), other ? other : L"");
+  return order < 0 ? -1 : (order > 0 ? 1 : 0);
 }
 
 int CString::CompareNoCase(const wchar_t* other) const {

@@ -19,12 +19,6 @@ void CreateXMLAttributeNode(const wchar_t* name, const wchar_t* namespaceURI, co
   target.setAttributeNode(attribute);
 }
 
-bool IsTrueText(const wchar_t* text) {
-  if (!text || !*text) return false;
-  CString t(text);
-  return t.CompareNoCase(L"true") == 0 || t.CompareNoCase(L"yes") == 0 || t.CompareNoCase(L"1") == 0;
-}
-
 CString PLCopenElementaryTypeElement(const CString& typeName) {
   // The elementary types and generic types of the TC6 2.01 schema.
   static const wchar_t* const kSchemaTypes[] = {

@@ -2,6 +2,7 @@
 // Small routines shared by every PLCopen XML reader and writer: the
 // namespace-aware node factories and the rule by which a text counts as true.
 
+#include "platform/Support.h"  // IsTrueText
 #include "platform/XMLDocument.h"
 
 // The PLCopen TC6 XML namespaces (version 2.01 is written, 2.00 and 2.01 are read)
@@ -43,5 +44,3 @@ CXMLElement CreateXMLElementNode(const wchar_t* name, CXMLDocument& document, co
 void CreateXMLAttributeNode(const wchar_t* name, const wchar_t* namespaceURI, const CXMLElement& element,
                             const wchar_t* value);
 
-// True when the text is not null and equals "true", "yes" or "1", ignoring case.
-bool IsTrueText(const wchar_t* text);

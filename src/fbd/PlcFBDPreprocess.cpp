@@ -7,6 +7,7 @@
 #include "build/PlcIfDefParser.h"
 #include "build/PlcNativeFunctions.h"
 #include "build/PlcSTPreprocess.h"
+#include "build/PlcUtils.h"
 #include "core/PlcErrors.h"
 #include "core/PlcFunction.h"
 #include "core/PlcFunctionBlock.h"
@@ -70,20 +71,6 @@ CPlcFBDObject* EndOwner(const CPlcFBDPin* end) {
 
 const wchar_t* VariableName(const CPlcFBDObject* object) {
   return static_cast<const CPlcFBDVariable*>(object)->text.GetString();
-}
-
-// The unit's generated variable of that name, made when missing (type,
-// the unit as parent, temporary).
-CPlcVar* MakeGeneratedVariable(const CString& name, const CPlcType& type, CPlcProgram* unit) {
-  if (CPlcObject* found = unit->GetGeneratedVarsList().FindByName(name.GetString()))
-    if (auto* variable = dynamic_cast<CPlcVar*>(found)) return variable;
-  auto* variable = new CPlcVar();
-  variable->SetName(CPlcIdent(name.GetString()));
-  variable->GetType() = type;
-  variable->SetOwner(unit);
-  variable->SetTmp(true);
-  unit->AccessGeneratedVarsList().AddTail(variable);
-  return variable;
 }
 
 // The line and token of the reader's message ("Line:\t%d\nToken:\t%s").
@@ -733,7 +720,7 @@ void CPlcFBDPreprocess::GenerateExpressions(const CPlcFBDPinList& pins, CPlcProg
 }
 
 bool CPlcFBDPreprocess::CompileExpression(CPlcProgram* target, const CString& text, const CString& name) {
-  CPlcVar* result = MakeGeneratedVariable(name, CPlcType(TYVAR_UNDEF, TYVAR_NONE), target);
+  CPlcVar* result = utils::CPlcUtils::MakeCPlcVarGenerated(name, CPlcType(TYVAR_UNDEF, TYVAR_NONE), target);
   const CString reference = L"{R:\"" + currentRef + L"\"}";
   CString il;
   CPlcSTPreprocess st(errors, false, false);

@@ -26,9 +26,7 @@ bool EqualsNoCase(const CString& text, const wchar_t* lowerWord) {
 }
 
 // "error", "disabled", "negated": "true", "yes" or "1" in any letter case.
-bool IsTrueFlag(const CString& text) {
-  return EqualsNoCase(text, L"true") || EqualsNoCase(text, L"yes") || EqualsNoCase(text, L"1");
-}
+bool IsTrueFlag(const CString& text) { return IsTrueText(text.GetString()); }
 
 bool BoolAttribute(const CXMLElement& element, const wchar_t* name) {
   return IsTrueFlag(element.getAttribute(name));

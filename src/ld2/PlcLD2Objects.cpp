@@ -35,8 +35,7 @@ void ReadContactType(const CString& text, int& type) {
 }
 
 bool ReadBool(const CXMLElement& element, const wchar_t* name) {
-  const CString text = element.getAttribute(name);
-  return text.CompareNoCase(L"true") == 0 || text.CompareNoCase(L"yes") == 0 || text.CompareNoCase(L"1") == 0;
+  return IsTrueText(element.getAttribute(name).GetString());
 }
 
 bool IsSpace(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; }

@@ -300,6 +300,12 @@ bool StringEndsWith(const wchar_t* text, const wchar_t* suffix, bool noCase) {
   return SameText(text + (len - n), suffix, n, noCase);
 }
 
+bool IsTrueText(const wchar_t* text) {
+  if (!text || !*text) return false;
+  CString t(text);
+  return t.CompareNoCase(L"true") == 0 || t.CompareNoCase(L"yes") == 0 || t.CompareNoCase(L"1") == 0;
+}
+
 bool IsXMLString(const wchar_t* text) {
   if (!text) return false;
   const wchar_t* p = text;

@@ -112,6 +112,9 @@ CString FormatString(const wchar_t* fmt, const A&... args) {
 // space it starts with '<' and a name, declaration or comment start, and its
 // last character other than white space is '>'.
 bool IsXMLString(const wchar_t* text);
+// The flag rule of the stored attributes: true when the text is not null and
+// equals "true", "yes" or "1", ignoring case.
+bool IsTrueText(const wchar_t* text);
 
 namespace utils {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "build/PlcSTPreprocess.h"
+#include "build/PlcUtils.h"
 #include "core/PLCNumericValue.h"
 #include "core/PlcErrors.h"
 #include "core/PlcIdent.h"
@@ -97,19 +98,8 @@ CString CPlcSFCPreprocess::EndLabel(const CPlcSFCObject* first) const {
 CPlcVar* CPlcSFCPreprocess::DeclareFlag(const CString& name) {
   // The unit's generated variable of that name when there is one, else a new
   // BOOL variable with the generated (temporary) mark.
-  CPlcObjList& list = m_pUnit->AccessGeneratedVarsList();
-  if (CPlcObject* found = list.FindByName(name.GetString()))
-    if (auto* var = dynamic_cast<CPlcVar*>(found)) return var;
-  auto* var = new CPlcVar();
-  var->SetName(name.GetString());
-  var->GetType() = CPlcType(TYVAR_BOOL);
-  var->SetOwner(m_pUnit);
-  var->MarkTemp();
-  if (!list.AddTail(var)) {
-    delete var;
-    ProgramError(kSource, __LINE__, L"generated variable not declared");
-    return nullptr;
-  }
+  CPlcVar* var = utils::CPlcUtils::MakeCPlcVarGenerated(name, CPlcType(TYVAR_BOOL), m_pUnit);
+  if (var == nullptr) ProgramError(kSource, __LINE__, L"generated variable not declared");
   return var;
 }
 

@@ -30,12 +30,8 @@ std::uint16_t Coordinate(const CXMLElement& element, const wchar_t* name) {
   return static_cast<std::uint16_t>(static_cast<std::uint32_t>(IntAttribute(element, name)) & 0xFFFFu);
 }
 
-bool IsTrueText(const CString& value) {
-  return value.CompareNoCase(L"true") == 0 || value.CompareNoCase(L"yes") == 0 || value.CompareNoCase(L"1") == 0;
-}
-
 bool FlagAttribute(const CXMLElement& element, const wchar_t* name) {
-  return IsTrueText(element.getAttribute(name));
+  return IsTrueText(element.getAttribute(name).GetString());
 }
 
 // Everything after the first ':', or the whole text when it holds none.

@@ -31,6 +31,7 @@ class CPlcEnum;
 class CPlcVarGroup;
 class CPlcBinaryBlob;
 class CPlcIECDeclaration;
+class CPlcOperator;
 class CDictionaryMng;
 class CXMLDocument;
 class CXMLElement;
@@ -81,7 +82,8 @@ class CPlcSource {
   void SetSaveEnumBaseType(bool on) { m_bSaveEnumBaseType = on; }
   // IO variables get a description pragma instead of an IO pragma.
   void SetIsTextualIECDeclaration(bool on) { m_bIsTextualIECDeclaration = on; }
-  // Variable blocks skip hidden objects.
+  // Variable blocks skip hidden objects; the XML writers write the
+  // documentation form (translated texts, dates as local time).
   void SetSerializeForDoc(bool on) { m_bSerializeForDoc = on; }
 
   unsigned int GetTabVarBlock() const { return m_nTabVarBlock; }
@@ -142,6 +144,27 @@ class CPlcSource {
   void XMLSaveMethod(CPlcMethod* method, CXMLDocument& document, CXMLElement& element);
   void XMLSaveMethodPrototype(CPlcMethodPrototype* prototype, CXMLDocument& document, CXMLElement& element);
   void XMLSaveInterface(CPlcInterface* unit, CXMLDocument& document, CXMLElement& element);
+  // Documentation form (PlcSourceXMLDoc.cpp), written with
+  // SetSerializeForDoc(true): interfaces, result types, visibility, titles,
+  // descriptions, icons, dates and locations, but no bodies (a "sourceCode"
+  // with its "type" only), no local variables and no declaration texts. The
+  // group writer appends its own "group" to parent; every other writer fills
+  // the element the caller gives.
+  void XMLSaveProgramForDoc(CPlcProgram* unit, CXMLElement& element);
+  void XMLSaveOperatorForDoc(CPlcOperator* unit, CXMLDocument& document, CXMLElement& element);
+  void XMLSaveFunctionForDoc(CPlcFunction* unit, CXMLDocument& document, CXMLElement& element);
+  // prototypes: where the methods find their prototypes (may be null).
+  // hierarchy: write "interfaces" from interfaces and "extendslist" from
+  // bases (each may be null), the bases being the EXTENDS chain upwards.
+  void XMLSaveFunctionBlockForDoc(CPlcFunctionBlock* unit, CPlcObjList* prototypes, CXMLDocument& document,
+                                  CXMLElement& element, bool hierarchy, CPlcObjList* bases, CPlcObjList* interfaces);
+  // A method without title or description shows its prototype's (may be null).
+  void XMLSaveMethodForDoc(const CPlcMethod* method, CPlcMethodPrototype* prototype, CXMLDocument& document,
+                           CXMLElement& element);
+  // bases: the interfaces the interface extends, nearest first (may be null).
+  void XMLSaveIntfForDoc(CPlcInterface* unit, CXMLDocument& document, CXMLElement& element, CPlcObjList* bases);
+  void XMLSaveMethodProtForDoc(const CPlcMethodPrototype* prototype, CXMLDocument& document, CXMLElement& element);
+  void XMLSaveGlobalVarGroupForDoc(CPlcVarGroup* group, CXMLDocument& document, CXMLElement& parent);
   // One variable section as a child of parent; nothing when no member is
   // eligible. filter as for SaveVars.
   void XMLSaveVars(PlcSourceVarType section, const CPlcObjList* list, ATTVAR filter, CXMLDocument& document,
@@ -203,6 +226,9 @@ class CPlcSource {
   bool XMLWriteDates(const CPlcProgram* unit, CXMLElement& element);
   void XMLWriteResult(CPlcFunction* unit, bool prototype, CXMLElement& element);
   bool XMLWriteVarObject(CPlcObject* object, CXMLDocument& document, CXMLElement& parent);
+  // An "interface" (top) or "baseinterface" under parent, and below it the
+  // interfaces its EXTENDS chain finds in list.
+  void XMLWriteInterfaceHierarchy(bool top, CPlcInterface* unit, CXMLElement& parent, CPlcObjList* list);
   CString XMLText(const CString& text) const;
   // Clears the idle flag for the lifetime of a writer.
   class BusyScope;

@@ -4,7 +4,6 @@
 // layouts are those that the class readers read back.
 
 #include <ctime>
-#include <stdexcept>
 
 #include "core/PlcFunction.h"
 #include "core/PlcFunctionBlock.h"
@@ -42,11 +41,16 @@ bool IsGraphical(TYSOURCE type) {
 }
 
 // A time as local time text "2026-12-27, 01.20"; a time the platform cannot
-// convert is an invalid argument.
+// convert is an invalid argument of the document layer, which the host's
+// handler of failing DOM calls sees.
 CString LocalDateText(std::int64_t seconds) {
   const std::time_t value = static_cast<std::time_t>(seconds);
   std::tm parts{};
-  if (localtime_r(&value, &parts) == nullptr) throw std::invalid_argument("time value out of range");
+  if (localtime_r(&value, &parts) == nullptr) {
+    CString message;
+    message.Format(L"the time %I64d cannot be shown as local time", static_cast<long long>(seconds));
+    throw CXMLException(E_INVALIDARG, message);
+  }
   CString text;
   text.Format(L"%04d-%02d-%02d, %02d.%02d", parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour,
               parts.tm_min);

@@ -7,6 +7,7 @@
 #include "core/PlcModule.h"
 #include "core/PlcResource.h"
 #include "core/RKPlcCmpApp.h"
+#include "exchange/LibGeneratorUtils.h"
 #include "exchange/PlcProjectXMLWriter.h"
 #include "parse/PPlcModule.h"
 #include "platform/CString.h"
@@ -58,6 +59,15 @@ int RunSave(const std::string& path, const std::string& out, bool library) {
   CXMLDocument document;
   CPlcProjectXMLWriter writer;
   writer.Write(module, &resource, library, document);
+  if (library) {
+    // A library leaves without the generator's marks and passwords and
+    // without workspace folders that show nothing. The folders are pruned
+    // first: that step reads the hidden marks the clean-up takes off.
+    CXMLElement root = document.getDocumentElement();
+    CXMLElement workspace = root.selectSingleNode(L"libWorkspace");
+    CLibGeneratorUtils::RemoveEmptyFoldersRecursive(workspace, true);
+    CLibGeneratorUtils::CleanXML(root);
+  }
   const std::string bytes = CPlcProjectXMLWriter::ToUtf8(document);
   std::FILE* file = std::fopen(out.c_str(), "wb");
   if (file == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {

@@ -78,6 +78,29 @@ TEST(PlccSave, SavedProjectBuildsLikeItsText) {
   std::remove(lib.c_str());
 }
 
+TEST(PlccSave, LibraryLeavesWithoutPasswordsGeneratorMarksAndEmptyFolders) {
+  const std::string in = std::string(RK_TEST_DATA_DIR) + "/xml-project/lib_export.xml";
+  const std::string out = TempPath(".lib.xml");
+  const PlccRun save = Plcc("save " + Quoted(in) + " " + Quoted(out) + " --lib");
+  ASSERT_EQ(save.code, 0) << save.out;
+  const std::string xml = ReadAll(out);
+  for (const char* gone : {"s3cret", "r3ad", "password", "ROPassword", "genHidden", "genCrypted", "libGeneration",
+                           "headerGeneration", "EmptyFolder", "AlsoEmpty", "HiddenOnly", "Internal"})
+    EXPECT_EQ(xml.find(gone), std::string::npos) << gone << " in\n" << xml;
+  // What a user of the library sees stays.
+  for (const char* kept : {"<folder name=\"Lib\">", "<folder name=\"Blocks\">", "<Pou name=\"Add3\"/>",
+                           "<function name=\"Add3\""})
+    EXPECT_NE(xml.find(kept), std::string::npos) << kept << " in\n" << xml;
+  EXPECT_EQ(Plcc("check " + Quoted(out)).code, 0);
+
+  // The exported library saved again is the same bytes.
+  const std::string again = TempPath(".again.lib.xml");
+  ASSERT_EQ(Plcc("save " + Quoted(out) + " " + Quoted(again) + " --lib").code, 0);
+  EXPECT_EQ(ReadAll(again), xml);
+  std::remove(out.c_str());
+  std::remove(again.c_str());
+}
+
 TEST(PlccSave, GraphicalBodyInNetworkTextIsNamedAndNothingWritten) {
   const std::string in = TempPath(".st");
   std::ofstream(in, std::ios::binary) << "PROGRAM Drawn { CODE:FBD }\nVAR\n a : BOOL;\nEND_VAR\n"

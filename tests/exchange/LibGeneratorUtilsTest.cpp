@@ -56,9 +56,8 @@ TEST(LibraryCleanUp, EmptyAndHiddenFolders) {
       {"folders inside items are not judged", L"<w><Pou><folder/></Pou></w>", true, L"<w><Pou><folder/></Pou></w>"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(After(c.markup, [&](CXMLElement& root) { CLibGeneratorUtils::RemoveEmptyFoldersRecursive(root, c.keep); }),
-              c.result)
-        << c.what;
+    const auto prune = [&](CXMLElement& root) { CLibGeneratorUtils::RemoveEmptyFoldersRecursive(root, c.keep); };
+    EXPECT_EQ(After(c.markup, prune), c.result) << c.what;
   }
 
   // Without keep the element itself goes when it turns out empty.

@@ -5,12 +5,14 @@
 
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <unistd.h>
 
 #include "build/PlcOperator.h"
 #include "core/PlcErrors.h"
+#include "fbd/PlcFBDCode.h"
 #include "core/PlcModule.h"
 #include "core/PlcObjList.h"
 #include "core/PlcProgram.h"
@@ -124,11 +126,33 @@ std::wstring TwoInputOperator(const wchar_t* name, bool negatedB, const wchar_t*
   return text + L"$E\n";
 }
 
+// The operator of TwoInputOperator with its EN fed by an expression box of
+// the given text, as the editor stores it.
+std::wstring EnabledByExpression(const wchar_t* name, const wchar_t* text) {
+  std::unique_ptr<CPlcFBDCode> code(CPlcFBDCode::DeserializeFBD(TwoInputOperator(name, false, L"E").c_str(), nullptr));
+  if (code == nullptr) return L"";
+  CPlcFBDNetwork* net = code->networks.GetHead();
+  CPlcFBDVariable* variable = net->variables.FindById(L"5");
+  if (variable == nullptr) return L"";
+  auto* x = new CPlcFBDExpression();
+  x->id = L"5";
+  x->text = text;
+  x->ok = true;
+  x->pin = variable->pin;
+  x->pin.owner = x;
+  x->pin.linkedPin->connectedKind = FBD_EXPRESSION;
+  x->pin.linkedPin->linkedPin = &x->pin;
+  net->variables.Remove(variable);
+  net->AddNetworkObject(x);
+  return code->Serialize(true, false).str();
+}
+
 // The IL that the translation writes is read by the IL parser of the build.
 TEST(FBDUnitCompile, GeneratedILParses) {
   Compiler c;
   c.Program(L"Comparison", TwoInputOperator(L"EQ", true).c_str(), TYSOURCE_FBD);
   c.Program(L"Chain", TwoInputOperator(L"ADD", false, L"E").c_str(), TYSOURCE_FBD, TYVAR_INT);
+  c.Program(L"Enabled", EnabledByExpression(L"ADD", L"E AND Q").c_str(), TYSOURCE_FBD, TYVAR_INT);
   c.Program(L"Compare", std::wstring(L"$N:1^ 100,100\n" + Var(L"1", L"A", true, L"10") + Var(L"2", L"B", true, L"11") +
                                      Var(L"5", L"C", true, L"13") +
                                      L"$O:3^ 0,0,30 @N GT @PI IN1 C:10 IN2 C:11 IN3 C:13 @PO OUT C:12 $E\n" +

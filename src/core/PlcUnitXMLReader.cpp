@@ -133,6 +133,13 @@ CXMLElement ChildNamed(const CXMLElement& parent, const CString& name) {
   return CXMLElement();
 }
 
+bool HasCDATA(const CXMLElement& parent) {
+  if (parent.empty()) return false;
+  for (CXMLNode node = parent.getFirstChild(); !node.empty(); node = node.getNextSibling())
+    if (node.nodeType() == XMLNODE_CDATA_SECTION) return true;
+  return false;
+}
+
 bool TakesMarkup(TYSOURCE type, BodyRule rule) {
   switch (rule) {
     case BODY_RULE_PROGRAM:
@@ -168,6 +175,11 @@ void ReadSourceCode(const CXMLElement& sourceCode, CPlcProgram& unit, BodyRule r
     return;
   }
   const CXMLElement body = ChildNamed(sourceCode, typeText);
+  if (body.empty() && HasCDATA(sourceCode)) {
+    // A graphical body held as network text is stored as its text.
+    unit.SetSourceCode(sourceCode.GetCDATAText());
+    return;
+  }
   if (body.empty() && rule == BODY_RULE_FUNCTION_BLOCK) return;
   unit.SetSourceCode(body.empty() ? CString() : body.GetXML());
 }

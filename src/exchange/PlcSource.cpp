@@ -395,7 +395,12 @@ void CPlcSource::WriteCode(CPlcProgram* unit, bool withCodePragma) {
   }
   // The body is written as it stands: IEC text has no CDATA sections, so an
   // ST body keeps every "]]>" it holds.
-  m_strSource += encoded ? unit->GetEncodedSourceCode() : unit->GetSourceCode();
+  const CString& body = encoded ? unit->GetEncodedSourceCode() : unit->GetSourceCode();
+  m_strSource += body;
+  // The reader takes everything up to the END keyword as the body: one that
+  // ends in a line feed already puts that keyword at a line start, and gets
+  // nothing more so that it reads back exactly as it was.
+  if (!body.IsEmpty() && body[body.GetLength() - 1] == L'\n') return;
   if (unit->GetSourceCode().IsEmpty()) m_strSource += L"\n";
   const int n = m_strSource.GetLength();
   if (n < 2 || m_strSource[n - 1] != L'\n' || m_strSource[n - 2] != L'\n') m_strSource += L"\n";

@@ -98,31 +98,30 @@ std::unique_ptr<CPlcModule> ImportHere(const std::string& path) {
   return module;
 }
 
-// The fields that differ, other than unit bodies that differ only in line
-// ends: the module text writer ends every body with an empty line, so a body
-// ending in one line feed reads back with two, and a body of line feeds only
-// (a dropped graphical body) does not come back from the native document.
-// Those two are open; every other difference counts.
-int DifferencesBeyondBodyLineEnds(const std::list<CCompareDiffItem>& items) {
-  int count = 0;
-  auto trimmed = [](const CString& text) {
-    std::wstring t = text.GetString();
-    while (!t.empty() && t.back() == L'\n') t.pop_back();
-    return t;
-  };
+// Every field that differs between the two modules, one a line, so that a
+// failure shows what was lost.
+void Describe(const std::list<CCompareDiffItem>& items, std::wstring& out) {
   for (const CCompareDiffItem& item : items) {
+    if (item.GetDiffStatus() != COMPARE_BOTH) {
+      const bool first = item.GetDiffStatus() == COMPARE_ONLY_FIRST;
+      const CPlcObject* object = nullptr;
+      if (item.GetType() == DIFF_OBJECT) object = first ? item.GetPlcObject1() : item.GetPlcObject2();
+      out += std::wstring(first ? L"only in the import: " : L"only read back: ") +
+             (object != nullptr ? object->GetName().Get().str() : std::wstring(L"an item")) + L"\n";
+    }
     for (const CCompareDiffField& field : item.GetFields())
-      if (field.GetKey() != L"sourceCode" || trimmed(field.GetFirst().ToString()) != trimmed(field.GetSecond().ToString()))
-        ++count;
-    count += DifferencesBeyondBodyLineEnds(item.GetSubItems());
+      out += field.GetKey().str() + L": [" + field.GetFirst().ToString().str() + L"] != [" +
+             field.GetSecond().ToString().str() + L"]\n";
+    Describe(item.GetSubItems(), out);
   }
-  return count;
 }
 
-int DifferencesBeyondBodyLineEnds(const CPlcModule& a, const CPlcModule& b) {
+std::string Differences(const CPlcModule& a, const CPlcModule& b) {
   std::list<CCompareDiffItem> items;
   a.CompareModule(b, COMPARE_GROUPED, items);
-  return DifferencesBeyondBodyLineEnds(items);
+  std::wstring out;
+  Describe(items, out);
+  return WideToUtf8(out.c_str(), out.size());
 }
 
 TEST(PlccImport, ModuleTextAndXMLReadBackEqualToTheImport) {
@@ -148,8 +147,8 @@ TEST(PlccImport, ModuleTextAndXMLReadBackEqualToTheImport) {
     Loaded fromXML(xml);
     ASSERT_TRUE(fromText.ok);
     ASSERT_TRUE(fromXML.ok);
-    EXPECT_EQ(DifferencesBeyondBodyLineEnds(*imported, fromText.module), 0);
-    EXPECT_EQ(DifferencesBeyondBodyLineEnds(*imported, fromXML.module), 0);
+    EXPECT_EQ(Differences(*imported, fromText.module), "");
+    EXPECT_EQ(Differences(*imported, fromXML.module), "");
     // Only the export's own objects: nothing of the bundled standard library.
     EXPECT_EQ(ReadAll(text).find("TON"), std::string::npos);
     EXPECT_EQ(ReadAll(xml).rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<main>", 0), 0u);

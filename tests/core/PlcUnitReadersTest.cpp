@@ -133,7 +133,7 @@ TEST_F(UnitReaders, EncodedFalseEmptiesTheTextsAndAMissingAttributeKeepsThem) {
 }
 
 TEST_F(UnitReaders, BodyFormsOfProgramsAgainstFunctionBlocks) {
-  // FBD without its child: a program ends with an empty body, a block keeps its own.
+  // FBD without its child or a text: a program ends with an empty body, a block keeps its own.
   CPlcProgram program;
   program.SetSourceCode(L"old");
   ASSERT_TRUE(program.CreateFromXMLNode(Element(L"program", L"FbdWithoutBody"), &module, &errors));
@@ -144,6 +144,18 @@ TEST_F(UnitReaders, BodyFormsOfProgramsAgainstFunctionBlocks) {
   ASSERT_TRUE(block.CreateFromXMLNode(Element(L"functionBlock", L"FbdBlockWithoutBody"), &module, &errors));
   EXPECT_EQ(block.GetSrcType(), TYSOURCE_FBD);
   EXPECT_EQ(block.GetSourceCode(), CString(L"old"));
+
+  // A graphical body held as network text is stored as CDATA without the
+  // child: both take that text as it stands.
+  CPlcProgram text;
+  ASSERT_TRUE(text.CreateFromXMLNode(Element(L"program", L"FbdAsText"), &module, &errors));
+  EXPECT_EQ(text.GetSrcType(), TYSOURCE_FBD);
+  EXPECT_EQ(text.GetSourceCode(), CString(L"$N:1^ 0,0\n$E\n"));
+  CPlcFunctionBlock blank;
+  blank.SetSourceCode(L"old");
+  ASSERT_TRUE(blank.CreateFromXMLNode(Element(L"functionBlock", L"FbdBlockAsText"), &module, &errors));
+  EXPECT_EQ(blank.GetSrcType(), TYSOURCE_LD);
+  EXPECT_EQ(blank.GetSourceCode(), CString(L"\n\n"));
 
   // EMBEDDED: a program takes the child's markup, a block the text.
   auto embeddedProgram = Program(L"EmbeddedProgram");

@@ -10,11 +10,15 @@
 #include "core/PlcFunction.h"
 #include "core/PlcFunctionBlock.h"
 #include "core/PlcMethod.h"
+#include "core/PlcErrors.h"
+#include "core/PlcModule.h"
 #include "core/PlcObjList.h"
 #include "core/PlcProgram.h"
 #include "core/PlcResource.h"
 #include "core/PlcTask.h"
 #include "exchange/PlcSource.h"
+#include "parse/PPlcModule.h"
+#include "platform/CodeParser.h"
 #include "platform/ProgramError.h"
 #include "types/PlcEnum.h"
 #include "types/PlcStruct.h"
@@ -67,7 +71,7 @@ TEST(PlcSourceUnit, ProgramWithOneLocal) {
                                             L"\tVAR\n"
                                             L"\t\tX : INT;\n"
                                             L"\tEND_VAR\n\n"
-                                            L"\t{ CODE:ST }X := X + 1;\n\n"
+                                            L"\t{ CODE:ST }X := X + 1;\n"
                                             L"END_PROGRAM\n\n"));
   EXPECT_TRUE(writer.IsIdle());
 }
@@ -269,7 +273,7 @@ TEST(PlcSourceCode, LanguageTagsPlainAndEncoded) {
     prg.SetSourceCode(L"body\n");
     CPlcSource writer(true);
     writer.WriteCode(&prg, true);
-    EXPECT_EQ(writer.GetSourceText(), CString(L"\t{ CODE:") + c.plain + L"body\n\n") << c.type;
+    EXPECT_EQ(writer.GetSourceText(), CString(L"\t{ CODE:") + c.plain + L"body\n") << c.type;
 
     prg.SetEncoded(true, L"alg", L"info");
     prg.SetEncodedSourceCode(L"XYZ");
@@ -287,8 +291,9 @@ TEST(PlcSourceCode, LineFeedRulesAndBodiesAsStored) {
   const Case cases[] = {
       {L"", L"\n"},                       // an empty body: a single line feed
       {L"a", L"a\n"},                     // no line feed: one added
-      {L"a\n", L"a\n\n"},                 // one: a second one
-      {L"a\n\n", L"a\n\n"},               // two: nothing more
+      {L"a\n", L"a\n"},                   // a body ending in one: nothing more, so that
+      {L"a\n\n", L"a\n\n"},               // it reads back as it was
+      {L"\n", L"\n"},                     // line feeds only, the same
       {L"x := ']]>';", L"x := ']]>';\n"},  // kept as written
   };
   for (const Case& c : cases) {
@@ -309,6 +314,48 @@ TEST(PlcSourceCode, LineFeedRulesAndBodiesAsStored) {
   CPlcSource writer(true);
   writer.WriteCode(&fbd, true);
   EXPECT_EQ(writer.GetSourceText(), CString(L"\t{ CODE:FBD }<?xml version=\"1.0\"?><fbd/>\n"));
+}
+
+// Bodies written into module text and read back by the module text reader
+// keep their text exactly when they end in a line feed, whatever the language.
+TEST(PlcSourceCode, BodiesEndingInALineFeedReadBackExactly) {
+  struct Case {
+    TYSOURCE language;
+    const wchar_t* body;
+  };
+  const Case cases[] = {
+      {TYSOURCE_ST, L"\nX := X + 1;\n"},
+      {TYSOURCE_ST, L"X := 1;\n\n"},
+      {TYSOURCE_ST, L"\n(* only a comment *)\n"},
+      {TYSOURCE_IL, L"\n  LD X\n  ST X\n"},
+      {TYSOURCE_LD, L"\n\n\n"},
+      {TYSOURCE_LD2, L"\n<LD2 version=\"1\"/>\n"},
+  };
+  for (const Case& c : cases) {
+    CPlcProgram prg;
+    prg.SetName(L"P");
+    prg.AddVar(NewVar(L"X"));
+    prg.SetSourceType(c.language);
+    prg.SetSourceCode(c.body);
+    CPlcSource writer(true);
+    writer.SaveProgram(&prg, true, true, true);
+    const CString text = writer.GetSourceText();
+
+    CPlcModule module(L"", PLCMODULE_STANDARD);
+    CPlcResource resource;
+    CMsgParser sink;
+    CPlcErrors errors;
+    CPPlcModule reader;
+    reader.SetModule(&module);
+    reader.SetResource(&resource);
+    reader.SetMsgParser(&sink);
+    reader.SetErrors(&errors);
+    ASSERT_TRUE(reader.PreProcessPlcString(text.GetString(), L"roundtrip")) << text.str();
+    const auto* read = dynamic_cast<const CPlcProgram*>(module.GetProgramsList().FindByName(L"P"));
+    ASSERT_NE(read, nullptr) << text.str();
+    EXPECT_EQ(read->GetSrcType(), c.language) << text.str();
+    EXPECT_EQ(read->GetSourceCode(), CString(c.body)) << text.str();
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include "core/PlcModule.h"
 #include "core/PlcObjList.h"
 #include "core/PlcProgram.h"
+#include "fbd/PlcFBDCode.h"
 #include "parse/PPlcModule.h"
 #include "platform/CodeParser.h"
 #include "platform/StdioFile.h"
@@ -124,11 +126,33 @@ std::wstring TwoInputOperator(const wchar_t* name, bool negatedB, const wchar_t*
   return text + L"$E\n";
 }
 
+// The operator of TwoInputOperator with its EN fed by an expression box of
+// the given text, as the editor stores it.
+std::wstring EnabledByExpression(const wchar_t* name, const wchar_t* text) {
+  std::unique_ptr<CPlcFBDCode> code(CPlcFBDCode::DeserializeFBD(TwoInputOperator(name, false, L"E").c_str(), nullptr));
+  if (code == nullptr) return L"";
+  CPlcFBDNetwork* net = code->networks.GetHead();
+  CPlcFBDVariable* variable = net->variables.FindById(L"5");
+  if (variable == nullptr) return L"";
+  auto* x = new CPlcFBDExpression();
+  x->id = L"5";
+  x->text = text;
+  x->ok = true;
+  x->pin = variable->pin;
+  x->pin.owner = x;
+  x->pin.linkedPin->connectedKind = FBD_EXPRESSION;
+  x->pin.linkedPin->linkedPin = &x->pin;
+  net->variables.Remove(variable);
+  net->AddNetworkObject(x);
+  return code->Serialize(true, false).str();
+}
+
 // The IL that the translation writes is read by the IL parser of the build.
 TEST(FBDUnitCompile, GeneratedILParses) {
   Compiler c;
   c.Program(L"Comparison", TwoInputOperator(L"EQ", true).c_str(), TYSOURCE_FBD);
   c.Program(L"Chain", TwoInputOperator(L"ADD", false, L"E").c_str(), TYSOURCE_FBD, TYVAR_INT);
+  c.Program(L"Enabled", EnabledByExpression(L"ADD", L"E AND Q").c_str(), TYSOURCE_FBD, TYVAR_INT);
   c.Program(L"Compare", std::wstring(L"$N:1^ 100,100\n" + Var(L"1", L"A", true, L"10") + Var(L"2", L"B", true, L"11") +
                                      Var(L"5", L"C", true, L"13") +
                                      L"$O:3^ 0,0,30 @N GT @PI IN1 C:10 IN2 C:11 IN3 C:13 @PO OUT C:12 $E\n" +
@@ -164,6 +188,45 @@ TEST(FBDUnitCompile, GeneratedILParses) {
   for (CPlcObject* object : c.units) {
     const auto* unit = static_cast<const CPlcProgram*>(object);
     EXPECT_TRUE(unit->IsCompiled());
+    EXPECT_GT(unit->GetCode().GetInstrList().GetCount(), 0);
+  }
+}
+
+// Block and function calls, with the instance's inputs moved, a negated
+// argument through its temporary and an open output passed as NULL.
+TEST(FBDUnitCompile, GeneratedCallsParse) {
+  Compiler c;
+  ASSERT_TRUE(c.parser.PreProcessPlcString(L"FUNCTION_BLOCK TMR { CODE:IL }\nVAR_INPUT\n  IN : BOOL;\n  PT : TIME;\n"
+                                           L"END_VAR\nVAR_OUTPUT\n  Q : BOOL;\n  ET : TIME;\nEND_VAR\n  LD IN\n  ST Q\n"
+                                           L"END_FUNCTION_BLOCK\n\nFUNCTION F : BOOL { CODE:IL }\nVAR_INPUT\n  IN1 : BOOL;\n"
+                                           L"  IN2 : BOOL;\nEND_VAR\nVAR_OUTPUT\n  Q : BOOL;\nEND_VAR\n  LD IN1\n  AND IN2\n"
+                                           L"  ST F\nEND_FUNCTION\n",
+                                           L"units"));
+  CPlcProgram* block =
+      c.Program(L"Block", std::wstring(L"$N:1^ 100,100\n" + Var(L"1", L"A", true, L"10") + L"$K:2^ 0,0 @N T#1s @P C:11 $E\n" +
+                                       L"$FB:T1^ 0,0,30 @N TMR @PI IN C:10 PT C:11 @PO Q C:12 ET * $E\n" +
+                                       Var(L"4", L"B", false, L"12") + Wire(L"10", L"V:1", L"FB:T1.IN") +
+                                       Wire(L"11", L"K:2", L"FB:T1.PT") + Wire(L"12", L"FB:T1.Q", L"V:4") + L"$E\n")
+                            .c_str(),
+                TYSOURCE_FBD);
+  auto* instance = new CPlcVar();
+  instance->SetName(L"T1");
+  instance->GetType().SetType(L"TMR");
+  block->AddVar(instance);
+  c.Program(L"Call", std::wstring(L"$N:1^ 100,100\n" + Var(L"1", L"A", true, L"10") + Var(L"2", L"B", true, L"11") +
+                                  L"$F:3^ 0,0,30 @N F @PI IN1 C:10 IN2 ! C:11 @PO OUT C:12 Q * $E\n" +
+                                  Var(L"4", L"Y", false, L"12") + Wire(L"10", L"V:1", L"F:3.IN1") +
+                                  Wire(L"11", L"V:2", L"F:3.IN2") + Wire(L"12", L"F:3.OUT", L"V:4") + L"$E\n")
+                          .c_str(),
+            TYSOURCE_FBD);
+  const bool compiled = c.parser.ParseCode(&c.units, nullptr);
+  std::wstring messages;
+  for (const PLCERRREC& record : c.errors) messages += std::wstring(record.GetText()) + L"\n";
+  ASSERT_TRUE(compiled) << std::string(messages.begin(), messages.end());
+  for (CPlcObject* object : c.units) {
+    const auto* unit = static_cast<const CPlcProgram*>(object);
+    EXPECT_TRUE(unit->IsCompiled());
+    EXPECT_NE(unit->GetSourceCode().Find(L"Call for"), -1) << unit->GetSourceCode().str().size();
     EXPECT_GT(unit->GetCode().GetInstrList().GetCount(), 0);
   }
 }

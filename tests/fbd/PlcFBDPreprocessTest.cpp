@@ -182,6 +182,60 @@ TEST_F(FBDTranslate, FirstChainOfTheBody) {
                           L"\nST\tY" + p + L"\n\n$$L0:\t(* EN/ENO end *)\n\nLD\tE\nST\tZ" + p + L"\n");
 }
 
+// Variable 1 of the body's first network becomes an expression box of the given text, wired
+// as the variable was.
+std::wstring WithExpressionBox(const std::wstring& body, const wchar_t* text) {
+  std::unique_ptr<CPlcFBDCode> code(CPlcFBDCode::DeserializeFBD(body.c_str(), nullptr));
+  if (code == nullptr) return L"";
+  CPlcFBDNetwork* net = code->networks.GetHead();
+  CPlcFBDVariable* variable = net->variables.FindById(L"1");
+  if (variable == nullptr) return L"";
+  auto* x = new CPlcFBDExpression();
+  x->id = L"1";
+  x->text = text;
+  x->ok = true;
+  x->pin = variable->pin;
+  x->pin.owner = x;
+  x->pin.linkedPin->connectedKind = FBD_EXPRESSION;
+  x->pin.linkedPin->linkedPin = &x->pin;
+  net->variables.Remove(variable);
+  net->AddNetworkObject(x);
+  return code->Serialize(true, false).str();
+}
+
+TEST_F(FBDTranslate, ExpressionIntoEnIsCompiledBeforeTheChainStart) {
+  AddFunction(L"F", {L"IN1"});
+  for (const wchar_t* name : {L"A", L"B", L"C"}) {
+    auto* v = new CPlcVar();
+    v->SetName(name);
+    v->GetType().SetType(TYVAR_BOOL, TYVAR_NONE, 0);
+    unit->AddVar(v);
+  }
+  // Expression 1 "B AND C" into EN of function 3 (IN1 from A, OUT into Y);
+  // a second network: E into EN of function 3 (IN1 from A, OUT into Z).
+  const std::wstring chain =
+      Var(L"2", L"A", true, L"10") + L"$F:3^ 0,0,30 @N F @PI EN C:9 IN1 C:10 @PO ENO * OUT C:12 $E\n" +
+      Wire(L"9", L"V:1", L"F:3.EN") + Wire(L"10", L"V:2", L"F:3.IN1") + Wire(L"12", L"F:3.OUT", L"V:4");
+  const std::wstring body =
+      WithExpressionBox(Network(Var(L"1", L"X", true, L"9") + Var(L"4", L"Y", false, L"12") + chain) +
+                            Network(Var(L"1", L"E", true, L"9") + Var(L"4", L"Z", false, L"12") + chain, L"$N:2^ 100,100"),
+                        L"B AND C");
+  ASSERT_FALSE(body.empty());
+  ASSERT_TRUE(Translate(body)) << il.str() << (Codes().empty() ? L"" : Codes().front());
+  const std::wstring& text = il.str();
+  // The expression's IL stores $EXPR$1 before the chain start loads it; the
+  // next chain takes the next label.
+  const std::wstring p1 = L"\t{R:\"1$F:3\"}";
+  const std::wstring p2 = L"\t{R:\"2$F:3\"}";
+  EXPECT_EQ(text, L"{SRC:P}\n\n\n\n(*** Network 1 ***)\n\n\n\t(* $EXPR$1 := B AND C *)\n\tLD\t\tB" + p1 +
+                      L"\n\tAND\t\tC" + p1 + L"\n\tST\t\t$EXPR$1" + p1 + L"\n\nLD\t\t$EXPR$1" + p1 + L"\nJMPCN\t$$L0" +
+                      p1 + L"\t(* EN / ENO start *)\n\n(* Call for function F *)\nLDP0\tA" + p1 + L"\nF" + p1 +
+                      L"\nST\tY" + p1 + L"\n\n$$L0:\t(* EN/ENO end *)\n\n\n\n\n(*** Network 2 ***)\n\nLD\t\tE" + p2 +
+                      L"\nJMPCN\t$$L1" + p2 + L"\t(* EN / ENO start *)\n\n(* Call for function F *)\nLDP0\tA" + p2 +
+                      L"\nF" + p2 + L"\nST\tZ" + p2 + L"\n\n$$L1:\t(* EN/ENO end *)\n\n");
+  EXPECT_NE(unit->GetGeneratedVarsList().FindByName(L"$EXPR$1"), nullptr);
+}
+
 TEST_F(FBDTranslate, EnBoxWithoutEnoKeepsItsDataOutput) {
   const std::wstring body = Network(
       Var(L"1", L"E", true, L"9") + Var(L"2", L"A", true, L"10") + Var(L"6", L"B", true, L"11") +

@@ -140,9 +140,9 @@ TEST(SFCTextWriter, IECTextFormBlocks) {
   const CString blocks = text.Mid(network.GetLength());
   EXPECT_EQ(blocks,
             L"\nINITIAL_STEP A0 :\n\t{ CODE:ST }x := 1;\n\nEND_STEP\n"
-            L"\nSTEP A1 :\n\t{ CODE:IL }\tLD TRUE\n\n\nEND_STEP\n"
+            L"\nSTEP A1 :\n\t{ CODE:IL }\tLD TRUE\n\nEND_STEP\n"
             L"\nSTEP A2 :\n\t{ CODE:FBD }$N:1 legacy network text\n\nEND_STEP\n"
-            L"\nSTEP A3 :\n\t{ CODE:SFC }$N:INNER^ 1,1\n$E\n\nSTEP B0 :\n\t{ CODE:ST }y := 2;\n\n\nEND_STEP\n\nEND_STEP\n"
+            L"\nSTEP A3 :\n\t{ CODE:SFC }$N:INNER^ 1,1\n$E\n\nSTEP B0 :\n\t{ CODE:ST }y := 2;\n\nEND_STEP\n\nEND_STEP\n"
             L"TRANSITION T1 :\n\t{ CODE:ST }T1 := TRUE;\n\nEND_TRANSITION\n");
 
   // Read back, every body keeps its text and gains line feeds at its end only.

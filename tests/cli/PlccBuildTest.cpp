@@ -222,12 +222,12 @@ TEST(PlccBuild, BuildErrorsArePrintedAndExitOne) {
   EXPECT_NE(run.out.find("build failed\n"), std::string::npos) << run.out;
 }
 
-TEST(PlccBuild, UnitWithoutTranslatorIsNamed) {
+TEST(PlccBuild, ChartWithoutNetworkIsNamed) {
   TempModule file("PROGRAM Main { CODE:SFC }\nEND_PROGRAM\nPROGRAM Main WITH Fast;\n");
   const BuildRun run = Build("'" + file.path + "'");
   EXPECT_EQ(run.code, 1) << run.out;
-  EXPECT_NE(run.out.find("error C16399: "), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("Main => SFC units cannot be compiled"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("error S1537: "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Main => the SFC chart has no network"), std::string::npos) << run.out;
 }
 
 TEST(PlccBuild, WaitingNeedsTheSTExtensions) {

@@ -60,10 +60,11 @@ TEST(PlccBuild, BundledExampleBuildsInOrder) {
   const BuildRun run = Build("'" + DemoPath() + "' --order");
   EXPECT_EQ(run.code, 0) << run.out;
   EXPECT_EQ(run.out,
-            "compiled 5 units\n"
+            "compiled 6 units\n"
             "build order:\n"
             "  FUNCTION Scale\n"
             "  FUNCTION BLOCK Counter\n"
+            "  PROGRAM Gate\n"
             "  PROGRAM Main\n"
             "  PROGRAM Monitor\n"
             "  PROGRAM Sorter\n"
@@ -326,7 +327,7 @@ TEST(PlccBuild, AllCompilesEveryUnitAndShowsItsIL) {
   // Reached units are counted once.
   const BuildRun demo = Build("'" + DemoPath() + "' --all");
   EXPECT_EQ(demo.code, 0) << demo.out;
-  EXPECT_EQ(demo.out, "compiled 5 units\nbuild succeeded\n");
+  EXPECT_EQ(demo.out, "compiled 6 units\nbuild succeeded\n");
 }
 
 TEST(PlccBuild, AllFailsOnABlockWithASyntaxError) {

@@ -231,6 +231,17 @@ TEST_F(SFCBodiesTest, STActionsAndCodeConditions) {
   EXPECT_EQ(text_.Find(L"$$TMP"), -1) << Narrow(text_);
 }
 
+TEST_F(SFCBodiesTest, LabelLikeTextInSTStringsStays) {
+  CPlcProgram* unit = NewUnit(L"Main", TwoSteps(L"INITIAL_STEP A : { CODE:ST }s := '$label1'; s := '$label99999999'; "
+                                                L"END_STEP\n"));
+  unit->AddVar(NewVar(L"s", L"STRING"));
+  ASSERT_TRUE(Translate(unit)) << Messages();
+  EXPECT_NE(text_.Find(L"'$label1'"), -1) << Narrow(text_);
+  EXPECT_NE(text_.Find(L"'$label99999999'"), -1) << Narrow(text_);
+  // The first string counts (labels 1 and 0), the second does not.
+  EXPECT_EQ(CPlcSFCPreprocess::GetLabelCounter(), 1);
+}
+
 TEST_F(SFCBodiesTest, NAndPActionsMerge) {
   // S0 holds A (N) and B (P); the TRUE transitions merge S1 into S0's state.
   auto chart = [](const wchar_t* pLanguage, const wchar_t* pBody) {

@@ -36,13 +36,14 @@ struct BuildOptions {
   bool stExtensions = false;  // WAITING is a statement of ST
   bool inOutByRef = false;    // every VAR_IN_OUT of a block call must be given
   bool ld2EdgesPerNetwork = false;
+  bool sfcResetHold = false;  // charts get RESET and HOLD variables
   std::string listDir;
 };
 
 int Usage(const std::string& message) {
   std::fprintf(stderr,
                "plcc build: %s (usage: plcc build FILE [--all] [--il] [--order] [--lists DIR] [--no-stdlib] "
-               "[--st-extensions] [--inout-by-ref] [--ld2-edges-per-network])\n",
+               "[--st-extensions] [--inout-by-ref] [--ld2-edges-per-network] [--sfc-reset-hold])\n",
                message.c_str());
   return 2;
 }
@@ -102,6 +103,8 @@ int RunBuild(int argc, char** argv) {
       options.inOutByRef = true;
     } else if (arg == "--ld2-edges-per-network") {
       options.ld2EdgesPerNetwork = true;
+    } else if (arg == "--sfc-reset-hold") {
+      options.sfcResetHold = true;
     } else if (arg == "--lists") {
       if (i + 1 >= argc) return Usage("--lists needs a directory");
       options.lists = true;
@@ -147,6 +150,7 @@ int RunBuild(int argc, char** argv) {
     env.bVarInOutByRef = options.inOutByRef;
     CPlcModulePreprocessorListFiles files;
     env.bLD2Option = options.ld2EdgesPerNetwork;
+    env.bSFCResetHold = options.sfcResetHold;
     if (options.lists) {
       std::error_code ignored;
       std::filesystem::create_directories(options.listDir, ignored);

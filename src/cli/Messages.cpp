@@ -154,6 +154,18 @@ const PLCERR_TAB kPlccMessages[] = {
     {L'L', 1168, L"the input of an in-out parameter is not connected"},
     {L'L', 1169, L"an in-out parameter must be connected to variables"},
     {L'L', 1170, L"the called function block or program cannot be found"},
+    {L'S', 1537, L"the SFC chart has no network"},
+    {L'S', 1538, L"the SFC network has no initial step"},
+    {L'S', 1539, L"an SFC step or transition has an unconnected pin"},
+    {L'S', 1540, L"the output of an SFC step leads to no transition"},
+    {L'S', 1541, L"an SFC transition leads to no step or jump, or back to a step without a jump"},
+    {L'S', 1542, L"the object after an SFC step is not a transition"},
+    {L'S', 1543, L"an SFC step or jump is expected here"},
+    {L'S', 1545, L"the SFC code condition has no transition body"},
+    {L'S', 1546, L"the SFC transition is of an unknown kind"},
+    {L'S', 1547, L"the SFC jump names no step of the network"},
+    {L'S', 1548, L"the SFC body cannot be read as a chart: it is translated already, or charts are nested too deep"},
+    {L'S', 1549, L"the SFC object is never reached from the initial step"},
 };
 
 }  // namespace

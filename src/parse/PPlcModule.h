@@ -217,6 +217,7 @@ class CPPlcModule : public CStateParser {
   bool TranslateFBD(CPlcProgram* unit, CPlcModuleSymbols* symbols, bool ld);
   // LD2 units (PPlcModuleLD2.cpp): the translator's IL replaces the body.
   bool TranslateLD2(CPlcProgram* unit, CPlcModuleSymbols* symbols);
+  bool TranslateSFC(CPlcProgram* unit, CPlcModuleSymbols* symbols);
   bool ParseIL(CPlcProgram* unit);
   void ReportNoTranslator(const CPlcProgram& unit);
   void WriteMacroBlock(const CPlcProgram& unit, const CString& text);

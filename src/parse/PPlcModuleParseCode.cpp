@@ -16,6 +16,7 @@
 #include "core/PlcProgram.h"
 #include "parse/PPlcModule.h"
 #include "parse/PlcFBDTranslation.h"
+#include "parse/PlcSFCTranslation.h"
 #include "platform/ProgramError.h"
 #include "platform/StdioFile.h"
 #include "platform/Support.h"
@@ -144,9 +145,10 @@ bool CPPlcModule::CompileUnit(CPlcProgram* unit, CPlcModuleSymbols* symbols) {
       if (!TranslateFBD(unit, symbols, language == TYSOURCE_LD)) return false;
       break;
     case TYSOURCE_SFC:
+      if (!TranslateSFC(unit, symbols)) return false;
+      break;
     case TYSOURCE_UNSET:
-      // No translator of these languages is part of this build; the unit is
-      // named with its language rather than passed over.
+      // A unit without language is named rather than passed over.
       ReportNoTranslator(*unit);
       return false;
     default:
@@ -258,6 +260,38 @@ bool CPPlcModule::TranslateFBD(CPlcProgram* unit, CPlcModuleSymbols* symbols, bo
   unit->SetSourceType(TYSOURCE_IL);
   // An encoded unit stays out of the list file: its IL would stand there in clear.
   if (m_pFBDLst != nullptr && !unit->IsEncoded()) WriteLstFile(unit, m_pFBDLst);
+  m_ilTokenizer.Parse(unit->GetSourceCode().GetString());
+  return true;
+}
+
+bool CPPlcModule::TranslateSFC(CPlcProgram* unit, CPlcModuleSymbols* symbols) {
+  CTickScope timing(m_compileTicks[COMPILE_TICKS_SFC]);
+  // The RESET and HOLD variables of a function block's chart may be its
+  // inputs; any other chart looks them up among the global variables.
+  CPlcObjList* resetHoldVars = nullptr;
+  if (CPlcFunctionBlock* block = unit->GetAsFunctionBlock())
+    resetHoldVars = &block->AccessInputVars();
+  else if (m_pModule != nullptr)
+    resetHoldVars = &m_pModule->AccessGlobalVarsList();
+  CString il;
+  CString listing;
+  // A failed translation leaves the unit's source as it was.
+  if (!TranslateSFCUnit(unit, symbols, m_pErrors, bVarInOutByRef, bPreprocessAlways, bSFCResetHold, resetHoldVars, il,
+                        listing)) {
+    WipeText(il, unit->IsEncoded());
+    WipeText(listing, unit->IsEncoded());
+    return false;
+  }
+  ReplaceSource(*unit, il);
+  WipeText(il, unit->IsEncoded());
+  unit->SetSourceType(TYSOURCE_IL);
+  for (CPlcObject* variable : unit->AccessVarList()) variable->SetOwner(unit);
+  // An encoded unit's IL and expanded bodies never go into a list file in clear.
+  if (!unit->IsEncoded()) {
+    if (m_pSFCLst != nullptr) WriteLstFile(unit, m_pSFCLst);
+    if (m_pMACROLst != nullptr && !listing.IsEmpty()) m_pMACROLst->WriteString(listing.GetString());
+  }
+  WipeText(listing, unit->IsEncoded());
   m_ilTokenizer.Parse(unit->GetSourceCode().GetString());
   return true;
 }

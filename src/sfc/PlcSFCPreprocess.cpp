@@ -1,13 +1,21 @@
 #include "sfc/PlcSFCPreprocess.h"
 
 #include <algorithm>
+#include <cwchar>
+#include <functional>
+#include <map>
 
+#include "build/PlcMacroProcess.h"
 #include "build/PlcSTPreprocess.h"
 #include "build/PlcUtils.h"
 #include "core/PLCNumericValue.h"
 #include "core/PlcErrors.h"
 #include "core/PlcIdent.h"
 #include "core/PlcProgram.h"
+#include "parse/PPlcLD2Translation.h"
+#include "parse/PlcFBDTranslation.h"
+#include "parse/PlcSFCTranslation.h"
+#include "platform/Parser.h"
 #include "platform/ProgramError.h"
 #include "platform/SourceRef.h"
 #include "sfc/PlcSFCCode.h"
@@ -1033,16 +1041,422 @@ bool CPlcSFCPreprocess::GenerateCodeConditionResult(CPlcProgram* body) {
   return true;
 }
 
+// ---------------------------------------------------------------------------
+// Bodies
+
+namespace {
+
+bool IsDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
+
+bool IsNameChar(wchar_t c) {
+  return IsDigit(c) || (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || c == L'_' || c == L'$';
+}
+
+// The number of a name that is prefix followed by a number written as
+// Format("%d") writes it; -1 for any other name.
+long long NumberAfterPrefix(const CString& name, const wchar_t* prefix) {
+  const std::wstring& text = name.str();
+  const std::size_t length = std::wcslen(prefix);
+  if (text.size() <= length || text.compare(0, length, prefix) != 0) return -1;
+  if (text[length] == L'0' && text.size() > length + 1) return -1;
+  if (text.size() - length > 9) return -1;
+  long long value = 0;
+  for (std::size_t i = length; i < text.size(); ++i) {
+    if (!IsDigit(text[i])) return -1;
+    value = value * 10 + (text[i] - L'0');
+  }
+  return value;
+}
+
+// The scratch BOOL temporaries of the LD2 and FBD translators: every body
+// uses them only within one network, so all bodies share one declaration.
+bool IsScratchTemporary(const CString& name) {
+  return NumberAfterPrefix(name, L"$$VAR$") >= 0 || NumberAfterPrefix(name, L"$$NEG") >= 0;
+}
+
+// The key under which names of the text and of the lists compare.
+std::wstring NameKey(const CString& name) {
+  CString key = name;
+  if (!CPlcIdent::GetCaseSensitivity()) key.MakeUpper();
+  return key.str();
+}
+
+// The largest number after an occurrence of prefix anywhere in text (the run
+// of digits that follows; an empty run reads 0), -1 when there is none. A
+// number not below the text's length is no name a body translator wrote and
+// is left out.
+long long LargestNumberAfter(const std::wstring& text, const wchar_t* prefix) {
+  const std::size_t length = std::wcslen(prefix);
+  const long long limit = static_cast<long long>(text.size());
+  long long largest = -1;
+  for (std::size_t at = text.find(prefix); at != std::wstring::npos; at = text.find(prefix, at + 1)) {
+    long long value = 0;
+    bool tooLarge = false;
+    for (std::size_t i = at + length; i < text.size() && IsDigit(text[i]); ++i) {
+      if (tooLarge) continue;
+      value = value * 10 + (text[i] - L'0');
+      tooLarge = value >= limit;
+    }
+    if (!tooLarge && value > largest) largest = value;
+  }
+  return largest;
+}
+
+// Replaces whole names of text in one pass: a name found in exact as it is
+// written, else in folded under its NameKey. Comments and string literals
+// stay as they are.
+CString ReplaceWholeNames(const std::wstring& text, const std::unordered_map<std::wstring, CString>& exact,
+                          const std::unordered_map<std::wstring, CString>& folded) {
+  std::wstring result;
+  result.reserve(text.size() + text.size() / 4);
+  const std::size_t size = text.size();
+  std::size_t i = 0;
+  while (i < size) {
+    const wchar_t c = text[i];
+    if (c == L'(' && i + 1 < size && text[i + 1] == L'*') {
+      const std::size_t close = text.find(L"*)", i + 2);
+      const std::size_t end = close == std::wstring::npos ? size : close + 2;
+      result.append(text, i, end - i);
+      i = end;
+      continue;
+    }
+    if (c == L'\'' || c == L'"') {
+      std::size_t j = i + 1;
+      while (j < size && text[j] != c) j += text[j] == L'$' ? 2 : 1;
+      const std::size_t end = j < size ? j + 1 : size;
+      result.append(text, i, end - i);
+      i = end;
+      continue;
+    }
+    if (!IsNameChar(c)) {
+      result.push_back(c);
+      ++i;
+      continue;
+    }
+    std::size_t j = i;
+    while (j < size && IsNameChar(text[j])) ++j;
+    if (c == L'$') {
+      const std::wstring name = text.substr(i, j - i);
+      auto found = exact.find(name);
+      if (found != exact.end()) {
+        result += found->second.str();
+        i = j;
+        continue;
+      }
+      if (!folded.empty()) {
+        auto renamed = folded.find(NameKey(CString(name.c_str())));
+        if (renamed != folded.end()) {
+          result += renamed->second.str();
+          i = j;
+          continue;
+        }
+      }
+    }
+    result.append(text, i, j - i);
+    i = j;
+  }
+  return CString(result.c_str());
+}
+
+}  // namespace
+
+CPlcErrors* CPlcSFCPreprocess::Errors() {
+  if (m_pErrors) return m_pErrors;
+  if (!m_pOwnErrors) m_pOwnErrors = std::make_unique<CPlcErrors>();
+  return m_pOwnErrors.get();
+}
+
+void CPlcSFCPreprocess::ReportNoTranslator(const CPlcProgram& body, const CString& path) {
+  CSourceRef position = CPlcErrors::MessagePosition(body);
+  if (!position.m_pObject) position.m_pObject = m_pUnit;
+  if (body.GetSrcType() == TYSOURCE_UNSET) {
+    Errors()->AddError(kErrNoLanguage, L'C', &position, path.GetString());
+    return;
+  }
+  const CString language = body.GetSourceTypeString(false);
+  Errors()->AddError(kErrNoTranslator, L'C', &position, path.GetString(), language.GetString(), language.GetString());
+}
+
+bool CPlcSFCPreprocess::ExpandMacros(CPlcProgram* body, CString* expanded) {
+  if (!m_pSymbols) {
+    ProgramError(kSource, __LINE__, L"SFC body macro pass without module symbols");
+    return false;
+  }
+  CPlcMacroProcess macros;
+  const int expansions = macros.CodePreprocessor(body, expanded, m_pSymbols, m_bPreprocessAlways);
+  if (expansions < 0) {
+    const CSourceRef position = macros.GetErrorRef();
+    Errors()->AddError(macros.GetErrorCode(), L'C', &position, macros.GetErrorString().GetString());
+    return false;
+  }
+  if (expansions > 0) {
+    CString kind;
+    body->TypeName(kind);
+    m_strMacroListing.AppendFormat(L"\n%s\t%s\n\n", kind.GetString(), body->GetName().Get().GetString());
+    m_strMacroListing += *expanded;
+    m_strMacroListing.AppendFormat(L"\n\nEND_%s\n\n", kind.GetString());
+  }
+  return true;
+}
+
+void CPlcSFCPreprocess::MoveVariables(CPlcObjList& from, CPlcObjList& into) {
+  for (CPlcObject* object : from) {
+    if (!object) continue;
+    if (IsScratchTemporary(object->GetName().Get()) && into.FindByName(object->GetName())) continue;
+    std::unique_ptr<CPlcObject> copy(object->CreateCopy());
+    if (!copy) {
+      ProgramError(kSource, __LINE__, L"SFC body variable that cannot be copied");
+      continue;
+    }
+    copy->SetOwner(m_pUnit);
+    if (into.AddTail(copy.get())) copy.release();
+  }
+  from.Reset();
+}
+
 bool CPlcSFCPreprocess::PreProcessBody(CPlcProgram* body, CString* out) {
   if (!body || !out) {
     ProgramError(kSource, __LINE__, L"SFC body translation without body");
     return false;
   }
-  // The translation of action and condition bodies in their own languages
-  // and the renaming of their temporaries and labels are not part of this
-  // build: a chart whose actions or code conditions have bodies fails here.
-  ProgramError(kSource, __LINE__, L"SFC action and condition bodies cannot be translated in this build");
-  return false;
+  if (!m_pUnit) {
+    ProgramError(kSource, __LINE__, L"SFC body translation outside a chart translation");
+    return false;
+  }
+  out->Empty();
+  body->GetTempVariableBank().Clear();
+  body->SetOwner(m_pUnit);
+  const CString path = body->GetFullObjPath();
+  const TYSOURCE language = body->GetSrcType();
+  switch (language) {
+    case TYSOURCE_IL: {
+      ++s_ilBodyCounter;
+      CString suffix;
+      suffix.Format(L"$$%d", s_ilBodyCounter);
+      CString expanded;
+      if (!ExpandMacros(body, &expanded)) return false;
+      const CString original = body->GetSourceCode();
+      body->SetSourceCode(expanded);
+      PreProcessILBody(body, out, &suffix);
+      body->SetSourceCode(original);
+      return true;
+    }
+    case TYSOURCE_ST: {
+      CPlcSTPreprocess translator(Errors(), m_bVarInOutByRef, false);
+      CString expanded;
+      if (!ExpandMacros(body, &expanded)) return false;
+      const CString original = body->GetSourceCode();
+      body->SetSourceCode(expanded);
+      CString il;
+      const bool translated = translator.PreProcess(body, &il, m_pSymbols, false);
+      if (translated) {
+        MakeUniqueTempNames(&body->AccessTempVarsList(), &il, path, &body->AccessGeneratedVarsList());
+        MoveVariables(body->AccessGeneratedVarsList(), m_pUnit->AccessGeneratedVarsList());
+        MoveVariables(body->AccessTempVarsList(), m_pUnit->AccessTempVarsList());
+      }
+      body->SetSourceCode(original);
+      if (!translated) return false;
+      *out = il;
+      return true;
+    }
+    case TYSOURCE_FBD:
+    case TYSOURCE_LD: {
+      CString il;
+      if (!TranslateFBDUnit(body, m_pSymbols, Errors(), m_bVarInOutByRef, language == TYSOURCE_LD, il)) return false;
+      MakeUniqueTempNames(&body->AccessTempVarsList(), &il, path, &body->AccessGeneratedVarsList());
+      MoveVariables(body->AccessGeneratedVarsList(), m_pUnit->AccessGeneratedVarsList());
+      MoveVariables(body->AccessTempVarsList(), m_pUnit->AccessTempVarsList());
+      *out = il;
+      return true;
+    }
+    case TYSOURCE_LD2: {
+      CString il;
+      if (!TranslateLD2Unit(body, m_pSymbols, Errors(), m_bVarInOutByRef, false, il)) return false;
+      MakeUniqueTempNames(&body->AccessTempVarsList(), &il, path, &body->AccessGeneratedVarsList());
+      MoveVariables(body->AccessTempVarsList(), m_pUnit->AccessTempVarsList());
+      // The LD2 temporaries ($$VAR$) and the renamed edge values and results.
+      MoveVariables(body->AccessGeneratedVarsList(), m_pUnit->AccessGeneratedVarsList());
+      *out = il;
+      return true;
+    }
+    case TYSOURCE_SFC:
+      return PreProcessNestedChart(body, path, out);
+    default:
+      ReportNoTranslator(*body, path);
+      return false;
+  }
+}
+
+bool CPlcSFCPreprocess::PreProcessNestedChart(CPlcProgram* body, const CString& path, CString* out) {
+  if (m_nNestingDepth >= kMaxNestedCharts) {
+    AddUnitError(SFC_ERR_NESTED_BODY, path.GetString());
+    return false;
+  }
+  // The nested chart continues the outer numbering and keeps its options.
+  CPlcSFCPreprocess nested(m_pSymbols, false, m_bVarInOutByRef, m_bPreprocessAlways);
+  nested.m_pErrors = Errors();
+  nested.m_nNestingDepth = m_nNestingDepth + 1;
+  CString il;
+  const bool translated = nested.PreProcess(body, &il, m_bResetHold, m_pResetHoldVars, nullptr);
+  m_strMacroListing += nested.GetMacroListing();
+  if (!translated) return false;
+  m_nestedCharts.push_back(body->GetName().Get());
+  MakeUniqueTempNames(&body->AccessTempVarsList(), &il, path, &body->AccessGeneratedVarsList());
+  MoveVariables(body->AccessGeneratedVarsList(), m_pUnit->AccessGeneratedVarsList());
+  MoveVariables(body->AccessTempVarsList(), m_pUnit->AccessTempVarsList());
+  // The copy now holds IL: reading it as a chart again fails with its own message.
+  body->SetSourceCode(il);
+  body->SetNestedSFCBody(true);
+  *out = il;
+  return true;
+}
+
+void CPlcSFCPreprocess::PreProcessILBody(CPlcProgram* body, CString* out, CString* suffix) {
+  if (!body || !out || !suffix) {
+    ProgramError(kSource, __LINE__, L"IL body re-emission without body, text or suffix");
+    return;
+  }
+  // Blanks and tabs separate, each line feed is a token; quoted runs in
+  // either quote stay whole. Carriage returns of CR LF line ends are blanks.
+  CParser tokens(L"\t \r", 0, L'\'', L'\\');
+  tokens.AddTokSep(L"\n");
+  tokens.AddQuote(L'"');
+  tokens.SetEscapeMode(CParser::ESC_IEC);
+  tokens.SetOptions(CParser::TOK_OPT_LINES | CParser::TOK_OPT_OFFSETS);
+  tokens.Parse(body->GetSourceCode().GetString());
+  CPlcMacroProcess::AdjustPreprocessorReferences(&tokens);
+
+  CString& text = *out;
+  text = L"{SRC:" + body->GetFullObjPath() + L"}\n";
+  CString line;
+  bool inComment = false;
+  bool commentClosed = false;
+  bool jumpPending = false;
+  auto endLine = [&](int number) {
+    text += line;
+    text.AppendFormat(L"\t{L:%d}\n", number);
+    line.Empty();
+  };
+  const int count = tokens.GetTokenCount();
+  for (int i = 0; i < count; ++i) {
+    const CString& token = tokens.GetToken(i);
+    const std::wstring& t = token.str();
+    const int number = tokens.GetLine(i) + 1;
+    if (t.size() >= 2 && t[0] == L'(' && t[1] == L'*') {
+      inComment = true;
+      commentClosed = false;
+    }
+    if (inComment) {
+      if (t.size() >= 2 && t[t.size() - 2] == L'*' && t[t.size() - 1] == L')') commentClosed = true;
+      if (!line.IsEmpty()) endLine(number);
+      text += token;
+      text += L" ";
+      if (commentClosed) inComment = false;
+      continue;
+    }
+    if (t == L"\n") {
+      jumpPending = false;
+      if (line.IsEmpty())
+        text += L"\n";
+      else
+        endLine(number);
+      continue;
+    }
+    if (jumpPending) {
+      line += L"\t" + token + *suffix;
+      jumpPending = false;
+      continue;
+    }
+    if (t.size() > 1 && t.back() == L':') {
+      line += token.Left(token.GetLength() - 1) + *suffix + L":";
+      continue;
+    }
+    if (token.CompareNoCase(L"JMP") == 0 || token.CompareNoCase(L"JMPC") == 0 || token.CompareNoCase(L"JMPCN") == 0)
+      jumpPending = true;
+    line += L"\t" + token;
+  }
+  if (line.IsEmpty())
+    text += L"\n";
+  else
+    endLine(count > 0 ? tokens.GetLine(count - 1) + 1 : 1);
+}
+
+void CPlcSFCPreprocess::MakeUniqueTempNames(CPlcObjList* temporaries, CString* text, const CString& bodyPath,
+                                            CPlcObjList* generated) {
+  if (!temporaries || !text) {
+    ProgramError(kSource, __LINE__, L"SFC renaming without temporaries or text");
+    return;
+  }
+  for (CPlcObject* object : *temporaries) object->SetOwner(m_pUnit);
+  if (generated)
+    for (CPlcObject* object : *generated) object->SetOwner(m_pUnit);
+
+  // The new names of the variables, by the key of their old ones.
+  std::unordered_map<std::wstring, CString> renamed;
+  // "$$TMP" temporaries, the highest number first: its new name is taken
+  // before the lower ones'. The first variable of each name is renamed.
+  std::map<long long, CPlcObject*, std::greater<long long>> numbered;
+  for (CPlcObject* object : *temporaries) {
+    const long long number = NumberAfterPrefix(object->GetName().Get(), L"$$TMP");
+    if (number >= 0) numbered.emplace(number, object);
+  }
+  for (const auto& [number, object] : numbered) {
+    const CString old = object->GetName().Get();
+    ++s_tempCounter;
+    object->FormatName(L"%s$$TEMP%d", bodyPath.GetString(), s_tempCounter);
+    renamed[NameKey(old)] = object->GetName().Get();
+  }
+  // Edge values, edge memories and expression results of the body: every
+  // body keeps its own, in list order after the temporaries.
+  if (generated) {
+    for (CPlcObject* object : *generated) {
+      const CString old = object->GetName().Get();
+      if (old.IsEmpty() || old[0] != L'$' || IsScratchTemporary(old)) continue;
+      const std::wstring key = NameKey(old);
+      auto done = renamed.find(key);
+      if (done != renamed.end()) {
+        object->SetName(CPlcIdent(done->second.GetString()));
+        continue;
+      }
+      ++s_tempCounter;
+      object->FormatName(L"%s$$TEMP%d", bodyPath.GetString(), s_tempCounter);
+      renamed[key] = object->GetName().Get();
+    }
+  }
+  // Dependencies on renamed variables follow them.
+  if (!renamed.empty()) {
+    for (CPlcObjList* list : {temporaries, generated}) {
+      if (!list) continue;
+      for (CPlcObject* object : *list) {
+        auto* var = dynamic_cast<CPlcVar*>(object);
+        if (!var) continue;
+        for (int i = 0; i < var->GetNumDependencies(); ++i) {
+          auto found = renamed.find(NameKey(var->GetDependency(i).Get()));
+          if (found != renamed.end()) var->ReplaceDependency(i, CPlcIdent(found->second.GetString()));
+        }
+      }
+    }
+  }
+
+  // Labels of the ST, FBD/LD and LD2 translators, each family counted down
+  // from its largest number; the counter moves for every number.
+  std::unordered_map<std::wstring, CString> labels;
+  auto renameLabels = [&](const wchar_t* prefix) {
+    const long long largest = LargestNumberAfter(text->str(), prefix);
+    for (long long k = largest; k >= 0; --k) {
+      ++s_labelCounter;
+      CString old;
+      old.Format(L"%s%d", prefix, static_cast<int>(k));
+      CString label;
+      label.Format(L"%s$lab%d", bodyPath.GetString(), s_labelCounter);
+      labels.emplace(old.str(), label);
+    }
+  };
+  renameLabels(L"$label");
+  renameLabels(L"$$L");
+  renameLabels(L"$$LAB$");
+  if (renamed.empty() && labels.empty()) return;
+  *text = ReplaceWholeNames(text->str(), labels, renamed);
 }
 
 bool CPlcSFCPreprocess::GenerateFrame() {
@@ -1093,4 +1507,17 @@ bool CPlcSFCPreprocess::GenerateFrame() {
   *m_pText = prologue + *m_pText;
   if (m_bResetHold) *m_pText += L"\n" + endLabel + L":\n";
   return true;
+}
+
+// ---------------------------------------------------------------------------
+// The unit compile's entry (declared in parse/PlcSFCTranslation.h)
+
+bool TranslateSFCUnit(CPlcProgram* unit, CPlcModuleSymbols* symbols, CPlcErrors* errors, bool varInOutByRef,
+                      bool preprocessAlways, bool resetHold, CPlcObjList* resetHoldVars, CString& il,
+                      CString& macroListing) {
+  CPlcSFCPreprocess translator(symbols, true, varInOutByRef, preprocessAlways);
+  translator.m_pErrors = errors;
+  const bool translated = translator.PreProcess(unit, &il, resetHold, resetHoldVars, nullptr);
+  macroListing = translator.GetMacroListing();
+  return translated;
 }

@@ -50,6 +50,11 @@ class CPlcSFCPreprocess {
   };
   // The walk gives up on paths deeper than this many branches.
   static constexpr int kMaxWalkDepth = 4000;
+  // Charts may hold charts as actions this many levels deep.
+  static constexpr int kMaxNestedCharts = 16;
+  // Messages of the unit compile that name a body without translator.
+  static constexpr int kErrNoLanguage = 16398;
+  static constexpr int kErrNoTranslator = 16399;
 
   // resetCounters sets the three process-wide renaming counters back to -1.
   CPlcSFCPreprocess(CPlcModuleSymbols* symbols, bool resetCounters, bool varInOutByRef, bool preprocessAlways);
@@ -113,8 +118,32 @@ class CPlcSFCPreprocess {
   bool GenerateCodeConditionResult(CPlcProgram* body);
   bool GenerateFrame();
   void DeleteBranches(CPlcSFCBranch* branch);
-  // Compiles an action or condition body into IL.
+
+ public:
+  // Compiles an action or condition body (a copy held by the translator)
+  // into IL in the language's own translator, its temporaries, generated
+  // variables and labels renamed after the body's path; the variables move
+  // into the unit. False after the translator's or the macro pass's messages.
   bool PreProcessBody(CPlcProgram* body, CString* out);
+  // Re-emits an IL body line by line with line pragmas; every label and jump
+  // target gets the suffix.
+  void PreProcessILBody(CPlcProgram* body, CString* out, CString* suffix);
+  // Renames the "$$TMP" temporaries of the list and the leading-"$" names of
+  // generated (may be null), in the lists and in *text, and the labels of
+  // the body translators in *text, after the body path and the counters.
+  void MakeUniqueTempNames(CPlcObjList* temporaries, CString* text, const CString& bodyPath,
+                           CPlcObjList* generated = nullptr);
+
+ private:
+  // The macro pass over a body: *expanded gets its text; false after the
+  // pass's error. Expansions go into the macro listing.
+  bool ExpandMacros(CPlcProgram* body, CString* expanded);
+  // Copies the variables of from into the unit's list into; a scratch
+  // temporary the unit has already is not copied again.
+  void MoveVariables(CPlcObjList& from, CPlcObjList& into);
+  bool PreProcessNestedChart(CPlcProgram* body, const CString& path, CString* out);
+  void ReportNoTranslator(const CPlcProgram& body, const CString& path);
+  CPlcErrors* Errors();
 
   // Declares a generated BOOL variable of the unit (an existing one is reused).
   CPlcVar* DeclareFlag(const CString& name);
@@ -146,6 +175,10 @@ class CPlcSFCPreprocess {
   std::vector<CString> m_nestedCharts;
   bool m_bResetHold = false;
   CString m_strMacroListing;
+  // How many charts this one sits in (0 for the unit's own chart).
+  int m_nNestingDepth = 0;
+  // Takes the messages when the creator gave no collection.
+  std::unique_ptr<CPlcErrors> m_pOwnErrors;
 
   // Look-up indexes over the network, built once it is read: the first
   // transition input pin of each connection reference, and the step or jump

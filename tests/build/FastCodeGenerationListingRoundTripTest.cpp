@@ -132,11 +132,12 @@ TEST_F(ListingRoundTrip, SavedAndLoadedListingAnswersTheSame) {
   EXPECT_EQ(W(loaded.PrettyPrint()), W(listing.PrettyPrint()));
   // An ST line holds several instructions of one sharp number: the listing
   // being built answers with the last of them, a loaded one with the first.
-  // The answers are compared over the IL units, one instruction a number.
+  // The answers are compared over the IL units, one instruction a number;
+  // the IL of the chart Gate, like ST, holds several instructions a line.
   std::vector<std::wstring> ilUnits;
   for (const std::wstring& unit : units)
-    if (built.Unit(unit.c_str())->GetSrcType() == TYSOURCE_IL) ilUnits.push_back(unit);
-  EXPECT_EQ(ilUnits.size() + 1, units.size());
+    if (built.Unit(unit.c_str())->GetSrcType() == TYSOURCE_IL && unit != L"Gate") ilUnits.push_back(unit);
+  EXPECT_EQ(ilUnits.size() + 2, units.size());
   EXPECT_EQ(Answers(loaded, ilUnits), Answers(listing, ilUnits));
 
   EXPECT_TRUE(loaded.TestApplicationInfo(0xC0DE, 0x11));

@@ -162,15 +162,16 @@ TEST(UnitPhase, CompilingUnreachedUnitsLeavesBinaryCodeOut) {
   EXPECT_FALSE(m.Unit(L"Timer")->IsCompiled());
 }
 
-TEST(UnitPhase, UnitsWithoutATranslatorAreNamedWithTheirLanguage) {
+TEST(UnitPhase, UnitsThatDoNotTranslateAreNamed) {
   struct Case {
     const wchar_t* text;
+    wchar_t letter;
     int code;
     const char* shown;
   };
   const Case cases[] = {
-      {L"PROGRAM Main { CODE:SFC }\nEND_PROGRAM\nPROGRAM Main WITH Fast;\n", 16399, "SFC units cannot be compiled"},
-      {L"PROGRAM Main\nLD 1\nEND_PROGRAM\nPROGRAM Main WITH Fast;\n", 16398, "no language"},
+      {L"PROGRAM Main { CODE:SFC }\nEND_PROGRAM\nPROGRAM Main WITH Fast;\n", L'S', 1537, ""},
+      {L"PROGRAM Main\nLD 1\nEND_PROGRAM\nPROGRAM Main WITH Fast;\n", L'C', 16398, "no language"},
   };
   for (const Case& c : cases) {
     BuiltModule m;
@@ -178,7 +179,7 @@ TEST(UnitPhase, UnitsWithoutATranslatorAreNamedWithTheirLanguage) {
     const CString before = m.Unit(L"Main")->GetSourceCode();
     EXPECT_FALSE(m.Build());
     CString key;
-    key.Format(L"C%04d Main", c.code);
+    key.Format(L"%c%04d Main", c.letter, c.code);
     EXPECT_EQ(m.Errors(), (Names{key.GetString()})) << m.Messages();
     EXPECT_NE(m.Messages().find(c.shown), std::string::npos) << m.Messages();
     EXPECT_EQ(W(m.Unit(L"Main")->GetSourceCode()), W(before));

@@ -60,10 +60,11 @@ TEST(PlccBuild, BundledExampleBuildsInOrder) {
   const BuildRun run = Build("'" + DemoPath() + "' --order");
   EXPECT_EQ(run.code, 0) << run.out;
   EXPECT_EQ(run.out,
-            "compiled 5 units\n"
+            "compiled 6 units\n"
             "build order:\n"
             "  FUNCTION Scale\n"
             "  FUNCTION BLOCK Counter\n"
+            "  PROGRAM Gate\n"
             "  PROGRAM Main\n"
             "  PROGRAM Monitor\n"
             "  PROGRAM Sorter\n"
@@ -222,12 +223,12 @@ TEST(PlccBuild, BuildErrorsArePrintedAndExitOne) {
   EXPECT_NE(run.out.find("build failed\n"), std::string::npos) << run.out;
 }
 
-TEST(PlccBuild, UnitWithoutTranslatorIsNamed) {
+TEST(PlccBuild, ChartWithoutNetworkIsNamed) {
   TempModule file("PROGRAM Main { CODE:SFC }\nEND_PROGRAM\nPROGRAM Main WITH Fast;\n");
   const BuildRun run = Build("'" + file.path + "'");
   EXPECT_EQ(run.code, 1) << run.out;
-  EXPECT_NE(run.out.find("error C16399: "), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("Main => SFC units cannot be compiled"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("error S1537: "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Main => the SFC chart has no network"), std::string::npos) << run.out;
 }
 
 TEST(PlccBuild, WaitingNeedsTheSTExtensions) {
@@ -326,7 +327,7 @@ TEST(PlccBuild, AllCompilesEveryUnitAndShowsItsIL) {
   // Reached units are counted once.
   const BuildRun demo = Build("'" + DemoPath() + "' --all");
   EXPECT_EQ(demo.code, 0) << demo.out;
-  EXPECT_EQ(demo.out, "compiled 5 units\nbuild succeeded\n");
+  EXPECT_EQ(demo.out, "compiled 6 units\nbuild succeeded\n");
 }
 
 TEST(PlccBuild, AllFailsOnABlockWithASyntaxError) {

@@ -10,6 +10,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <memory>
+
+#include "core/PlcProgram.h"
+#include "platform/CString.h"
+#include "sfc/PlcSFCCode.h"
+
 namespace {
 
 struct PlccRun {
@@ -46,9 +52,36 @@ std::string TempPath(const char* suffix) {
 
 std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
+// The example with the chart of Gate in its XML form (the native document
+// stores graphical bodies as XML only), written to path.
+bool WriteDemoWithXMLChart(const std::string& path) {
+  std::string module = ReadAll(DemoPath());
+  const std::size_t unit = module.find("PROGRAM Gate { CODE:SFC }");
+  if (unit == std::string::npos) return false;
+  const std::size_t from = module.find("END_VAR\n", unit) + 8;
+  const std::size_t to = module.find("END_PROGRAM", from);
+  const std::string chart = module.substr(from, to - from);
+  CPlcProgram owner;
+  owner.SetName(L"Gate");
+  std::unique_ptr<CPlcSFCParsingResult> result(CPlcSFCCode::Deserialize(
+      CString(Utf8ToWide(chart.data(), chart.size())).GetString(), &owner, nullptr, nullptr, nullptr));
+  if (!result) return false;
+  const CString xml = CPlcSFCCode::SerializeSFC(result.get(), true);
+  module.replace(from, to - from, WideToUtf8(xml.GetString(), static_cast<std::size_t>(xml.GetLength())) + "\n");
+  std::ofstream(path, std::ios::binary) << module;
+  return true;
+}
+
 TEST(PlccSave, SavedProjectBuildsLikeItsText) {
+  // As it is bundled, the example holds its chart as network text.
   const std::string out = TempPath(".xml");
-  const PlccRun save = Plcc("save " + Quoted(DemoPath()) + " " + Quoted(out));
+  const PlccRun refused = Plcc("save " + Quoted(DemoPath()) + " " + Quoted(out));
+  EXPECT_EQ(refused.code, 1) << refused.out;
+  EXPECT_EQ(refused.out, "Gate: the graphical body is held as network text and cannot be stored as XML\n");
+
+  const std::string demo = TempPath(".demo.st");
+  ASSERT_TRUE(WriteDemoWithXMLChart(demo));
+  const PlccRun save = Plcc("save " + Quoted(demo) + " " + Quoted(out));
   ASSERT_EQ(save.code, 0) << save.out;
   EXPECT_EQ(save.out, "");
   const std::string xml = ReadAll(out);
@@ -68,7 +101,7 @@ TEST(PlccSave, SavedProjectBuildsLikeItsText) {
   EXPECT_EQ(ReadAll(again), xml);
 
   const std::string lib = TempPath(".lib.xml");
-  ASSERT_EQ(Plcc("save " + Quoted(DemoPath()) + " " + Quoted(lib) + " --lib").code, 0);
+  ASSERT_EQ(Plcc("save " + Quoted(demo) + " " + Quoted(lib) + " --lib").code, 0);
   const std::string libText = ReadAll(lib);
   EXPECT_NE(libText.find("\n<lib "), std::string::npos);
   EXPECT_EQ(libText.find("<resources>"), std::string::npos);
@@ -76,6 +109,7 @@ TEST(PlccSave, SavedProjectBuildsLikeItsText) {
   std::remove(out.c_str());
   std::remove(again.c_str());
   std::remove(lib.c_str());
+  std::remove(demo.c_str());
 }
 
 TEST(PlccSave, LibraryLeavesWithoutPasswordsGeneratorMarksAndEmptyFolders) {

@@ -282,6 +282,25 @@ TEST(PPlcCodeTest, LabelsTargetTheNextInstructionAndMustBeUnique) {
   EXPECT_EQ(dup.m_unit.GetCode().GetLabelList().GetCount(), 1);
 }
 
+TEST(PPlcCodeTest, GeneratedChartNamesAreLabelsAndOperands) {
+  // The names a chart translation writes: suffixed labels, body paths with
+  // "/" and "$$", and line pragmas after each line.
+  ILText il;
+  ASSERT_TRUE(il.Parse(L"{SRC:Main/A0}\nlbl$$0:\tLD\tMain/A0$$TEMP0\t{L:1}\n\tJMPC\tlbl$$0\t{L:2}\n"
+                       L"\tST\t\tMain$$S0_N_ACT\n\tJMP\tENDBLOCK_Main/Sub\nENDBLOCK_Main/Sub:\n"))
+      << il.m_msg.GetCode();
+  ASSERT_EQ(il.Count(), 4);
+  EXPECT_EQ(il.Operands(0), Names{L"Main/A0$$TEMP0"});
+  EXPECT_EQ(il.Instr(0)->GetSourceRef().m_nSrcLine, 1);
+  EXPECT_EQ(il.Instr(1)->GetSourceRef().m_nSrcLine, 2);
+  EXPECT_EQ(il.Operands(2), Names{L"Main$$S0_N_ACT"});
+  const CPlcObjList& labels = il.m_unit.GetCode().GetLabelList();
+  ASSERT_EQ(labels.GetCount(), 2);
+  EXPECT_EQ(labels[0]->GetName().Get(), CString(L"lbl$$0"));
+  EXPECT_EQ(labels[1]->GetName().Get(), CString(L"ENDBLOCK_Main/Sub"));
+  EXPECT_EQ(il.Instr(0)->GetSourceRef().GetSourceName(), CString(L"Main/A0"));
+}
+
 TEST(PPlcCodeTest, DirectAddressesBecomeTemporaryVariablesOnce) {
   ILText il;
   ASSERT_TRUE(il.Parse(L"LD %MW10\nST %MW10\nLD %IX0.1.2\n")) << il.m_msg.GetCode();

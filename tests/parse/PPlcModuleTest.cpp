@@ -79,7 +79,7 @@ TEST(PPlcModule, BundledExampleLoads) {
   CPlcModule& m = reader.module;
   EXPECT_EQ(m.GetFunctionsList().GetCount(), 1);
   EXPECT_EQ(m.GetFunctionBlocksList().GetCount(), 1);
-  EXPECT_EQ(m.GetProgramsList().GetCount(), 3);
+  EXPECT_EQ(m.GetProgramsList().GetCount(), 4);
   EXPECT_EQ(m.GetStructsList().GetCount(), 1);
   EXPECT_EQ(m.GetEnumsList().GetCount(), 1);
   EXPECT_EQ(m.GetGlobalVarsList().GetCount(), 4);
@@ -89,9 +89,13 @@ TEST(PPlcModule, BundledExampleLoads) {
     for (CPlcObject* object : *list) {
       auto* unit = dynamic_cast<CPlcProgram*>(object);
       ASSERT_NE(unit, nullptr);
-      EXPECT_EQ(unit->GetSrcType(), unit->GetName() == L"Sorter" ? TYSOURCE_ST : TYSOURCE_IL) << W(unit->GetName().Get());
+      const TYSOURCE language = unit->GetName() == L"Sorter" ? TYSOURCE_ST
+                                : unit->GetName() == L"Gate" ? TYSOURCE_SFC
+                                                             : TYSOURCE_IL;
+      EXPECT_EQ(unit->GetSrcType(), language) << W(unit->GetName().Get());
       EXPECT_FALSE(CString(unit->GetSourceCode()).Trim().IsEmpty()) << W(unit->GetName().Get());
-      EXPECT_EQ(unit->GetSourceCode().Find(unit->GetSrcType() == TYSOURCE_ST ? L"END_PROGRAM" : L"END_"), -1)
+      // The body ends before the unit's closing keyword (an SFC body holds END_STEP).
+      EXPECT_EQ(unit->GetSourceCode().Find(language == TYSOURCE_IL ? L"END_" : L"END_PROGRAM"), -1)
           << W(unit->GetName().Get());
     }
   }

@@ -101,13 +101,15 @@ std::unique_ptr<CPlcModule> ImportHere(const std::string& path) {
 // The fields that differ, other than unit bodies that differ only in line
 // ends: the module text writer ends every body with an empty line, so a body
 // ending in one line feed reads back with two, and a body of line feeds only
-// (a dropped graphical body) does not come back from the native document.
-// Those two are open; every other difference counts.
+// (a dropped graphical body) comes back from the native document as the
+// empty XML body of its language. Those two are open; every other difference
+// counts.
 int DifferencesBeyondBodyLineEnds(const std::list<CCompareDiffItem>& items) {
   int count = 0;
   auto trimmed = [](const CString& text) {
     std::wstring t = text.GetString();
     while (!t.empty() && t.back() == L'\n') t.pop_back();
+    if (t == L"<FBD/>" || t == L"<LD/>" || t == L"<SFC/>") t.clear();
     return t;
   };
   for (const CCompareDiffItem& item : items) {

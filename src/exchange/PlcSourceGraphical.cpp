@@ -13,13 +13,13 @@
 // only.
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/PlcProgram.h"
 #include "exchange/PlcSource.h"
 #include "fbd/PlcFBDCode.h"
 #include "platform/ProgramError.h"
-#include "platform/SourceRef.h"
 #include "platform/XMLDocument.h"
 #include "sfc/PlcSFCCode.h"
 
@@ -59,10 +59,22 @@ void CopyAttribute(const CXMLElement& from, CXMLElement& to, const wchar_t* name
   if (from.HasAttribute(name)) to.setAttribute(name, from.getAttribute(name));
 }
 
-void MoveAttribute(CXMLElement& from, CXMLElement& to, const wchar_t* name) {
+// What the split takes out of the unit's document once the layout document
+// is complete: nothing leaves the unit's document before then.
+struct LayoutRemoval {
+  std::vector<std::pair<CXMLElement, const wchar_t*>> attributes;
+  std::vector<std::pair<CXMLElement, CXMLElement>> segments;  // connection, segment
+
+  void Apply() {
+    for (auto& [element, name] : attributes) element.removeAttribute(name);
+    for (auto& [connection, segment] : segments) connection.removeChild(segment);
+  }
+};
+
+void MoveAttribute(const CXMLElement& from, CXMLElement& to, const wchar_t* name, LayoutRemoval& removal) {
   if (!from.HasAttribute(name)) return;
   to.setAttribute(name, from.getAttribute(name));
-  from.removeAttribute(name);
+  removal.attributes.emplace_back(from, name);
 }
 
 // ---------------------------------------------------------------------------
@@ -96,39 +108,39 @@ bool CanSplit(const CXMLElement& sourceCode) {
   return true;
 }
 
-void SplitNetwork(CXMLElement& network, CXMLElement& layout) {
+void SplitNetwork(const CXMLElement& network, CXMLElement& layout, LayoutRemoval& removal) {
   CopyAttribute(network, layout, L"order");
-  for (const wchar_t* name : kNetworkLayout) MoveAttribute(network, layout, name);
-  for (CXMLElement& object : ElementChildren(network)) {
+  for (const wchar_t* name : kNetworkLayout) MoveAttribute(network, layout, name, removal);
+  for (const CXMLElement& object : ElementChildren(network)) {
     CXMLElement item = layout.appendChild(object.GetNodeName().GetString());
     CopyAttribute(object, item, L"id");
-    for (const wchar_t* name : kObjectLayout) MoveAttribute(object, item, name);
+    for (const wchar_t* name : kObjectLayout) MoveAttribute(object, item, name, removal);
     if (object.GetNodeName() != L"conn") continue;
     for (const CXMLElement& segment : ElementChildren(object)) {
       if (segment.GetNodeName() != L"segment") continue;
-      object.removeChild(segment);
-      item.appendChild(segment);
+      item.appendChild(segment);  // a copy: the segment belongs to the unit's document
+      removal.segments.emplace_back(object, segment);
     }
   }
 }
 
 // Splits a "sourceCode" element that CanSplit accepted into parent.
-void SplitSourceCode(const CXMLElement& sourceCode, CXMLElement& parent) {
+void SplitSourceCode(const CXMLElement& sourceCode, CXMLElement& parent, LayoutRemoval& removal) {
   CXMLElement layout = parent.appendChild(L"sourceCode");
   layout.setAttribute(L"type", sourceCode.getAttribute(L"type"));
   const CXMLElement root = FirstElementChild(sourceCode);
   CXMLElement layoutRoot = layout.appendChild(root.GetNodeName().GetString());
-  for (CXMLElement& child : ElementChildren(root)) {
+  for (const CXMLElement& child : ElementChildren(root)) {
     const CString name = child.GetNodeName();
     CXMLElement mirror = layoutRoot.appendChild(name.GetString());
     if (name == L"network") {
-      SplitNetwork(child, mirror);
+      SplitNetwork(child, mirror, removal);
     } else if (IsBodyList(name)) {
       for (const CXMLElement& item : ElementChildren(child)) {
         CXMLElement entry = mirror.appendChild(item.GetNodeName().GetString());
         CopyAttribute(item, entry, L"name");
         const CXMLElement first = FirstElementChild(item);
-        if (!first.empty() && IsLayoutBodyType(first.getAttribute(L"type"))) SplitSourceCode(first, entry);
+        if (!first.empty() && IsLayoutBodyType(first.getAttribute(L"type"))) SplitSourceCode(first, entry, removal);
       }
     }
   }
@@ -256,9 +268,11 @@ bool CPlcSource::XMLSplitGraphicalInfo(CXMLDocument& unitDoc, CXMLDocument& layo
   }
   const CXMLElement sourceCode = unitRoot.selectSingleNode(L"sourceCode");
   if (!CanSplit(sourceCode)) return false;
+  LayoutRemoval removal;
   CXMLElement layoutRoot = layoutDoc.appendChild(unitRoot.GetNodeName().GetString());
   CopyAttribute(unitRoot, layoutRoot, L"name");
-  SplitSourceCode(sourceCode, layoutRoot);
+  SplitSourceCode(sourceCode, layoutRoot, removal);
+  removal.Apply();
   return true;
 }
 

@@ -489,7 +489,11 @@ TEST(GraphicalLayout, SplitAndMergeBackRestoreTheUnitDocument) {
   CXMLDocument chartDoc = Parse(kSfcUnit);
   CXMLDocument chartLayout;
   ASSERT_TRUE(CPlcSource::XMLSplitGraphicalInfo(chartDoc, chartLayout));
-  EXPECT_EQ(W(chartDoc.selectSingleNode(L"//steps/step[1]/sourceCode").GetCDATAText()), L"x := 1;");
+  const CXMLElementList steps = chartDoc.selectNodes(L"//steps/step");
+  ASSERT_EQ(steps.size(), 2u);
+  EXPECT_EQ(W(steps[0].getAttribute(L"name")), L"A0");
+  EXPECT_EQ(W(steps[1].getAttribute(L"name")), L"B1");
+  EXPECT_EQ(W(steps[0].selectSingleNode(L"sourceCode").GetCDATAText()), L"x := 1;");
   EXPECT_EQ(W(chartDoc.selectSingleNode(L"//network/step/action").getAttribute(L"name")), L"B1");
 }
 

@@ -45,20 +45,23 @@ int RunSave(const std::string& path, const std::string& out, bool library) {
     return 1;
   }
 
+  // Writing converts graphical bodies held as network text into their XML
+  // form; a body that does not convert would be stored as text that no
+  // reader takes back as a graphical body, so nothing is written then.
+  CXMLDocument document;
+  CPlcProjectXMLWriter writer;
+  writer.Write(module, &resource, library, document);
   const std::vector<CString> unconverted = CPlcProjectXMLWriter::FindUnconvertedGraphicalBodies(module);
   if (!unconverted.empty()) {
     for (const CString& name : unconverted) {
       CString text;
-      text.Format(L"%s: the graphical body is held as network text and cannot be stored as XML", name.GetString());
+      text.Format(L"%s: the graphical body does not convert from network text and cannot be stored as XML",
+                  name.GetString());
       PrintLine(text);
     }
     std::fflush(stdout);
     return 1;
   }
-
-  CXMLDocument document;
-  CPlcProjectXMLWriter writer;
-  writer.Write(module, &resource, library, document);
   if (library) {
     // A library leaves without the generator's marks and passwords and
     // without workspace folders that show nothing. The folders are pruned
@@ -68,6 +71,7 @@ int RunSave(const std::string& path, const std::string& out, bool library) {
     CLibGeneratorUtils::RemoveEmptyFoldersRecursive(workspace, true);
     CLibGeneratorUtils::CleanXML(root);
   }
+
   const std::string bytes = CPlcProjectXMLWriter::ToUtf8(document);
   std::FILE* file = std::fopen(out.c_str(), "wb");
   if (file == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {

@@ -17,8 +17,9 @@ class CPlcProjectXMLWriter {
  public:
   CPlcProjectXMLWriter() = default;
 
-  // The units whose graphical bodies are still held as legacy network text
-  // and so cannot be stored as XML bodies, in section order.
+  // The units whose graphical bodies are held as legacy network text, in
+  // section order. After Write these are the bodies that did not convert to
+  // their XML form and were stored as text.
   static std::vector<CString> FindUnconvertedGraphicalBodies(const CPlcModule& module);
 
   // Fills the empty document with the module: a "main" root (with the

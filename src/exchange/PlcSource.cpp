@@ -353,9 +353,13 @@ void CPlcSource::SaveUnit(CPlcProgram* unit, UnitKind kind, bool withCode, bool 
     }
   }
 
-  // A graphical body held in XML form is written as it is held: its
-  // conversion to the legacy text form belongs to the graphical languages.
-  if (withCode) WriteCode(unit, withPragmas);
+  // IEC text holds graphical bodies in their legacy text form: a body held
+  // as XML is converted first, and the unit keeps the converted text (LD2
+  // bodies stay XML). One that does not convert is written as it is held.
+  if (withCode) {
+    if (unit->IsXMLGraphicalSource()) XMLToLegacyGraphicalProgram(unit);
+    WriteCode(unit, withPragmas);
+  }
 
   switch (kind) {
     case UnitKind::Program:

@@ -7,7 +7,9 @@
 // the caller takes it with GetSourceText() before the next call.
 //
 // No writer emits a carriage return. Writing normalises what it saves: the
-// initial value texts of the variables it writes are rebuilt and normalised.
+// initial value texts of the variables it writes are rebuilt and normalised,
+// and a unit written with its code has a graphical body held as XML converted
+// to its legacy text form first (the unit keeps the converted text).
 
 #include <memory>
 
@@ -198,15 +200,36 @@ class CPlcSource {
   // keeps its attributes and code only).
   bool XMLSaveBinaryBlob(std::shared_ptr<CPlcBinaryBlob> blob, CXMLDocument& document, CXMLElement& parent);
 
-  // A graphical body (FBD, LD, SFC) still held as legacy network text: the
-  // XML writers store it as its text, which the class readers do not take
-  // back as a graphical body.
+  // A graphical body (FBD, LD, SFC) still held as legacy network text. The
+  // XML writers convert such a body to its XML form; one that does not
+  // convert is stored as its text, which the class readers do not take back
+  // as a graphical body.
   static bool HasUnconvertedGraphicalBody(const CPlcProgram* unit);
+
+  // Graphical bodies (PlcSourceGraphical.cpp).
+  // Moves the layout of the FBD or SFC body of a unit's document (network
+  // sizes, object positions and sizes, connection segments) into the empty
+  // layoutDoc, which mirrors the body and names its pieces by position and
+  // by "name", "order" and "id". False, with both documents unchanged, on a
+  // structure it does not handle (an LD body, no "sourceCode").
+  static bool XMLSplitGraphicalInfo(CXMLDocument& unitDoc, CXMLDocument& layoutDoc);
+  // Loads a layout document written by the split and moves it back into the
+  // unit's element. False when the file does not load or the two do not
+  // match; the networks that match are merged all the same.
+  static bool XMLMergeGraphicalInfo(CXMLElement& unitElement, const wchar_t* layoutFile);
+  // Convert the unit's FBD, LD or SFC body between its XML form and its
+  // legacy text form (FBD and LD network text, the SFC text form); the unit
+  // keeps the converted text. Other languages are left alone; an encoded or
+  // unreadable body is reported and left as it was.
+  static void XMLToLegacyGraphicalProgram(CPlcProgram* unit);
+  static void LegacyToXMLGraphicalProgram(CPlcProgram* unit);
 
   // The keyword line of a section ("VAR\n" ..); null above SRCVAR_LOCAL_CONST.
   static const wchar_t* GetSectionKeyword(PlcSourceVarType section);
 
  private:
+  // The conversion behind XMLToLegacyGraphicalProgram and LegacyToXMLGraphicalProgram.
+  static void ReSerializeGraphicalSourceCode(CPlcProgram* unit, bool toXML);
   // Head, blocks, body and tail of every unit kind.
   enum class UnitKind { Program, Function, FunctionBlock };
   void SaveUnit(CPlcProgram* unit, UnitKind kind, bool withCode, bool withPragmas, bool withHidden,

@@ -318,7 +318,8 @@ bool CPlcSource::HasUnconvertedGraphicalBody(const CPlcProgram* unit) {
 
 // A graphical body as the unit stores it: its XML document's element, an
 // empty element named like the type for an empty body, or, for a body held
-// as legacy network text, that text as one CDATA section.
+// as legacy network text that did not convert, that text as one CDATA
+// section (kept rather than dropped).
 void CPlcSource::XMLWriteStoredGraphicalBody(CPlcProgram* unit, CXMLElement& sourceCode) {
   const CString& text = unit->GetSourceCode();
   const wchar_t* type = kBodyTypes[unit->GetSrcType()];
@@ -367,6 +368,10 @@ void CPlcSource::XMLSaveCodeBlock(CPlcProgram* unit, CXMLDocument& document, CXM
     sourceCode.appendCDATA(unit->GetSourceCode().GetString());
     return;
   }
+  // A body held as legacy network text is stored in its XML form; the unit
+  // keeps the converted text. One that does not convert is reported and
+  // stored as it is held.
+  if (unit->IsLegacyGraphicalSource()) LegacyToXMLGraphicalProgram(unit);
   XMLWriteStoredGraphicalBody(unit, sourceCode);
 }
 

@@ -135,7 +135,37 @@ TEST(PlccSave, LibraryLeavesWithoutPasswordsGeneratorMarksAndEmptyFolders) {
   std::remove(again.c_str());
 }
 
-TEST(PlccSave, GraphicalBodyInNetworkTextIsNamedAndNothingWritten) {
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+TEST(PlccSave, GraphicalBodiesInNetworkTextAreStoredAsMarkup) {
+  const std::string in = std::string(RK_TEST_DATA_DIR) + "/modules/fbd-ld.st";
+  const std::string out = TempPath(".xml");
+  const PlccRun save = Plcc("save " + Quoted(in) + " " + Quoted(out));
+  ASSERT_EQ(save.code, 0) << save.out;
+  EXPECT_EQ(save.out, "");
+  const std::string xml = ReadAll(out);
+  // Two FBD bodies (one of them held as network text) and one LD body, all as markup.
+  EXPECT_EQ(Count(xml, "<FBD>"), 2u) << xml;
+  EXPECT_EQ(Count(xml, "<LD>"), 1u) << xml;
+  EXPECT_EQ(xml.find("CDATA"), std::string::npos) << xml;
+
+  const PlccRun fromText = Plcc("build " + Quoted(in) + " --il --order");
+  const PlccRun fromXML = Plcc("build " + Quoted(out) + " --il --order");
+  EXPECT_EQ(fromText.code, 0) << fromText.out;
+  EXPECT_EQ(fromXML.out, fromText.out);
+
+  const std::string again = TempPath(".again.xml");
+  ASSERT_EQ(Plcc("save " + Quoted(out) + " " + Quoted(again)).code, 0);
+  EXPECT_EQ(ReadAll(again), xml);
+  std::remove(out.c_str());
+  std::remove(again.c_str());
+}
+
+TEST(PlccSave, NetworkTextThatDoesNotReadIsNamedAndNothingWritten) {
   const std::string in = TempPath(".st");
   std::ofstream(in, std::ios::binary) << "PROGRAM Drawn { CODE:FBD }\nVAR\n a : BOOL;\nEND_VAR\n"
                                          "NETWORK 1\nEND_PROGRAM\n";

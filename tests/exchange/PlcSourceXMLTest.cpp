@@ -316,7 +316,7 @@ TEST_F(NativeXMLRoundTrip, HiddenInterfaceWithPrototype) {
   EXPECT_EQ(W(written.GetXML()), W(again.GetXML()));
 }
 
-TEST(NativeXMLWriters, LegacyGraphicalBodyIsStoredAsItsTextAndFlagged) {
+TEST(NativeXMLWriters, NetworkTextIsFlaggedAndMarkupThatDoesNotLoadReported) {
   CPlcProgram unit;
   unit.SetName(L"L");
   unit.SetSourceType(TYSOURCE_FBD);

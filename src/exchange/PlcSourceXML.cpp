@@ -312,9 +312,22 @@ bool CPlcSource::XMLWriteVarObject(CPlcObject* object, CXMLDocument& document, C
 // ---------------------------------------------------------------------------
 // Bodies
 
-bool CPlcSource::HasUnconvertedGraphicalBody(const CPlcProgram* unit) {
-  return unit != nullptr && unit->IsLegacyGraphicalSource();
+namespace {
+// A body of blanks and line feeds only (an import leaves one where it drops a
+// graphical body, keeping its lines) holds no network to convert: it is
+// stored as held, so that it reads back as the same text.
+bool IsBlankBody(const CString& text) {
+  for (const wchar_t* p = text.GetString(); *p != 0; ++p)
+    if (*p != L' ' && *p != L'\t' && *p != L'\n' && *p != L'\r') return false;
+  return true;
 }
+
+bool NeedsConversionToXML(const CPlcProgram* unit) {
+  return unit != nullptr && unit->IsLegacyGraphicalSource() && !IsBlankBody(unit->GetSourceCode());
+}
+}  // namespace
+
+bool CPlcSource::HasUnconvertedGraphicalBody(const CPlcProgram* unit) { return NeedsConversionToXML(unit); }
 
 // A graphical body as the unit stores it: its XML document's element, an
 // empty element named like the type for an empty body, or, for a body held
@@ -371,7 +384,7 @@ void CPlcSource::XMLSaveCodeBlock(CPlcProgram* unit, CXMLDocument& document, CXM
   // A body held as legacy network text is stored in its XML form; the unit
   // keeps the converted text. One that does not convert is reported and
   // stored as it is held.
-  if (unit->IsLegacyGraphicalSource()) LegacyToXMLGraphicalProgram(unit);
+  if (NeedsConversionToXML(unit)) LegacyToXMLGraphicalProgram(unit);
   XMLWriteStoredGraphicalBody(unit, sourceCode);
 }
 

@@ -73,18 +73,22 @@ bool WriteDemoWithXMLChart(const std::string& path) {
 }
 
 TEST(PlccSave, SavedProjectBuildsLikeItsText) {
-  // As it is bundled, the example holds its chart as network text.
+  // As it is bundled, the example holds its chart as network text, which the
+  // save stores as markup: the same document as from a copy of the example
+  // holding the chart in its XML form.
   const std::string out = TempPath(".xml");
-  const PlccRun refused = Plcc("save " + Quoted(DemoPath()) + " " + Quoted(out));
-  EXPECT_EQ(refused.code, 1) << refused.out;
-  EXPECT_EQ(refused.out, "Gate: the graphical body is held as network text and cannot be stored as XML\n");
-
-  const std::string demo = TempPath(".demo.st");
-  ASSERT_TRUE(WriteDemoWithXMLChart(demo));
-  const PlccRun save = Plcc("save " + Quoted(demo) + " " + Quoted(out));
+  const PlccRun save = Plcc("save " + Quoted(DemoPath()) + " " + Quoted(out));
   ASSERT_EQ(save.code, 0) << save.out;
   EXPECT_EQ(save.out, "");
   const std::string xml = ReadAll(out);
+
+  const std::string demo = TempPath(".demo.st");
+  ASSERT_TRUE(WriteDemoWithXMLChart(demo));
+  const std::string fromXMLChart = TempPath(".chart.xml");
+  const PlccRun saveCopy = Plcc("save " + Quoted(demo) + " " + Quoted(fromXMLChart));
+  ASSERT_EQ(saveCopy.code, 0) << saveCopy.out;
+  EXPECT_EQ(ReadAll(fromXMLChart), xml);
+  std::remove(fromXMLChart.c_str());
   EXPECT_EQ(xml.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<main>", 0), 0u) << xml.substr(0, 80);
   // Only the file's own objects: nothing of the bundled standard library.
   EXPECT_EQ(xml.find("\"TON\""), std::string::npos);

@@ -11,6 +11,7 @@
 #include "core/PlcProgram.h"
 #include "types/PlcVar.h"
 
+class CXMLDocument;
 class CXMLElement;
 
 class CPlcFunction : public CPlcProgram {
@@ -94,7 +95,21 @@ class CPlcFunction : public CPlcProgram {
   // minName and maxName.
   void WriteResultDimensions(CXMLElement& element, int index, const wchar_t* minName, const wchar_t* maxName) const;
 
+  // PLCopen XML (TC6), defined in the exchange layer: the "pou" element of a
+  // function with its return type, read into this new function (as the
+  // program reader) and written.
+  bool CreateFromPLCopenXML(const CXMLElement& pou, CPlcErrors* errors, CPlcModuleSymbols* symbols,
+                            CPlcModule* module, bool foreignProducer, const wchar_t* sourceName);
+  CXMLElement SaveToPLCopenXML(CXMLDocument& document) override;
+
  protected:
+  // The result variable from the first child of "interface/returnType" of a
+  // "pou" or "Method" element (BOOL stays without one), named like the unit.
+  void ReadReturnTypePLCopenXML(const CXMLElement& element, CPlcErrors* errors);
+  // The type element of "returnType" for the result variable: "array" around
+  // the element type when the result has dimensions.
+  CXMLElement SaveReturnTypePLCopenXML(CXMLDocument& document) const;
+
   // The result variable of a function, method or prototype element: class
   // VAR_RESULT, the unit's name, and the type of "returnValue" (void when
   // missing or empty) with its string length and array bounds.

@@ -114,6 +114,13 @@ class CPlcFunctionBlock : public CPlcProgram {
   // and errors.
   bool CreateFromXMLNode(const CXMLElement& element, const CPlcModule* module, CPlcErrors* errors = nullptr);
 
+  // PLCopen XML (TC6), defined in the exchange layer: the "pou" element of a
+  // function block with its inheritance and methods, read into this new
+  // block (as the program reader) and written.
+  bool CreateFromPLCopenXML(const CXMLElement& pou, CPlcErrors* errors, CPlcModuleSymbols* symbols,
+                            CPlcModule* module, bool foreignProducer, const wchar_t* sourceName);
+  CXMLElement SaveToPLCopenXML(CXMLDocument& document) override;
+
  private:
   void SetUpImplicitVars();
   // Appends the base's ABSTRACT methods (after its ancestors'); visited holds

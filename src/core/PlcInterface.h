@@ -13,6 +13,7 @@
 class CPlcMethodPrototype;
 class CPlcModule;
 class CPlcErrors;
+class CXMLDocument;
 class CXMLElement;
 
 class CPlcInterface : public CPlcObject {
@@ -53,6 +54,12 @@ class CPlcInterface : public CPlcObject {
   // prototypes (PlcInterfaceXML.cpp); as the program reader for the module
   // and errors.
   bool CreateFromXMLNode(const CXMLElement& element, const CPlcModule* module, CPlcErrors* errors = nullptr);
+
+  // PLCopen XML (TC6), defined in the exchange layer: a vendor "Interface"
+  // element read into this new interface with its EXTENDS name and method
+  // prototypes, and the interface written as its vendor "data" block.
+  void CreateFromPLCopenXML(const CXMLElement& element, CString sourceName, CPlcErrors* errors);
+  CXMLElement SaveToPLCopenXML(CXMLDocument& document);
 
  private:
   CPlcObjList m_prototypes;

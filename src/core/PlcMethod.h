@@ -63,6 +63,13 @@ class CPlcMethod : public CPlcFunction {
   // as the program reader for the module and errors.
   bool CreateFromXMLNode(const CXMLElement& element, const CPlcModule* module, CPlcErrors* errors = nullptr);
 
+  // PLCopen XML (TC6), defined in the exchange layer: the vendor "Method"
+  // element read into this new method (arguments as for the unit readers;
+  // the method is kept whatever it holds) and written (never empty).
+  void CreateFromPLCopenXML(const CXMLElement& method, CPlcErrors* errors, CPlcModuleSymbols* symbols,
+                            CPlcModule* module, bool foreignProducer, const wchar_t* sourceName);
+  CXMLElement SaveToPLCopenXML(CXMLDocument& document) override;
+
  private:
   CPlcVar m_thisVar;
   CPlcVar m_superVar;
@@ -88,4 +95,10 @@ class CPlcMethodPrototype : public CPlcMethod {
   // Reads a "methodPrototype" element: signature, declaration text and
   // pictures (PlcMethodXML.cpp).
   bool CreateFromXMLNode(const CXMLElement& element, const CPlcModule* module, CPlcErrors* errors = nullptr);
+
+  // PLCopen XML (TC6), defined in the exchange layer: a vendor "Method"
+  // element of an interface read into this new prototype (every variable an
+  // input) and written (return type and inputs, no body; never empty).
+  void CreateFromPLCopenXML(const CXMLElement& method, CPlcErrors* errors, const wchar_t* sourceName);
+  CXMLElement SaveToPLCopenXML(CXMLDocument& document) override;
 };

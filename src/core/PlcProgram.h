@@ -27,6 +27,8 @@
 class CPlcVar;
 class CPlcImageList;
 class CPlcModule;
+class CPlcModuleSymbols;
+class CXMLDocument;
 class CXMLElement;
 
 class CPlcProgram : public CPlcObject, public CPlcObjectWithIECDeclaration {
@@ -215,6 +217,36 @@ class CPlcProgram : public CPlcObject, public CPlcObjectWithIECDeclaration {
   bool CreateFromXMLNode(const CXMLElement& element, const CPlcModule* module, CPlcErrors* errors = nullptr);
 
   CString GetFullPOUName() const { return GetFullObjPath(); }
+
+  // PLCopen XML (TC6); defined in the exchange layer (PlcProgramPLCopen.cpp).
+  // Reads a "pou" element into this new program; false (the unit is then
+  // dropped by the caller) for a unit without name or body or with a body in
+  // a language that is not imported. symbols and module serve ladder bodies;
+  // foreignProducer converts textual bodies of CODESYS and TwinCAT files;
+  // sourceName becomes the source name of the unit and its variables.
+  bool CreateFromPLCopenXML(const CXMLElement& pou, CPlcErrors* errors, CPlcModuleSymbols* symbols,
+                            CPlcModule* module, bool foreignProducer, const wchar_t* sourceName);
+  // The unit's "pou" element, not attached; empty when the body is neither IL
+  // nor ST. Methods and prototypes give their "Method" element.
+  virtual CXMLElement SaveToPLCopenXML(CXMLDocument& document);
+  // One variable section element (sectionName) with the flags "constant" and
+  // "retain" and the variables of list; not attached.
+  CXMLElement SaveVarsToPLCOpenXML(const CPlcObjList& list, const wchar_t* sectionName, bool constant, bool retain,
+                                   CXMLDocument& document) const;
+  // The "ST" or "IL" element holding the body in a CDATA section; empty for
+  // any other language.
+  CXMLElement SetTextualCodePLCopenXML(CXMLDocument& document) const;
+  // The body from the language element of a PLCopen "body", for the language
+  // already set on the unit: IL and ST text, LD2 from a ladder body.
+  void CreatePouCodeFromPLCopenXML(const CXMLElement& language, CPlcErrors* errors, CPlcModuleSymbols* symbols,
+                                   CPlcModule* module, bool foreignProducer);
+  // Whether the plain-text interface of a unit ("InterfaceAsPlainText", in
+  // the vendor block of the element's "addData" when viaVendorBlock, else a
+  // direct child) has the word ABSTRACT on its first line.
+  static bool IsAbstractPou(const CXMLElement& element, bool viaVendorBlock);
+  // False, with X0004 naming the block's type, when a "block" of the ladder
+  // body lacks input or output variables.
+  bool CheckAllBlocksValidity(const CXMLElement& ld, CPlcErrors* errors);
 
   // For tests: called with the bytes of an encoded unit's body right after
   // they were overwritten and before the text is emptied.

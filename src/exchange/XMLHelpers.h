@@ -20,6 +20,12 @@ inline constexpr const wchar_t* PLCOPEN_DATA_GLOBALVARS = L"globalvars";
 inline constexpr const wchar_t* PLCOPEN_DATA_APPLICATION = L"application";
 inline constexpr const wchar_t* PLCOPEN_DATA_MIXEDATTRSVARLIST = L"mixedattrsvarlist";
 inline constexpr const wchar_t* PLCOPEN_DATA_ENUMVALUEDOCUMENTATION = L"enumvaluedocumentation";
+// The blocks of units and interfaces: a function block's EXTENDS and
+// IMPLEMENTS, its methods, a unit's declaration as plain text, an interface.
+inline constexpr const wchar_t* PLCOPEN_DATA_POUINHERITANCE = L"pouinheritance";
+inline constexpr const wchar_t* PLCOPEN_DATA_METHOD = L"method";
+inline constexpr const wchar_t* PLCOPEN_DATA_INTERFACEASPLAINTEXT = L"interfaceasplaintext";
+inline constexpr const wchar_t* PLCOPEN_DATA_INTERFACE = L"interface";
 // The name of the library's own blocks (IEC declaration text, exclude from
 // build). Readers find these blocks by their content, not by this name.
 inline constexpr const wchar_t* PLCOPEN_LIBRARY_DATA_NAME = L"urn:rkplccmp:plcopenxml";

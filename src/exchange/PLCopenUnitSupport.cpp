@@ -75,6 +75,26 @@ CPlcVar* ReadVariable(const CXMLElement& variable, CLASSVAR cls, ATTVAR attribut
   return var.release();
 }
 
+void WarnSection(const CXMLElement& section, CPlcErrors* errors, const CSourceRef& ref) {
+  if (errors == nullptr) return;
+  const CString name = section.GetNodeName();
+  const int warning = SectionWarning(name, IsFlagSet(section, L"constant"), IsFlagSet(section, L"retain"));
+  if (warning != 0) errors->AddWarning(warning, kLetter, &ref, name.GetString());
+}
+
+void ReadParameterSections(const CXMLElement& pou, CPlcErrors* errors, const wchar_t* sourceName, CPlcObject* owner,
+                           const CSourceRef& ref, std::initializer_list<ParameterSection> sections) {
+  for (const ParameterSection& section : sections) {
+    CString query;
+    query.Format(L"plcopen:interface/plcopen:%s/plcopen:variable", section.name);
+    for (const CXMLElement& variable : pou.selectNodes(query.GetString())) {
+      if (ReadVariable(variable, section.cls, ATTVAR_NONE, errors, sourceName, owner, *section.list) == nullptr)
+        continue;
+      WarnSection(CXMLElement(variable.getParentNode()), errors, ref);
+    }
+  }
+}
+
 int MessageCount(const CPlcErrors* errors) { return errors ? errors->size() : 0; }
 
 void DetachMessages(CPlcErrors* errors, int from) {

@@ -6,6 +6,7 @@
 // failed read does not keep.
 
 #include <functional>
+#include <initializer_list>
 
 #include "core/PlcObjList.h"
 #include "platform/CString.h"
@@ -54,6 +55,21 @@ int SectionWarning(const CString& section, bool constant, bool retain);
 // messages no longer point at it.
 CPlcVar* ReadVariable(const CXMLElement& variable, CLASSVAR cls, ATTVAR attribute, CPlcErrors* errors,
                       const wchar_t* sourceName, CPlcObject* owner, CPlcObjList& list);
+
+// The section warning of SectionWarning for a variable just read from
+// section, with the section's node name, when there is one.
+void WarnSection(const CXMLElement& section, CPlcErrors* errors, const CSourceRef& ref);
+
+// The parameter sections of a function block or function, in the order
+// given: each section's variables with its class into its list, each
+// followed by its section warning (with ref).
+struct ParameterSection {
+  const wchar_t* name;
+  CLASSVAR cls;
+  CPlcObjList* list;
+};
+void ReadParameterSections(const CXMLElement& pou, CPlcErrors* errors, const wchar_t* sourceName, CPlcObject* owner,
+                           const CSourceRef& ref, std::initializer_list<ParameterSection> sections);
 
 // The number of messages in errors (0 without).
 int MessageCount(const CPlcErrors* errors);

@@ -59,3 +59,68 @@ CXMLElement CPlcFunctionBlock::SaveToPLCopenXML(CXMLDocument& document) {
         }
       });
 }
+
+bool CPlcFunctionBlock::CreateFromPLCopenXML(const CXMLElement& pou, CPlcErrors* errors, CPlcModuleSymbols* symbols,
+                                             CPlcModule* module, bool foreignProducer, const wchar_t* sourceName) {
+  const int before = MessageCount(errors);
+  try {
+    if (!ReadUnitName(*this, pou, L"pou", errors, sourceName)) return false;
+    ReadExcludeFromBuildPLCOpenXML(pou, false);
+
+    for (const CXMLElement& variable :
+         pou.selectNodes(L"plcopen:interface/plcopen:localVars/plcopen:variable"
+                         L"|plcopen:interface/plcopen:globalVars/plcopen:variable"
+                         L"|plcopen:interface/plcopen:tempVars/plcopen:variable")) {
+      const CXMLElement section(variable.getParentNode());
+      const bool constant = IsFlagSet(section, L"constant");
+      if (ReadVariable(variable, CLASSVAR_LOCAL, constant ? ATTVAR_CONSTANT : ATTVAR_NONE, errors, sourceName, this,
+                       constant ? AccessConstList() : AccessVarList()) == nullptr)
+        continue;
+      WarnSection(section, errors, GetSourceRef());
+    }
+    const CXMLElement documentation = pou.selectSingleNode(L"plcopen:interface/plcopen:documentation");
+    if (!documentation.empty()) SetPLCOpenImportDocum(documentation);
+    ReadParameterSections(pou, errors, sourceName, this, GetSourceRef(),
+                          {{L"inputVars", CLASSVAR_INPUT, &m_inputs},
+                           {L"outputVars", CLASSVAR_OUTPUT, &m_outputs},
+                           {L"inOutVars", CLASSVAR_INOUT, &m_inOuts},
+                           {L"externalVars", CLASSVAR_EXTERNAL, &m_externals}});
+
+    const CXMLElement inheritance = pou.selectSingleNode(
+        VendorBlockQuery(L"plcopen:interface/plcopen:addData", PLCOPEN_DATA_POUINHERITANCE, L"/plcopen:Inheritance")
+            .GetString());
+    if (!inheritance.empty()) {
+      const CXMLElement extends = inheritance.selectSingleNode(L"plcopen:Extends");
+      if (!extends.empty()) SetExtends(CPlcIdent(extends.GetText()));
+      m_interfaces.clear();
+      for (const CXMLElement& implements : inheritance.selectNodes(L"plcopen:Implements"))
+        m_interfaces.emplace_back(implements.GetText());
+    }
+
+    for (const CXMLElement& block :
+         pou.selectNodes(VendorBlockQuery(L"plcopen:addData", PLCOPEN_DATA_METHOD, L"").GetString())) {
+      for (const CXMLElement& element : block.selectNodes(L"plcopen:Method")) {
+        const int first = MessageCount(errors);
+        auto method = std::make_unique<CPlcMethod>(this);
+        method->CreateFromPLCopenXML(element, errors, symbols, module, foreignProducer, sourceName);
+        if (AddMethod(method.get())) {
+          method.release();
+        } else {
+          DetachMessages(errors, first);
+        }
+      }
+    }
+
+    if (!ReadUnitBody(*this, pou, errors, symbols, module, foreignProducer)) {
+      DetachMessages(errors, before);
+      return false;
+    }
+    AccessSourceRef().SetSourceName(sourceName ? sourceName : L"");
+    if (IsAbstractPou(pou, true)) SetSourceType(TYSOURCE_ABSTRACT);
+    return true;
+  } catch (...) {
+    // The caller destroys the unit: its messages must not point at it.
+    DetachMessages(errors, before);
+    throw;
+  }
+}

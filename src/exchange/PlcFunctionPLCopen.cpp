@@ -102,3 +102,43 @@ CXMLElement CPlcFunction::SaveToPLCopenXML(CXMLDocument& document) {
       },
       [](const CXMLElement&) {});
 }
+
+bool CPlcFunction::CreateFromPLCopenXML(const CXMLElement& pou, CPlcErrors* errors, CPlcModuleSymbols* symbols,
+                                        CPlcModule* module, bool foreignProducer, const wchar_t* sourceName) {
+  const int before = MessageCount(errors);
+  try {
+    if (!ReadUnitName(*this, pou, L"pou", errors, sourceName)) return false;
+    ReadExcludeFromBuildPLCOpenXML(pou, false);
+    ReadReturnTypePLCopenXML(pou, errors);
+    const CXMLElement documentation = pou.selectSingleNode(L"plcopen:interface/plcopen:documentation");
+    if (!documentation.empty()) SetPLCOpenImportDocum(documentation);
+
+    // Locals: every section but the four parameter sections.
+    for (const CXMLElement& variable : pou.selectNodes(L"plcopen:interface/*/plcopen:variable")) {
+      const CXMLElement section(variable.getParentNode());
+      const CString name = section.GetNodeName();
+      if (name == L"inputVars" || name == L"outputVars" || name == L"inOutVars" || name == L"externalVars") continue;
+      const bool constant = IsFlagSet(section, L"constant");
+      if (ReadVariable(variable, CLASSVAR_LOCAL, constant ? ATTVAR_CONSTANT : ATTVAR_NONE, errors, sourceName, this,
+                       constant ? AccessConstList() : AccessVarList()) == nullptr)
+        continue;
+      WarnSection(section, errors, GetSourceRef());
+    }
+    ReadParameterSections(pou, errors, sourceName, this, GetSourceRef(),
+                          {{L"inputVars", CLASSVAR_INPUT, &m_inputs},
+                           {L"inOutVars", CLASSVAR_INOUT, &m_inOuts},
+                           {L"outputVars", CLASSVAR_OUTPUT, &m_outputs},
+                           {L"externalVars", CLASSVAR_EXTERNAL, &m_externals}});
+
+    if (!ReadUnitBody(*this, pou, errors, symbols, module, foreignProducer)) {
+      DetachMessages(errors, before);
+      return false;
+    }
+    AccessSourceRef().SetSourceName(sourceName ? sourceName : L"");
+    return true;
+  } catch (...) {
+    // The caller destroys the unit: its messages must not point at it.
+    DetachMessages(errors, before);
+    throw;
+  }
+}

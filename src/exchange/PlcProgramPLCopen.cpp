@@ -137,3 +137,38 @@ CXMLElement CPlcProgram::SaveToPLCopenXML(CXMLDocument& document) {
       },
       [](const CXMLElement&) {});
 }
+
+bool CPlcProgram::CreateFromPLCopenXML(const CXMLElement& pou, CPlcErrors* errors, CPlcModuleSymbols* symbols,
+                                       CPlcModule* module, bool foreignProducer, const wchar_t* sourceName) {
+  const int before = MessageCount(errors);
+  try {
+    if (!ReadUnitName(*this, pou, L"pou", errors, sourceName)) return false;
+    ReadExcludeFromBuildPLCOpenXML(pou, false);
+    // A program has no parameters: every section gives locals or constants.
+    for (const CXMLElement& variable : pou.selectNodes(L"plcopen:interface/*/plcopen:variable")) {
+      const CXMLElement section(variable.getParentNode());
+      const CString name = section.GetNodeName();
+      const bool constant = IsFlagSet(section, L"constant");
+      const bool retain = IsFlagSet(section, L"retain");
+      if (ReadVariable(variable, CLASSVAR_LOCAL, constant ? ATTVAR_CONSTANT : ATTVAR_NONE, errors, sourceName, this,
+                       constant ? AccessConstList() : AccessVarList()) == nullptr)
+        continue;
+      int warning = 0;
+      if (retain) warning = constant ? 12 : 17;
+      else if (name != L"localVars") warning = constant ? 7 : 6;
+      if (warning != 0 && errors) errors->AddWarning(warning, kLetter, &GetSourceRef(), name.GetString());
+    }
+    const CXMLElement documentation = pou.selectSingleNode(L"plcopen:interface/plcopen:documentation");
+    if (!documentation.empty()) SetPLCOpenImportDocum(documentation);
+    if (!ReadUnitBody(*this, pou, errors, symbols, module, foreignProducer)) {
+      DetachMessages(errors, before);
+      return false;
+    }
+    AccessSourceRef().SetSourceName(sourceName ? sourceName : L"");
+    return true;
+  } catch (...) {
+    // The caller destroys the unit: its messages must not point at it.
+    DetachMessages(errors, before);
+    throw;
+  }
+}

@@ -28,6 +28,7 @@
 #include "core/PlcModule.h"
 #include "core/PlcProgram.h"
 #include "core/PlcResource.h"
+#include "exchange/ExternalSourceCode.h"
 #include "exchange/XMLHelpers.h"
 #include "parse/PPlcModule.h"
 #include "platform/CodeParser.h"
@@ -185,6 +186,39 @@ TEST(PLCopenProjectUnits, AUnitTheXMLLayerCannotReadIsDroppedWithX0040) {
   for (const PLCERRREC& record : loaded.errors)
     if (record.code == 40 && record.letter == L'X' && record.param1 && *record.param1 == L"pou Bad") reported = true;
   EXPECT_TRUE(reported) << MessageKeys(loaded.errors).size();
+}
+
+TEST(PLCopenProjectUnits, CODESYSAndTwinCATFilesHaveTheirBodiesConverted) {
+  const CString code = L"IF a THEN\n  b := 1;\nEND_IF\n";
+  CExternalSourceCode converter;
+  const CString converted = converter.ProcessCodesysCode(code);
+  ASSERT_NE(converted, code);
+  struct Case {
+    const wchar_t* header;
+    bool foreign;
+  };
+  const Case cases[] = {
+      {L"<fileHeader productName=\"CODESYS\"/>", true},
+      {L"<fileHeader productName=\"codesys\"/>", true},
+      {L"<fileHeader productName=\"TwinCAT PLC Control\"/>", true},
+      {L"<fileHeader productName=\" CODESYS\"/>", false},
+      {L"<fileHeader productName=\"Editor\"/>", false},
+      {L"<fileHeader/>", false},
+      {L"", false},
+  };
+  for (const Case& c : cases) {
+    CString text;
+    text.Format(L"<project xmlns=\"%s\" xmlns:xhtml=\"%s\">%s<types><dataTypes/><pous><pou name=\"P\" "
+                L"pouType=\"program\"><interface/><body><ST><xhtml:p><![CDATA[%s]]></xhtml:p></ST></body></pou>"
+                L"</pous></types></project>",
+                PLCOPEN_TC6_0201_NAMESPACE, XHTML_NAMESPACE, c.header, code.GetString());
+    Loaded loaded(L"/data/Foreign.xml");
+    loaded.Text(text);
+    ASSERT_EQ(loaded.module.GetProgramsList().GetCount(), 1) << Narrow(c.header);
+    const auto* unit = dynamic_cast<const CPlcProgram*>(loaded.module.GetProgramsList().GetHead());
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(Narrow(unit->GetSourceCode()), Narrow(c.foreign ? converted : code)) << Narrow(c.header);
+  }
 }
 
 // ---- round trip ------------------------------------------------------------------------------

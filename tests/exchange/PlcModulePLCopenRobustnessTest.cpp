@@ -148,6 +148,23 @@ TEST(PLCopenRobustness, HostileNumbersAndNamesGiveMessagesOrValues) {
   HostileRun run(text);
   EXPECT_TRUE(run.loaded);
   EXPECT_EQ(run.module.GetStructsList().GetCount(), 1);
+
+  // Units and workspace entries named with quotes and CDATA ends.
+  CString units;
+  units.Format(L"<project xmlns=\"%s\" xmlns:xhtml=\"http://www.w3.org/1999/xhtml\"><types><dataTypes/><pous>"
+               L"<pou name=\"O'Brien\" pouType=\"program\"><interface><localVars><variable name=\"a']]&gt;\">"
+               L"<type><INT/></type></variable></localVars></interface><body><ST><xhtml:p><![CDATA[x := ']]]]><![CDATA[>';]]>"
+               L"</xhtml:p></ST></body></pou></pous></types><addData><data name=\"%sprojectstructure\" "
+               L"handleUnknown=\"implementation\"><ProjectStructure><Folder Name=\"a']]&gt;&quot;\"><Object Name=\"O'Brien\"/>"
+               L"</Folder></ProjectStructure></data></addData></project>",
+               PLCOPEN_TC6_0201_NAMESPACE, PLCOPEN_VENDOR_DATA_BASE);
+  HostileRun named(units);
+  EXPECT_TRUE(named.loaded);
+  ASSERT_EQ(named.module.GetProgramsList().GetCount(), 1);
+  EXPECT_EQ(named.module.GetProgramsList().GetHead()->GetName().Get(), CString(L"O'Brien"));
+  ASSERT_NE(named.module.GetWksDOM(), nullptr);
+  EXPECT_EQ(named.module.GetWksDOM()->getDocumentElement().selectSingleNode(L"folder/folder").getAttribute(L"name"),
+            CString(L"a']]>\""));
 }
 
 TEST(PLCopenRobustness, CyclesOfCallsAndOfExtendsEndCleanly) {

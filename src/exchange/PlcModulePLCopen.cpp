@@ -6,9 +6,8 @@
 
 #include <unistd.h>
 
-#include <cerrno>
+#include <atomic>
 #include <cstdint>
-#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <memory>
@@ -408,7 +407,7 @@ void AppendTypes(const CPlcObjList& list, CXMLDocument& document, const CXMLElem
 // A name beside the target in its folder that no other save uses at the
 // same time.
 std::filesystem::path TemporaryPath(const std::filesystem::path& target) {
-  static std::uint32_t counter = 0;
+  static std::atomic<std::uint32_t> counter{0};
   std::filesystem::path temporary = target;
   temporary += ".tmp" + std::to_string(static_cast<unsigned long>(::getpid())) + "-" + std::to_string(++counter);
   return temporary;

@@ -67,7 +67,12 @@ CPlcVar* ReadVariable(const CXMLElement& variable, CLASSVAR cls, ATTVAR attribut
   const int before = MessageCount(errors);
   auto var = std::make_unique<CPlcVar>();
   if (attribute != ATTVAR_NONE) var->SetAttr(attribute);
-  var->CreateFromPLCopenXML(variable, cls, errors, sourceName, owner);
+  try {
+    var->CreateFromPLCopenXML(variable, cls, errors, sourceName, owner);
+  } catch (...) {
+    DetachMessages(errors, before);
+    throw;
+  }
   if (!list.AddTail(var.get())) {
     DetachMessages(errors, before);
     return nullptr;
@@ -117,7 +122,8 @@ CString FirstChildText(const CXMLElement& element) {
 
 bool ReadUnitName(CPlcProgram& unit, const CXMLElement& element, const wchar_t* tag, CPlcErrors* errors,
                   const wchar_t* sourceName) {
-  if (!element.HasAttribute(L"name")) {
+  // An empty name is no more usable than none.
+  if (element.getAttribute(L"name").IsEmpty()) {
     if (errors) {
       CSourceRef ref;
       ref.SetSourceName(sourceName ? sourceName : L"");

@@ -81,7 +81,8 @@ void DetachMessages(CPlcErrors* errors, int from);
 // processing instruction; empty when there is none.
 CString FirstChildText(const CXMLElement& element);
 
-// Reads the "name" of a unit element; false, with X0040, when it has none.
+// Reads the "name" of a unit element; false, with X0040, when it has none
+// or an empty one.
 bool ReadUnitName(CPlcProgram& unit, const CXMLElement& element, const wchar_t* tag, CPlcErrors* errors,
                   const wchar_t* sourceName);
 // The body of a unit element (steps shared by the three unit readers): the

@@ -277,6 +277,7 @@ TEST(PLCopenUnitImport, BodiesAndRefusedUnits) {
         {Pou(L"", L""), {"E:X0000"}, L"", nullptr},
         {Pou(L"", L"<body/>"), {"E:X0000"}, L"", nullptr},
         {L"<pou pouType=\"program\"><interface/>" + CString(kStBody) + L"</pou>", {"E:X0040"}, L"pou", L"no name"},
+        {L"<pou name=\"\"><interface/>" + CString(kStBody) + L"</pou>", {"E:X0040"}, L"pou", L"no name"},
     };
     for (const Refused& r : refused) {
       CPlcErrors messages;

@@ -84,8 +84,9 @@ TEST(PLCopenBlockOrder, TiesAndCyclesGoByName) {
       {"a block calling itself", {{L"B", {L"B"}, {}}, {L"A", {}, {}}}, {"A", "B"}},
       {"library blocks do not count", {{L"B", {L"TON"}, {}}, {L"A", {L"CTU", L"B"}, {}}}, {"B", "A"}},
       {"an FBD call does not move its caller", {{L"A", {}, {L"B"}}, {L"B", {}, {}}}, {"A", "B"}},
-      // The Part's pairwise order is no order here (A < M by name, M < Z by
-      // name, Z before A by the call); the sort still places the callee first.
+      // A pairwise rule "callee first, else by name" is no order here (A < M
+      // by name, M < Z by name, Z before A by the call); the sort still
+      // places the callee first.
       {"callee behind an unrelated name", {{L"A", {L"Z"}, {}}, {L"M", {}, {}}, {L"Z", {}, {}}}, {"M", "Z", "A"}},
   };
   for (const Case& c : cases) EXPECT_EQ(Order(c.blocks), c.expected) << c.what;

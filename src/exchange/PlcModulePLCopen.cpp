@@ -129,7 +129,8 @@ void ReportResourceExtras(const CXMLElement& root, const wchar_t* fileName, CPlc
       const CString what = L"task " + task.getAttribute(L"name");
       errors->AddWarning(kWarnNotCarried, kLetterExchange, &ref, resourceName.GetString(), what.GetString());
     }
-    for (const CXMLElement& instance : resource.selectNodes(L"plcopen:pouInstance | plcopen:task/plcopen:pouInstance")) {
+    for (const CXMLElement& instance :
+         resource.selectNodes(L"plcopen:pouInstance | plcopen:task/plcopen:pouInstance")) {
       const CString what = L"program instance " + instance.getAttribute(L"name");
       errors->AddWarning(kWarnNotCarried, kLetterExchange, &ref, resourceName.GetString(), what.GetString());
     }

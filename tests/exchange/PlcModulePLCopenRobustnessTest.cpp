@@ -151,13 +151,14 @@ TEST(PLCopenRobustness, HostileNumbersAndNamesGiveMessagesOrValues) {
 
   // Units and workspace entries named with quotes and CDATA ends.
   CString units;
-  units.Format(L"<project xmlns=\"%s\" xmlns:xhtml=\"http://www.w3.org/1999/xhtml\"><types><dataTypes/><pous>"
-               L"<pou name=\"O'Brien\" pouType=\"program\"><interface><localVars><variable name=\"a']]&gt;\">"
-               L"<type><INT/></type></variable></localVars></interface><body><ST><xhtml:p><![CDATA[x := ']]]]><![CDATA[>';]]>"
-               L"</xhtml:p></ST></body></pou></pous></types><addData><data name=\"%sprojectstructure\" "
-               L"handleUnknown=\"implementation\"><ProjectStructure><Folder Name=\"a']]&gt;&quot;\"><Object Name=\"O'Brien\"/>"
-               L"</Folder></ProjectStructure></data></addData></project>",
-               PLCOPEN_TC6_0201_NAMESPACE, PLCOPEN_VENDOR_DATA_BASE);
+  units.Format(
+      L"<project xmlns=\"%s\" xmlns:xhtml=\"http://www.w3.org/1999/xhtml\"><types><dataTypes/><pous>"
+      L"<pou name=\"O'Brien\" pouType=\"program\"><interface><localVars><variable name=\"a']]&gt;\">"
+      L"<type><INT/></type></variable></localVars></interface><body><ST><xhtml:p><![CDATA[x := ']]]]><![CDATA[>';]]>"
+      L"</xhtml:p></ST></body></pou></pous></types><addData><data name=\"%sprojectstructure\" "
+      L"handleUnknown=\"implementation\"><ProjectStructure><Folder Name=\"a']]&gt;&quot;\"><Object Name=\"O'Brien\"/>"
+      L"</Folder></ProjectStructure></data></addData></project>",
+      PLCOPEN_TC6_0201_NAMESPACE, PLCOPEN_VENDOR_DATA_BASE);
   HostileRun named(units);
   EXPECT_TRUE(named.loaded);
   ASSERT_EQ(named.module.GetProgramsList().GetCount(), 1);
@@ -173,14 +174,15 @@ TEST(PLCopenRobustness, CyclesOfCallsAndOfExtendsEndCleanly) {
   // A and B call each other in their ladder bodies and extend each other.
   for (const auto& [name, other] : {std::pair<const wchar_t*, const wchar_t*>{L"A", L"B"}, {L"B", L"A"}}) {
     CString pou;
-    pou.Format(L"<pou name=\"%s\" pouType=\"functionBlock\"><interface><addData><data name=\"%spouinheritance\" "
-               L"handleUnknown=\"implementation\"><Inheritance><Extends>%s</Extends><Implements>ISelf</Implements>"
-               L"</Inheritance></data></addData></interface><body><LD><leftPowerRail localId=\"1\"/>"
-               L"<block localId=\"2\" typeName=\"%s\" instanceName=\"inst\"><inputVariables><variable formalParameter=\"x\">"
-               L"<connectionPointIn><connection refLocalId=\"1\"/></connectionPointIn></variable></inputVariables>"
-               L"<inOutVariables/><outputVariables><variable formalParameter=\"q\"><connectionPointOut/></variable>"
-               L"</outputVariables></block></LD></body></pou>",
-               name, vendor.GetString(), other, other);
+    pou.Format(
+        L"<pou name=\"%s\" pouType=\"functionBlock\"><interface><addData><data name=\"%spouinheritance\" "
+        L"handleUnknown=\"implementation\"><Inheritance><Extends>%s</Extends><Implements>ISelf</Implements>"
+        L"</Inheritance></data></addData></interface><body><LD><leftPowerRail localId=\"1\"/>"
+        L"<block localId=\"2\" typeName=\"%s\" instanceName=\"inst\"><inputVariables><variable formalParameter=\"x\">"
+        L"<connectionPointIn><connection refLocalId=\"1\"/></connectionPointIn></variable></inputVariables>"
+        L"<inOutVariables/><outputVariables><variable formalParameter=\"q\"><connectionPointOut/></variable>"
+        L"</outputVariables></block></LD></body></pou>",
+        name, vendor.GetString(), other, other);
     pous += pou;
   }
   CString text;

@@ -149,9 +149,10 @@ TEST(PLCopenProjectUnits, FunctionsAndBlocksComeAfterWhatTheirLadderBodiesCall) 
 TEST(PLCopenProjectUnits, DuplicatesAreReportedAndKeptAndUnknownKindsSaidSo) {
   const CString vendorPou = CString(L"<data name=\"") + PLCOPEN_VENDOR_DATA_BASE +
                             L"pou\" handleUnknown=\"implementation\">" + Pou(L"F", L"function") + L"</data>";
-  const CString interfaces = CString(L"<data name=\"") + PLCOPEN_VENDOR_DATA_BASE +
-                             L"interface\" handleUnknown=\"implementation\"><Interface name=\"I\"><Methods/></Interface>"
-                             L"<Interface name=\"i\"><Methods/></Interface></data>";
+  const CString interfaces =
+      CString(L"<data name=\"") + PLCOPEN_VENDOR_DATA_BASE +
+      L"interface\" handleUnknown=\"implementation\"><Interface name=\"I\"><Methods/></Interface>"
+      L"<Interface name=\"i\"><Methods/></Interface></data>";
   Loaded loaded(L"/data/Dup.xml");
   loaded.Text(Project(Pou(L"F", L"function") + Pou(L"B", L"functionBlock") + Pou(L"b", L"functionBlock") +
                           Pou(L"P", L"program") + Pou(L"P", L"program") + Pou(L"G", L"Function"),

@@ -148,8 +148,9 @@ int RunCompare(int argc, char** argv) {
 
   // Only the user's files are read: the bundled standard library would be
   // the same on both sides, and reading a file does not depend on it.
-  CPlcModule first(L"first", PLCMODULE_STANDARD);
-  CPlcModule second(L"second", PLCMODULE_STANDARD);
+  // Each module is named with its file's path, as check names it.
+  CPlcModule first(CString(Utf8ToWide(paths[0].data(), paths[0].size())).GetString(), PLCMODULE_STANDARD);
+  CPlcModule second(CString(Utf8ToWide(paths[1].data(), paths[1].size())).GetString(), PLCMODULE_STANDARD);
   CPlcResource firstResource;
   CPlcResource secondResource;
   const bool loaded = Load(paths[0], first, firstResource);

@@ -38,6 +38,26 @@ bool WriteFile(const std::string& out, const std::string& bytes) {
   return std::fclose(file) == 0;
 }
 
+// Whether the text is an XML document whose root is named "project" (in
+// any namespace): a PLCopen file, whatever the file is called.
+bool IsPLCopenRoot(const CString& text) {
+  const wchar_t* p = text.GetString();
+  if (*p == 0xFEFF) ++p;
+  while (*p == L' ' || *p == L'\t' || *p == L'\n' || *p == L'\r') ++p;
+  if (*p != L'<') return false;
+  CXMLDocument document;
+  if (!document.loadXML(p)) return false;
+  return document.getDocumentElement().getBaseName() == L"project";
+}
+
+// Appends one writer's text on a line of its own: two declarations must
+// never run into one word ("END_TYPETYPE").
+void AppendPiece(CString& text, const CString& piece) {
+  if (piece.IsEmpty()) return;
+  if (!text.IsEmpty() && text[text.GetLength() - 1] != L'\n') text += L"\n";
+  text += piece;
+}
+
 }  // namespace
 
 CString WriteModuleText(CPlcModule& module) {
@@ -47,13 +67,13 @@ CString WriteModuleText(CPlcModule& module) {
   writer.SetWriteComment(true);
   writer.SetSaveEnumBaseType(true);
   writer.SaveTypedefs(&module.AccessTypeDefsList(), false);
-  text += writer.GetSourceText();
+  AppendPiece(text, writer.GetSourceText());
   writer.SaveSubranges(&module.AccessSubrangesList());
-  text += writer.GetSourceText();
+  AppendPiece(text, writer.GetSourceText());
   writer.SaveEnums(&module.AccessEnumsList());
-  text += writer.GetSourceText();
+  AppendPiece(text, writer.GetSourceText());
   writer.SaveStructs(&module.AccessStructsList(), false);
-  text += writer.GetSourceText();
+  AppendPiece(text, writer.GetSourceText());
   const struct {
     PlcSourceVarType section;
     ATTVAR filter;
@@ -61,22 +81,22 @@ CString WriteModuleText(CPlcModule& module) {
                  {SRCVAR_GLOBAL_RETAIN, ATTVAR_RETAIN}};
   for (const auto& g : globals) {
     writer.SaveVars(g.section, &module.AccessGlobalVarsList(), g.filter, false, true, true, false);
-    text += writer.GetSourceText();
+    AppendPiece(text, writer.GetSourceText());
   }
   for (CPlcObject* object : module.AccessFunctionsList()) {
     if (!object || !object->IsFunction()) continue;
     writer.SaveFunction(static_cast<CPlcFunction*>(object), true, true, false);
-    text += writer.GetSourceText();
+    AppendPiece(text, writer.GetSourceText());
   }
   for (CPlcObject* object : module.AccessFunctionBlocksList()) {
     if (!object || !object->IsFunctionBlock()) continue;
     writer.SaveFunctionBlock(static_cast<CPlcFunctionBlock*>(object), true, true, false, false);
-    text += writer.GetSourceText();
+    AppendPiece(text, writer.GetSourceText());
   }
   for (CPlcObject* object : module.AccessProgramsList()) {
     if (!object || !object->IsProgram()) continue;
     writer.SaveProgram(static_cast<CPlcProgram*>(object), true, true, false);
-    text += writer.GetSourceText();
+    AppendPiece(text, writer.GetSourceText());
   }
   return text;
 }
@@ -100,7 +120,15 @@ int RunImport(const std::string& path, const std::string& out, bool xml) {
   const bool read = handler.PreProcessLoadFile(widePath.GetString(), text);
   std::unique_ptr<CPlcModule> module;
   int leftOut = 0;
-  if (read) {
+  if (read && IsPLCopenRoot(text)) {
+    // A PLCopen file goes through the module loader, which checks its
+    // namespace; the module is named with the file's path.
+    module = std::make_unique<CPlcModule>(widePath.GetString(), PLCMODULE_STANDARD);
+    handler.SetModule(module.get());
+    if (handler.PreProcessModuleXMLFile(text.GetString(), widePath.GetString()) != CPPlcModule::PREPROC_DONE)
+      module.reset();
+    handler.SetModule(&scratch);
+  } else if (read) {
     text.Replace(L"\r\n", L"\n");
     CExternalSourceCode importer(nullptr);
     module.reset(importer.Import(text.GetString(), widePath.GetString(), &handler));
@@ -122,6 +150,14 @@ int RunImport(const std::string& path, const std::string& out, bool xml) {
     bytes = CPlcProjectXMLWriter::ToUtf8(document);
   } else {
     bytes = CStringToStdString(WriteModuleText(*module));
+    // Module text has no form for interfaces.
+    for (const CPlcObject* object : module->GetInterfacesList()) {
+      if (object == nullptr) continue;
+      CString line;
+      line.Format(L"%s: interfaces are written with --xml only; left out", object->GetName().GetString());
+      PrintLine(line);
+      ++leftOut;
+    }
   }
   const bool written = WriteFile(out, bytes);
   std::fflush(stdout);

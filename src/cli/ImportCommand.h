@@ -2,8 +2,8 @@
 
 #include <string>
 
-// plcc import FILE OUT [--xml]: reads a CODESYS text export and writes the
-// imported module (only it, never the standard library) to OUT as module
+// plcc import FILE OUT [--xml]: reads a CODESYS text export, or a PLCopen XML
+// file (told by its root element "project"), and writes the imported module (only it, never the standard library) to OUT as module
 // text in UTF-8, or with --xml as a native project document. Prints the
 // messages one a line. 0 when every block was imported; 1 when a block or
 // object was left out (OUT holds the rest) or nothing was imported (no OUT).

@@ -8,6 +8,7 @@
 #include "cli/CheckCommand.h"
 #include "cli/BuildCommand.h"
 #include "cli/CompareCommand.h"
+#include "cli/ExportCommand.h"
 #include "cli/SaveCommand.h"
 #include "cli/ImportCommand.h"
 #include "core/RKPlcCmpApp.h"
@@ -35,8 +36,13 @@ const char* kUsage =
     "  save    FILE OUT [--lib]: read a module file and write its objects to OUT as a native\n"
     "          project document (--lib: a library document, without passwords, generator\n"
     "          marks and workspace folders that are empty or hold only hidden items), UTF-8\n"
-    "  import  FILE OUT [--xml]: import a CODESYS text export (.EXP) and write the imported\n"
-    "          module to OUT as module text (--xml: a native project document), UTF-8\n"
+    "  import  FILE OUT [--xml]: import a CODESYS text export (.EXP) or a PLCopen XML file\n"
+    "          (TC6 2.00 or 2.01, told by its root element) and write the imported module to\n"
+    "          OUT as module text (--xml: a native project document), UTF-8\n"
+    "  export  FILE OUT [--name N] [--version V] [--author A] [--comment C] [--company-url U]:\n"
+    "          read a module file and write its own objects to OUT as a PLCopen TC6 2.01 file;\n"
+    "          the name defaults to FILE's name without extension, the version to the module's;\n"
+    "          what the format cannot carry is reported (X0042)\n"
     "\n"
     "The IEC standard functions and function blocks (ABS, LIMIT, SEL, CONCAT,\n"
     "INT_TO_REAL, TON, CTU, ...) are bundled; check and build load them first, --no-stdlib\n"
@@ -150,6 +156,40 @@ int Dispatch(int argc, char** argv) {
     }
     if (files.size() != 2) return Usage("import takes an export file and an output file");
     return RunImport(files[0], files[1], xml);
+  }
+  if (first == "export") {
+    ExportOptions options;
+    std::vector<std::string> files;
+    for (int i = 2; i < argc; ++i) {
+      const std::string arg = argv[i];
+      std::string* value = nullptr;
+      bool* given = nullptr;
+      if (arg == "--name") {
+        value = &options.name;
+        given = &options.hasName;
+      } else if (arg == "--version") {
+        value = &options.version;
+        given = &options.hasVersion;
+      } else if (arg == "--author") {
+        value = &options.author;
+      } else if (arg == "--comment") {
+        value = &options.comment;
+      } else if (arg == "--company-url") {
+        value = &options.companyURL;
+      } else if (!arg.empty() && arg[0] == '-') {
+        return Usage(("unknown option '" + arg + "'").c_str());
+      } else {
+        files.push_back(arg);
+        continue;
+      }
+      if (i + 1 >= argc) return Usage((arg + " needs a value").c_str());
+      *value = argv[++i];
+      if (given != nullptr) *given = true;
+    }
+    if (files.size() != 2) return Usage("export takes a module file and an output file");
+    options.path = files[0];
+    options.out = files[1];
+    return RunExport(options);
   }
   if (!first.empty() && first[0] == '-') return Usage(("unknown option '" + first + "'").c_str());
   return Usage(("unknown command '" + first + "'").c_str());

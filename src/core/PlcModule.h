@@ -19,7 +19,10 @@
 #include "types/LocVar.h"
 #include "types/PlcGlobalVars.h"
 
+class CPath;
 class CPlcCodeBuffer;
+class CPlcErrors;
+class CPlcModuleSymbols;
 class CPlcTask;
 class CXMLDocument;
 class CXMLElement;
@@ -129,6 +132,33 @@ class CPlcModule {
   static void FillModuleDOMWithObjList(CXMLElement& folder, const CPlcObjList& list);
   // Appends one "binary" entry per binary blob, in the order of the binaries list.
   void FillModuleDOMWithBinaryBlobList(CXMLElement& folder) const;
+
+  // PLCopen XML (TC6 2.00 and 2.01 read, 2.01 written; PlcModulePLCopen.cpp).
+  // Fills the module from the root "project" element of a PLCopen document:
+  // functions and function blocks in the order of their ladder block calls,
+  // then programs, global variables, data types, unions (as structures) and
+  // interfaces, each appended to the module's lists after a duplicate check;
+  // a vendor project structure becomes the workspace document. Binds the
+  // prefix "plcopen" to the root's namespace when the document has no
+  // binding for it. True once the document has been walked; false, with an
+  // internal error, when root or errors is missing.
+  bool CreateFromPLCopenXML(CXMLElement& root, CPlcErrors* errors, CPlcModuleSymbols* symbols);
+  // Builds and installs the workspace document from the vendor project
+  // structure of the document; nothing changes when there is none.
+  void PLCopenXML_ReadProjectStructure(CXMLElement& root);
+  // Appends the workspace folder of one vendor "Folder" element to parent,
+  // with its subfolders and then its objects, nested as in the document.
+  void PLCopenXML_VisitFolder(CXMLElement parent, const CXMLElement& folder);
+  // Writes the module's units, data types, global variables and interfaces
+  // as a PLCopen TC6 2.01 file. The file is written under a temporary name
+  // in the same folder and then renamed, so a failed save leaves an earlier
+  // file as it was. True when the file has been saved; a failing XML layer
+  // raises CXMLException. errors, when given, gets warning X0042 for every
+  // part the format does not carry: units in languages other than IL and
+  // ST, method bodies in other languages, and the outputs and in-outs of
+  // method prototypes.
+  bool SaveToPLCopenXML(const CPath& path, const CString& name, const CString& version, const CString& author,
+                        const CString& comment, const CString& companyURL, CPlcErrors* errors = nullptr) const;
 
   // Objects.
   // Stores a copy in the list the copy's kind selects; methods, prototypes,

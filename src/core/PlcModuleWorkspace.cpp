@@ -18,6 +18,9 @@
 namespace {
 
 const char* const kSource = "PlcModule";
+// The vendor-extension base of PLCopen data blocks, as the exchange layer
+// names it (kept here so that the core does not include it).
+const wchar_t* const kVendorDataBase = L"http://www.3s-software.com/plcopenxml/";
 // The report of texts the document could not take as they are.
 constexpr int kTextLeftOutLine = 1218;
 
@@ -273,4 +276,57 @@ bool CPlcModule::CreateMinimalLibraryWKSDOM(bool libGeneration, const wchar_t* d
   texts.Report();
   SetWksDOM(document.release(), true);
   return true;
+}
+
+void CPlcModule::PLCopenXML_ReadProjectStructure(CXMLElement& root) {
+  CString query;
+  // The vendor base of the CODESYS blocks.
+  query.Format(L"plcopen:addData/plcopen:data[@name = '%sprojectstructure']/plcopen:ProjectStructure",
+               kVendorDataBase);
+  const CXMLElement structure = root.selectSingleNode(query.GetString());
+  if (structure.empty()) return;
+
+  // The skeleton is built node by node, so that no name can add markup.
+  auto document = std::make_unique<CXMLDocument>();
+  CXMLElement library;
+  try {
+    CXMLElement workspace = document->appendChild(L"libWorkspace");
+    bool fixedText = false;
+    library = AppendFolder(workspace, LibraryName(m_strName, fixedText));
+  } catch (const CXMLException& error) {
+    ProgramError(kSource, __LINE__, error.Description().GetString());
+    return;
+  }
+  for (const CXMLElement& folder : structure.selectNodes(L"plcopen:Folder")) PLCopenXML_VisitFolder(library, folder);
+  SetWksDOM(document.release(), true);
+}
+
+void CPlcModule::PLCopenXML_VisitFolder(CXMLElement parent, const CXMLElement& folder) {
+  // Depth first with a stack of its own: the nesting comes from the file.
+  // Each entry is a workspace folder already in place and the vendor folder
+  // it stands for; its subfolders are made before its objects, so they come
+  // first in the folder as in the vendor tree.
+  struct Pending {
+    CXMLElement element;
+    CXMLElement folder;
+  };
+  std::vector<Pending> stack;
+  stack.push_back({parent.appendChild(L"folder"), folder});
+  while (!stack.empty()) {
+    Pending next = std::move(stack.back());
+    stack.pop_back();
+    // A folder without a name keeps the empty name; its content still counts.
+    next.element.setAttribute(L"name", next.folder.getAttribute(L"Name"));
+    const CXMLElementList subfolders = next.folder.selectNodes(L"plcopen:Folder");
+    std::vector<CXMLElement> made;
+    made.reserve(subfolders.size());
+    for (std::size_t i = 0; i < subfolders.size(); ++i) made.push_back(next.element.appendChild(L"folder"));
+    for (const CXMLElement& object : next.folder.selectNodes(L"plcopen:Object")) {
+      // An object without a name cannot be looked up: it is left out.
+      if (!object.HasAttribute(L"Name")) continue;
+      CXMLElement entry = next.element.appendChild(L"Pou");
+      entry.setAttribute(L"name", object.getAttribute(L"Name"));
+    }
+    for (std::size_t i = subfolders.size(); i-- > 0;) stack.push_back({made[i], subfolders[i]});
+  }
 }

@@ -36,7 +36,6 @@ namespace {
 
 constexpr UINT kIdsUnknownRoot = 3151;
 constexpr UINT kIdsNoResource = 3152;
-constexpr UINT kIdsNoPLCopenImport = 3153;
 
 const wchar_t kTC6_0200[] = L"http://www.plcopen.org/xml/tc6_0200";
 const wchar_t kTC6_0201[] = L"http://www.plcopen.org/xml/tc6_0201";
@@ -183,9 +182,8 @@ CPPlcModule::preprocess_result CPPlcModule::PreProcessModuleXMLFile(const wchar_
 }
 
 CPPlcModule::preprocess_result CPPlcModule::PreProcessPLCopenXML(CXMLElement& root) {
-  (void)root;
-  AddText(m_pErrors, kIdsNoPLCopenImport, m_pModule != nullptr ? m_pModule->GetName().GetString() : L"");
-  return PREPROC_ERROR;
+  if (m_pModule == nullptr) return PREPROC_ERROR;
+  return m_pModule->CreateFromPLCopenXML(root, m_pErrors, m_pSymbols) ? PREPROC_DONE : PREPROC_ERROR;
 }
 
 CPPlcModule::preprocess_result CPPlcModule::PreProcessModulePlcPrjSections(CXMLElement& root, bool isLibrary) {

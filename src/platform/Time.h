@@ -12,6 +12,13 @@ class CTime {
 
   std::int64_t GetTime() const { return m_time; }
 
+  // The current time: the system clock, or the time the host has set.
+  static CTime GetCurrentTime();
+  // Fixes the time GetCurrentTime answers for the whole process (for
+  // reproducible files); ResetCurrentTime goes back to the system clock.
+  static void SetCurrentTime(std::int64_t seconds);
+  static void ResetCurrentTime();
+
   bool operator==(const CTime& other) const { return m_time == other.m_time; }
   bool operator!=(const CTime& other) const { return m_time != other.m_time; }
   bool operator<(const CTime& other) const { return m_time < other.m_time; }

@@ -1,0 +1,66 @@
+#include "cli/ExportCommand.h"
+
+#include <cstdio>
+
+#include "cli/Messages.h"
+#include "core/PlcErrors.h"
+#include "core/PlcModule.h"
+#include "core/PlcResource.h"
+#include "core/RKPlcCmpApp.h"
+#include "parse/PPlcModule.h"
+#include "platform/CString.h"
+#include "platform/CodeParser.h"
+#include "platform/Support.h"
+#include "platform/XMLDocument.h"
+
+namespace {
+
+void PrintLine(const CString& text) {
+  std::string narrow = CStringToStdString(text);
+  narrow += '\n';
+  std::fwrite(narrow.data(), 1, narrow.size(), stdout);
+}
+
+CString Wide(const std::string& text) { return CString(Utf8ToWide(text.data(), text.size())); }
+
+}  // namespace
+
+int RunExport(const ExportOptions& options) {
+  const CString widePath = Wide(options.path);
+  CPlcModule module(widePath.GetString(), PLCMODULE_STANDARD);
+  CPlcResource resource;
+  CMsgParser sink;
+  CPlcErrors errors;
+  InstallPlccMessages(errors);
+
+  CPPlcModule parser;
+  parser.SetModule(&module);
+  parser.SetResource(&resource);
+  parser.SetMsgParser(&sink);
+  parser.SetErrors(&errors);
+  const bool loaded = parser.PreProcessPlc(widePath.GetString());
+  if (!loaded || errors.NumErrors() != 0) {
+    for (const PLCERRREC& record : errors) PrintLine(CString(record.GetText()));
+    std::fflush(stdout);
+    return 1;
+  }
+
+  const CString name = options.hasName ? Wide(options.name) : CPath(widePath).Name();
+  const CString version = options.hasVersion ? Wide(options.version) : module.GetVersion();
+  bool written = false;
+  CString failure;
+  try {
+    written = module.SaveToPLCopenXML(CPath(Wide(options.out)), name, version, Wide(options.author),
+                                      Wide(options.comment), Wide(options.companyURL), &errors);
+  } catch (const CXMLException& error) {
+    failure = error.Description();
+  }
+  for (const PLCERRREC& record : errors) PrintLine(CString(record.GetText()));
+  if (!written) {
+    std::fprintf(stdout, "%s: cannot be written", options.out.c_str());
+    if (!failure.IsEmpty()) std::fprintf(stdout, " (%s)", CStringToStdString(failure).c_str());
+    std::fprintf(stdout, "\n");
+  }
+  std::fflush(stdout);
+  return written ? 0 : 1;
+}

@@ -277,7 +277,7 @@ std::string Differences(const CPlcModule& a, const CPlcModule& b) {
 // so the fixture lists them so for the second export to match the first.
 
 // The published schema, beside the repository.
-std::string SchemaPath() { return std::string(RK_SOURCE_DIR) + "/../shared/formats/tc6_xml_v201.xsd"; }
+std::string SchemaPath() { return std::string(RK_TEST_DATA_DIR) + "/plcopen/tc6_xml_v201.xsd"; }
 
 // The children of every element of a kind, as the writers order them.
 void CheckElementOrders(const CXMLDocument& document) {
@@ -353,7 +353,7 @@ TEST(PLCopenProjectRoundTrip, WhatTheFormatCarriesComesBackEqualAndWritesTheSame
   rktest::BindPLCopenPrefix(projectDocument);
   CheckElementOrders(projectDocument);
 
-  if (!std::filesystem::exists(SchemaPath())) GTEST_SKIP() << "no schema at " << SchemaPath();
+  ASSERT_TRUE(std::filesystem::exists(SchemaPath())) << SchemaPath();
   CString errors;
   EXPECT_TRUE(projectDocument.ValidateWithSchema(Wide(SchemaPath()).GetString(), &errors)) << Narrow(errors);
   EXPECT_TRUE(document.ValidateWithSchema(Wide(SchemaPath()).GetString(), &errors))

@@ -3,46 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "PlccTestSupport.h"
 
 namespace {
 
-struct BuildRun {
-  std::string out;
-  int code = -1;
-};
+using namespace plcc_test;
 
-BuildRun Build(const std::string& args) {
-  BuildRun r;
-  const std::string cmd = std::string("'") + RK_PLCC_PATH + "' build " + args + " 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  std::array<char, 4096> buf{};
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-  const int status = pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
-
-std::string ModulePath() { return std::string(RK_TEST_DATA_DIR) + "/modules/ld2.st"; }
-
-// The IL plcc shows for the unit headed title.
-std::string UnitIL(const std::string& out, const std::string& title) {
-  const std::size_t start = out.find("---- " + title + " ----\n");
-  if (start == std::string::npos) return "";
-  const std::size_t body = out.find('\n', start) + 1;
-  std::size_t end = out.find("\n----", body - 1);
-  const std::size_t summary = out.find("\nbuild ", body - 1);
-  if (end == std::string::npos || (summary != std::string::npos && summary < end)) end = summary;
-  return out.substr(body, end == std::string::npos ? std::string::npos : end + 1 - body);
-}
+std::string ModulePath() { return DataPath("modules/ld2.st"); }
 
 const char* const kLadderIL =
     "\t{SRC:Ladder}\n"
@@ -136,35 +103,32 @@ const char* const kBoxesIL =
 
 // A program calling an IL function block and an IL function, with ADD (fed by an expression box), GT and MOVE boxes.
 TEST(PlccBuildLD2, BoxProgramBuildsIntoIL) {
-  const BuildRun run = Build("'" + ModulePath() + "' --il --no-stdlib");
+  const PlccRun run = Build("'" + ModulePath() + "' --il --no-stdlib");
   ASSERT_EQ(run.code, 0) << run.out;
   EXPECT_EQ(UnitIL(run.out, "PROGRAM Boxes"), kBoxesIL) << run.out;
 }
 
 TEST(PlccBuildLD2, LadderProgramBuildsIntoIL) {
-  const BuildRun run = Build("'" + ModulePath() + "' --il --no-stdlib");
+  const PlccRun run = Build("'" + ModulePath() + "' --il --no-stdlib");
   ASSERT_EQ(run.code, 0) << run.out;
   EXPECT_EQ(UnitIL(run.out, "PROGRAM Ladder"), kLadderIL) << run.out;
 }
 
 TEST(PlccBuildLD2, LDListHoldsTheLadderWithItsGeneratedNames) {
-  char pattern[] = "/tmp/plcc_ld2_lists_XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string dir = pattern;
-  const BuildRun run = Build("'" + ModulePath() + "' --no-stdlib --lists '" + dir + "'");
+  const ListDir lists("ld2");
+  ASSERT_FALSE(lists.path.empty());
+  const std::string dir = lists.path;
+  const PlccRun run = Build("'" + ModulePath() + "' --no-stdlib --lists '" + dir + "'");
   EXPECT_EQ(run.code, 0) << run.out;
   std::stringstream text;
   text << std::ifstream(dir + "/LD.lst").rdbuf();
   EXPECT_NE(text.str().find("PROGRAM Ladder"), std::string::npos) << text.str();
   for (const char* name : {"$$VAR$0", "$$PC$MANUAL", "$$MEMPC$MANUAL", "$$Q$2$", "$$MEMQ$2$"})
     EXPECT_NE(text.str().find(name), std::string::npos) << name;
-  for (const char* name : {"ST.lst", "FBD.lst", "LD.lst", "SFC.lst", "MACRO.lst", "Deps.lst"})
-    std::remove((dir + "/" + name).c_str());
-  rmdir(dir.c_str());
 }
 
 TEST(PlccBuildLD2, EdgesPerNetworkMoveOnlyTheEdgeContactBlock) {
-  const BuildRun run = Build("'" + ModulePath() + "' --il --no-stdlib --ld2-edges-per-network");
+  const PlccRun run = Build("'" + ModulePath() + "' --il --no-stdlib --ld2-edges-per-network");
   ASSERT_EQ(run.code, 0) << run.out;
   std::string expected = kLadderIL;
   // The body-wide block goes; network 2 gets its own, with its own memory.
@@ -194,7 +158,7 @@ TEST(PlccBuildLD2, ABodyThatIsNoXMLFailsTheBuild) {
   std::ofstream(path, std::ios::binary) << "PROGRAM Bad WITH T;\nPROGRAM Bad { CODE:LD2 }\nVAR\n  a : BOOL;\nEND_VAR\n"
                                            "  LD a\nEND_PROGRAM\nRESOURCE R ON C\n  TASK T (INTERVAL := T#10ms, "
                                            "PRIORITY := 1);\nEND_RESOURCE\n";
-  const BuildRun run = Build("'" + path + "' --no-stdlib");
+  const PlccRun run = Build("'" + path + "' --no-stdlib");
   std::remove(path.c_str());
   EXPECT_EQ(run.code, 1) << run.out;
   EXPECT_NE(run.out.find("error L1171:  Bad => the LD2 body cannot be read: not XML"), std::string::npos) << run.out;

@@ -4,14 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include "build/PlcOperator.h"
 #include "core/PlcErrors.h"
 #include "core/PlcModule.h"
@@ -22,45 +14,13 @@
 #include "platform/CodeParser.h"
 #include "platform/XMLDocument.h"
 
+#include "PlccTestSupport.h"
+
 namespace {
 
-struct BuildRun {
-  std::string out;
-  int code = -1;
-};
+using namespace plcc_test;
 
-BuildRun Build(const std::string& args) {
-  BuildRun r;
-  const std::string cmd = std::string("'") + RK_PLCC_PATH + "' build " + args + " 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  std::array<char, 4096> buf{};
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-  const int status = pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
-
-// The IL plcc shows for the unit headed title.
-std::string UnitIL(const std::string& out, const std::string& title) {
-  const std::size_t start = out.find("---- " + title + " ----\n");
-  if (start == std::string::npos) return "";
-  const std::size_t body = out.find('\n', start) + 1;
-  std::size_t end = out.find("\n----", body - 1);
-  const std::size_t summary = out.find("\nbuild ", body - 1);
-  if (end == std::string::npos || (summary != std::string::npos && summary < end)) end = summary;
-  return out.substr(body, end == std::string::npos ? std::string::npos : end + 1 - body);
-}
-
-std::string Fixture(const char* name) { return std::string(RK_TEST_DATA_DIR) + "/ld2/plcopen/" + name; }
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string Fixture(const char* name) { return DataPath(std::string("ld2/plcopen/") + name); }
 
 // The LD2 XML that the import makes of the fixture's ladder body, the units
 // of the module text given as the module it resolves names in.
@@ -93,9 +53,8 @@ std::string ImportedLD2(const char* fixture, const std::string& units) {
 
 // Builds the module text: units, then program P run by a task with the
 // variables and the body given.
-BuildRun BuildProgram(const std::string& units, const char* program, const std::string& vars, const std::string& body) {
-  const std::string path =
-      ::testing::TempDir() + "plcc_plcopen_ld_" + std::to_string(::getpid()) + "_" + program + ".st";
+PlccRun BuildProgram(const std::string& units, const char* program, const std::string& vars, const std::string& body) {
+  const std::string path = TempPath("plcopen_ld", std::string("_") + program + ".st");
   {
     std::ofstream file(path, std::ios::binary);
     file << "PROGRAM " << program << " WITH Cyclic;\n\n"
@@ -104,7 +63,7 @@ BuildRun BuildProgram(const std::string& units, const char* program, const std::
          << body << "\nEND_PROGRAM\n\nRESOURCE Board ON Cpu\n  TASK Cyclic (INTERVAL := T#10ms, PRIORITY := 1);\n"
          << "END_RESOURCE\n";
   }
-  BuildRun run = Build("'" + path + "' --il --no-stdlib");
+  PlccRun run = Build("'" + path + "' --il --no-stdlib");
   std::remove(path.c_str());
   return run;
 }
@@ -168,7 +127,7 @@ TEST(PlccBuildPLCopenLD, ImportedRungsBuildIntoIL) {
   // parallel pair into a rising coil and a jump back to the first network.
   const std::string body = ImportedLD2("two_networks.xml", "");
   ASSERT_EQ(body, ReadAll(Fixture("two_networks.ld2.xml")));
-  const BuildRun run = BuildProgram("", "Rungs",
+  const PlccRun run = BuildProgram("", "Rungs",
                                     "  Start : BOOL;\n  Stop : BOOL;\n  Lamp : BOOL;\n  Motor : BOOL;\n"
                                     "  Manual : BOOL;\n  Started : BOOL;\n",
                                     body);
@@ -182,7 +141,7 @@ TEST(PlccBuildPLCopenLD, ImportedBlocksBuildIntoIL) {
   const std::string units = ReadAll(Fixture("units.st"));
   const std::string body = ImportedLD2("timer_add.xml", units);
   ASSERT_EQ(body, ReadAll(Fixture("timer_add.ld2.xml")));
-  const BuildRun run = BuildProgram(units, "Blocks",
+  const PlccRun run = BuildProgram(units, "Blocks",
                                     "  Delay : Timer;\n  Start : BOOL;\n  Done : BOOL;\n  Elapsed : TIME;\n"
                                     "  Run : BOOL;\n  Counted : BOOL;\n  Count : INT;\n",
                                     body);

@@ -5,62 +5,20 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
-#include <fstream>
 #include <memory>
-#include <sstream>
-#include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "core/PlcProgram.h"
 #include "platform/CString.h"
 #include "platform/Support.h"
 #include "sfc/PlcSFCCode.h"
 
+#include "PlccTestSupport.h"
+
 namespace {
 
-struct BuildRun {
-  std::string out;
-  int code = -1;
-};
+using namespace plcc_test;
 
-BuildRun Build(const std::string& args) {
-  BuildRun r;
-  const std::string cmd = std::string("'") + RK_PLCC_PATH + "' build " + args + " 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  std::array<char, 4096> buf{};
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-  const int status = pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
-
-std::string ModulePath() { return std::string(RK_TEST_DATA_DIR) + "/modules/sfc.st"; }
-
-std::string ReadFile(const std::string& path) {
-  std::stringstream text;
-  text << std::ifstream(path, std::ios::binary).rdbuf();
-  return text.str();
-}
-
-std::string TempFile(const char* name) {
-  return ::testing::TempDir() + "plcc_sfc_" + std::to_string(::getpid()) + "_" + name;
-}
-
-// The IL plcc shows for the unit headed title.
-std::string UnitIL(const std::string& out, const std::string& title) {
-  const std::size_t start = out.find("---- " + title + " ----\n");
-  if (start == std::string::npos) return "";
-  const std::size_t body = out.find('\n', start) + 1;
-  std::size_t end = out.find("\n----", body - 1);
-  const std::size_t summary = out.find("\nbuild ", body - 1);
-  if (end == std::string::npos || (summary != std::string::npos && summary < end)) end = summary;
-  return out.substr(body, end == std::string::npos ? std::string::npos : end + 1 - body);
-}
+std::string ModulePath() { return DataPath("modules/sfc.st"); }
 
 const char* const kFillingIL =
     "{SRC:Filling}\n"
@@ -197,14 +155,14 @@ const char* const kFillingIL =
     "end_Filling$J1:\n";
 
 TEST(PlccBuildSFC, ChartBuildsIntoIL) {
-  const BuildRun run = Build("'" + ModulePath() + "' --il --no-stdlib");
+  const PlccRun run = Build("'" + ModulePath() + "' --il --no-stdlib");
   ASSERT_EQ(run.code, 0) << run.out;
   EXPECT_EQ(UnitIL(run.out, "PROGRAM Filling"), kFillingIL) << run.out;
 }
 
 TEST(PlccBuildSFC, ChartInItsXMLFormBuildsIntoTheSameIL) {
   // The module with the chart and its bodies rewritten in the XML form.
-  std::string module = ReadFile(ModulePath());
+  std::string module = ReadAll(ModulePath());
   const std::string head = "END_VAR\n";
   const std::size_t from = module.find(head, module.find("{ CODE:SFC }")) + head.size();
   const std::size_t to = module.find("END_PROGRAM", from);
@@ -221,16 +179,16 @@ TEST(PlccBuildSFC, ChartInItsXMLFormBuildsIntoTheSameIL) {
   const std::string xml = WideToUtf8(wide.GetString(), static_cast<std::size_t>(wide.GetLength()));
   ASSERT_EQ(xml.rfind("<", 0), 0u) << xml;
   module.replace(from, to - from, xml + "\n");
-  const std::string path = TempFile("xml.st");
+  const std::string path = TempPath("sfc", "_xml.st");
   std::ofstream(path, std::ios::binary) << module;
-  const BuildRun run = Build("'" + path + "' --il --no-stdlib");
+  const PlccRun run = Build("'" + path + "' --il --no-stdlib");
   std::remove(path.c_str());
   ASSERT_EQ(run.code, 0) << run.out;
   EXPECT_EQ(UnitIL(run.out, "PROGRAM Filling"), kFillingIL) << run.out;
 }
 
 TEST(PlccBuildSFC, ResetHoldFramesTheChart) {
-  const BuildRun run = Build("'" + ModulePath() + "' --il --no-stdlib --sfc-reset-hold");
+  const PlccRun run = Build("'" + ModulePath() + "' --il --no-stdlib --sfc-reset-hold");
   ASSERT_EQ(run.code, 0) << run.out;
   std::string expected = kFillingIL;
   const std::string prologue = "{SRC:Filling}\n";
@@ -250,30 +208,27 @@ TEST(PlccBuildSFC, ResetHoldFramesTheChart) {
 }
 
 TEST(PlccBuildSFC, SFCListHoldsTheChartsIL) {
-  char pattern[] = "/tmp/plcc_sfc_lists_XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string dir = pattern;
-  const BuildRun run = Build("'" + ModulePath() + "' --no-stdlib --lists '" + dir + "'");
+  const ListDir lists("sfc");
+  ASSERT_FALSE(lists.path.empty());
+  const std::string dir = lists.path;
+  const PlccRun run = Build("'" + ModulePath() + "' --no-stdlib --lists '" + dir + "'");
   EXPECT_EQ(run.code, 0) << run.out;
-  const std::string text = ReadFile(dir + "/SFC.lst");
+  const std::string text = ReadAll(dir + "/SFC.lst");
   EXPECT_EQ(text.rfind("PROGRAM Filling\n", 0), 0u) << text;
   for (const char* part : {"Filling$$SFC_ON", "{SRC:Filling/CLOSE}", "{SRC:Filling/POUR}", "endp_Filling$FILL:"})
     EXPECT_NE(text.find(part), std::string::npos) << part;
   // No macros were expanded.
-  EXPECT_EQ(ReadFile(dir + "/MACRO.lst"), "");
-  for (const char* name : {"ST.lst", "FBD.lst", "LD.lst", "SFC.lst", "MACRO.lst", "Deps.lst"})
-    std::remove((dir + "/" + name).c_str());
-  rmdir(dir.c_str());
+  EXPECT_EQ(ReadAll(dir + "/MACRO.lst"), "");
 }
 
 TEST(PlccBuildSFC, ABadChartPrintsItsMessage) {
-  const std::string path = TempFile("bad.st");
+  const std::string path = TempPath("sfc", "_bad.st");
   std::ofstream(path, std::ios::binary)
       << "PROGRAM Bad WITH T;\nPROGRAM Bad { CODE:SFC }\nVAR\n  go : BOOL;\nEND_VAR\n"
          "$N:N1^ 0,0 $ACT:S0^ 0,0,0 @P IN1 * OUT1 C:C0 $E $TR:T1^ 0,0,0 @PCD IN1 go C:C0 0 @P OUT1 C:C1 0 $E "
          "$J:J1^ 0,0 @N S0 @P C:C1 $E $E\nEND_PROGRAM\nRESOURCE R ON C\n  TASK T (INTERVAL := T#10ms, "
          "PRIORITY := 1);\nEND_RESOURCE\n";
-  const BuildRun run = Build("'" + path + "' --no-stdlib");
+  const PlccRun run = Build("'" + path + "' --no-stdlib");
   std::remove(path.c_str());
   EXPECT_EQ(run.code, 1) << run.out;
   EXPECT_NE(run.out.find("error S1538:"), std::string::npos) << run.out;

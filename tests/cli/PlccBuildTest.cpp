@@ -2,62 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "PlccTestSupport.h"
 
 namespace {
 
-struct BuildRun {
-  std::string out;
-  int code = -1;
-};
+using namespace plcc_test;
 
-// Runs plcc build with the arguments; standard error is folded into the output.
-BuildRun Build(const std::string& args) {
-  BuildRun r;
-  const std::string cmd = std::string("'") + RK_PLCC_PATH + "' build " + args + " 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  std::array<char, 4096> buf{};
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-  const int status = pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
-
-std::string DemoPath() { return std::string(RK_SOURCE_DIR) + "/examples/demo.st"; }
-
-// A module text in a file of its own, removed at the end.
-struct TempModule {
-  std::string path;
-  explicit TempModule(const std::string& text) {
-    path = ::testing::TempDir() + "plcc_build_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".st";
-    std::ofstream(path, std::ios::binary) << text;
-  }
-  ~TempModule() { std::remove(path.c_str()); }
-};
-
-// The text between the line that starts with from and the next line that
-// starts with "----" or "build " (or the end).
-std::string Section(const std::string& out, const std::string& from) {
-  const std::size_t start = out.find(from);
-  if (start == std::string::npos) return "";
-  const std::size_t body = out.find('\n', start) + 1;
-  std::size_t end = out.find("\n----", body - 1);
-  const std::size_t summary = out.find("\nbuild ", body - 1);
-  if (end == std::string::npos || (summary != std::string::npos && summary < end)) end = summary;
-  return out.substr(body, end == std::string::npos ? std::string::npos : end + 1 - body);
-}
+// Temporary files of this test file are named plcc_build_...
+const char* const kTemp = "build";
 
 TEST(PlccBuild, BundledExampleBuildsInOrder) {
-  const BuildRun run = Build("'" + DemoPath() + "' --order");
+  const PlccRun run = Build("'" + DemoPath() + "' --order");
   EXPECT_EQ(run.code, 0) << run.out;
   EXPECT_EQ(run.out,
             "compiled 6 units\n"
@@ -75,7 +30,7 @@ TEST(PlccBuild, BundledExampleBuildsInOrder) {
 }
 
 TEST(PlccBuild, GeneratedILOfAUnitByteForByte) {
-  const BuildRun run = Build("'" + DemoPath() + "' --il");
+  const PlccRun run = Build("'" + DemoPath() + "' --il");
   EXPECT_EQ(run.code, 0) << run.out;
   EXPECT_EQ(Section(run.out, "---- PROGRAM Main ----"),
             "{SRC:Main}\n"
@@ -210,12 +165,12 @@ TEST(PlccBuild, GeneratedILOfAUnitByteForByte) {
 }
 
 TEST(PlccBuild, BuildErrorsArePrintedAndExitOne) {
-  TempModule file(
+  TempFile file(kTemp,
       "FUNCTION_BLOCK A { CODE:IL }\nVAR b : B; END_VAR\nCAL b\nEND_FUNCTION_BLOCK\n"
       "FUNCTION_BLOCK B { CODE:IL }\nVAR a : A; END_VAR\nCAL a\nEND_FUNCTION_BLOCK\n"
       "PROGRAM Main { CODE:IL }\nVAR a : A; END_VAR\nCAL a\nEND_PROGRAM\n"
       "PROGRAM Main WITH Fast;\n");
-  const BuildRun run = Build("'" + file.path + "' --order");
+  const PlccRun run = Build("'" + file.path + "' --order");
   EXPECT_EQ(run.code, 1) << run.out;
   EXPECT_NE(run.out.find("error X4097: "), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("Recursive POU"), std::string::npos) << run.out;
@@ -224,63 +179,63 @@ TEST(PlccBuild, BuildErrorsArePrintedAndExitOne) {
 }
 
 TEST(PlccBuild, ChartWithoutNetworkIsNamed) {
-  TempModule file("PROGRAM Main { CODE:SFC }\nEND_PROGRAM\nPROGRAM Main WITH Fast;\n");
-  const BuildRun run = Build("'" + file.path + "'");
+  TempFile file(kTemp, "PROGRAM Main { CODE:SFC }\nEND_PROGRAM\nPROGRAM Main WITH Fast;\n");
+  const PlccRun run = Build("'" + file.path + "'");
   EXPECT_EQ(run.code, 1) << run.out;
   EXPECT_NE(run.out.find("error S1537: "), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("Main => the SFC chart has no network"), std::string::npos) << run.out;
 }
 
 TEST(PlccBuild, WaitingNeedsTheSTExtensions) {
-  const std::string path = std::string(RK_TEST_DATA_DIR) + "/modules/waiting.st";
-  const BuildRun with = Build("'" + path + "' --st-extensions --il");
+  const std::string path = DataPath("modules/waiting.st");
+  const PlccRun with = Build("'" + path + "' --st-extensions --il");
   EXPECT_EQ(with.code, 0) << with.out;
   const std::string stepper = Section(with.out, "---- FUNCTION BLOCK Stepper ----");
   EXPECT_NE(stepper.find("\tLD\t\t$$POUCB$$.phase\n\tEQ\t\t1\n\tJMPC\t\t$labelWaitIni1\n"), std::string::npos)
       << with.out;
   EXPECT_NE(with.out.find("build succeeded\n"), std::string::npos) << with.out;
 
-  const BuildRun without = Build("'" + path + "'");
+  const PlccRun without = Build("'" + path + "'");
   EXPECT_EQ(without.code, 1) << without.out;
   EXPECT_NE(without.out.find("error S1312: "), std::string::npos) << without.out;
   EXPECT_NE(without.out.find("WAITING => "), std::string::npos) << without.out;
 }
 
 TEST(PlccBuild, STMessagesNameUnitLineAndToken) {
-  TempModule file(
+  TempFile file(kTemp,
       "PROGRAM Main { CODE:ST }\nVAR x : INT; END_VAR\nx := 1;\n,\nEND_PROGRAM\n"
       "RESOURCE R ON C\n  TASK T (INTERVAL := T#10ms, PRIORITY := 1);\nEND_RESOURCE\nPROGRAM Main WITH T;\n");
-  const BuildRun run = Build("'" + file.path + "'");
+  const PlccRun run = Build("'" + file.path + "'");
   EXPECT_EQ(run.code, 1) << run.out;
   EXPECT_NE(run.out.find("MAIN(3) - error S1312:  , => unexpected text\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("build failed\n"), std::string::npos) << run.out;
 }
 
 TEST(PlccBuild, InOutsByReferenceMustBeGiven) {
-  TempModule file(
+  TempFile file(kTemp,
       "FUNCTION_BLOCK Acc { CODE:IL }\nVAR_INPUT n : INT; END_VAR\nVAR_IN_OUT total : INT; END_VAR\n"
       "  LD total\n  ADD n\n  ST total\nEND_FUNCTION_BLOCK\n"
       "PROGRAM Main { CODE:ST }\nVAR acc1 : Acc; END_VAR\nacc1(n := 1);\nEND_PROGRAM\n"
       "RESOURCE R ON C\n  TASK T (INTERVAL := T#10ms, PRIORITY := 1);\nEND_RESOURCE\nPROGRAM Main WITH T;\n");
-  const BuildRun byValue = Build("'" + file.path + "'");
+  const PlccRun byValue = Build("'" + file.path + "'");
   EXPECT_EQ(byValue.code, 0) << byValue.out;
-  const BuildRun byRef = Build("'" + file.path + "' --inout-by-ref");
+  const PlccRun byRef = Build("'" + file.path + "' --inout-by-ref");
   EXPECT_EQ(byRef.code, 1) << byRef.out;
   EXPECT_NE(byRef.out.find("error S1323:  total => in-out parameter missing in the call"), std::string::npos)
       << byRef.out;
 }
 
 TEST(PlccBuild, UnreadableFileExitsOne) {
-  const BuildRun run = Build("'/nonexistent/dir/none.st'");
+  const PlccRun run = Build("'/nonexistent/dir/none.st'");
   EXPECT_EQ(run.code, 1);
   EXPECT_NE(run.out.find("C0004"), std::string::npos) << run.out;
 }
 
 TEST(PlccBuild, ListFilesGoIntoTheDirectory) {
-  char pattern[] = "/tmp/plcc_lists_XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string dir = pattern;
-  const BuildRun run = Build("'" + DemoPath() + "' --lists '" + dir + "'");
+  const ListDir lists("build");
+  ASSERT_FALSE(lists.path.empty());
+  const std::string dir = lists.path;
+  const PlccRun run = Build("'" + DemoPath() + "' --lists '" + dir + "'");
   EXPECT_EQ(run.code, 0) << run.out;
   std::ifstream deps(dir + "/Deps.lst");
   std::stringstream text;
@@ -297,9 +252,6 @@ TEST(PlccBuild, ListFilesGoIntoTheDirectory) {
   stText << stList.rdbuf();
   EXPECT_EQ(stText.str().find("PROGRAM Sorter\n"), 0u) << stText.str();
   EXPECT_NE(stText.str().find("CAL\t\tcounter2\t{LNXT:"), std::string::npos) << stText.str();
-  for (const char* name : {"ST.lst", "FBD.lst", "LD.lst", "SFC.lst", "MACRO.lst", "Deps.lst"})
-    std::remove((dir + "/" + name).c_str());
-  rmdir(dir.c_str());
 }
 
 // A library of blocks: no task, nothing reachable.
@@ -308,8 +260,8 @@ const char* const kBlockLibrary =
     "FUNCTION Twice : INT { CODE:IL }\nVAR_INPUT\n  v : INT;\nEND_VAR\n  LD v\n  ADD v\n  ST Twice\nEND_FUNCTION\n";
 
 TEST(PlccBuild, NothingReachableIsSaidAndSucceeds) {
-  TempModule file(kBlockLibrary);
-  const BuildRun run = Build("'" + file.path + "' --il");
+  TempFile file(kTemp, kBlockLibrary);
+  const PlccRun run = Build("'" + file.path + "' --il");
   EXPECT_EQ(run.code, 0) << run.out;
   EXPECT_EQ(run.out,
             "compiled 0 units: no program is run by a task and none is forced into the allocation, "
@@ -318,14 +270,14 @@ TEST(PlccBuild, NothingReachableIsSaidAndSucceeds) {
 }
 
 TEST(PlccBuild, AllCompilesEveryUnitAndShowsItsIL) {
-  TempModule file(kBlockLibrary);
-  const BuildRun run = Build("'" + file.path + "' --all --il");
+  TempFile file(kTemp, kBlockLibrary);
+  const PlccRun run = Build("'" + file.path + "' --all --il");
   EXPECT_EQ(run.code, 0) << run.out;
   EXPECT_NE(run.out.find("compiled 2 units\n"), std::string::npos) << run.out;
   EXPECT_EQ(Section(run.out, "---- FUNCTION BLOCK Good ----"), "{SRC:Good}\n\n  LD x\n  ST x\n") << run.out;
   EXPECT_NE(run.out.find("---- FUNCTION Twice ----"), std::string::npos) << run.out;
   // Reached units are counted once.
-  const BuildRun demo = Build("'" + DemoPath() + "' --all");
+  const PlccRun demo = Build("'" + DemoPath() + "' --all");
   EXPECT_EQ(demo.code, 0) << demo.out;
   EXPECT_EQ(demo.out, "compiled 6 units\nbuild succeeded\n");
 }
@@ -333,8 +285,8 @@ TEST(PlccBuild, AllCompilesEveryUnitAndShowsItsIL) {
 TEST(PlccBuild, AllFailsOnABlockWithASyntaxError) {
   std::string text = kBlockLibrary;
   text.replace(text.find("  ST x\n"), 7, "  ST x y\n");
-  TempModule file(text);
-  const BuildRun run = Build("'" + file.path + "' --all");
+  TempFile file(kTemp, text);
+  const PlccRun run = Build("'" + file.path + "' --all");
   EXPECT_EQ(run.code, 1) << run.out;
   EXPECT_NE(run.out.find("GOOD(3) - error C4359:  y => invalid operand element\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("compiled 1 unit\n"), std::string::npos) << run.out;
@@ -347,15 +299,15 @@ TEST(PlccBuild, CarriageReturnLineEndsBuildLikeLineFeeds) {
   std::string text = kBlockLibrary;
   for (char& c : text)
     if (c == '\n') c = '\r';
-  TempModule file(text);
-  const BuildRun run = Build("'" + file.path + "' --all");
+  TempFile file(kTemp, text);
+  const PlccRun run = Build("'" + file.path + "' --all");
   EXPECT_EQ(run.code, 0) << run.out;
   EXPECT_NE(run.out.find("compiled 2 units\n"), std::string::npos) << run.out;
 }
 
 TEST(PlccBuild, BadUsageIsOneLineAndExitTwo) {
   for (const char* args : {"", "--frobnicate x.st", "a.st b.st", "x.st --lists"}) {
-    const BuildRun run = Build(args);
+    const PlccRun run = Build(args);
     EXPECT_EQ(run.code, 2) << args;
     ASSERT_FALSE(run.out.empty()) << args;
     EXPECT_EQ(run.out.find('\n'), run.out.size() - 1) << "one line for: " << args << "\n" << run.out;
@@ -366,8 +318,8 @@ TEST(PlccBuild, BadUsageIsOneLineAndExitTwo) {
 
 // Messages of the read are described in a build as they are in a check.
 TEST(PlccBuild, ReadMessagesAreDescribed) {
-  TempModule file("PROGRAM P\nVAR\n x : ARRAY[5..2] OF INT;\nEND_VAR\n{ CODE:IL }\nLD x\nEND_PROGRAM\n");
-  const BuildRun run = Build("'" + file.path + "'");
+  TempFile file(kTemp, "PROGRAM P\nVAR\n x : ARRAY[5..2] OF INT;\nEND_VAR\n{ CODE:IL }\nLD x\nEND_PROGRAM\n");
+  const PlccRun run = Build("'" + file.path + "'");
   EXPECT_EQ(run.code, 1) << run.out;
   EXPECT_NE(run.out.find("error C4104:  invalid array dimension"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("description not found"), std::string::npos) << run.out;
@@ -389,8 +341,8 @@ const char* const kILWithStandardCalls =
 }  // namespace
 
 TEST(PlccBuild, ILCallsOfStandardUnitsGiveTheBlockItsStorage) {
-  TempModule file(kILWithStandardCalls);
-  const BuildRun run = Build("'" + file.path + "' --order --il");
+  TempFile file(kTemp, kILWithStandardCalls);
+  const PlccRun run = Build("'" + file.path + "' --order --il");
   EXPECT_EQ(run.code, 0) << run.out;
   EXPECT_EQ(run.out.find("compiled 1 unit\nbuild order:\n  PROGRAM Main\nallocation order:\n  FUNCTION BLOCK TON\n"
                          "---- PROGRAM Main ----\n"),
@@ -401,7 +353,7 @@ TEST(PlccBuild, ILCallsOfStandardUnitsGiveTheBlockItsStorage) {
   EXPECT_NE(il.find("  CAL t\n"), std::string::npos) << run.out;
   // IL does not resolve called names: without the library it builds too, and
   // the instance of an unknown block gets no storage.
-  const BuildRun bare = Build("'" + file.path + "' --order --no-stdlib");
+  const PlccRun bare = Build("'" + file.path + "' --order --no-stdlib");
   EXPECT_EQ(bare.code, 0) << bare.out;
   EXPECT_EQ(bare.out, "compiled 1 unit\nbuild order:\n  PROGRAM Main\nallocation order:\nbuild succeeded\n");
 }
@@ -409,8 +361,8 @@ TEST(PlccBuild, ILCallsOfStandardUnitsGiveTheBlockItsStorage) {
 TEST(PlccBuild, StandardUnitsAreNeverCompiledOrCounted) {
   // With --all every unit of the user's module is compiled; the library's
   // units are not, and the count and the IL leave them out.
-  TempModule file(kBlockLibrary);
-  const BuildRun run = Build("'" + file.path + "' --all --il --order");
+  TempFile file(kTemp, kBlockLibrary);
+  const PlccRun run = Build("'" + file.path + "' --all --il --order");
   EXPECT_EQ(run.code, 0) << run.out;
   EXPECT_NE(run.out.find("compiled 2 units\n"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("TON"), std::string::npos) << run.out;
@@ -421,14 +373,14 @@ TEST(PlccBuild, StandardUnitsAreNeverCompiledOrCounted) {
 TEST(PlccBuild, AUserUnitOfAStandardNameIsTheOneUsed) {
   // The user's own TON (IL, with a structure member) and ABS replace the
   // library's: they are compiled and ordered, and no message is given.
-  TempModule file(
+  TempFile file(kTemp,
       "TYPE Memo : STRUCT last : BOOL; END_STRUCT END_TYPE\n"
       "FUNCTION ABS : INT { CODE:IL }\nVAR_INPUT v : INT; END_VAR\n  LD v\n  ST ABS\nEND_FUNCTION\n"
       "FUNCTION_BLOCK TON { CODE:IL }\nVAR_INPUT IN : BOOL; END_VAR\nVAR m : Memo; END_VAR\n"
       "  LD IN\n  ST m.last\nEND_FUNCTION_BLOCK\n"
       "PROGRAM Main { CODE:IL }\nVAR t : TON; y : INT; END_VAR\n  LD 3\n  ABS\n  ST y\n  CAL t\nEND_PROGRAM\n"
       "PROGRAM Main WITH Fast;\n");
-  const BuildRun run = Build("'" + file.path + "' --order");
+  const PlccRun run = Build("'" + file.path + "' --order");
   EXPECT_EQ(run.code, 0) << run.out;
   EXPECT_EQ(run.out,
             "compiled 3 units\n"
@@ -445,16 +397,16 @@ TEST(PlccBuild, AUserUnitOfAStandardNameIsTheOneUsed) {
 
 TEST(PlccBuild, MessagesNameTheUsersLinesWithOrWithoutTheLibrary) {
   // A read error and a build error: the same texts and lines either way.
-  TempModule broken("PROGRAM P\nVAR\n x : ARRAY[5..2] OF INT;\nEND_VAR\n{ CODE:IL }\nLD x\nEND_PROGRAM\n");
-  const BuildRun read = Build("'" + broken.path + "'");
+  TempFile broken(kTemp, "PROGRAM P\nVAR\n x : ARRAY[5..2] OF INT;\nEND_VAR\n{ CODE:IL }\nLD x\nEND_PROGRAM\n");
+  const PlccRun read = Build("'" + broken.path + "'");
   EXPECT_EQ(read.code, 1) << read.out;
   EXPECT_NE(read.out.find("C4104"), std::string::npos) << read.out;
   EXPECT_EQ(Build("'" + broken.path + "' --no-stdlib").out, read.out);
 
   std::string text = kBlockLibrary;
   text.replace(text.find("  ST x\n"), 7, "  ST x y\n");
-  TempModule failing(text);
-  const BuildRun built = Build("'" + failing.path + "' --all");
+  TempFile failing(kTemp, text);
+  const PlccRun built = Build("'" + failing.path + "' --all");
   EXPECT_EQ(built.code, 1) << built.out;
   EXPECT_NE(built.out.find("GOOD(3) - error C4359:  y => invalid operand element\n"), std::string::npos)
       << built.out;
@@ -484,8 +436,8 @@ const char* const kSTWithStandardCalls =
 }  // namespace
 
 TEST(PlccBuild, STCallsOfStandardFunctionsAndBlocks) {
-  TempModule file(kSTWithStandardCalls);
-  const BuildRun run = Build("'" + file.path + "' --order --il");
+  TempFile file(kTemp, kSTWithStandardCalls);
+  const PlccRun run = Build("'" + file.path + "' --order --il");
   EXPECT_EQ(run.code, 0) << run.out;
   EXPECT_EQ(run.out.find("compiled 1 unit\nbuild order:\n  PROGRAM Main\nallocation order:\n"
                          "  FUNCTION BLOCK CTU\n  FUNCTION BLOCK R_TRIG\n  FUNCTION BLOCK TON\n"),
@@ -498,7 +450,7 @@ TEST(PlccBuild, STCallsOfStandardFunctionsAndBlocks) {
     EXPECT_NE(il.find(line), std::string::npos) << line << "\n" << run.out;
 
   // Without the library the first called function is unknown.
-  const BuildRun bare = Build("'" + file.path + "' --no-stdlib");
+  const PlccRun bare = Build("'" + file.path + "' --no-stdlib");
   EXPECT_EQ(bare.code, 1) << bare.out;
   EXPECT_NE(bare.out.find("error S1305:  ABS => "), std::string::npos) << bare.out;
 
@@ -507,8 +459,8 @@ TEST(PlccBuild, STCallsOfStandardFunctionsAndBlocks) {
   const std::size_t from = blockFirst.find("x := ABS(x);\n");
   const std::size_t to = blockFirst.find("t1(IN");
   blockFirst.erase(from, to - from);
-  TempModule second(blockFirst);
-  const BuildRun blocks = Build("'" + second.path + "' --no-stdlib");
+  TempFile second(kTemp, blockFirst);
+  const PlccRun blocks = Build("'" + second.path + "' --no-stdlib");
   EXPECT_EQ(blocks.code, 1) << blocks.out;
   EXPECT_NE(blocks.out.find("error S1325:  TON => "), std::string::npos) << blocks.out;
 }

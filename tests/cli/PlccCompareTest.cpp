@@ -2,44 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
-#include <fstream>
-#include <string>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "PlccTestSupport.h"
 
 namespace {
 
-struct CompareRun {
-  std::string out;
-  int code = -1;
-};
+using namespace plcc_test;
 
-CompareRun Compare(const std::string& args) {
-  CompareRun r;
-  std::string cmd = std::string("'") + RK_PLCC_PATH + "' compare " + args + " 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  std::array<char, 4096> buf{};
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-  int status = pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
+// Temporary files of this test file are named plcc_compare_...
+const char* const kTemp = "compare";
 
-// A module text in a file of its own, removed at the end.
-struct TempFile {
-  std::string path;
-  TempFile(const std::string& text, const char* tag) {
-    path = ::testing::TempDir() + "plcc_compare_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + tag + ".st";
-    std::ofstream(path, std::ios::binary) << text;
-  }
-  ~TempFile() { std::remove(path.c_str()); }
-  std::string Arg() const { return "'" + path + "'"; }
-};
+PlccRun Compare(const std::string& args) { return Plcc("compare " + args); }
 
 std::string Module(const std::string& body) {
   return "PROGRAM Main { CODE:ST }\n"
@@ -58,9 +30,9 @@ std::string Module(const std::string& body) {
 }
 
 TEST(PlccCompare, OneDifferingBodyPrintsItsRecord) {
-  TempFile first(Module("x := x + 1;"), "a");
-  TempFile second(Module("x := x + 2;"), "b");
-  CompareRun run = Compare(first.Arg() + " " + second.Arg());
+  TempFile first(kTemp, Module("x := x + 1;"), "_a.st");
+  TempFile second(kTemp, Module("x := x + 2;"), "_b.st");
+  PlccRun run = Compare(Quoted(first.path) + " " + Quoted(second.path));
   EXPECT_EQ(run.code, 1) << run.out;
   const std::string expected = "MODULE " + first.path + " | " + second.path +
                                "\n"
@@ -76,29 +48,29 @@ TEST(PlccCompare, OneDifferingBodyPrintsItsRecord) {
 }
 
 TEST(PlccCompare, SameFileTwicePrintsNothing) {
-  TempFile file(Module("x := x + 1;"), "a");
-  CompareRun run = Compare(file.Arg() + " " + file.Arg());
+  TempFile file(kTemp, Module("x := x + 1;"), "_a.st");
+  PlccRun run = Compare(Quoted(file.path) + " " + Quoted(file.path));
   EXPECT_EQ(run.code, 0) << run.out;
   EXPECT_EQ(run.out, "");
 }
 
 TEST(PlccCompare, UnitOnOneSideOnly) {
-  TempFile first(Module("x := 1;"), "a");
-  TempFile second("PROGRAM Main { CODE:ST }\nVAR\n  x : INT;\nEND_VAR\nx := 1;\nEND_PROGRAM\n", "b");
-  CompareRun run = Compare(first.Arg() + " " + second.Arg());
+  TempFile first(kTemp, Module("x := 1;"), "_a.st");
+  TempFile second(kTemp, "PROGRAM Main { CODE:ST }\nVAR\n  x : INT;\nEND_VAR\nx := 1;\nEND_PROGRAM\n", "_b.st");
+  PlccRun run = Compare(Quoted(first.path) + " " + Quoted(second.path));
   EXPECT_EQ(run.code, 1) << run.out;
   EXPECT_NE(run.out.find("\n  OBJECT FUNCTION BLOCK Lamp | -\n"), std::string::npos) << run.out;
 }
 
 TEST(PlccCompare, FileThatDoesNotLoadAndBadUsage) {
-  TempFile file(Module("x := 1;"), "a");
-  CompareRun missing = Compare(file.Arg() + " '" + file.path + ".missing'");
+  TempFile file(kTemp, Module("x := 1;"), "_a.st");
+  PlccRun missing = Compare(Quoted(file.path) + " '" + file.path + ".missing'");
   EXPECT_EQ(missing.code, 1) << missing.out;
   EXPECT_NE(missing.out.find("does not load"), std::string::npos) << missing.out;
 
-  for (const std::string& args : {file.Arg(), file.Arg() + " " + file.Arg() + " " + file.Arg(),
-                                  "--grouped " + file.Arg() + " " + file.Arg()}) {
-    CompareRun bad = Compare(args);
+  for (const std::string& args : {Quoted(file.path), Quoted(file.path) + " " + Quoted(file.path) + " " + Quoted(file.path),
+                                  "--grouped " + Quoted(file.path) + " " + Quoted(file.path)}) {
+    PlccRun bad = Compare(args);
     EXPECT_EQ(bad.code, 2) << args << "\n" << bad.out;
     EXPECT_NE(bad.out.find("usage: plcc compare FILE1 FILE2"), std::string::npos) << bad.out;
   }

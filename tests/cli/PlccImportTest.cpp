@@ -2,15 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
-#include <fstream>
 #include <list>
 #include <memory>
-#include <sstream>
-#include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "core/CompareDiff.h"
 #include "core/PlcErrors.h"
@@ -21,41 +14,16 @@
 #include "parse/PPlcModule.h"
 #include "platform/CodeParser.h"
 
+#include "PlccTestSupport.h"
+
 namespace {
 
-struct PlccRun {
-  std::string out;
-  int code = -1;
-};
+using namespace plcc_test;
 
-PlccRun Plcc(const std::string& args) {
-  PlccRun r;
-  const std::string cmd = std::string("'") + RK_PLCC_PATH + "' " + args + " 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  std::array<char, 4096> buf{};
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-  const int status = pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
+// Temporary files of this test file are named plcc_import_...
+const char* const kTemp = "import";
 
-std::string Fixture(const char* name) { return std::string(RK_TEST_DATA_DIR) + "/codesys/" + name; }
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::string TempPath(const char* suffix) {
-  return ::testing::TempDir() + "plcc_import_" + std::to_string(::getpid()) + "_" +
-         ::testing::UnitTest::GetInstance()->current_test_info()->name() + suffix;
-}
-
-std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+std::string Fixture(const char* name) { return DataPath(std::string("codesys/") + name); }
 
 CString Wide(const std::string& text) { return CString(Utf8ToWide(text.data(), text.size())); }
 
@@ -127,8 +95,8 @@ std::string Differences(const CPlcModule& a, const CPlcModule& b) {
 TEST(PlccImport, ModuleTextAndXMLReadBackEqualToTheImport) {
   for (const char* name : {"main.EXP", "rest.EXP"}) {
     SCOPED_TRACE(name);
-    const std::string text = TempPath(".st");
-    const std::string xml = TempPath(".xml");
+    const std::string text = TempPath(kTemp, ".st");
+    const std::string xml = TempPath(kTemp, ".xml");
     const PlccRun asText = Plcc("import " + Quoted(Fixture(name)) + " " + Quoted(text));
     const PlccRun asXML = Plcc("import " + Quoted(Fixture(name)) + " " + Quoted(xml) + " --xml");
     EXPECT_EQ(asText.out, asXML.out);
@@ -158,7 +126,7 @@ TEST(PlccImport, ModuleTextAndXMLReadBackEqualToTheImport) {
 }
 
 TEST(PlccImport, ExitCodes) {
-  const std::string out = TempPath(".st");
+  const std::string out = TempPath(kTemp, ".st");
   // Every block imported; a stray configuration section is only a warning.
   PlccRun run = Plcc("import " + Quoted(Fixture("main.EXP")) + " " + Quoted(out));
   EXPECT_EQ(run.code, 0) << run.out;
@@ -186,7 +154,7 @@ TEST(PlccImport, ExitCodes) {
   std::remove(out.c_str());
 
   // Nothing imported: 1 and no OUT.
-  const std::string empty = TempPath(".EXP");
+  const std::string empty = TempPath(kTemp, ".EXP");
   {
     std::ofstream file(empty, std::ios::binary);
     file << "(* only a comment *)\r\n";

@@ -2,55 +2,20 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <memory>
 
 #include "core/PlcProgram.h"
 #include "platform/CString.h"
 #include "sfc/PlcSFCCode.h"
 
+#include "PlccTestSupport.h"
+
 namespace {
 
-struct PlccRun {
-  std::string out;
-  int code = -1;
-};
+using namespace plcc_test;
 
-PlccRun Plcc(const std::string& args) {
-  PlccRun r;
-  const std::string cmd = std::string("'") + RK_PLCC_PATH + "' " + args + " 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  std::array<char, 4096> buf{};
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-  const int status = pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
-
-std::string DemoPath() { return std::string(RK_TEST_DATA_DIR) + "/../../examples/demo.st"; }
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::string TempPath(const char* suffix) {
-  return ::testing::TempDir() + "plcc_save_" + std::to_string(::getpid()) + "_" +
-         ::testing::UnitTest::GetInstance()->current_test_info()->name() + suffix;
-}
-
-std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+// Temporary files of this test file are named plcc_save_...
+const char* const kTemp = "save";
 
 // The example with the chart of Gate in its XML form (the native document
 // stores graphical bodies as XML only), written to path.
@@ -76,15 +41,15 @@ TEST(PlccSave, SavedProjectBuildsLikeItsText) {
   // As it is bundled, the example holds its chart as network text, which the
   // save stores as markup: the same document as from a copy of the example
   // holding the chart in its XML form.
-  const std::string out = TempPath(".xml");
+  const std::string out = TempPath(kTemp, ".xml");
   const PlccRun save = Plcc("save " + Quoted(DemoPath()) + " " + Quoted(out));
   ASSERT_EQ(save.code, 0) << save.out;
   EXPECT_EQ(save.out, "");
   const std::string xml = ReadAll(out);
 
-  const std::string demo = TempPath(".demo.st");
+  const std::string demo = TempPath(kTemp, ".demo.st");
   ASSERT_TRUE(WriteDemoWithXMLChart(demo));
-  const std::string fromXMLChart = TempPath(".chart.xml");
+  const std::string fromXMLChart = TempPath(kTemp, ".chart.xml");
   const PlccRun saveCopy = Plcc("save " + Quoted(demo) + " " + Quoted(fromXMLChart));
   ASSERT_EQ(saveCopy.code, 0) << saveCopy.out;
   EXPECT_EQ(ReadAll(fromXMLChart), xml);
@@ -100,11 +65,11 @@ TEST(PlccSave, SavedProjectBuildsLikeItsText) {
   EXPECT_EQ(fromXML.out, fromText.out);
 
   // Saved again from the document, the document is the same bytes.
-  const std::string again = TempPath(".again.xml");
+  const std::string again = TempPath(kTemp, ".again.xml");
   ASSERT_EQ(Plcc("save " + Quoted(out) + " " + Quoted(again)).code, 0);
   EXPECT_EQ(ReadAll(again), xml);
 
-  const std::string lib = TempPath(".lib.xml");
+  const std::string lib = TempPath(kTemp, ".lib.xml");
   ASSERT_EQ(Plcc("save " + Quoted(demo) + " " + Quoted(lib) + " --lib").code, 0);
   const std::string libText = ReadAll(lib);
   EXPECT_NE(libText.find("\n<lib "), std::string::npos);
@@ -117,8 +82,8 @@ TEST(PlccSave, SavedProjectBuildsLikeItsText) {
 }
 
 TEST(PlccSave, LibraryLeavesWithoutPasswordsGeneratorMarksAndEmptyFolders) {
-  const std::string in = std::string(RK_TEST_DATA_DIR) + "/xml-project/lib_export.xml";
-  const std::string out = TempPath(".lib.xml");
+  const std::string in = DataPath("xml-project/lib_export.xml");
+  const std::string out = TempPath(kTemp, ".lib.xml");
   const PlccRun save = Plcc("save " + Quoted(in) + " " + Quoted(out) + " --lib");
   ASSERT_EQ(save.code, 0) << save.out;
   const std::string xml = ReadAll(out);
@@ -132,7 +97,7 @@ TEST(PlccSave, LibraryLeavesWithoutPasswordsGeneratorMarksAndEmptyFolders) {
   EXPECT_EQ(Plcc("check " + Quoted(out)).code, 0);
 
   // The exported library saved again is the same bytes.
-  const std::string again = TempPath(".again.lib.xml");
+  const std::string again = TempPath(kTemp, ".again.lib.xml");
   ASSERT_EQ(Plcc("save " + Quoted(out) + " " + Quoted(again) + " --lib").code, 0);
   EXPECT_EQ(ReadAll(again), xml);
   std::remove(out.c_str());
@@ -146,8 +111,8 @@ std::size_t Count(const std::string& text, const std::string& part) {
 }
 
 TEST(PlccSave, GraphicalBodiesInNetworkTextAreStoredAsMarkup) {
-  const std::string in = std::string(RK_TEST_DATA_DIR) + "/modules/fbd-ld.st";
-  const std::string out = TempPath(".xml");
+  const std::string in = DataPath("modules/fbd-ld.st");
+  const std::string out = TempPath(kTemp, ".xml");
   const PlccRun save = Plcc("save " + Quoted(in) + " " + Quoted(out));
   ASSERT_EQ(save.code, 0) << save.out;
   EXPECT_EQ(save.out, "");
@@ -162,7 +127,7 @@ TEST(PlccSave, GraphicalBodiesInNetworkTextAreStoredAsMarkup) {
   EXPECT_EQ(fromText.code, 0) << fromText.out;
   EXPECT_EQ(fromXML.out, fromText.out);
 
-  const std::string again = TempPath(".again.xml");
+  const std::string again = TempPath(kTemp, ".again.xml");
   ASSERT_EQ(Plcc("save " + Quoted(out) + " " + Quoted(again)).code, 0);
   EXPECT_EQ(ReadAll(again), xml);
   std::remove(out.c_str());
@@ -170,10 +135,10 @@ TEST(PlccSave, GraphicalBodiesInNetworkTextAreStoredAsMarkup) {
 }
 
 TEST(PlccSave, NetworkTextThatDoesNotReadIsNamedAndNothingWritten) {
-  const std::string in = TempPath(".st");
+  const std::string in = TempPath(kTemp, ".st");
   std::ofstream(in, std::ios::binary) << "PROGRAM Drawn { CODE:FBD }\nVAR\n a : BOOL;\nEND_VAR\n"
                                          "NETWORK 1\nEND_PROGRAM\n";
-  const std::string out = TempPath(".xml");
+  const std::string out = TempPath(kTemp, ".xml");
   const PlccRun run = Plcc("save " + Quoted(in) + " " + Quoted(out));
   EXPECT_EQ(run.code, 1) << run.out;
   EXPECT_NE(run.out.find("Drawn"), std::string::npos) << run.out;
@@ -186,7 +151,7 @@ TEST(PlccSave, UsageAndUnreadableFiles) {
   EXPECT_EQ(Plcc("save " + Quoted(DemoPath())).code, 2);
   EXPECT_EQ(Plcc("save a b c").code, 2);
   EXPECT_EQ(Plcc("save " + Quoted(DemoPath()) + " x.xml --bad").code, 2);
-  const std::string out = TempPath(".xml");
+  const std::string out = TempPath(kTemp, ".xml");
   EXPECT_EQ(Plcc("save /nonexistent/none.st " + Quoted(out)).code, 1);
   EXPECT_FALSE(std::ifstream(out).good());
   EXPECT_NE(Plcc("--help").out.find("save"), std::string::npos);

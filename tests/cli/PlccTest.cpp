@@ -1,32 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
-#include <string>
-#include <sys/wait.h>
+#include "PlccTestSupport.h"
 
-namespace {
-
-struct PlccRun {
-  std::string out;
-  int code = -1;
-};
-
-// Runs plcc with the given arguments; standard error is folded into the output.
-PlccRun Plcc(const std::string& args) {
-  PlccRun r;
-  std::string cmd = std::string("'") + RK_PLCC_PATH + "' " + args + " 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  std::array<char, 4096> buf{};
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-  int status = pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
-
-}  // namespace
+using namespace plcc_test;
 
 TEST(Plcc, HelpAndVersion) {
   PlccRun help = Plcc("--help");

@@ -12,6 +12,7 @@
 #include "core/PlcObjList.h"
 #include "core/PlcProgram.h"
 #include "exchange/PlcSource.h"
+#include "exchange/PlcSourceXMLSupport.h"
 #include "platform/Dictionary.h"
 #include "platform/ProgramError.h"
 #include "platform/Support.h"
@@ -22,16 +23,14 @@
 
 namespace {
 
+using plc_source_xml::IdleScope;
+using plc_source_xml::kBodyTypes;
+
 const char kSource[] = "PlcSource";
 
 const wchar_t* const kSectionElements[] = {
     L"localVars", L"globalVars", L"consts", L"retainVars", L"inputVars",
     L"outputVars", L"inoutVars", L"externalVars", L"localConsts",
-};
-
-// The "type" word of a body, by source type 0 to 8.
-const wchar_t* const kBodyTypes[] = {
-    L"IL", L"FBD", L"LD", L"ST", L"SFC", L"LD2", L"EMBEDDED", L"BINARY", L"ABSTRACT",
 };
 
 const wchar_t* Flag(bool on) { return on ? L"TRUE" : L"FALSE"; }
@@ -56,18 +55,6 @@ CString LocalDateText(std::int64_t seconds) {
               parts.tm_min);
   return text;
 }
-
-// Clears the writer's idle flag while a unit writer runs.
-class IdleScope {
- public:
-  explicit IdleScope(CPlcSource& source) : m_source(source) { m_source.SetIdle(false); }
-  ~IdleScope() { m_source.SetIdle(true); }
-  IdleScope(const IdleScope&) = delete;
-  IdleScope& operator=(const IdleScope&) = delete;
-
- private:
-  CPlcSource& m_source;
-};
 
 }  // namespace
 

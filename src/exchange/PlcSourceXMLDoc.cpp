@@ -19,6 +19,7 @@
 #include "core/PlcObjList.h"
 #include "core/PlcProgram.h"
 #include "exchange/PlcSource.h"
+#include "exchange/PlcSourceXMLSupport.h"
 #include "platform/ProgramError.h"
 #include "platform/XMLDocument.h"
 #include "types/PlcVar.h"
@@ -26,12 +27,10 @@
 
 namespace {
 
-const char kSource[] = "PlcSource";
+using plc_source_xml::IdleScope;
+using plc_source_xml::kBodyTypes;
 
-// The "type" word of a body, by source type 0 to 8.
-const wchar_t* const kBodyTypes[] = {
-    L"IL", L"FBD", L"LD", L"ST", L"SFC", L"LD2", L"EMBEDDED", L"BINARY", L"ABSTRACT",
-};
+const char kSource[] = "PlcSource";
 
 // Which source types each unit kind names in its "sourceCode".
 enum class BodyKinds { Program, Function, FunctionBlock, Method };
@@ -83,18 +82,6 @@ T* FindOfKind(const CPlcObjList* list, const CPlcIdent& name) {
   }
   return nullptr;
 }
-
-// Clears the writer's idle flag while a writer runs.
-class IdleScope {
- public:
-  explicit IdleScope(CPlcSource& source) : m_source(source) { m_source.SetIdle(false); }
-  ~IdleScope() { m_source.SetIdle(true); }
-  IdleScope(const IdleScope&) = delete;
-  IdleScope& operator=(const IdleScope&) = delete;
-
- private:
-  CPlcSource& m_source;
-};
 
 }  // namespace
 

@@ -153,6 +153,24 @@ bool ReadUnitBody(CPlcProgram& unit, const CXMLElement& pou, CPlcErrors* errors,
   return true;
 }
 
+bool ReadUnitBodyAndSource(CPlcProgram& unit, const CXMLElement& pou, CPlcErrors* errors, CPlcModuleSymbols* symbols,
+                           CPlcModule* module, bool foreignProducer, const wchar_t* sourceName, int before) {
+  if (!ReadUnitBody(unit, pou, errors, symbols, module, foreignProducer)) {
+    DetachMessages(errors, before);
+    return false;
+  }
+  unit.AccessSourceRef().SetSourceName(sourceName ? sourceName : L"");
+  return true;
+}
+
+void AppendVarSections(const CPlcProgram& unit, CXMLDocument& document, const CXMLElement& interface,
+                       std::initializer_list<VarSection> sections) {
+  for (const VarSection& section : sections) {
+    if (!section.list.IsEmpty())
+      Append(interface, unit.SaveVarsToPLCOpenXML(section.list, section.name, section.constant, false, document));
+  }
+}
+
 void AppendDeclarationAndExclude(const CPlcProgram& unit, CXMLDocument& document, const CXMLElement& addData) {
   if (unit.GetIECDeclaration().GetIECDeclarationActive())
     Append(addData, CPlcObject::GetExportIecDeclarationPLCOpenXML(unit.GetIECDeclaration(), document));

@@ -90,6 +90,11 @@ bool ReadUnitName(CPlcProgram& unit, const CXMLElement& element, const wchar_t* 
 // false with X0000 for a missing body or any other language.
 bool ReadUnitBody(CPlcProgram& unit, const CXMLElement& pou, CPlcErrors* errors, CPlcModuleSymbols* symbols,
                   CPlcModule* module, bool foreignProducer);
+// The last steps of the three unit readers: the body (ReadUnitBody), then
+// the unit's source name. When the body is refused, the messages from index
+// before on stop pointing at the unit, which the caller destroys.
+bool ReadUnitBodyAndSource(CPlcProgram& unit, const CXMLElement& pou, CPlcErrors* errors, CPlcModuleSymbols* symbols,
+                           CPlcModule* module, bool foreignProducer, const wchar_t* sourceName, int before);
 
 // The "pou" element of a unit: "name", "pouType", an "interface" that
 // writeInterface fills and that ends with the documentation, the textual
@@ -99,6 +104,18 @@ bool ReadUnitBody(CPlcProgram& unit, const CXMLElement& pou, CPlcErrors* errors,
 CXMLElement WriteUnit(CPlcProgram& unit, CXMLDocument& document, const wchar_t* pouType,
                       const std::function<void(const CXMLElement& interface)>& writeInterface,
                       const std::function<void(const CXMLElement& addData)>& writeBlocks);
+// A variable section of a unit's "interface": its list, element name and
+// "constant" flag.
+struct VarSection {
+  const CPlcObjList& list;
+  const wchar_t* name;
+  bool constant;
+};
+// Appends to interface, in the order given, the element of each section
+// whose list is not empty.
+void AppendVarSections(const CPlcProgram& unit, CXMLDocument& document, const CXMLElement& interface,
+                       std::initializer_list<VarSection> sections);
+
 // The unit-level "addData" of a unit, method or prototype: the declaration
 // block when the declaration is active, then the exclude-from-build block.
 void AppendDeclarationAndExclude(const CPlcProgram& unit, CXMLDocument& document, const CXMLElement& addData);

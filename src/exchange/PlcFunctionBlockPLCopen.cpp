@@ -18,20 +18,10 @@ CXMLElement CPlcFunctionBlock::SaveToPLCopenXML(CXMLDocument& document) {
   return WriteUnit(
       *this, document, L"functionBlock",
       [&](const CXMLElement& interface) {
-        struct Section {
-          const CPlcObjList& list;
-          const wchar_t* name;
-          bool constant;
-        };
-        const Section sections[] = {
-            {GetVarList(), L"localVars", false}, {GetConstList(), L"localVars", true},
-            {m_inputs, L"inputVars", false},     {m_outputs, L"outputVars", false},
-            {m_inOuts, L"inOutVars", false},     {m_externals, L"externalVars", false},
-        };
-        for (const Section& section : sections) {
-          if (!section.list.IsEmpty())
-            Append(interface, SaveVarsToPLCOpenXML(section.list, section.name, section.constant, false, document));
-        }
+        AppendVarSections(*this, document, interface,
+                          {{GetVarList(), L"localVars", false}, {GetConstList(), L"localVars", true},
+                           {m_inputs, L"inputVars", false}, {m_outputs, L"outputVars", false},
+                           {m_inOuts, L"inOutVars", false}, {m_externals, L"externalVars", false}});
         CXMLElement addData = NewElement(document, L"addData");
         if (!m_interfaces.empty() || !m_extends.IsEmpty()) {
           CXMLElement block = NewVendorBlock(document, PLCOPEN_DATA_POUINHERITANCE);
@@ -111,11 +101,7 @@ bool CPlcFunctionBlock::CreateFromPLCopenXML(const CXMLElement& pou, CPlcErrors*
       }
     }
 
-    if (!ReadUnitBody(*this, pou, errors, symbols, module, foreignProducer)) {
-      DetachMessages(errors, before);
-      return false;
-    }
-    AccessSourceRef().SetSourceName(sourceName ? sourceName : L"");
+    if (!ReadUnitBodyAndSource(*this, pou, errors, symbols, module, foreignProducer, sourceName, before)) return false;
     if (IsAbstractPou(pou, true)) SetSourceType(TYSOURCE_ABSTRACT);
     return true;
   } catch (...) {

@@ -85,20 +85,10 @@ CXMLElement CPlcFunction::SaveToPLCopenXML(CXMLDocument& document) {
         CXMLElement returnType = NewElement(document, L"returnType");
         Append(returnType, SaveReturnTypePLCopenXML(document));
         Append(interface, returnType);
-        struct Section {
-          const CPlcObjList& list;
-          const wchar_t* name;
-          bool constant;
-        };
-        const Section sections[] = {
-            {GetVarList(), L"localVars", false}, {GetConstList(), L"localVars", true},
-            {m_inputs, L"inputVars", false},     {m_inOuts, L"inOutVars", false},
-            {m_outputs, L"outputVars", false},   {m_externals, L"externalVars", false},
-        };
-        for (const Section& section : sections) {
-          if (!section.list.IsEmpty())
-            Append(interface, SaveVarsToPLCOpenXML(section.list, section.name, section.constant, false, document));
-        }
+        AppendVarSections(*this, document, interface,
+                          {{GetVarList(), L"localVars", false}, {GetConstList(), L"localVars", true},
+                           {m_inputs, L"inputVars", false}, {m_inOuts, L"inOutVars", false},
+                           {m_outputs, L"outputVars", false}, {m_externals, L"externalVars", false}});
       },
       [](const CXMLElement&) {});
 }
@@ -130,12 +120,7 @@ bool CPlcFunction::CreateFromPLCopenXML(const CXMLElement& pou, CPlcErrors* erro
                            {L"outputVars", CLASSVAR_OUTPUT, &m_outputs},
                            {L"externalVars", CLASSVAR_EXTERNAL, &m_externals}});
 
-    if (!ReadUnitBody(*this, pou, errors, symbols, module, foreignProducer)) {
-      DetachMessages(errors, before);
-      return false;
-    }
-    AccessSourceRef().SetSourceName(sourceName ? sourceName : L"");
-    return true;
+    return ReadUnitBodyAndSource(*this, pou, errors, symbols, module, foreignProducer, sourceName, before);
   } catch (...) {
     // The caller destroys the unit: its messages must not point at it.
     DetachMessages(errors, before);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/PlcErrors.h"
+#include "exchange/PLCopenUnitSupport.h"
 #include "exchange/XMLHelpers.h"
 #include "parse/PPlcVars.h"
 #include "platform/ProgramError.h"
@@ -16,6 +17,11 @@
 #include "types/PlcVarGroup.h"
 
 namespace {
+
+using plcopenunit::Append;
+using plcopenunit::NewElement;
+using plcopenunit::SetAttribute;
+using plcopenunit::VendorDataName;
 
 constexpr wchar_t kLetterExchange = L'X';
 constexpr wchar_t kLetterDeclaration = L'C';
@@ -27,21 +33,6 @@ constexpr int kErrUnreadable = 40;
 // The suffixes of the lists a group of mixed variables is written as.
 constexpr const wchar_t* kConstantSuffix = L"_$Constant";
 constexpr const wchar_t* kRetainSuffix = L"_$Retain";
-
-CString VendorDataName(const wchar_t* dataName) { return CString(PLCOPEN_VENDOR_DATA_BASE) + dataName; }
-
-CXMLElement NewElement(CXMLDocument& document, const wchar_t* name) {
-  return CreateXMLElementNode(name, document, PLCOPEN_TC6_0201_NAMESPACE);
-}
-
-void SetAttribute(const CXMLElement& element, const wchar_t* name, const wchar_t* value) {
-  CreateXMLAttributeNode(name, PLCOPEN_TC6_0201_NAMESPACE, element, value);
-}
-
-void Append(const CXMLElement& parent, const CXMLElement& child) {
-  CXMLElement target = parent;
-  target.appendChild(static_cast<const CXMLNode&>(child));
-}
 
 // The group a list belongs to: a mixed group is written as G, G_$Constant
 // and G_$Retain, and all three come back into G. "$" is no identifier

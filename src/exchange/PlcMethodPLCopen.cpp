@@ -105,20 +105,10 @@ void CPlcMethod::CreateFromPLCopenXML(const CXMLElement& method, CPlcErrors* err
 CXMLElement CPlcMethod::SaveToPLCopenXML(CXMLDocument& document) {
   CXMLElement interface;
   CXMLElement element = NewMethodElement(*this, document, interface, SaveReturnTypePLCopenXML(document));
-  struct Section {
-    const CPlcObjList& list;
-    const wchar_t* name;
-    bool constant;
-  };
-  const Section sections[] = {
-      {GetVarList(), L"localVars", false},     {GetConstList(), L"localVars", true},
-      {GetInputVars(), L"inputVars", false},   {GetInOutVars(), L"inOutVars", false},
-      {GetOutputVars(), L"outputVars", false}, {GetExternalVars(), L"externalVars", false},
-  };
-  for (const Section& section : sections) {
-    if (!section.list.IsEmpty())
-      Append(interface, SaveVarsToPLCOpenXML(section.list, section.name, section.constant, false, document));
-  }
+  AppendVarSections(*this, document, interface,
+                    {{GetVarList(), L"localVars", false}, {GetConstList(), L"localVars", true},
+                     {GetInputVars(), L"inputVars", false}, {GetInOutVars(), L"inOutVars", false},
+                     {GetOutputVars(), L"outputVars", false}, {GetExternalVars(), L"externalVars", false}});
   Append(interface, NewElement(document, L"addData"));
   SetPLCOpenExportDocum(document, interface);
 

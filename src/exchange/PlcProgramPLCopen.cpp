@@ -160,12 +160,7 @@ bool CPlcProgram::CreateFromPLCopenXML(const CXMLElement& pou, CPlcErrors* error
     }
     const CXMLElement documentation = pou.selectSingleNode(L"plcopen:interface/plcopen:documentation");
     if (!documentation.empty()) SetPLCOpenImportDocum(documentation);
-    if (!ReadUnitBody(*this, pou, errors, symbols, module, foreignProducer)) {
-      DetachMessages(errors, before);
-      return false;
-    }
-    AccessSourceRef().SetSourceName(sourceName ? sourceName : L"");
-    return true;
+    return ReadUnitBodyAndSource(*this, pou, errors, symbols, module, foreignProducer, sourceName, before);
   } catch (...) {
     // The caller destroys the unit: its messages must not point at it.
     DetachMessages(errors, before);

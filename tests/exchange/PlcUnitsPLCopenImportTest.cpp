@@ -24,24 +24,15 @@
 
 namespace {
 
+using rktest::Child;
 using rktest::ChildNames;
 using rktest::LoadPLCopen;
 using rktest::MessageKeys;
 using rktest::Param;
+using rktest::ReadBack;
+using rktest::Var;
 using Keys = std::vector<std::string>;
 using Names = std::vector<std::string>;
-
-CXMLElement Child(const CXMLNode& parent, const wchar_t* name) {
-  for (const CXMLNode& child : parent.GetChildNodes())
-    if (child.getBaseName() == name) return CXMLElement(child);
-  return CXMLElement();
-}
-
-CXMLElement ReadBack(CXMLDocument& back, const CXMLElement& written) {
-  EXPECT_TRUE(back.loadXML(written.GetXML().GetString()));
-  rktest::BindPLCopenPrefix(back);
-  return back.getDocumentElement();
-}
 
 int Differences(const CPlcObject& a, const CPlcObject& b, CString* first) {
   std::list<CCompareDiffField> fields;
@@ -56,15 +47,6 @@ int Differences(const CPlcObject& a, const CPlcObject& b, CString* first) {
     if (!item.GetFields().empty()) *first += L": " + item.GetFields().front().GetKey();
   }
   return n;
-}
-
-CPlcVar* Var(const wchar_t* name, const wchar_t* type, CLASSVAR cls = CLASSVAR_LOCAL, ATTVAR attr = ATTVAR_NONE) {
-  CPlcVar* var = new CPlcVar();
-  var->SetName(name);
-  var->GetType().SetType(type);
-  var->SetClass(cls);
-  var->SetAttr(attr);
-  return var;
 }
 
 CString Section(const wchar_t* name, const wchar_t* flags, std::initializer_list<const wchar_t*> vars) {

@@ -4,8 +4,10 @@
 // to, and wire ends name the pin ("box.pin", a value box, or a cross).
 
 #include <initializer_list>
+#include <memory>
 #include <string>
 
+#include "fbd/PlcFBDCode.h"
 #include "fbd/PlcFBDNetwork.h"
 
 namespace fbdtest {
@@ -129,6 +131,28 @@ inline std::wstring WireIds(const CPlcFBDConnectionNetwork& net) {
     ids += wire->id.str();
   }
   return ids;
+}
+
+// The body with the variable box id of its first network replaced by an
+// expression box of the given text, wired as the variable was (as the editor
+// stores it); empty when the body does not read or has no such variable.
+inline std::wstring WithExpressionBox(const std::wstring& body, const wchar_t* id, const wchar_t* text) {
+  std::unique_ptr<CPlcFBDCode> code(CPlcFBDCode::DeserializeFBD(body.c_str(), nullptr));
+  if (code == nullptr) return L"";
+  CPlcFBDNetwork* net = code->networks.GetHead();
+  CPlcFBDVariable* variable = net->variables.FindById(id);
+  if (variable == nullptr) return L"";
+  auto* x = new CPlcFBDExpression();
+  x->id = id;
+  x->text = text;
+  x->ok = true;
+  x->pin = variable->pin;
+  x->pin.owner = x;
+  x->pin.linkedPin->connectedKind = FBD_EXPRESSION;
+  x->pin.linkedPin->linkedPin = &x->pin;
+  net->variables.Remove(variable);
+  net->AddNetworkObject(x);
+  return code->Serialize(true, false).str();
 }
 
 }  // namespace fbdtest

@@ -10,6 +10,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "FBDTestSupport.h"
 #include "build/PlcOperator.h"
 #include "core/PlcErrors.h"
 #include "core/PlcModule.h"
@@ -129,22 +130,7 @@ std::wstring TwoInputOperator(const wchar_t* name, bool negatedB, const wchar_t*
 // The operator of TwoInputOperator with its EN fed by an expression box of
 // the given text, as the editor stores it.
 std::wstring EnabledByExpression(const wchar_t* name, const wchar_t* text) {
-  std::unique_ptr<CPlcFBDCode> code(CPlcFBDCode::DeserializeFBD(TwoInputOperator(name, false, L"E").c_str(), nullptr));
-  if (code == nullptr) return L"";
-  CPlcFBDNetwork* net = code->networks.GetHead();
-  CPlcFBDVariable* variable = net->variables.FindById(L"5");
-  if (variable == nullptr) return L"";
-  auto* x = new CPlcFBDExpression();
-  x->id = L"5";
-  x->text = text;
-  x->ok = true;
-  x->pin = variable->pin;
-  x->pin.owner = x;
-  x->pin.linkedPin->connectedKind = FBD_EXPRESSION;
-  x->pin.linkedPin->linkedPin = &x->pin;
-  net->variables.Remove(variable);
-  net->AddNetworkObject(x);
-  return code->Serialize(true, false).str();
+  return fbdtest::WithExpressionBox(TwoInputOperator(name, false, L"E"), L"5", text);
 }
 
 // The IL that the translation writes is read by the IL parser of the build.

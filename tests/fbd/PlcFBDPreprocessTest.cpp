@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "FBDTestSupport.h"
 #include "core/PlcErrors.h"
 #include "core/PlcFunction.h"
 #include "core/PlcFunctionBlock.h"
@@ -182,27 +183,6 @@ TEST_F(FBDTranslate, FirstChainOfTheBody) {
                           L"\nST\tY" + p + L"\n\n$$L0:\t(* EN/ENO end *)\n\nLD\tE\nST\tZ" + p + L"\n");
 }
 
-// Variable 1 of the body's first network becomes an expression box of the given text, wired
-// as the variable was.
-std::wstring WithExpressionBox(const std::wstring& body, const wchar_t* text) {
-  std::unique_ptr<CPlcFBDCode> code(CPlcFBDCode::DeserializeFBD(body.c_str(), nullptr));
-  if (code == nullptr) return L"";
-  CPlcFBDNetwork* net = code->networks.GetHead();
-  CPlcFBDVariable* variable = net->variables.FindById(L"1");
-  if (variable == nullptr) return L"";
-  auto* x = new CPlcFBDExpression();
-  x->id = L"1";
-  x->text = text;
-  x->ok = true;
-  x->pin = variable->pin;
-  x->pin.owner = x;
-  x->pin.linkedPin->connectedKind = FBD_EXPRESSION;
-  x->pin.linkedPin->linkedPin = &x->pin;
-  net->variables.Remove(variable);
-  net->AddNetworkObject(x);
-  return code->Serialize(true, false).str();
-}
-
 TEST_F(FBDTranslate, ExpressionIntoEnIsCompiledBeforeTheChainStart) {
   AddFunction(L"F", {L"IN1"});
   for (const wchar_t* name : {L"A", L"B", L"C"}) {
@@ -216,10 +196,10 @@ TEST_F(FBDTranslate, ExpressionIntoEnIsCompiledBeforeTheChainStart) {
   const std::wstring chain =
       Var(L"2", L"A", true, L"10") + L"$F:3^ 0,0,30 @N F @PI EN C:9 IN1 C:10 @PO ENO * OUT C:12 $E\n" +
       Wire(L"9", L"V:1", L"F:3.EN") + Wire(L"10", L"V:2", L"F:3.IN1") + Wire(L"12", L"F:3.OUT", L"V:4");
-  const std::wstring body =
-      WithExpressionBox(Network(Var(L"1", L"X", true, L"9") + Var(L"4", L"Y", false, L"12") + chain) +
-                            Network(Var(L"1", L"E", true, L"9") + Var(L"4", L"Z", false, L"12") + chain, L"$N:2^ 100,100"),
-                        L"B AND C");
+  const std::wstring body = fbdtest::WithExpressionBox(
+      Network(Var(L"1", L"X", true, L"9") + Var(L"4", L"Y", false, L"12") + chain) +
+          Network(Var(L"1", L"E", true, L"9") + Var(L"4", L"Z", false, L"12") + chain, L"$N:2^ 100,100"),
+      L"1", L"B AND C");
   ASSERT_FALSE(body.empty());
   ASSERT_TRUE(Translate(body)) << il.str() << (Codes().empty() ? L"" : Codes().front());
   const std::wstring& text = il.str();

@@ -23,23 +23,6 @@ using namespace sfctest;
 
 namespace {
 
-CPlcVar* NewVar(const wchar_t* name, const wchar_t* type) {
-  auto* var = new CPlcVar();
-  var->SetName(name);
-  var->GetType().SetType(type);
-  return var;
-}
-
-// S0 -> T1 (START) -> S1 -> T2 (STOP) -> J1 to S0; S0's action is A0.
-const wchar_t* const kExample =
-    L"$N:N1^ 0,0\n"
-    L"$ACT:S0^ 0,0,1 @P IN1 * OUT1 C:C1 @CD A0 $E\n"
-    L"$ACT:S1^ 0,0,0 @P IN1 C:C2 OUT1 C:C3 $E\n"
-    L"$TR:T1^ 0,0,0 @PCD IN1 START C:C1 0 @P OUT1 C:C2 0 $E\n"
-    L"$TR:T2^ 0,0,0 @PCD IN1 STOP C:C3 0 @P OUT1 C:C4 0 $E\n"
-    L"$J:J1^ 0,0 @N S0 @P C:C4 $E\n"
-    L"$E\n";
-
 // A chart of two steps S0 (action A) and S1 (action B), GO and STOP between them.
 CString TwoSteps(const wchar_t* bodies, const wchar_t* s0Actions = L"@CD A", const wchar_t* s1Actions = L"@CD B") {
   return CString(L"$N:N1^ 0,0 $ACT:S0^ 0,0,1 @P IN1 * OUT1 C:C0 ") + s0Actions +

@@ -16,6 +16,7 @@
 #include "platform/Support.h"
 #include "platform/XMLDocument.h"
 #include "sfc/PlcSFCObject.h"
+#include "types/PlcVar.h"
 
 inline void PrintTo(const CString& text, std::ostream* os) { *os << WideToUtf8(text.GetString(), text.GetLength()); }
 
@@ -111,5 +112,24 @@ inline CPlcSFCAction* MakeStep(const wchar_t* name, SFCActionType type = SFC_ACT
   step->SetNAction(nAction);
   return step;
 }
+
+// A new variable of the type named, for the caller's list to own.
+inline CPlcVar* NewVar(const wchar_t* name, const wchar_t* type) {
+  auto* var = new CPlcVar();
+  var->SetName(name);
+  var->GetType().SetType(type);
+  return var;
+}
+
+// The worked example: S0 -> T1 (START) -> S1 -> T2 (STOP) -> J1 to S0; S0's
+// action is A0.
+inline constexpr const wchar_t* kExample =
+    L"$N:N1^ 0,0\n"
+    L"$ACT:S0^ 0,0,1 @P IN1 * OUT1 C:C1 @CD A0 $E\n"
+    L"$ACT:S1^ 0,0,0 @P IN1 C:C2 OUT1 C:C3 $E\n"
+    L"$TR:T1^ 0,0,0 @PCD IN1 START C:C1 0 @P OUT1 C:C2 0 $E\n"
+    L"$TR:T2^ 0,0,0 @PCD IN1 STOP C:C3 0 @P OUT1 C:C4 0 $E\n"
+    L"$J:J1^ 0,0 @N S0 @P C:C4 $E\n"
+    L"$E\n";
 
 }  // namespace sfctest

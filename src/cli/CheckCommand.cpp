@@ -3,25 +3,15 @@
 #include <cstdio>
 #include <memory>
 
+#include "cli/CommandSupport.h"
 #include "cli/Messages.h"
 #include "cli/StandardLibrary.h"
 #include "core/PlcErrors.h"
 #include "core/PlcModule.h"
 #include "core/PlcResource.h"
 #include "core/RKPlcCmpApp.h"
-#include "parse/PPlcModule.h"
 #include "platform/CString.h"
 #include "platform/CodeParser.h"
-
-namespace {
-
-void PrintLine(const CString& text) {
-  std::string narrow = CStringToStdString(text);
-  narrow += '\n';
-  std::fwrite(narrow.data(), 1, narrow.size(), stdout);
-}
-
-}  // namespace
 
 int RunCheck(const std::string& path, bool standardLibrary) {
   // Library and target modules need a workspace document; a standard module does not.
@@ -38,13 +28,7 @@ int RunCheck(const std::string& path, bool standardLibrary) {
   // the messages printed are the user's file's alone.
   std::unique_ptr<CPlcModule> standard = standardLibrary ? LoadStandardLibrary() : nullptr;
 
-  CPPlcModule parser;
-  parser.SetModule(&module);
-  parser.SetResource(&resource);
-  parser.SetMsgParser(&sink);
-  parser.SetErrors(&errors);
-
-  const bool loaded = parser.PreProcessPlc(widePath.GetString());
+  const bool loaded = ReadModuleFile(widePath, module, resource, sink, errors);
   if (loaded && standard) MergeStandardLibrary(module, *standard);
   for (const PLCERRREC& record : errors) PrintLine(CString(record.GetText()));
   std::fflush(stdout);

@@ -4,6 +4,7 @@
 #include <list>
 #include <string>
 
+#include "cli/CommandSupport.h"
 #include "cli/Messages.h"
 #include "core/CompareDiff.h"
 #include "core/PlcErrors.h"
@@ -22,12 +23,6 @@ const char* kUsageText = "usage: plcc compare FILE1 FILE2";
 int Usage(const std::string& message) {
   std::fprintf(stderr, "plcc compare: %s (%s)\n", message.c_str(), kUsageText);
   return 2;
-}
-
-void PrintLine(const CString& text) {
-  std::string narrow = CStringToStdString(text);
-  narrow += '\n';
-  std::fwrite(narrow.data(), 1, narrow.size(), stdout);
 }
 
 // Reads the file into module; the messages of a file that does not load go to stderr.

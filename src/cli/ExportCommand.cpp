@@ -2,24 +2,18 @@
 
 #include <cstdio>
 
+#include "cli/CommandSupport.h"
 #include "cli/Messages.h"
 #include "core/PlcErrors.h"
 #include "core/PlcModule.h"
 #include "core/PlcResource.h"
 #include "core/RKPlcCmpApp.h"
-#include "parse/PPlcModule.h"
 #include "platform/CString.h"
 #include "platform/CodeParser.h"
 #include "platform/Support.h"
 #include "platform/XMLDocument.h"
 
 namespace {
-
-void PrintLine(const CString& text) {
-  std::string narrow = CStringToStdString(text);
-  narrow += '\n';
-  std::fwrite(narrow.data(), 1, narrow.size(), stdout);
-}
 
 CString Wide(const std::string& text) { return CString(Utf8ToWide(text.data(), text.size())); }
 
@@ -33,12 +27,7 @@ int RunExport(const ExportOptions& options) {
   CPlcErrors errors;
   InstallPlccMessages(errors);
 
-  CPPlcModule parser;
-  parser.SetModule(&module);
-  parser.SetResource(&resource);
-  parser.SetMsgParser(&sink);
-  parser.SetErrors(&errors);
-  const bool loaded = parser.PreProcessPlc(widePath.GetString());
+  const bool loaded = ReadModuleFile(widePath, module, resource, sink, errors);
   if (!loaded || errors.NumErrors() != 0) {
     for (const PLCERRREC& record : errors) PrintLine(CString(record.GetText()));
     std::fflush(stdout);

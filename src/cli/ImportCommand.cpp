@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "cli/CommandSupport.h"
 #include "cli/Messages.h"
 #include "core/PlcErrors.h"
 #include "core/PlcModule.h"
@@ -21,12 +22,6 @@
 #include "platform/XMLDocument.h"
 
 namespace {
-
-void PrintLine(const CString& text) {
-  std::string narrow = CStringToStdString(text);
-  narrow += '\n';
-  std::fwrite(narrow.data(), 1, narrow.size(), stdout);
-}
 
 bool WriteFile(const std::string& out, const std::string& bytes) {
   std::FILE* file = std::fopen(out.c_str(), "wb");

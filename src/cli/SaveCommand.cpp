@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "cli/CommandSupport.h"
 #include "cli/Messages.h"
 #include "core/PlcErrors.h"
 #include "core/PlcModule.h"
@@ -9,20 +10,9 @@
 #include "core/RKPlcCmpApp.h"
 #include "exchange/LibGeneratorUtils.h"
 #include "exchange/PlcProjectXMLWriter.h"
-#include "parse/PPlcModule.h"
 #include "platform/CString.h"
 #include "platform/CodeParser.h"
 #include "platform/XMLDocument.h"
-
-namespace {
-
-void PrintLine(const CString& text) {
-  std::string narrow = CStringToStdString(text);
-  narrow += '\n';
-  std::fwrite(narrow.data(), 1, narrow.size(), stdout);
-}
-
-}  // namespace
 
 int RunSave(const std::string& path, const std::string& out, bool library) {
   const CString widePath(Utf8ToWide(path.data(), path.size()));
@@ -33,12 +23,7 @@ int RunSave(const std::string& path, const std::string& out, bool library) {
   CPlcErrors errors;
   InstallPlccMessages(errors);
 
-  CPPlcModule parser;
-  parser.SetModule(&module);
-  parser.SetResource(&resource);
-  parser.SetMsgParser(&sink);
-  parser.SetErrors(&errors);
-  const bool loaded = parser.PreProcessPlc(widePath.GetString());
+  const bool loaded = ReadModuleFile(widePath, module, resource, sink, errors);
   for (const PLCERRREC& record : errors) PrintLine(CString(record.GetText()));
   if (!loaded || errors.NumErrors() != 0) {
     std::fflush(stdout);

@@ -224,28 +224,6 @@ TEST(PLCopenProjectUnits, CODESYSAndTwinCATFilesHaveTheirBodiesConverted) {
 
 // ---- round trip ------------------------------------------------------------------------------
 
-class FixedClock {
- public:
-  FixedClock() {
-    const char* tz = std::getenv("TZ");
-    hadTz_ = tz != nullptr;
-    if (hadTz_) saved_ = tz;
-    setenv("TZ", "UTC", 1);
-    tzset();
-    CTime::SetCurrentTime(1706951045);
-  }
-  ~FixedClock() {
-    CTime::ResetCurrentTime();
-    if (hadTz_) setenv("TZ", saved_.c_str(), 1);
-    else unsetenv("TZ");
-    tzset();
-  }
-
- private:
-  std::string saved_;
-  bool hadTz_ = false;
-};
-
 std::string Fixture(const char* name) { return std::string(RK_TEST_DATA_DIR) + "/plcopen/" + name; }
 
 std::string Export(const CPlcModule& module, const std::string& path, CPlcErrors* errors = nullptr) {
@@ -297,7 +275,7 @@ void CheckElementOrders(const CXMLDocument& document) {
 }
 
 TEST(PLCopenProjectRoundTrip, WhatTheFormatCarriesComesBackEqualAndWritesTheSameText) {
-  FixedClock clock;
+  const rktest::FixedTime clock(1706951045);
   Loaded original(Wide(Fixture("roundtrip_main.xml")));
   original.File(Fixture("roundtrip_main.xml"));
   ASSERT_TRUE(original.ok);

@@ -73,6 +73,15 @@ void WriteIcon(const CPlcImage* icon, CXMLElement& element) {
   if (icon != nullptr) element.setAttribute(L"icon", icon->GetName());
 }
 
+// "vars" with the unit's input, output and in-out sections, in this order.
+template <typename Unit>
+void WriteParameterSections(CPlcSource& source, const Unit& unit, CXMLDocument& document, CXMLElement& element) {
+  CXMLElement vars = element.appendChild(L"vars");
+  source.XMLSaveVars(SRCVAR_INPUT, &unit.GetInputVars(), ATTVAR_NONE, document, vars);
+  source.XMLSaveVars(SRCVAR_OUTPUT, &unit.GetOutputVars(), ATTVAR_NONE, document, vars);
+  source.XMLSaveVars(SRCVAR_INOUT, &unit.GetInOutVars(), ATTVAR_NONE, document, vars);
+}
+
 // The first object of type T that list holds under the key of name.
 template <typename T>
 T* FindOfKind(const CPlcObjList* list, const CPlcIdent& name) {
@@ -125,10 +134,7 @@ void CPlcSource::XMLSaveFunctionForDoc(CPlcFunction* unit, CXMLDocument& documen
   // As in the native form, a function without a result type is void.
   if (unit->GetResultVar().GetType().GetName().Get().IsEmpty()) unit->SetVoid();
   WriteReturnValue(unit->GetResultVar(), true, element);
-  CXMLElement vars = element.appendChild(L"vars");
-  XMLSaveVars(SRCVAR_INPUT, &unit->GetInputVars(), ATTVAR_NONE, document, vars);
-  XMLSaveVars(SRCVAR_OUTPUT, &unit->GetOutputVars(), ATTVAR_NONE, document, vars);
-  XMLSaveVars(SRCVAR_INOUT, &unit->GetInOutVars(), ATTVAR_NONE, document, vars);
+  WriteParameterSections(*this, *unit, document, element);
   WriteBodyType(*unit, BodyKinds::Function, element);
   XMLWriteVersion(unit, element);
   WriteIcon(unit->GetIcon(), element);
@@ -147,10 +153,7 @@ void CPlcSource::XMLSaveFunctionBlockForDoc(CPlcFunctionBlock* unit, CPlcObjList
   IdleScope busy(*this);
   XMLWriteTitle(unit, element);
   XMLWriteDescription(unit, element);
-  CXMLElement vars = element.appendChild(L"vars");
-  XMLSaveVars(SRCVAR_INPUT, &unit->GetInputVars(), ATTVAR_NONE, document, vars);
-  XMLSaveVars(SRCVAR_OUTPUT, &unit->GetOutputVars(), ATTVAR_NONE, document, vars);
-  XMLSaveVars(SRCVAR_INOUT, &unit->GetInOutVars(), ATTVAR_NONE, document, vars);
+  WriteParameterSections(*this, *unit, document, element);
   WriteBodyType(*unit, BodyKinds::FunctionBlock, element);
 
   CXMLElement methods;
@@ -200,10 +203,7 @@ void CPlcSource::XMLSaveMethodForDoc(const CPlcMethod* method, CPlcMethodPrototy
   // What the method does not say itself its prototype says for it.
   if (!XMLWriteTitle(method, element) && prototype != nullptr) XMLWriteTitle(prototype, element);
   if (!XMLWriteDescription(method, element) && prototype != nullptr) XMLWriteDescription(prototype, element);
-  CXMLElement vars = element.appendChild(L"vars");
-  XMLSaveVars(SRCVAR_INPUT, &method->GetInputVars(), ATTVAR_NONE, document, vars);
-  XMLSaveVars(SRCVAR_OUTPUT, &method->GetOutputVars(), ATTVAR_NONE, document, vars);
-  XMLSaveVars(SRCVAR_INOUT, &method->GetInOutVars(), ATTVAR_NONE, document, vars);
+  WriteParameterSections(*this, *method, document, element);
   WriteBodyType(*method, BodyKinds::Method, element);
   WriteReturnValue(method->GetResultVar(), false, element);
   element.setAttribute(L"visibility", method->GetVisibilityString());
@@ -262,10 +262,7 @@ void CPlcSource::XMLSaveMethodProtForDoc(const CPlcMethodPrototype* prototype, C
   IdleScope busy(*this);
   XMLWriteTitle(prototype, element);
   XMLWriteDescription(prototype, element);
-  CXMLElement vars = element.appendChild(L"vars");
-  XMLSaveVars(SRCVAR_INPUT, &prototype->GetInputVars(), ATTVAR_NONE, document, vars);
-  XMLSaveVars(SRCVAR_OUTPUT, &prototype->GetOutputVars(), ATTVAR_NONE, document, vars);
-  XMLSaveVars(SRCVAR_INOUT, &prototype->GetInOutVars(), ATTVAR_NONE, document, vars);
+  WriteParameterSections(*this, *prototype, document, element);
   WriteReturnValue(prototype->GetResultVar(), false, element);
   XMLWriteVersion(prototype, element);
   XMLWriteExcludeFrombuild(prototype, element);

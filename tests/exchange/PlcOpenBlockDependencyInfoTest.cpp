@@ -34,11 +34,9 @@ CString PouText(const Block& block) {
   return text + L"</body></pou>";
 }
 
-// The names in the order the sort gives, for blocks in file order.
-std::vector<std::string> Order(const std::vector<Block>& blocks) {
-  CString body;
-  for (const Block& block : blocks) body += PouText(block);
-  CXMLDocument document;
+// The records of the "pou" elements of body, read into document (which
+// they point into), with their dependencies, sorted.
+std::vector<CPlcOpenBlockDependencyInfo> SortedRecords(CXMLDocument& document, const CString& body) {
   const CXMLElement first = rktest::LoadPLCopen(document, body);
   std::vector<CPlcOpenBlockDependencyInfo> records;
   for (const CXMLElement& pou : first.getParentNode().selectNodes(L"plcopen:pou")) {
@@ -46,6 +44,15 @@ std::vector<std::string> Order(const std::vector<Block>& blocks) {
     records.back().CollectDependencies();
   }
   SortBlockDependencyOrder(records);
+  return records;
+}
+
+// The names in the order the sort gives, for blocks in file order.
+std::vector<std::string> Order(const std::vector<Block>& blocks) {
+  CString body;
+  for (const Block& block : blocks) body += PouText(block);
+  CXMLDocument document;
+  std::vector<CPlcOpenBlockDependencyInfo> records = SortedRecords(document, body);
   std::vector<std::string> names;
   for (const CPlcOpenBlockDependencyInfo& record : records) {
     const CString name = record.GetName().Get();
@@ -123,13 +130,7 @@ TEST(PLCopenBlockOrder, ALongChainSortsWithoutRecursion) {
     body += pou;
   }
   CXMLDocument document;
-  const CXMLElement first = rktest::LoadPLCopen(document, body);
-  std::vector<CPlcOpenBlockDependencyInfo> records;
-  for (const CXMLElement& pou : first.getParentNode().selectNodes(L"plcopen:pou")) {
-    records.emplace_back(pou);
-    records.back().CollectDependencies();
-  }
-  SortBlockDependencyOrder(records);
+  std::vector<CPlcOpenBlockDependencyInfo> records = SortedRecords(document, body);
   ASSERT_EQ(records.size(), static_cast<std::size_t>(count));
   EXPECT_EQ(records.front().GetName().Get(), CString(L"B19999"));
   EXPECT_EQ(records.back().GetName().Get(), CString(L"B00000"));

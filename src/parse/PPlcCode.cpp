@@ -246,12 +246,12 @@ void CPPlcCode::PlaceCurrentPosition(CSourceRef& position) const {
   } else {
     position = CSourceRef();
   }
-  position.m_strSourceName = m_strSourceName;
+  position.SetSourceName(m_sourceName);
 }
 
 CSourceRef CPPlcCode::CurrentPosition() const {
   CSourceRef position = GetCodeParser() ? GetCodeParser()->GetCurrentPosition() : CSourceRef();
-  position.m_strSourceName = m_strSourceName;
+  position.SetSourceName(m_sourceName);
   return position;
 }
 
@@ -673,7 +673,7 @@ bool CPPlcCode::ResolveOperator() {
   m_pCurInstr->SetDefer(false);
   CSourceRef& position = m_pCurInstr->AccessSourceRef();
   position = m_operatorPos;
-  position.m_strSourceName = m_strSourceName;
+  position.SetSourceName(m_sourceName);
   m_bOperatorDefer = found->IsDeferSupported();
   // The callee is the first operand of a call.
   if (call) {
@@ -836,7 +836,7 @@ void CPPlcCode::TabReturn(const wchar_t* table, bool ok) {
   // A pragma ends a line or stands on its own, and applies to the last instruction.
   if (ok) {
     ApplyPragma();
-    if (m_pragma.GetType() == PLC_PRAGMAS_SRC) m_strSourceName = m_pragma.GetSourceMod();
+    if (m_pragma.GetType() == PLC_PRAGMAS_SRC) m_sourceName.Set(m_pragma.GetSourceMod());
   }
   EnableSeparators(true);
 }

@@ -74,7 +74,7 @@ std::wstring Folded(const std::wstring& s) {
 }  // namespace
 
 CCodeParser::CCodeParser(CParser* parser, const PRS_ELEM* rootTable, const wchar_t* name)
-    : m_pParser(parser), m_pRootTable(rootTable), m_strSourceName(name) {}
+    : m_pParser(parser), m_pRootTable(rootTable), m_sourceName(name) {}
 
 CCodeParser::~CCodeParser() = default;
 
@@ -514,7 +514,7 @@ bool CCodeParser::ParseTokenArray(CParser* parser, CPlcObject* user) {
   m_tableStart.clear();
   ClassifyTokens();
   if (m_pMsg && !m_pMsg->IsLocked()) {
-    m_pMsg->m_Position.m_strSourceName = m_strSourceName;
+    m_pMsg->m_Position.SetSourceName(m_sourceName);
     m_pMsg->m_Position.m_pObject = user;
   }
 
@@ -561,7 +561,7 @@ bool CCodeParser::ParseLine(const wchar_t* text, CPlcObject* user) {
 }
 
 bool CCodeParser::ParseNamedString(const wchar_t* text, const wchar_t* name) {
-  m_strSourceName = name;
+  m_sourceName.Set(name);
   return ParseLine(text, nullptr);
 }
 
@@ -590,15 +590,9 @@ CSourceRef CCodeParser::PositionOf(int index) const {
 }
 
 void CCodeParser::PositionOf(int index, CSourceRef& r) const {
-  static_assert(sizeof(CSourceRef) == 192, "every field of a source reference is set here");
   // Every field as a new reference has it, then the token's place.
-  r.m_nLine = r.m_nSrcLine = r.m_nCol = r.m_nEndCol = r.m_nStart = r.m_nEnd = 0;
-  r.m_nSecondary1 = r.m_nSecondary2 = -1;
-  r.m_bCodeRef = r.m_bGraphic = r.m_bHeader = false;
-  r.m_strCodeRef.Empty();
-  r.m_strPathName.Empty();
-  r.m_strNameInfo.Empty();
-  r.m_strSourceName = m_strSourceName;
+  r.Init();
+  r.SetSourceName(m_sourceName);
   r.m_pObject = m_pUser;
   if (!m_pParser) return;
   const int count = m_pParser->GetTokenCount();

@@ -52,6 +52,7 @@
 #include "platform/AsyncState.h"
 #include "platform/CString.h"
 #include "platform/Parser.h"
+#include "platform/SharedString.h"
 #include "platform/SourceRef.h"
 #include "platform/Types.h"
 
@@ -247,8 +248,8 @@ class CCodeParser {
   // Exact keyword-list comparison when true; ASCII case folded otherwise.
   void SetCaseSensitive(bool sensitive) { m_bCaseSensitive = sensitive; }
   bool GetCaseSensitive() const { return m_bCaseSensitive; }
-  void SetSourceName(const wchar_t* name) { m_strSourceName = name; }
-  const CString& GetSourceName() const { return m_strSourceName; }
+  void SetSourceName(const wchar_t* name) { m_sourceName.Set(name); }
+  const CString& GetSourceName() const { return m_sourceName.Get(); }
 
   // Parses the tokens of parser (which becomes the engine's tokenizer) from
   // the root table; true when the root rows matched every token.
@@ -312,7 +313,7 @@ class CCodeParser {
   CStateParser* m_pSecondHandler = nullptr;
   CMsgParser* m_pMsg = nullptr;
   CAsyncState m_AsyncState;
-  CString m_strSourceName;
+  CSharedString m_sourceName;  // shared by the positions the engine writes
   bool m_bCaseSensitive = false;
   bool m_bSeparators = false;
   std::vector<std::wstring> m_keywords;  // folded unless case-sensitive at classification

@@ -1,11 +1,14 @@
 #pragma once
 // Position of a message, a token or a generated line in a source text.
-// The fields are read and written directly by the parse handlers, the
-// translators and the message collection; copies copy every field.
+// The numbers and flags are read and written directly by the parse handlers,
+// the translators and the message collection; the texts through their
+// accessors. Copies copy every field; the texts are shared by the copies
+// (CSharedString), so that a copy makes no heap copy of a source name.
 
 #include <cstdint>
 
 #include "platform/CString.h"
+#include "platform/SharedString.h"
 
 class CPlcObject;
 
@@ -20,19 +23,21 @@ class CSourceRef {
   // Clears every field back to its default value.
   void Init();
 
-  void SetSourceName(const wchar_t* name) { m_strSourceName = name; }
+  void SetSourceName(const wchar_t* name) { m_sourceName.Set(name); }
+  // The same text, shared with name.
+  void SetSourceName(const CSharedString& name) { m_sourceName = name; }
   // Sets the code-reference text and raises the code-reference flag.
   void SetCodeRef(const wchar_t* text) {
-    m_strCodeRef = text;
+    m_codeRef.Set(text);
     m_bCodeRef = true;
   }
-  void SetPathName(const wchar_t* name) { m_strPathName = name; }
-  void SetNameInfo(const wchar_t* text) { m_strNameInfo = text; }
+  void SetPathName(const wchar_t* name) { m_pathName.Set(name); }
+  void SetNameInfo(const wchar_t* text) { m_nameInfo.Set(text); }
 
-  const CString& GetSourceName() const { return m_strSourceName; }
-  const CString& GetCodeRef() const { return m_strCodeRef; }
-  const CString& GetPathName() const { return m_strPathName; }
-  const CString& GetNameInfo() const { return m_strNameInfo; }
+  const CString& GetSourceName() const { return m_sourceName.Get(); }
+  const CString& GetCodeRef() const { return m_codeRef.Get(); }
+  const CString& GetPathName() const { return m_pathName.Get(); }
+  const CString& GetNameInfo() const { return m_nameInfo.Get(); }
   bool IsCodeRef() const { return m_bCodeRef; }
 
   // The line that messages print: the source line from line pragmas when it
@@ -56,14 +61,16 @@ class CSourceRef {
   std::int32_t m_nSecondary2 = -1;
   // Code reference (position form of messages): the flag and its text.
   bool m_bCodeRef = false;
-  CString m_strCodeRef;
   // Set when the code reference names a graphical object ("R" pragma).
   bool m_bGraphic = false;
-  CString m_strSourceName;
-  CString m_strPathName;
-  CString m_strNameInfo;
   // The position lies in a declaration header (links end in "!").
   bool m_bHeader = false;
   // The object this position belongs to; not owned.
   CPlcObject* m_pObject = nullptr;
+
+ private:
+  CSharedString m_codeRef;
+  CSharedString m_sourceName;
+  CSharedString m_pathName;
+  CSharedString m_nameInfo;
 };

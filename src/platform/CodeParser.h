@@ -44,6 +44,8 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -290,17 +292,37 @@ class CCodeParser {
   enum class Res { Fail, Match, Abort };
   enum : std::uint8_t { TF_KEYWORD = 1, TF_SEPARATOR = 2 };
 
-  Res MatchRows(const PRS_ELEM* rows, CStateParser* handler);
-  Res MatchSequence(const PRS_ELEM* first, const PRS_ELEM* last, CStateParser* handler);
-  Res MatchUnit(const PRS_ELEM*& row, CStateParser* handler);
-  Res MatchRow(const PRS_ELEM* row, CStateParser* handler);
-  Res MatchTable(const PRS_ELEM* row, CStateParser* handler);
+  // A table's rows as the matching walks them, worked out once per table:
+  // its units (guard rows with the row they govern), each with its flag, the
+  // text it reports, and where the choice or repetition it begins ends.
+  struct CompiledTable;
+  struct CompiledUnit {
+    const PRS_ELEM* first;  // the unit's first row (a guard, or the row itself)
+    const PRS_ELEM* row;    // the unit's last row, the one matched
+    const CString* text;    // the text TokenCompareNotify reports for it
+    PRS_ELLOG flag;
+    std::uint32_t runEnd;   // the unit after the choice or repetition it begins
+    CompiledTable* sub = nullptr;  // a table row's table, once looked up
+  };
+  struct CompiledTable {
+    std::vector<PRS_ELEM> rows;  // the rows as compiled, PRS_END included
+    std::vector<CompiledUnit> units;
+    unsigned epoch = 0;          // the parse that last checked the rows
+  };
+
+  CompiledTable& Compiled(const PRS_ELEM* rows);
+  void Compile(const PRS_ELEM* rows, CompiledTable& table);
+  Res MatchRows(CompiledTable& table, CStateParser* handler);
+  Res MatchSequence(CompiledUnit* first, CompiledUnit* last, CStateParser* handler);
+  Res MatchUnit(CompiledUnit& unit, CStateParser* handler);
+  Res MatchRow(CompiledUnit& unit, CStateParser* handler);
+  Res MatchTable(CompiledUnit& unit, CStateParser* handler);
   bool EvalGuard(const PRS_ELEM* row);
   int Peek() const;
   bool AtBlockedSeparator(int index) const;
   void Examine(int index);
   bool SameText(const CString& token, const wchar_t* text, bool noCase) const;
-  void Notify(CStateParser* handler, const PRS_ELEM* row, bool matched);
+  void Notify(CStateParser* handler, const CompiledUnit& unit, bool matched);
   const CString& RowText(const wchar_t* text);
   void ClassifyTokens();
   static const PRS_ELEM* UnitEnd(const PRS_ELEM* row);
@@ -346,4 +368,11 @@ class CCodeParser {
   std::vector<std::uint8_t> m_tokFlags;
   std::vector<int> m_tableStart;
   std::unordered_map<const wchar_t*, CString> m_rowTexts;
+  // The compiled tables by their rows, kept from parse to parse. A table is
+  // checked against its rows once per parse (tables may be built anew at the
+  // same place), then found through a small cache by its address.
+  std::unordered_map<const PRS_ELEM*, std::unique_ptr<CompiledTable>> m_compiled;
+  static constexpr std::size_t kCompiledSlots = 64;
+  std::array<std::pair<const PRS_ELEM*, CompiledTable*>, kCompiledSlots> m_compiledSlots{};
+  unsigned m_nEpoch = 0;
 };

@@ -246,7 +246,7 @@ void CPlcObjList::UnregisterNode(const_iterator node, CPlcObject* obj) {
 }
 
 void CPlcObjList::UnregisterAll(CPlcObject* obj) {
-  std::erase_if(obj->m_referenceNodes, [this](const auto& entry) { return entry.first == this; });
+  obj->m_referenceNodes.erase_if([this](const auto& entry) { return entry.first == this; });
 }
 
 void CPlcObjList::DropReferenceNode(const_iterator node) {

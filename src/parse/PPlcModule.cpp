@@ -144,7 +144,12 @@ bool CPPlcModule::ParsePlcText(const CString& source, const wchar_t* name) {
   // Graphical bodies are cut as plain text, so the grammar reads them blanked out.
   CString masked;
   const bool hasGraphical = moduletext::MaskGraphicalBodies(source, masked);
-  if (!m_engine.ParseNamedString(hasGraphical ? masked.GetString() : source.GetString(), name ? name : L"")) {
+  const bool parsed = m_engine.ParseNamedString(hasGraphical ? masked.GetString() : source.GetString(), name ? name : L"");
+  // The tokens of the whole text and its masked copy are done with: their
+  // storage goes back before the bodies are cut.
+  if (CParser* tokens = m_engine.GetParser()) tokens->Release();
+  std::wstring().swap(masked.str());
+  if (!parsed) {
     if (m_pErrors) {
       // Token lines count from 0; messages count them from 1.
       CSourceRef position = m_pMsg->GetSourceRef();

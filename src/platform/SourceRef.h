@@ -5,6 +5,7 @@
 // accessors. Copies copy every field; the texts are shared by the copies
 // (CSharedString), so that a copy makes no heap copy of a source name.
 
+#include <atomic>
 #include <cstdint>
 
 #include "platform/CString.h"
@@ -28,16 +29,20 @@ class CSourceRef {
   void SetSourceName(const CSharedString& name) { m_sourceName = name; }
   // Sets the code-reference text and raises the code-reference flag.
   void SetCodeRef(const wchar_t* text) {
-    m_codeRef.Set(text);
+    if (m_more.Has() || (text && *text)) m_more.Access().codeRef = text;
     m_bCodeRef = true;
   }
-  void SetPathName(const wchar_t* name) { m_pathName.Set(name); }
-  void SetNameInfo(const wchar_t* text) { m_nameInfo.Set(text); }
+  void SetPathName(const wchar_t* name) {
+    if (m_more.Has() || (name && *name)) m_more.Access().pathName = name;
+  }
+  void SetNameInfo(const wchar_t* text) {
+    if (m_more.Has() || (text && *text)) m_more.Access().nameInfo = text;
+  }
 
   const CString& GetSourceName() const { return m_sourceName.Get(); }
-  const CString& GetCodeRef() const { return m_codeRef.Get(); }
-  const CString& GetPathName() const { return m_pathName.Get(); }
-  const CString& GetNameInfo() const { return m_nameInfo.Get(); }
+  const CString& GetCodeRef() const { return m_more.Get().codeRef; }
+  const CString& GetPathName() const { return m_more.Get().pathName; }
+  const CString& GetNameInfo() const { return m_more.Get().nameInfo; }
   bool IsCodeRef() const { return m_bCodeRef; }
 
   // The line that messages print: the source line from line pragmas when it
@@ -69,8 +74,71 @@ class CSourceRef {
   CPlcObject* m_pObject = nullptr;
 
  private:
-  CSharedString m_codeRef;
+  // The code reference, the path name and the name information, which most
+  // positions leave empty: one block, shared by copies, copied on a change.
+  struct CMoreTexts {
+    CString codeRef;
+    CString pathName;
+    CString nameInfo;
+  };
+  class CMoreTextsHandle {
+   public:
+    CMoreTextsHandle() = default;
+    CMoreTextsHandle(const CMoreTextsHandle& other) noexcept : m_pRep(other.m_pRep) { AddRef(); }
+    CMoreTextsHandle(CMoreTextsHandle&& other) noexcept : m_pRep(other.m_pRep) { other.m_pRep = nullptr; }
+    CMoreTextsHandle& operator=(const CMoreTextsHandle& other) noexcept {
+      if (m_pRep != other.m_pRep) {
+        other.AddRef();
+        Release();
+        m_pRep = other.m_pRep;
+      }
+      return *this;
+    }
+    CMoreTextsHandle& operator=(CMoreTextsHandle&& other) noexcept {
+      if (this != &other) {
+        Release();
+        m_pRep = other.m_pRep;
+        other.m_pRep = nullptr;
+      }
+      return *this;
+    }
+    ~CMoreTextsHandle() { Release(); }
+
+    const CMoreTexts& Get() const { return m_pRep ? m_pRep->texts : None(); }
+    bool Has() const { return m_pRep != nullptr; }
+    // The texts of this reference alone, to be changed.
+    CMoreTexts& Access() {
+      if (m_pRep == nullptr) {
+        m_pRep = new Rep();
+      } else if (m_pRep->refs.load(std::memory_order_acquire) != 1) {
+        Rep* own = new Rep(m_pRep->texts);
+        Release();
+        m_pRep = own;
+      }
+      return m_pRep->texts;
+    }
+
+   private:
+    struct Rep {
+      Rep() = default;
+      explicit Rep(const CMoreTexts& t) : texts(t) {}
+      std::atomic<int> refs{1};
+      CMoreTexts texts;
+    };
+    static const CMoreTexts& None() {
+      static const CMoreTexts none;
+      return none;
+    }
+    void AddRef() const noexcept {
+      if (m_pRep) m_pRep->refs.fetch_add(1, std::memory_order_relaxed);
+    }
+    void Release() noexcept {
+      if (m_pRep && m_pRep->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete m_pRep;
+      m_pRep = nullptr;
+    }
+    Rep* m_pRep = nullptr;
+  };
+
   CSharedString m_sourceName;
-  CSharedString m_pathName;
-  CSharedString m_nameInfo;
+  CMoreTextsHandle m_more;
 };

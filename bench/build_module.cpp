@@ -19,24 +19,29 @@
 // --no-stdlib, so that they compare with the earlier ones (with the library:
 // 5.79 G before the third column's changes, about 5.4 G after, and about 5 MB more).
 // The first round's "after" was taken before other changes reached main; at
-// the start of the second round main measured 5.70 G (build) and 0.98 G (check).
-//                                        before      round 1     round 2
-//   instructions, whole plcc build       8.82 G      5.61 G      5.35 G
-//     CPlcModulePreprocessor::Execute    7.22 G      4.23 G      3.98 G
-//     of which the IL line parse         6.09 G      3.63 G      3.38 G
-//     macro process made per unit        0.40 G      0.006 G     0.006 G
-//     reading the module text            0.89 G      0.80 G      0.79 G
-//     destroying the module              0.64 G      0.51 G      0.51 G
-//   instructions, plcc check             0.99 G      0.89 G      0.88 G
-//   peak resident memory, plcc build     537 MB      399 MB      400 MB
-//   peak resident memory, plcc check     125 MB      118 MB      118 MB
-//   sizeof(CPlcInstr), sizeof(CPlcOprRef) 584, 576  376, 368    376, 368
+// the start of the second round main measured 5.70 G (build) and 0.98 G (check),
+// at the start of the third it measured what the round 2 column shows.
+//                                        before      round 1     round 2     round 3
+//   instructions, whole plcc build       8.82 G      5.61 G      5.35 G      4.60 G
+//     CPlcModulePreprocessor::Execute    7.22 G      4.23 G      3.98 G      3.45 G
+//     of which the IL line parse         6.09 G      3.63 G      3.38 G      2.95 G
+//     macro process made per unit        0.40 G      0.006 G     0.006 G     0.007 G
+//     reading the module text            0.89 G      0.80 G      0.79 G      0.75 G
+//     destroying the module              0.64 G      0.51 G      0.51 G      0.36 G
+//   instructions, plcc check             0.99 G      0.89 G      0.88 G      0.81 G
+//   peak resident memory, plcc build     537 MB      399 MB      400 MB      247 MB
+//   peak resident memory, plcc check     125 MB      118 MB      118 MB      90 MB
+//   sizeof(CPlcInstr), sizeof(CPlcOprRef) 584, 576  376, 368    376, 368    232, 224
 // (Round 2's whole-build figure is 4.83 G measured with plcc leaving its
 // modules to the end of the process; plcc destroys them, which adds the
 // destruction's 0.51 G back.)
 // The 20,000-block module (22 MB), wall time on a loaded machine:
-//   plcc build                           27.8 s, 5.6 GB    16.0 s, 4.2 GB    13.8 s, 4.2 GB
-//   plcc check                           2.7 s, 1.16 GB    1.9 s, 1.08 GB    2.6 s, 1.08 GB
+//   plcc build                           27.8 s, 5.6 GB    16.0 s, 4.2 GB    13.8 s, 4.2 GB    6.4 s, 2.4 GB
+//   plcc check                           2.7 s, 1.16 GB    1.9 s, 1.08 GB    2.6 s, 1.08 GB    1.2 s, 0.79 GB
+// Round 3 beside the 2,000-block module under the same load: plcc build
+// 10.6 times its time (0.60 s) and 9.7 times its memory, plcc check 9.9 and
+// 8.8 times; the round 2 build in the same conditions took 18.5 s and 4.2 GB
+// for 20,000 blocks against 1.30 s and 400 MB for 2,000 (14 times the time).
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,7 @@
 #include "build/PlcDependency.h"
 
 #include <algorithm>
+#include <bit>
 #include <new>
 #include <vector>
 
@@ -70,25 +71,25 @@ CPlcDependencyNode* CPlcDependencyMap::Find(const CPlcObject* object) const {
 // ---- matrix -----------------------------------------------------------------------------
 
 CPlcDependencyMatrix::CPlcDependencyMatrix(const CPlcDependencyMap& map, CStdioFile* depsFile, const wchar_t* title)
-    : m_map(map), m_n(0), m_nn(0), m_pDepsFile(depsFile), m_title(title) {}
+    : m_map(map), m_n(0), m_nWords(0), m_pDepsFile(depsFile), m_title(title) {}
 
 CPlcDependencyMatrix::~CPlcDependencyMatrix() = default;
 
 bool CPlcDependencyMatrix::IsSet(int row, int column) const {
   if (row < 0 || column < 0 || row >= m_n || column >= m_n) return false;
-  return Row(row)[column] != 0;
+  return Cell(Row(row), column);
 }
 
 bool CPlcDependencyMatrix::Build() {
   m_n = m_map.GetCount();
-  m_nn = static_cast<std::size_t>(m_n) * static_cast<std::size_t>(m_n);
+  m_nWords = (static_cast<std::size_t>(m_n) + 63) / 64;
   m_byIndex.clear();
   try {
-    m_matrix.assign(m_nn, 0);
+    m_matrix.assign(m_nWords * static_cast<std::size_t>(m_n), 0);
   } catch (const std::bad_alloc&) {
     m_matrix.clear();
     m_n = 0;
-    m_nn = 0;
+    m_nWords = 0;
     ProgramError(kSource, 4935);
     return false;
   }
@@ -113,7 +114,7 @@ bool CPlcDependencyMatrix::Build() {
         ProgramError(kSource, 4963);
         return false;
       }
-      Row(row)[column] = 1;
+      SetCell(Row(row), column);
     }
   }
 
@@ -145,9 +146,10 @@ void CPlcDependencyMatrix::CloseTransitively() {
   std::vector<int> adjStart(static_cast<std::size_t>(n) + 1, 0);
   std::vector<int> adj;
   for (int i = 0; i < n; ++i) {
-    const unsigned char* row = Row(i);
-    for (int c = 0; c < n; ++c)
-      if (row[c] != 0) adj.push_back(c);
+    const std::uint64_t* row = Row(i);
+    for (std::size_t w = 0; w < m_nWords; ++w)
+      for (std::uint64_t bits = row[w]; bits != 0; bits &= bits - 1)
+        adj.push_back(static_cast<int>(w * 64 + static_cast<std::size_t>(std::countr_zero(bits))));
     adjStart[static_cast<std::size_t>(i) + 1] = static_cast<int>(adj.size());
   }
 
@@ -190,18 +192,18 @@ void CPlcDependencyMatrix::CloseTransitively() {
     std::sort(successors.begin(), successors.end(), [&](int a, int b) {
       return component[static_cast<std::size_t>(a)] > component[static_cast<std::size_t>(b)];
     });
-    unsigned char* row = Row(members.front());
-    std::fill(row, row + n, 0);
+    std::uint64_t* row = Row(members.front());
+    std::fill(row, row + m_nWords, 0);
     for (const int target : successors) {
       // A target already set came with a closed row that holds its own.
-      if (row[target] != 0) continue;
-      row[target] = 1;
-      const unsigned char* source = Row(target);
-      for (int c = 0; c < n; ++c) row[c] |= source[c];
+      if (Cell(row, target)) continue;
+      SetCell(row, target);
+      const std::uint64_t* source = Row(target);
+      for (std::size_t w = 0; w < m_nWords; ++w) row[w] |= source[w];
     }
     if (cyclic)
-      for (const int m : members) row[m] = 1;
-    for (std::size_t k = 1; k < members.size(); ++k) std::copy(row, row + n, Row(members[k]));
+      for (const int m : members) SetCell(row, m);
+    for (std::size_t k = 1; k < members.size(); ++k) std::copy(row, row + m_nWords, Row(members[k]));
     ++components;
   };
 
@@ -280,11 +282,11 @@ bool CPlcDependencyMatrix::ComputeOrder(CPlcObjList& out) {
       ProgramError(kSource, 5021);
       return false;
     }
-    const unsigned char* row = Row(i);
+    const std::uint64_t* row = Row(i);
     int count = 0;
-    for (int c = 0; c < m_n; ++c) count += row[c] != 0 ? 1 : 0;
+    for (std::size_t w = 0; w < m_nWords; ++w) count += std::popcount(row[w]);
     CPlcObject* object = const_cast<CPlcObject*>(found->second->GetPlcObject());
-    if (row[i] != 0) m_recursive.push_back(object);
+    if (Cell(row, i)) m_recursive.push_back(object);
     entries.push_back({count, object});
   }
   std::stable_sort(entries.begin(), entries.end(), ComesFirst);
@@ -299,7 +301,7 @@ bool CPlcDependencyMatrix::AddProgramDependencies(const CPlcObject* program, CPl
   const int row = node->GetIndex();
   if (row < 0 || row >= m_n) return false;
   for (int c = 0; c < m_n; ++c) {
-    if (Row(row)[c] == 0) continue;
+    if (!Cell(Row(row), c)) continue;
     const auto found = m_byIndex.find(c);
     if (found == m_byIndex.end()) {
       ProgramError(kSource, 5061);
@@ -363,8 +365,8 @@ void CPlcDependencyMatrix::DumpMatrix(const wchar_t* title) {
       name = found->second->GetPlcObject()->GetName().Get();
     while (name.GetLength() < width) name.AppendChar(L' ');
     CString cells;
-    const unsigned char* row = Row(r);
-    for (int c = 0; c < m_n; ++c) cells.AppendChar(row[c] != 0 ? L'#' : L'.');
+    const std::uint64_t* row = Row(r);
+    for (int c = 0; c < m_n; ++c) cells.AppendChar(Cell(row, c) ? L'#' : L'.');
     line.Format(L"% 6d %s |%s\n", r, name.GetString(), cells.GetString());
     m_pDepsFile->WriteString(line);
   }

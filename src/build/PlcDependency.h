@@ -1,4 +1,6 @@
 #pragma once
+
+#include <cstdint>
 // Dependency records of a build: one node per compiled unit or allocated
 // type with the objects it depends on, the map that owns the nodes, and the
 // matrix that closes the dependencies transitively, finds recursion and
@@ -97,14 +99,18 @@ class CPlcDependencyMatrix {
   const std::vector<CPlcObject*>& GetRecursiveObjects() const { return m_recursive; }
 
  private:
-  unsigned char* Row(int index) { return m_matrix.data() + static_cast<std::size_t>(index) * m_n; }
-  const unsigned char* Row(int index) const { return m_matrix.data() + static_cast<std::size_t>(index) * m_n; }
+  // The matrix holds a bit per cell, each row in whole 64-bit words, so that
+  // rows are merged and scanned a word at a time.
+  std::uint64_t* Row(int index) { return m_matrix.data() + static_cast<std::size_t>(index) * m_nWords; }
+  const std::uint64_t* Row(int index) const { return m_matrix.data() + static_cast<std::size_t>(index) * m_nWords; }
+  static bool Cell(const std::uint64_t* row, int column) { return ((row[column >> 6] >> (column & 63)) & 1u) != 0; }
+  static void SetCell(std::uint64_t* row, int column) { row[column >> 6] |= std::uint64_t{1} << (column & 63); }
   void CloseTransitively();
 
   const CPlcDependencyMap& m_map;
-  std::vector<unsigned char> m_matrix;
+  std::vector<std::uint64_t> m_matrix;
   int m_n;
-  std::size_t m_nn;
+  std::size_t m_nWords;  // words per row
   CStdioFile* m_pDepsFile;
   CString m_title;
   std::vector<CPlcObject*> m_recursive;

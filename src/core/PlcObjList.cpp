@@ -49,7 +49,7 @@ CPlcObjList::CPlcObjList(CPlcObjList&& other) noexcept
       m_nCursorIndex(0),
       m_cursor(Base::cend()),
       m_strListName(std::move(other.m_strListName)),
-      m_names(std::move(other.m_names)) {
+      m_names((other.SettleIndex(), std::move(other.m_names))) {
   Base::swap(static_cast<Base&>(other));
   other.m_names.clear();
   other.m_strListName.Empty();
@@ -72,6 +72,7 @@ CPlcObjList& CPlcObjList::operator=(const CPlcObjList& other) {
 CPlcObjList& CPlcObjList::operator=(CPlcObjList&& other) noexcept {
   if (&other == this) return *this;
   Reset();
+  other.SettleIndex();
   Base::swap(static_cast<Base&>(other));
   m_names = std::move(other.m_names);
   m_bReferenceList = other.m_bReferenceList;
@@ -98,6 +99,10 @@ bool CPlcObjList::LinkBefore(const_iterator pos, CPlcObject* obj) {
     ProgramError("PlcObjList", __LINE__, L"null object added to a list");
     return false;
   }
+  // Appended at the tail of a list without unique names, the object is
+  // filed under its name on the next look-up (see SettleIndex).
+  const bool deferIndex = !m_bUniqueNames && pos == end();
+  if (!deferIndex) SettleIndex();
   if (m_bUniqueNames) {
     auto found = m_names.find(obj->GetName().GetEncoding());
     if (found != m_names.end() && !found->second.empty()) return false;
@@ -109,7 +114,10 @@ bool CPlcObjList::LinkBefore(const_iterator pos, CPlcObject* obj) {
     return false;
   }
   const const_iterator node = Base::insert(pos, obj);
-  IndexObject(obj);
+  if (deferIndex)
+    ++m_nUnindexed;
+  else
+    IndexObject(obj);
   if (m_bReferenceList)
     RegisterNode(node, obj);
   else
@@ -156,9 +164,21 @@ bool CPlcObjList::InsertAfter(const_iterator after, CPlcObject* obj) {
 
 // ---- name index --------------------------------------------------------------------
 
-void CPlcObjList::IndexObject(CPlcObject* obj) { m_names[obj->GetName().GetEncoding()].push_back(obj); }
+void CPlcObjList::IndexObject(CPlcObject* obj) {
+  SettleIndex();
+  m_names[obj->GetName().GetEncoding()].push_back(obj);
+}
+
+void CPlcObjList::SettleIndex() const {
+  if (m_nUnindexed == 0) return;
+  auto it = Base::cend();
+  std::advance(it, -static_cast<std::ptrdiff_t>(m_nUnindexed));
+  m_nUnindexed = 0;
+  for (; it != Base::cend(); ++it) m_names[(*it)->GetName().GetEncoding()].push_back(*it);
+}
 
 void CPlcObjList::UnindexObject(CPlcObject* obj) {
+  SettleIndex();
   auto entry = m_names.find(obj->GetName().GetEncoding());
   bool removed = false;
   if (entry == m_names.end()) {
@@ -183,6 +203,7 @@ void CPlcObjList::UnindexObject(CPlcObject* obj) {
 }
 
 void CPlcObjList::ReKey(CPlcObject* obj, const CString& oldKey) {
+  SettleIndex();
   auto entry = m_names.find(oldKey);
   if (entry != m_names.end() && EraseOne(entry->second, obj)) {
     if (entry->second.empty()) m_names.erase(entry);
@@ -204,6 +225,7 @@ void CPlcObjList::RekeyReferences(CPlcObject* obj, const CString& oldKey) {
 
 void CPlcObjList::MoveReferenceKey(CPlcObject* obj, const CString& oldKey) {
   // One occurrence per call: a list that holds the object twice is called twice.
+  SettleIndex();
   auto entry = m_names.find(oldKey);
   if (entry == m_names.end() || !EraseOne(entry->second, obj)) return;
   if (entry->second.empty()) m_names.erase(entry);
@@ -224,11 +246,12 @@ void CPlcObjList::UnregisterNode(const_iterator node, CPlcObject* obj) {
 }
 
 void CPlcObjList::UnregisterAll(CPlcObject* obj) {
-  std::erase_if(obj->m_referenceNodes, [this](const auto& entry) { return entry.first == this; });
+  obj->m_referenceNodes.erase_if([this](const auto& entry) { return entry.first == this; });
 }
 
 void CPlcObjList::DropReferenceNode(const_iterator node) {
   InvalidateCursor();
+  SettleIndex();
   CPlcObject* obj = *node;
   Base::erase(node);
   UnindexObject(obj);
@@ -245,6 +268,7 @@ void CPlcObjList::TakeRegistrations(const CPlcObjList* from) {
 CPlcObjList::iterator CPlcObjList::Remove(const_iterator it, bool del) {
   InvalidateCursor();
   if (it == end()) return end();
+  SettleIndex();
   CPlcObject* obj = *it;
   if (m_bReferenceList) UnregisterNode(it, obj);
   const_iterator next = Base::erase(it);
@@ -289,6 +313,7 @@ void CPlcObjList::EmptyAll(bool deleteOwned, int parentCheckLine) {
   Base taken;
   taken.swap(static_cast<Base&>(*this));
   m_names.clear();
+  m_nUnindexed = 0;
   if (m_bReferenceList) {
     for (CPlcObject* obj : taken) UnregisterAll(obj);
     return;
@@ -309,6 +334,7 @@ void CPlcObjList::RemoveAllElements() { EmptyAll(false, 520); }
 
 void CPlcObjList::DetachDestroyed(CPlcObject* obj) {
   InvalidateCursor();
+  SettleIndex();
   for (const_iterator it = begin(); it != end();) {
     if (*it == obj) {
       it = Base::erase(it);
@@ -323,6 +349,7 @@ void CPlcObjList::DetachDestroyed(CPlcObject* obj) {
 
 bool CPlcObjList::Rename(CPlcObject* obj, const CPlcIdent& newName) {
   InvalidateCursor();
+  SettleIndex();
   if (FindItem(obj) == end()) return false;
   const CString oldKey = obj->GetName().GetEncoding();
   if (m_bReferenceList) {
@@ -351,6 +378,7 @@ bool CPlcObjList::Rename(CPlcObject* obj, const wchar_t* newName) { return Renam
 
 bool CPlcObjList::Replace(CPlcObject* oldObj, CPlcObject* newObj) {
   InvalidateCursor();
+  SettleIndex();
   auto it = Base::begin();
   while (it != Base::end() && *it != oldObj) ++it;
   if (it == Base::end()) return false;
@@ -389,6 +417,7 @@ bool CPlcObjList::MoveFrom(CPlcObjList* other, bool toHead) {
   Base taken;
   taken.swap(static_cast<Base&>(*other));
   other->m_names.clear();
+  other->m_nUnindexed = 0;
   other->InvalidateCursor();
   if (other->m_bReferenceList)
     for (CPlcObject* obj : taken) other->UnregisterAll(obj);
@@ -468,6 +497,7 @@ bool CPlcObjList::CopyIn(CPlcObject* obj, CPlcObject* owner) {
 
 void CPlcObjList::Reverse() {
   InvalidateCursor();
+  SettleIndex();
   Base::reverse();
 }
 
@@ -529,6 +559,7 @@ CPlcObjList::iterator CPlcObjList::FindItem(const CPlcObject* obj) const {
 }
 
 CPlcObject* CPlcObjList::FindByName(const CPlcIdent& name) const {
+  SettleIndex();
   auto found = m_names.find(name.GetEncoding());
   if (found == m_names.end() || found->second.empty()) return nullptr;
   return found->second.front();
@@ -537,6 +568,7 @@ CPlcObject* CPlcObjList::FindByName(const CPlcIdent& name) const {
 CPlcObject* CPlcObjList::FindByName(const wchar_t* name) const { return FindByName(CPlcIdent(name)); }
 
 const std::list<CPlcObject*>& CPlcObjList::FindByNameMultiple(const CPlcIdent& name) const {
+  SettleIndex();
   auto found = m_names.find(name.GetEncoding());
   return found == m_names.end() ? EmptyObjectList() : found->second;
 }
@@ -549,6 +581,8 @@ const std::list<CPlcObject*>& CPlcObjList::FindByNameMultiple(const wchar_t* nam
 
 int CPlcObjList::CompareList(const CPlcObjList& other, enuCompareType type, bool byPosition, DiffItemType itemType,
                              std::list<CCompareDiffItem>& items) const {
+  SettleIndex();
+  other.SettleIndex();
   int total = 0;
   const CPlcObject* const none = nullptr;
   auto comparePair = [&](const CPlcObject* a, const CPlcObject* b) {

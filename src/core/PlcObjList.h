@@ -84,7 +84,10 @@ class CPlcObjList : private std::list<CPlcObject*> {
   bool IsUniqueNameList() const { return m_bUniqueNames; }
   const CString& GetListName() const { return m_strListName; }
   void SetListName(const wchar_t* name) { m_strListName = name; }
-  const NameIndex& GetNameIndex() const { return m_names; }
+  const NameIndex& GetNameIndex() const {
+    SettleIndex();
+    return m_names;
+  }
 
   // Changes of the sequence.
   bool InsertBefore(const_iterator before, CPlcObject* obj);
@@ -116,6 +119,8 @@ class CPlcObjList : private std::list<CPlcObject*> {
   // Links obj before pos after the unique-name and ownership checks.
   bool LinkBefore(const_iterator pos, CPlcObject* obj);
   void IndexObject(CPlcObject* obj);
+  // Files the objects appended at the tail since the last look-up.
+  void SettleIndex() const;
   void UnindexObject(CPlcObject* obj);
   // Unlinks every node of an object that is being destroyed (no virtual calls on it).
   void DetachDestroyed(CPlcObject* obj);
@@ -146,5 +151,10 @@ class CPlcObjList : private std::list<CPlcObject*> {
   mutable unsigned m_nCursorIndex;
   mutable Base::const_iterator m_cursor;
   CString m_strListName;
-  NameIndex m_names;
+  // The name index. Lists whose names need not be unique file the objects
+  // that AddTail appends only when the index is next read or changed: the
+  // last m_nUnindexed objects of the list wait to be filed, in list order,
+  // which is the order AddTail gave them.
+  mutable NameIndex m_names;
+  mutable std::size_t m_nUnindexed = 0;
 };

@@ -408,6 +408,31 @@ class CPlcObject {
 
   // The nodes of the reference lists that hold this object (one entry per
   // node), so that they re-key it when it is renamed and drop it when it is
-  // destroyed. Kept by CPlcObjList; never copied.
-  std::vector<std::pair<CPlcObjList*, std::list<CPlcObject*>::const_iterator>> m_referenceNodes;
+  // destroyed. Kept by CPlcObjList; never copied. Most objects are in no
+  // reference list: the entries are made with the first one.
+  class CReferenceNodes {
+   public:
+    using Entry = std::pair<CPlcObjList*, std::list<CPlcObject*>::const_iterator>;
+    using Entries = std::vector<Entry>;
+    bool empty() const { return !m_p || m_p->empty(); }
+    Entries::iterator begin() { return m_p ? m_p->begin() : Entries::iterator(); }
+    Entries::iterator end() { return m_p ? m_p->end() : Entries::iterator(); }
+    Entries::const_iterator begin() const { return m_p ? m_p->cbegin() : Entries::const_iterator(); }
+    Entries::const_iterator end() const { return m_p ? m_p->cend() : Entries::const_iterator(); }
+    const Entry& back() const { return m_p->back(); }
+    void pop_back() { m_p->pop_back(); }
+    void emplace_back(CPlcObjList* list, std::list<CPlcObject*>::const_iterator node) {
+      if (!m_p) m_p = std::make_unique<Entries>();
+      m_p->emplace_back(list, node);
+    }
+    void erase(Entries::iterator it) { m_p->erase(it); }
+    template <typename Pred>
+    void erase_if(Pred pred) {
+      if (m_p) std::erase_if(*m_p, pred);
+    }
+
+   private:
+    std::unique_ptr<Entries> m_p;
+  };
+  CReferenceNodes m_referenceNodes;
 };

@@ -355,7 +355,12 @@ void CPlcProgram::WipeSourceCode() {
   text.clear();
 }
 
-void CPlcProgram::FreeSourceCode() { WipeSourceCode(); }
+void CPlcProgram::FreeSourceCode() {
+  WipeSourceCode();
+  // The storage goes too, so that a body set again gets a buffer of its own
+  // size rather than one grown from the old body's.
+  std::wstring().swap(m_strSourceCode.str());
+}
 
 // ---------------------------------------------------------------------------
 // variables

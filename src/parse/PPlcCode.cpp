@@ -246,12 +246,12 @@ void CPPlcCode::PlaceCurrentPosition(CSourceRef& position) const {
   } else {
     position = CSourceRef();
   }
-  position.m_strSourceName = m_strSourceName;
+  position.SetSourceName(m_sourceName);
 }
 
 CSourceRef CPPlcCode::CurrentPosition() const {
   CSourceRef position = GetCodeParser() ? GetCodeParser()->GetCurrentPosition() : CSourceRef();
-  position.m_strSourceName = m_strSourceName;
+  position.SetSourceName(m_sourceName);
   return position;
 }
 
@@ -279,6 +279,10 @@ CPlcOprRef* CPPlcCode::MakeVarRef(const wchar_t* text) const {
 CPPlcCode::ConstResult CPPlcCode::MakeConstant(const wchar_t* text, bool integerOnly, CPlcOprRef** operand) {
   *operand = nullptr;
   if (CPPlcConst::IsPlainWord(text)) return ConstResult::NotConst;
+  CPlcVar* constant = nullptr;
+  // Whether the unit has an object of the constant's name (checked below
+  // when unknown).
+  int present = -1;
   if (m_pTmpConsts) {
     // A text already made a constant of the unit gives the same constant
     // again: only the operand is new.
@@ -289,23 +293,30 @@ CPPlcCode::ConstResult CPPlcCode::MakeConstant(const wchar_t* text, bool integer
     bool undetermined = false;
     const int rc = CPPlcConst::GetConst(text, value, textOut, type, length, undetermined);
     if (rc == CPPlcConst::CONST_NO_LITERAL) return ConstResult::NotConst;
-    const CPlcVar* known =
-        rc == CPPlcConst::CONST_OK ? CPlcObject::GetAsVar(m_pTmpConsts->FindByName(text)) : nullptr;
-    if (known != nullptr && known->IsConstant() && known->GetName().Get() == text) {
-      if (integerOnly && !CPlcType::IsInteger(known->GetType().GetType())) {
-        SetCodeMsg(IL_ERR_INDEX_NOT_INTEGER, true);
-        return ConstResult::Refused;
+    if (rc == CPPlcConst::CONST_OK) {
+      const CPlcObject* found = m_pTmpConsts->FindByName(text);
+      const CPlcVar* known = CPlcObject::GetAsVar(found);
+      if (known != nullptr && known->IsConstant() && known->GetName().Get() == text) {
+        if (integerOnly && !CPlcType::IsInteger(known->GetType().GetType())) {
+          SetCodeMsg(IL_ERR_INDEX_NOT_INTEGER, true);
+          return ConstResult::Refused;
+        }
+        *operand = MakeVarRef(text);
+        return ConstResult::Made;
       }
-      *operand = MakeVarRef(text);
-      return ConstResult::Made;
+      // The text is read already: the constant is made from what it gave.
+      present = found != nullptr ? 1 : 0;
+      constant = CPPlcConst::MakeConstVar(text, value, textOut, type, length, undetermined);
     }
   }
-  CPPlcConst reader;
-  CPlcVar* constant = reader.GetConst(text);
   if (!constant) {
-    if (reader.GetErrCode() == CPPlcConst::CONST_OK) return ConstResult::NotConst;
-    SetCodeMsg(reader.GetErrCode(), true);
-    return ConstResult::Refused;
+    CPPlcConst reader;
+    constant = reader.GetConst(text);
+    if (!constant) {
+      if (reader.GetErrCode() == CPPlcConst::CONST_OK) return ConstResult::NotConst;
+      SetCodeMsg(reader.GetErrCode(), true);
+      return ConstResult::Refused;
+    }
   }
   if (integerOnly && !CPlcType::IsInteger(constant->GetType().GetType())) {
     delete constant;
@@ -321,7 +332,8 @@ CPPlcCode::ConstResult CPPlcCode::MakeConstant(const wchar_t* text, bool integer
     return ConstResult::Refused;
   }
   // One constant per text, however often it is used.
-  if (m_pTmpConsts->FindByName(constant->GetName()) != nullptr || !m_pTmpConsts->AddTail(constant)) delete constant;
+  if (present < 0) present = m_pTmpConsts->FindByName(constant->GetName()) != nullptr ? 1 : 0;
+  if (present != 0 || !m_pTmpConsts->AddTail(constant)) delete constant;
   *operand = MakeVarRef(text);
   return ConstResult::Made;
 }
@@ -673,7 +685,7 @@ bool CPPlcCode::ResolveOperator() {
   m_pCurInstr->SetDefer(false);
   CSourceRef& position = m_pCurInstr->AccessSourceRef();
   position = m_operatorPos;
-  position.m_strSourceName = m_strSourceName;
+  position.SetSourceName(m_sourceName);
   m_bOperatorDefer = found->IsDeferSupported();
   // The callee is the first operand of a call.
   if (call) {
@@ -836,7 +848,7 @@ void CPPlcCode::TabReturn(const wchar_t* table, bool ok) {
   // A pragma ends a line or stands on its own, and applies to the last instruction.
   if (ok) {
     ApplyPragma();
-    if (m_pragma.GetType() == PLC_PRAGMAS_SRC) m_strSourceName = m_pragma.GetSourceMod();
+    if (m_pragma.GetType() == PLC_PRAGMAS_SRC) m_sourceName.Set(m_pragma.GetSourceMod());
   }
   EnableSeparators(true);
 }

@@ -107,8 +107,8 @@ class CPPlcCode : public CStateParser {
   // Position of the next instruction; it starts at 0 and is never reset, so
   // the units compiled by one handler get consecutive positions.
   std::int32_t GetInstructionCounter() const { return m_nInstrCounter; }
-  const CString& GetSourceName() const { return m_strSourceName; }
-  void SetSourceName(const wchar_t* name) { m_strSourceName = name; }
+  const CString& GetSourceName() const { return m_sourceName.Get(); }
+  void SetSourceName(const wchar_t* name) { m_sourceName.Set(name); }
   const CPlcInstr* GetLastInstruction() const { return m_pLastInstr; }
   CPPlcPragma& GetPragmaParser() { return m_pragma; }
 
@@ -156,7 +156,7 @@ class CPPlcCode : public CStateParser {
   std::vector<CPlcOprRef*> m_pendingOps;   // operands of the operand being read, owned
   int m_nIndexCount = 0;
   CPlcLabel m_label;
-  CString m_strSourceName;
+  CSharedString m_sourceName;  // shared by the positions of the instructions
   std::int32_t m_nInstrCounter = 0;
   CPPlcPragma m_pragma;
   bool m_bOperatorDefer = false;

@@ -472,7 +472,11 @@ CPlcVar* CPPlcConst::GetConst(const wchar_t* text) {
   const int rc = GetConst(text, value, textOut, type, length, undetermined);
   m_errCode = rc == CONST_NO_LITERAL ? CONST_OK : rc;
   if (rc != CONST_OK) return nullptr;
+  return MakeConstVar(text, value, textOut, type, length, undetermined);
+}
 
+CPlcVar* CPPlcConst::MakeConstVar(const wchar_t* text, const CPLCNumericValue& value, const CString& textOut,
+                                  TYVAR type, int length, bool undetermined) {
   CPlcVar* var = new CPlcVar();
   var->SetAttr(ATTVAR_CONSTANT);
   CPlcType& varType = var->GetType();

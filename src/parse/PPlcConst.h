@@ -59,6 +59,10 @@ class CPPlcConst {
   // A new CONSTANT variable for a literal (owned by the caller), or null.
   // The status is kept for GetErrCode (1 also when the text is no literal).
   CPlcVar* GetConst(const wchar_t* text);
+  // The constant GetConst(text) makes, from what the static GetConst read
+  // of text (its result CONST_OK).
+  static CPlcVar* MakeConstVar(const wchar_t* text, const CPLCNumericValue& value, const CString& textOut, TYVAR type,
+                               int length, bool undetermined);
   int GetErrCode() const { return m_errCode; }
 
   // Durations: nanoseconds accumulate into ns (callers pass 0).

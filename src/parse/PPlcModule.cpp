@@ -96,7 +96,13 @@ bool CPPlcModule::PreProcessPlc(const wchar_t* path) {
   }
   moduletext::NormalizeLoneCarriageReturns(text);
   if (!CheckNoNul(text, path)) return false;
-  return PreProcessModule(text.GetString(), path);
+  // As PreProcessModule, but the text read is parsed as it is: its line
+  // ends are normalized already, and a module text is not copied again.
+  switch (PreProcessModuleXMLFile(text.GetString(), path)) {
+    case PREPROC_DONE: return true;
+    case PREPROC_NOT_XML: return ParsePlcText(text, path);
+    default: return false;
+  }
 }
 
 bool CPPlcModule::PreProcessLoadFile(const wchar_t* path, CString& text) {
@@ -119,6 +125,14 @@ bool CPPlcModule::PreProcessModule(const wchar_t* text, const wchar_t* name) {
 
 bool CPPlcModule::PreProcessPlcString(const wchar_t* text, const wchar_t* name) {
   if (!m_pModule || !m_pMsg) return false;
+  // CR, LF and CR LF end a line alike.
+  CString source(text ? text : L"");
+  moduletext::NormalizeLoneCarriageReturns(source);
+  return ParsePlcText(source, name);
+}
+
+bool CPPlcModule::ParsePlcText(const CString& source, const wchar_t* name) {
+  if (!m_pModule || !m_pMsg) return false;
   m_engine.GetAsyncState().Connect(m_asyncState);
   m_engine.SetStateParser(this);
   m_engine.SetMsgParser(m_pMsg);
@@ -127,13 +141,15 @@ bool CPPlcModule::PreProcessPlcString(const wchar_t* text, const wchar_t* name) 
   m_unitRanges.clear();
   m_nMacrosBefore = m_pModule->GetMacrosList().GetCount();
 
-  // CR, LF and CR LF end a line alike; graphical bodies are cut as plain
-  // text, so the grammar reads them blanked out.
-  CString source(text ? text : L"");
-  moduletext::NormalizeLoneCarriageReturns(source);
+  // Graphical bodies are cut as plain text, so the grammar reads them blanked out.
   CString masked;
   const bool hasGraphical = moduletext::MaskGraphicalBodies(source, masked);
-  if (!m_engine.ParseNamedString(hasGraphical ? masked.GetString() : source.GetString(), name ? name : L"")) {
+  const bool parsed = m_engine.ParseNamedString(hasGraphical ? masked.GetString() : source.GetString(), name ? name : L"");
+  // The tokens of the whole text and its masked copy are done with: their
+  // storage goes back before the bodies are cut.
+  if (CParser* tokens = m_engine.GetParser()) tokens->Release();
+  std::wstring().swap(masked.str());
+  if (!parsed) {
     if (m_pErrors) {
       // Token lines count from 0; messages count them from 1.
       CSourceRef position = m_pMsg->GetSourceRef();

@@ -1,6 +1,7 @@
 #include "platform/CodeParser.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/ProgramError.h"
 
@@ -74,7 +75,7 @@ std::wstring Folded(const std::wstring& s) {
 }  // namespace
 
 CCodeParser::CCodeParser(CParser* parser, const PRS_ELEM* rootTable, const wchar_t* name)
-    : m_pParser(parser), m_pRootTable(rootTable), m_strSourceName(name) {}
+    : m_pParser(parser), m_pRootTable(rootTable), m_sourceName(name) {}
 
 CCodeParser::~CCodeParser() = default;
 
@@ -234,9 +235,9 @@ const CString& CCodeParser::RowText(const wchar_t* text) {
   return it->second;
 }
 
-void CCodeParser::Notify(CStateParser* handler, const PRS_ELEM* row, bool matched) {
+void CCodeParser::Notify(CStateParser* handler, const CompiledUnit& unit, bool matched) {
   handler->m_pCodeParser = this;
-  handler->TokenCompareNotify(RowText(row->data.text), matched, row->ellog);
+  handler->TokenCompareNotify(*unit.text, matched, unit.row->ellog);
 }
 
 bool CCodeParser::EvalGuard(const PRS_ELEM* row) {
@@ -266,61 +267,110 @@ PRS_ELLOG CCodeParser::UnitFlag(const PRS_ELEM* row) {
   return row->ellog;
 }
 
-CCodeParser::Res CCodeParser::MatchUnit(const PRS_ELEM*& row, CStateParser* handler) {
-  const PRS_ELEM* r = row;
-  if (!IsGuard(r)) {
-    // A unit of one row.
-    row = r->type == PRS_END ? r : r + 1;
-    return MatchRow(r, handler);
+void CCodeParser::Compile(const PRS_ELEM* rows, CompiledTable& table) {
+  table.rows.clear();
+  table.units.clear();
+  const PRS_ELEM* r = rows;
+  for (; r->type != PRS_END; ++r) table.rows.push_back(*r);
+  table.rows.push_back(*r);
+  // The units: guard rows with the row they govern (a guard that ends the
+  // table is a unit of its own).
+  for (r = rows; r->type != PRS_END;) {
+    const PRS_ELEM* next = UnitEnd(r);
+    const PRS_ELEM* last = next - 1;
+    const bool textRow = last->type == PRS_TOKEN || last->type == PRS_WORD || last->type == PRS_KEYWORD ||
+                         last->type == PRS_LITERAL || last->type == PRS_SKIP_TO;
+    table.units.push_back(CompiledUnit{r, last, textRow ? &RowText(last->data.text) : nullptr, last->ellog, 0});
+    r = next;
   }
-  row = UnitEnd(r);
-  while (IsGuard(r) && (r + 1)->type != PRS_END) {
-    if (!EvalGuard(r)) return Res::Fail;
-    ++r;
+  // Where the choice or the repetition that each unit would begin ends.
+  const std::size_t count = table.units.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    std::size_t end = i;
+    switch (table.units[i].flag) {
+      case PRS_ELLOG_ALT:
+      case PRS_ELLOG_ALT_LAST:
+        // ALT units up to and including the first ALT_LAST unit, or up to
+        // the first unit of another flag.
+        while (end < count) {
+          const PRS_ELLOG f = table.units[end].flag;
+          if (f == PRS_ELLOG_ALT) {
+            ++end;
+            continue;
+          }
+          if (f == PRS_ELLOG_ALT_LAST) ++end;
+          break;
+        }
+        break;
+      case PRS_ELLOG_GROUP_START:
+      case PRS_ELLOG_GROUP_END:
+        while (end < count && table.units[end].flag == PRS_ELLOG_GROUP_START) ++end;
+        if (end < count && table.units[end].flag == PRS_ELLOG_GROUP_END) ++end;
+        break;
+      default:
+        end = i + 1;
+        break;
+    }
+    table.units[i].runEnd = static_cast<std::uint32_t>(end);
   }
-  if (IsGuard(r)) return EvalGuard(r) ? Res::Match : Res::Fail;
-  return MatchRow(r, handler);
 }
 
-CCodeParser::Res CCodeParser::MatchSequence(const PRS_ELEM* first, const PRS_ELEM* last, CStateParser* handler) {
-  const PRS_ELEM* r = first;
-  while (r != last && r->type != PRS_END) {
-    const Res res = MatchUnit(r, handler);
+CCodeParser::CompiledTable& CCodeParser::Compiled(const PRS_ELEM* rows) {
+  auto& slot = m_compiledSlots[(reinterpret_cast<std::uintptr_t>(rows) / sizeof(PRS_ELEM)) % kCompiledSlots];
+  if (slot.first == rows && slot.second->epoch == m_nEpoch) return *slot.second;
+  std::unique_ptr<CompiledTable>& entry = m_compiled[rows];
+  if (!entry) {
+    entry = std::make_unique<CompiledTable>();
+    Compile(rows, *entry);
+  } else if (entry->epoch != m_nEpoch) {
+    // Once per parse: the rows at this place may be another table by now.
+    bool same = true;
+    std::size_t i = 0;
+    for (; same; ++i) {
+      if (i >= entry->rows.size() || std::memcmp(&entry->rows[i], &rows[i], sizeof(PRS_ELEM)) != 0) same = false;
+      else if (rows[i].type == PRS_END) break;
+    }
+    if (!same) Compile(rows, *entry);
+  }
+  entry->epoch = m_nEpoch;
+  slot = {rows, entry.get()};
+  return *entry;
+}
+
+CCodeParser::Res CCodeParser::MatchUnit(CompiledUnit& unit, CStateParser* handler) {
+  for (const PRS_ELEM* r = unit.first; r != unit.row; ++r)
+    if (!EvalGuard(r)) return Res::Fail;
+  return MatchRow(unit, handler);
+}
+
+CCodeParser::Res CCodeParser::MatchSequence(CompiledUnit* first, CompiledUnit* last, CStateParser* handler) {
+  for (CompiledUnit* u = first; u != last; ++u) {
+    const Res res = MatchUnit(*u, handler);
     if (res != Res::Match) return res;
   }
   return Res::Match;
 }
 
-CCodeParser::Res CCodeParser::MatchRows(const PRS_ELEM* rows, CStateParser* handler) {
+CCodeParser::Res CCodeParser::MatchRows(CompiledTable& table, CStateParser* handler) {
   bool committed = false;
   auto failTable = [&]() {
     if (!committed) return Res::Fail;
     m_nAbortAt = m_nCur;
     return Res::Abort;
   };
-  const PRS_ELEM* r = rows;
-  while (r->type != PRS_END) {
-    const PRS_ELLOG flag = UnitFlag(r);
+  CompiledUnit* const units = table.units.data();
+  CompiledUnit* const stop = units + table.units.size();
+  CompiledUnit* u = units;
+  while (u != stop) {
+    const PRS_ELLOG flag = u->flag;
     switch (flag) {
       case PRS_ELLOG_ALT:
       case PRS_ELLOG_ALT_LAST: {
-        // The choice: ALT units up to and including the first ALT_LAST unit,
-        // or up to the first unit of another flag.
-        const PRS_ELEM* end = r;
-        while (end->type != PRS_END) {
-          const PRS_ELLOG f = UnitFlag(end);
-          if (f == PRS_ELLOG_ALT) {
-            end = UnitEnd(end);
-            continue;
-          }
-          if (f == PRS_ELLOG_ALT_LAST) end = UnitEnd(end);
-          break;
-        }
+        CompiledUnit* const end = units + u->runEnd;
         const int save = m_nPos;
         bool matched = false;
-        const PRS_ELEM* u = r;
-        while (u != end && !matched) {
-          const Res res = MatchUnit(u, handler);
+        for (; u != end && !matched; ++u) {
+          const Res res = MatchUnit(*u, handler);
           if (res == Res::Abort) return res;
           if (res == Res::Match) {
             matched = true;
@@ -329,17 +379,15 @@ CCodeParser::Res CCodeParser::MatchRows(const PRS_ELEM* rows, CStateParser* hand
           }
         }
         if (!matched) return failTable();
-        r = end;
+        u = end;
         break;
       }
       case PRS_ELLOG_GROUP_START:
       case PRS_ELLOG_GROUP_END: {
-        const PRS_ELEM* end = r;
-        while (end->type != PRS_END && UnitFlag(end) == PRS_ELLOG_GROUP_START) end = UnitEnd(end);
-        if (end->type != PRS_END && UnitFlag(end) == PRS_ELLOG_GROUP_END) end = UnitEnd(end);
+        CompiledUnit* const end = units + u->runEnd;
         for (;;) {
           const int save = m_nPos;
-          const Res res = MatchSequence(r, end, handler);
+          const Res res = MatchSequence(u, end, handler);
           if (res == Res::Abort) return res;
           if (res == Res::Fail) {
             m_nPos = save;  // the incomplete pass is given back
@@ -347,21 +395,23 @@ CCodeParser::Res CCodeParser::MatchRows(const PRS_ELEM* rows, CStateParser* hand
           }
           if (m_nPos == save) break;  // a pass that consumed nothing ends the repetition
         }
-        r = end;
+        u = end;
         break;
       }
       case PRS_ELLOG_OPTIONAL: {
         const int save = m_nPos;
-        const Res res = MatchUnit(r, handler);
+        const Res res = MatchUnit(*u, handler);
         if (res == Res::Abort) return res;
         if (res == Res::Fail) m_nPos = save;
+        ++u;
         break;
       }
       default: {
-        const Res res = MatchUnit(r, handler);
+        const Res res = MatchUnit(*u, handler);
         if (res == Res::Abort) return res;
         if (res == Res::Fail) return failTable();
         if (flag == PRS_ELLOG_COMMIT) committed = true;
+        ++u;
         break;
       }
     }
@@ -369,7 +419,8 @@ CCodeParser::Res CCodeParser::MatchRows(const PRS_ELEM* rows, CStateParser* hand
   return Res::Match;
 }
 
-CCodeParser::Res CCodeParser::MatchRow(const PRS_ELEM* row, CStateParser* handler) {
+CCodeParser::Res CCodeParser::MatchRow(CompiledUnit& unit, CStateParser* handler) {
+  const PRS_ELEM* const row = unit.row;
   switch (row->type) {
     case PRS_TOKEN:
     case PRS_WORD:
@@ -377,7 +428,7 @@ CCodeParser::Res CCodeParser::MatchRow(const PRS_ELEM* row, CStateParser* handle
       const int i = Peek();
       Examine(i);
       if (i >= m_nTokens) {
-        Notify(handler, row, false);
+        Notify(handler, unit, false);
         return Res::Fail;
       }
       if (AtBlockedSeparator(i)) return Res::Fail;
@@ -386,7 +437,7 @@ CCodeParser::Res CCodeParser::MatchRow(const PRS_ELEM* row, CStateParser* handle
       if (row->type == PRS_WORD) noCase = !m_bCaseSensitive;
       const bool eq = SameText(m_pParser->GetToken(i), row->data.text, noCase);
       if (eq) m_nPos = i + 1;
-      Notify(handler, row, eq);
+      Notify(handler, unit, eq);
       return eq ? Res::Match : Res::Fail;
     }
     case PRS_LITERAL: {
@@ -394,7 +445,7 @@ CCodeParser::Res CCodeParser::MatchRow(const PRS_ELEM* row, CStateParser* handle
       Examine(i);
       const bool eq = i < m_nTokens && SameText(m_pParser->GetToken(i), row->data.text, false);
       if (eq) m_nPos = i + 1;
-      Notify(handler, row, eq);
+      Notify(handler, unit, eq);
       return eq ? Res::Match : Res::Fail;
     }
     case PRS_ELEMENT: {
@@ -419,14 +470,14 @@ CCodeParser::Res CCodeParser::MatchRow(const PRS_ELEM* row, CStateParser* handle
       return Res::Match;
     }
     case PRS_TABLE:
-      return MatchTable(row, handler);
+      return MatchTable(unit, handler);
     case PRS_SKIP_TO: {
       for (;;) {
         const int i = Peek();
         Examine(i);
         if (i >= m_nTokens || AtBlockedSeparator(i)) break;
         const bool eq = SameText(m_pParser->GetToken(i), row->data.text, false);
-        Notify(handler, row, eq);
+        Notify(handler, unit, eq);
         if (eq) break;
         m_nPos = i + 1;
       }
@@ -442,7 +493,8 @@ CCodeParser::Res CCodeParser::MatchRow(const PRS_ELEM* row, CStateParser* handle
   }
 }
 
-CCodeParser::Res CCodeParser::MatchTable(const PRS_ELEM* row, CStateParser* parent) {
+CCodeParser::Res CCodeParser::MatchTable(CompiledUnit& unit, CStateParser* parent) {
+  const PRS_ELEM* const row = unit.row;
   if (m_AsyncState.BreakOccourred() || m_nDepth >= kMaxDepth) {
     m_nAbortAt = m_nCur < 0 ? Peek() : m_nCur;
     return Res::Abort;
@@ -462,7 +514,11 @@ CCodeParser::Res CCodeParser::MatchTable(const PRS_ELEM* row, CStateParser* pare
   m_tableStart.push_back(Peek());
   ++m_nDepth;
   child->InitState(name);
-  Res res = MatchRows(table, child);
+  // The table's compiled rows: found once and kept with the unit, checked
+  // against the rows once per parse.
+  CompiledTable* compiled = unit.sub;
+  if (compiled == nullptr || compiled->epoch != m_nEpoch) unit.sub = compiled = &Compiled(table);
+  Res res = MatchRows(*compiled, child);
   bool ok = false;
   child->m_pCodeParser = this;
   if (res == Res::Match) {
@@ -512,9 +568,10 @@ bool CCodeParser::ParseTokenArray(CParser* parser, CPlcObject* user) {
   m_nDepth = 0;
   m_nAbortAt = -1;
   m_tableStart.clear();
+  ++m_nEpoch;
   ClassifyTokens();
   if (m_pMsg && !m_pMsg->IsLocked()) {
-    m_pMsg->m_Position.m_strSourceName = m_strSourceName;
+    m_pMsg->m_Position.SetSourceName(m_sourceName);
     m_pMsg->m_Position.m_pObject = user;
   }
 
@@ -526,7 +583,7 @@ bool CCodeParser::ParseTokenArray(CParser* parser, CPlcObject* user) {
 
   m_bParsing = true;
   m_tableStart.push_back(Peek());
-  const Res res = MatchRows(m_pRootTable, handler);
+  const Res res = MatchRows(Compiled(m_pRootTable), handler);
   m_tableStart.clear();
   m_bParsing = false;
 
@@ -561,7 +618,7 @@ bool CCodeParser::ParseLine(const wchar_t* text, CPlcObject* user) {
 }
 
 bool CCodeParser::ParseNamedString(const wchar_t* text, const wchar_t* name) {
-  m_strSourceName = name;
+  m_sourceName.Set(name);
   return ParseLine(text, nullptr);
 }
 
@@ -590,15 +647,9 @@ CSourceRef CCodeParser::PositionOf(int index) const {
 }
 
 void CCodeParser::PositionOf(int index, CSourceRef& r) const {
-  static_assert(sizeof(CSourceRef) == 192, "every field of a source reference is set here");
   // Every field as a new reference has it, then the token's place.
-  r.m_nLine = r.m_nSrcLine = r.m_nCol = r.m_nEndCol = r.m_nStart = r.m_nEnd = 0;
-  r.m_nSecondary1 = r.m_nSecondary2 = -1;
-  r.m_bCodeRef = r.m_bGraphic = r.m_bHeader = false;
-  r.m_strCodeRef.Empty();
-  r.m_strPathName.Empty();
-  r.m_strNameInfo.Empty();
-  r.m_strSourceName = m_strSourceName;
+  r.Init();
+  r.SetSourceName(m_sourceName);
   r.m_pObject = m_pUser;
   if (!m_pParser) return;
   const int count = m_pParser->GetTokenCount();

@@ -44,6 +44,8 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -52,6 +54,7 @@
 #include "platform/AsyncState.h"
 #include "platform/CString.h"
 #include "platform/Parser.h"
+#include "platform/SharedString.h"
 #include "platform/SourceRef.h"
 #include "platform/Types.h"
 
@@ -247,8 +250,8 @@ class CCodeParser {
   // Exact keyword-list comparison when true; ASCII case folded otherwise.
   void SetCaseSensitive(bool sensitive) { m_bCaseSensitive = sensitive; }
   bool GetCaseSensitive() const { return m_bCaseSensitive; }
-  void SetSourceName(const wchar_t* name) { m_strSourceName = name; }
-  const CString& GetSourceName() const { return m_strSourceName; }
+  void SetSourceName(const wchar_t* name) { m_sourceName.Set(name); }
+  const CString& GetSourceName() const { return m_sourceName.Get(); }
 
   // Parses the tokens of parser (which becomes the engine's tokenizer) from
   // the root table; true when the root rows matched every token.
@@ -289,17 +292,37 @@ class CCodeParser {
   enum class Res { Fail, Match, Abort };
   enum : std::uint8_t { TF_KEYWORD = 1, TF_SEPARATOR = 2 };
 
-  Res MatchRows(const PRS_ELEM* rows, CStateParser* handler);
-  Res MatchSequence(const PRS_ELEM* first, const PRS_ELEM* last, CStateParser* handler);
-  Res MatchUnit(const PRS_ELEM*& row, CStateParser* handler);
-  Res MatchRow(const PRS_ELEM* row, CStateParser* handler);
-  Res MatchTable(const PRS_ELEM* row, CStateParser* handler);
+  // A table's rows as the matching walks them, worked out once per table:
+  // its units (guard rows with the row they govern), each with its flag, the
+  // text it reports, and where the choice or repetition it begins ends.
+  struct CompiledTable;
+  struct CompiledUnit {
+    const PRS_ELEM* first;  // the unit's first row (a guard, or the row itself)
+    const PRS_ELEM* row;    // the unit's last row, the one matched
+    const CString* text;    // the text TokenCompareNotify reports for it
+    PRS_ELLOG flag;
+    std::uint32_t runEnd;   // the unit after the choice or repetition it begins
+    CompiledTable* sub = nullptr;  // a table row's table, once looked up
+  };
+  struct CompiledTable {
+    std::vector<PRS_ELEM> rows;  // the rows as compiled, PRS_END included
+    std::vector<CompiledUnit> units;
+    unsigned epoch = 0;          // the parse that last checked the rows
+  };
+
+  CompiledTable& Compiled(const PRS_ELEM* rows);
+  void Compile(const PRS_ELEM* rows, CompiledTable& table);
+  Res MatchRows(CompiledTable& table, CStateParser* handler);
+  Res MatchSequence(CompiledUnit* first, CompiledUnit* last, CStateParser* handler);
+  Res MatchUnit(CompiledUnit& unit, CStateParser* handler);
+  Res MatchRow(CompiledUnit& unit, CStateParser* handler);
+  Res MatchTable(CompiledUnit& unit, CStateParser* handler);
   bool EvalGuard(const PRS_ELEM* row);
   int Peek() const;
   bool AtBlockedSeparator(int index) const;
   void Examine(int index);
   bool SameText(const CString& token, const wchar_t* text, bool noCase) const;
-  void Notify(CStateParser* handler, const PRS_ELEM* row, bool matched);
+  void Notify(CStateParser* handler, const CompiledUnit& unit, bool matched);
   const CString& RowText(const wchar_t* text);
   void ClassifyTokens();
   static const PRS_ELEM* UnitEnd(const PRS_ELEM* row);
@@ -312,7 +335,7 @@ class CCodeParser {
   CStateParser* m_pSecondHandler = nullptr;
   CMsgParser* m_pMsg = nullptr;
   CAsyncState m_AsyncState;
-  CString m_strSourceName;
+  CSharedString m_sourceName;  // shared by the positions the engine writes
   bool m_bCaseSensitive = false;
   bool m_bSeparators = false;
   std::vector<std::wstring> m_keywords;  // folded unless case-sensitive at classification
@@ -345,4 +368,11 @@ class CCodeParser {
   std::vector<std::uint8_t> m_tokFlags;
   std::vector<int> m_tableStart;
   std::unordered_map<const wchar_t*, CString> m_rowTexts;
+  // The compiled tables by their rows, kept from parse to parse. A table is
+  // checked against its rows once per parse (tables may be built anew at the
+  // same place), then found through a small cache by its address.
+  std::unordered_map<const PRS_ELEM*, std::unique_ptr<CompiledTable>> m_compiled;
+  static constexpr std::size_t kCompiledSlots = 64;
+  std::array<std::pair<const PRS_ELEM*, CompiledTable*>, kCompiledSlots> m_compiledSlots{};
+  unsigned m_nEpoch = 0;
 };

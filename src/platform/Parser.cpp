@@ -106,6 +106,14 @@ int CParser::MatchComment(const wchar_t* s, int i, int n) const {
   return -1;
 }
 
+void CParser::Release() {
+  std::vector<CString>().swap(m_aTokens);
+  std::vector<CParserTokenPos>().swap(m_aPos);
+  std::wstring().swap(m_strText.str());
+  m_nEndLine = 0;
+  m_nEndCol = 0;
+}
+
 bool CParser::Parse(const wchar_t* text) {
   m_aTokens.clear();
   m_aPos.clear();

@@ -81,6 +81,9 @@ class CParser {
   // and when a quoted run or a comment is not closed (the tokens up to there
   // are kept; an open quoted run becomes the last token).
   bool Parse(const wchar_t* text);
+  // Forgets the text and the tokens of the last Parse and gives their
+  // storage back (a large text's tokens outweigh the text several times).
+  void Release();
 
   // Tokens.
   int GetTokenCount() const { return static_cast<int>(m_aTokens.size()); }

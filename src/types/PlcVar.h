@@ -117,8 +117,8 @@ class CPlcVar : public CPlcObject {
   // Parts.
   const CPlcType& GetType() const { return m_varType; }
   CPlcType& GetType() { return m_varType; }
-  const CVarDims& GetDims() const { return m_dims; }
-  CVarDims& GetDims() { return m_dims; }
+  const CVarDims& GetDims() const { return m_dims.Get(); }
+  CVarDims& GetDims() { return m_dims.Access(); }
   const CPlcInit& GetInit() const { return m_init; }
   CPlcInit& GetInit() { return m_init; }
   CPlcObject* GetSourceTypeObject() const { return m_pSourceTypeObject; }
@@ -370,7 +370,7 @@ class CPlcVar : public CPlcObject {
   static bool IsAutoMapping(const std::string& text) { return text.empty() || text == "Auto"; }
 
   CPlcType m_varType;
-  CVarDims m_dims;
+  CVarDimsHolder m_dims;
   ATTVAR m_attr = ATTVAR_NONE;
   CPlcObject* m_pSourceTypeObject = nullptr;
   CPlcInit m_init;

@@ -5,6 +5,7 @@
 // used for the length of a STRING or WSTRING.
 
 #include <list>
+#include <memory>
 
 #include "core/CompareDiff.h"
 #include "core/StdList.h"
@@ -137,4 +138,54 @@ class CVarDims {
 
  private:
   CVarDim dims_[MAX_DIMS];
+};
+
+// The dimensions of a variable, made on the first change: most variables
+// and every literal constant are scalars, and the three dimensions with
+// their texts would be the largest part of them. Until then readers see the
+// dimensions of a scalar.
+class CVarDimsHolder {
+ public:
+  CVarDimsHolder() = default;
+  CVarDimsHolder(const CVarDimsHolder& other) { *this = other; }
+  CVarDimsHolder& operator=(const CVarDimsHolder& other) {
+    if (this == &other) return *this;
+    if (other.dims_) Access() = *other.dims_;
+    else dims_.reset();
+    return *this;
+  }
+  CVarDimsHolder& operator=(const CVarDims& dims) {
+    Access() = dims;
+    return *this;
+  }
+
+  const CVarDims& Get() const { return dims_ ? *dims_ : Scalar(); }
+  CVarDims& Access() {
+    if (!dims_) dims_ = std::make_unique<CVarDims>();
+    return *dims_;
+  }
+  operator const CVarDims&() const { return Get(); }
+
+  CVarDim& operator[](int i) { return Access()[i]; }
+  const CVarDim& operator[](int i) const { return Get()[i]; }
+  int GetNumDims() const { return Get().GetNumDims(); }
+  int GetNumElems() const { return Get().GetNumElems(); }
+  void Clear() {
+    if (dims_) dims_->Clear();
+  }
+  void Pack() {
+    if (dims_) dims_->Pack();
+  }
+  bool operator==(const CVarDimsHolder& other) const { return Get() == other.Get(); }
+  int Compare(const CVarDims& other, enuCompareType type, std::list<CCompareDiffField>& fields,
+              std::list<CCompareDiffItem>& items) const {
+    return Get().Compare(other, type, fields, items);
+  }
+
+ private:
+  static const CVarDims& Scalar() {
+    static const CVarDims scalar;
+    return scalar;
+  }
+  std::unique_ptr<CVarDims> dims_;
 };

@@ -36,21 +36,19 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMP
 targets=${FUZZ_TARGETS:-$(sed -n '/^set(RK_FUZZ_TARGETS/,/^)/{/^ /p}' fuzz/CMakeLists.txt | xargs)}
 cmake --build "$build" -j "$build_jobs" --target $(printf 'fuzz_%s ' $targets)
 
-# The seeds of a target: the project's own fixtures of its format.
+# The seeds of a target: the project's own fixtures of its format, and the
+# inputs of the unit tests in fuzz/seeds/<target>.
 seeds() {
   case "$1" in
-    module_build) ls tests/data/modules/*.st tests/data/ld2/*.st tests/data/ld2/plcopen/units.st \
-                     tests/data/demo.st examples/*.st fuzz/seeds/module_build/* ;;
-    declaration) ls fuzz/seeds/declaration/* ;;
+    module_build) ls tests/data/modules/*.st tests/data/ld2/*.st tests/data/ld2/plcopen/units.st examples/*.st ;;
     project_xml) ls tests/data/modules/module.xml tests/data/xml*/*.xml tests/data/ld2/plcopen/*.xml ;;
     codesys_import) ls tests/data/codesys/*.EXP ;;
-    listing) ls fuzz/seeds/listing/* ;;
-    fbd_body) ls tests/data/fbd/*.txt fuzz/seeds/fbd_body/* ;;
+    fbd_body) ls tests/data/fbd/*.txt ;;
     ld2_body) ls tests/data/ld2/*.xml tests/data/ld2/plcopen/*.ld2.xml ;;
-    plcopen_ld) ls tests/data/ld2/plcopen/timer_add.xml tests/data/ld2/plcopen/two_networks.xml \
-                   tests/data/xml/plcopen_project.xml ;;
-    sfc_body) ls tests/data/sfc/*.xml fuzz/seeds/sfc_body/* ;;
+    plcopen_ld) ls tests/data/ld2/plcopen/timer_add.xml tests/data/ld2/plcopen/two_networks.xml ;;
+    sfc_body) ls tests/data/sfc/*.xml ;;
   esac 2>/dev/null || true
+  ls "fuzz/seeds/$1"/* 2>/dev/null || true
 }
 
 run() {

@@ -55,7 +55,8 @@ run() {
   local target=$1
   local corpus=$build/corpus/$target seeddir=$build/seeds/$target
   mkdir -p "$corpus" "$seeddir" "$crashes/$target"
-  rm -f "$seeddir"/*
+  # The crash folder holds what this run finds.
+  rm -f "$seeddir"/* "$crashes/$target"/*
   seeds "$target" | while read -r file; do cp "$file" "$seeddir/"; done
   local dict=()
   [ -f "fuzz/dict/$target.dict" ] && dict=(-dict="fuzz/dict/$target.dict")

@@ -151,6 +151,9 @@ CString CPlcLD2Network::PLCopenXMLNetworkBuild(const CXMLElement& body, const CX
     else if (name == L"inVariable") node = std::make_unique<CPLCopen_Variable>(element);
     else if (name == L"block") node = std::make_unique<CPLCopen_Block>(element);
     if (!node) continue;
+    // A reference 0 is the left rail: an element numbered 0 would be the rail
+    // to some walks and itself to others, and a walk through it would not end.
+    if (node->localId == 0) throw CPLCopenLD2Error(L"element 0: localId 0 is the number of the left rail");
     CPLCopen_Object*& slot = nodes[node->localId];
     delete slot;  // a later element with the same localId takes the place
     slot = node.release();

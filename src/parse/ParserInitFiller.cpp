@@ -19,6 +19,22 @@ const char kSource[] = "ParserInitFiller";
 // Most elements that the repetition of a nested array initialiser may expand to.
 constexpr std::size_t kMaxExpandedElements = std::size_t{1} << 20;
 
+// The elements of an initial value with those of its nested values, counted
+// until the count passes limit.
+std::size_t DeepElementCount(const CPlcInit& init, std::size_t limit) {
+  std::size_t total = 0;
+  for (const CPlcInitElement& element : init.GetInitElements()) {
+    if (++total > limit) return total;
+    for (int i = 0; i < element.GetCount(); ++i) {
+      if (const CPlcInit* nested = element.GetAt(i).GetSubInit()) {
+        total += DeepElementCount(*nested, limit - total);
+        if (total > limit) return total;
+      }
+    }
+  }
+  return total;
+}
+
 bool IsStringType(TYVAR type) { return type == TYVAR_STRING || type == TYVAR_WSTRING; }
 
 }  // namespace
@@ -157,7 +173,9 @@ int CParserInitFiller::FillNestedArrayEntry(const CParserInitArray& inner, const
     expanded.back().SetMultiplicity(
         CPlcInitMultiplicity(innerElements.front().GetMultiplicity().GetNumericValue() * count));
   } else {
-    if (innerElements.size() * static_cast<unsigned long long>(count) > kMaxExpandedElements) {
+    // Each copy holds the nested values of the inner array too: nested repeat
+    // counts multiply, and the copies are bounded as a whole.
+    if (DeepElementCount(sub, kMaxExpandedElements) * static_cast<unsigned long long>(count) > kMaxExpandedElements) {
       SetError(FILL_ERR_BAD_CONSTANT);
       return 0;
     }

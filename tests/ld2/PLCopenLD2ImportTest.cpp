@@ -300,6 +300,8 @@ TEST(PLCopenLD2Import, MalformedBodiesEndWithL1173) {
        L"refLocalId 77"},
       {"wide fan-in", Contact(1, L"A", {0}) + wide, L"connections"},
       {"too deep", deep, L"series"},
+      {"element numbered like the left rail", Coil(0, L"C", {5}) + Contact(9, L"A", {0}) + Coil(5, L"D", {9, 0}),
+       L"left rail"},
   };
   for (const RungCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -351,6 +353,26 @@ TEST(PLCopenLD2Import, StoredBodyBecomesLD2Xml) {
   CPlcLD2Code again;
   ASSERT_TRUE(again.XMLDeserialize(written.c_str()));
   EXPECT_EQ(std::wstring(again.XMLSerialize().GetString()), written);
+}
+
+TEST(PLCopenLD2Import, StoredBodyWithAnElementNumberedZeroIsRefused) {
+  // Connections name the left rail 0: a coil numbered 0 made the rung's
+  // reduction run to its work limit, minutes and gigabytes long.
+  CXMLDocument doc;
+  ASSERT_TRUE(doc.load(CString(std::string(RK_TEST_DATA_DIR) + "/ld2/plcopen/element_zero.xml").GetString()));
+  doc.setProperty(L"SelectionNamespaces", L"xmlns:plcopen='http://www.plcopen.org/xml/tc6_0200'");
+  const CXMLElement body = doc.selectSingleNode(L"//plcopen:body/plcopen:LD");
+  ASSERT_FALSE(body.empty());
+  CPlcLD2Code code;
+  CPlcErrors errors;
+  EXPECT_FALSE(code.PLCopenXMLDeserialize(body, nullptr, nullptr, &errors));
+  EXPECT_EQ(code.networks.GetCount(), 0);
+  ASSERT_EQ(errors.NumErrors(), 1);
+  const PLCERRREC& record = *errors.begin();
+  EXPECT_EQ(record.code, 1173);
+  ASSERT_TRUE(record.param1 && record.param2);
+  EXPECT_EQ(*record.param1, L"3");
+  EXPECT_NE(record.param2->Find(L"left rail"), -1);
 }
 
 // ---- nodes -------------------------------------------------------------------

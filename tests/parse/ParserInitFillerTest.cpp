@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "parse/PPlcInitValues.h"
 #include "parse/ParserInitArray.h"
 #include "parse/ParserInitFiller.h"
+#include "platform/TextDecoder.h"
 #include "types/PlcInit.h"
 #include "types/PlcInitElement.h"
 
@@ -200,4 +204,16 @@ TEST(ParserInitFillerTest, ErrorStopsTheWalk) {
   bad.Accept(filler);
   good.Accept(filler);  // ignored once the filler failed
   EXPECT_TRUE(Elements(target).empty());
+}
+
+TEST(ParserInitFiller, NestedRepeatCountsAreBoundedAsAWhole) {
+  // Nested repeat counts multiply: each copy of an inner array holds the
+  // copies of the arrays inside it. A 58-byte value once filled gigabytes.
+  std::ifstream in(std::string(RK_TEST_DATA_DIR) + "/init/nested_repeats.txt", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(bytes.empty());
+  const CString text = DecodeFileText(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  CString message;
+  CPlcInit target;
+  EXPECT_NE(plc::CPPlcInitValues::ParseInitString(text.GetString(), &message, &target), 0);
 }

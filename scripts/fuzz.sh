@@ -47,6 +47,7 @@ seeds() {
     ld2_body) ls tests/data/ld2/*.xml tests/data/ld2/plcopen/*.ld2.xml ;;
     plcopen_ld) ls tests/data/ld2/plcopen/timer_add.xml tests/data/ld2/plcopen/two_networks.xml ;;
     sfc_body) ls tests/data/sfc/*.xml ;;
+    plcopen_project) ls tests/data/plcopen/*.xml tests/data/xml/plcopen_project.xml ;;
   esac 2>/dev/null || true
   ls "fuzz/seeds/$1"/* 2>/dev/null || true
 }

@@ -171,6 +171,11 @@ class CPlcSource {
   // eligible. filter as for SaveVars.
   void XMLSaveVars(PlcSourceVarType section, const CPlcObjList* list, ATTVAR filter, CXMLDocument& document,
                    CXMLElement& parent);
+  // The "vars" element of a unit with parameters (function, function block,
+  // method): constants, locals, inputs, outputs, in-outs and, when asked,
+  // externals.
+  template <typename Unit>
+  void XMLSaveParameterUnitVars(Unit* unit, bool externals, CXMLDocument& document, CXMLElement& element);
   // One variable-like element (variable, constant, enumeration element,
   // typedef) as a child of parent, or as the document element when parent is
   // empty. Returns true.

@@ -420,6 +420,17 @@ void CPlcSource::XMLSaveProgram(CPlcProgram* unit, CXMLDocument& document, CXMLE
   if (m_bSerializeForDoc) XMLWriteLocation(unit, element);
 }
 
+template <typename Unit>
+void CPlcSource::XMLSaveParameterUnitVars(Unit* unit, bool externals, CXMLDocument& document, CXMLElement& element) {
+  CXMLElement vars = element.appendChild(L"vars");
+  XMLSaveVars(SRCVAR_LOCAL_CONST, &unit->GetConstList(), ATTVAR_CONSTANT, document, vars);
+  XMLSaveVars(SRCVAR_LOCAL, &unit->GetVarList(), ATTVAR_ANY, document, vars);
+  XMLSaveVars(SRCVAR_INPUT, &unit->GetInputVars(), ATTVAR_NONE, document, vars);
+  XMLSaveVars(SRCVAR_OUTPUT, &unit->GetOutputVars(), ATTVAR_NONE, document, vars);
+  XMLSaveVars(SRCVAR_INOUT, &unit->GetInOutVars(), ATTVAR_NONE, document, vars);
+  if (externals) XMLSaveVars(SRCVAR_EXTERNAL, &unit->GetExternalVars(), ATTVAR_NONE, document, vars);
+}
+
 void CPlcSource::XMLSaveFunction(CPlcFunction* unit, CXMLDocument& document, CXMLElement& element) {
   if (unit == nullptr) {
     ProgramError(kSource, __LINE__, L"no function to write");
@@ -429,13 +440,7 @@ void CPlcSource::XMLSaveFunction(CPlcFunction* unit, CXMLDocument& document, CXM
   XMLWriteTitle(unit, element);
   XMLWriteDescription(unit, element);
   XMLWriteResult(unit, false, element);
-  CXMLElement vars = element.appendChild(L"vars");
-  XMLSaveVars(SRCVAR_LOCAL_CONST, &unit->GetConstList(), ATTVAR_CONSTANT, document, vars);
-  XMLSaveVars(SRCVAR_LOCAL, &unit->GetVarList(), ATTVAR_ANY, document, vars);
-  XMLSaveVars(SRCVAR_INPUT, &unit->GetInputVars(), ATTVAR_NONE, document, vars);
-  XMLSaveVars(SRCVAR_OUTPUT, &unit->GetOutputVars(), ATTVAR_NONE, document, vars);
-  XMLSaveVars(SRCVAR_INOUT, &unit->GetInOutVars(), ATTVAR_NONE, document, vars);
-  XMLSaveVars(SRCVAR_EXTERNAL, &unit->GetExternalVars(), ATTVAR_NONE, document, vars);
+  XMLSaveParameterUnitVars(unit, true, document, element);
   XMLSaveIecVarDeclaration(unit->GetIECDeclaration(), element);
   XMLSaveCodeBlock(unit, document, element);
   unit->XMLSaveImages(element);
@@ -454,13 +459,7 @@ void CPlcSource::XMLSaveFunctionBlock(CPlcFunctionBlock* unit, CXMLDocument& doc
   IdleScope busy(*this);
   XMLWriteTitle(unit, element);
   XMLWriteDescription(unit, element);
-  CXMLElement vars = element.appendChild(L"vars");
-  XMLSaveVars(SRCVAR_LOCAL_CONST, &unit->GetConstList(), ATTVAR_CONSTANT, document, vars);
-  XMLSaveVars(SRCVAR_LOCAL, &unit->GetVarList(), ATTVAR_ANY, document, vars);
-  XMLSaveVars(SRCVAR_INPUT, &unit->GetInputVars(), ATTVAR_NONE, document, vars);
-  XMLSaveVars(SRCVAR_OUTPUT, &unit->GetOutputVars(), ATTVAR_NONE, document, vars);
-  XMLSaveVars(SRCVAR_INOUT, &unit->GetInOutVars(), ATTVAR_NONE, document, vars);
-  XMLSaveVars(SRCVAR_EXTERNAL, &unit->GetExternalVars(), ATTVAR_NONE, document, vars);
+  XMLSaveParameterUnitVars(unit, true, document, element);
   XMLSaveIecVarDeclaration(unit->GetIECDeclaration(), element);
   CXMLElement interfaces = element.appendChild(L"interfaces");
   for (const CPlcIdent& name : unit->GetImplementedInterfaces())
@@ -493,12 +492,7 @@ void CPlcSource::XMLSaveMethod(CPlcMethod* method, CXMLDocument& document, CXMLE
   XMLWriteTitle(method, element);
   XMLWriteDescription(method, element);
   XMLWriteResult(method, false, element);
-  CXMLElement vars = element.appendChild(L"vars");
-  XMLSaveVars(SRCVAR_LOCAL_CONST, &method->GetConstList(), ATTVAR_CONSTANT, document, vars);
-  XMLSaveVars(SRCVAR_LOCAL, &method->GetVarList(), ATTVAR_ANY, document, vars);
-  XMLSaveVars(SRCVAR_INPUT, &method->GetInputVars(), ATTVAR_NONE, document, vars);
-  XMLSaveVars(SRCVAR_OUTPUT, &method->GetOutputVars(), ATTVAR_NONE, document, vars);
-  XMLSaveVars(SRCVAR_INOUT, &method->GetInOutVars(), ATTVAR_NONE, document, vars);
+  XMLSaveParameterUnitVars(method, false, document, element);
   XMLSaveIecVarDeclaration(method->GetIECDeclaration(), element);
   XMLSaveCodeBlock(method, document, element);
   element.setAttribute(L"name", method->GetName().Get());

@@ -1,5 +1,10 @@
 #include "core/PlcIdent.h"
 
+#include <cwchar>
+#include <mutex>
+#include <new>
+#include <thread>
+
 #include "platform/ProgramError.h"
 
 bool CPlcIdent::bCaseSensitivity_ = false;
@@ -16,38 +21,176 @@ enum { kBracketNone = 0, kBracketOpen = L'[', kBracketClosed = L']' };
 
 }  // namespace
 
-void CPlcIdent::Set(const wchar_t* text) {
-  m_strName = text;
-  Encode();
+// ---- shared representations ----------------------------------------------------------
+
+namespace {
+
+// The table of the representations in use: chained buckets, a power of two
+// of them. It is constant-initialised and never destroyed, so identifiers
+// released during the program's exit still find it.
+// The table's lock: held for a few dozen instructions at a time (a look-up, or
+// linking or unlinking one representation), so a waiter spins and then yields
+// instead of sleeping in the kernel.
+class SpinLock {
+ public:
+  void lock() noexcept {
+    while (m_bHeld.exchange(true, std::memory_order_acquire)) {
+      int spins = 0;
+      while (m_bHeld.load(std::memory_order_relaxed)) {
+        if (++spins >= 64) {
+          std::this_thread::yield();
+          spins = 0;
+        }
+      }
+    }
+  }
+  void unlock() noexcept { m_bHeld.store(false, std::memory_order_release); }
+
+ private:
+  std::atomic<bool> m_bHeld{false};
+};
+
+struct RepTable {
+  SpinLock lock;
+  void** buckets = nullptr;
+  std::size_t mask = 0;
+  std::size_t count = 0;
+};
+constinit RepTable g_reps;
+
+constexpr std::size_t kFirstBuckets = 1024;
+
+// FNV-1a over the code units; also measures the text.
+unsigned HashText(const wchar_t* text, int& length) {
+  unsigned h = 2166136261u;
+  const wchar_t* p = text;
+  for (; *p != 0; ++p) h = (h ^ static_cast<unsigned>(*p)) * 16777619u;
+  length = static_cast<int>(p - text);
+  return h;
 }
 
-void CPlcIdent::Set(const CPlcIdent& other) {
-  m_strName = other.m_strName;
-  m_strEncoded = other.m_strEncoded;
+bool IsQuoted(wchar_t first) { return first == L'\'' || first == L'"'; }
+
+}  // namespace
+
+const CString CPlcIdent::s_strEmpty;
+
+void CPlcIdent::Set(const wchar_t* text) {
+  if (text == nullptr || *text == 0) {
+    Empty();
+    return;
+  }
+  int length = 0;
+  const unsigned hash = HashText(text, length);
+  const bool sensitive = bCaseSensitivity_;
+  const auto same = [&](const Rep* rep) {
+    if (rep->hash != hash || rep->length != length || rep->caseSensitive != sensitive) return false;
+    const wchar_t* mine = rep->Text();
+    for (int i = 0; i < length; ++i) {
+      if (mine[i] != text[i]) return false;
+    }
+    return true;
+  };
+  // The same text under the same switch keeps its representation.
+  if (m_pRep != nullptr && same(m_pRep)) return;
+
+  Rep* rep = nullptr;
+  {
+    std::lock_guard<SpinLock> guard(g_reps.lock);
+    if (g_reps.buckets != nullptr) {
+      for (Rep* r = static_cast<Rep*>(g_reps.buckets[hash & g_reps.mask]); r != nullptr; r = r->next) {
+        if (same(r)) {
+          r->refs.fetch_add(1, std::memory_order_relaxed);
+          rep = r;
+          break;
+        }
+      }
+    }
+    if (rep == nullptr) {
+      // The key: an exact copy in case-sensitive mode and for a quoted name;
+      // else the name with its ASCII letters in upper case, and not kept when
+      // that changes nothing.
+      bool stored = true;
+      bool folded = false;
+      if (!sensitive && !IsQuoted(text[0])) {
+        int i = 0;
+        while (i < length && !(text[i] >= L'a' && text[i] <= L'z')) ++i;
+        folded = i < length;
+        stored = folded;
+      }
+      const std::size_t bytes = sizeof(Rep) + (folded ? (static_cast<std::size_t>(length) + 1) * sizeof(wchar_t) : 0);
+      rep = new (::operator new(bytes)) Rep;
+      rep->hash = hash;
+      rep->length = length;
+      rep->caseSensitive = sensitive;
+      rep->keyStored = stored;
+      rep->folded = folded;
+      std::wstring& key = rep->key.str();
+      key.assign(text, static_cast<std::size_t>(length));
+      if (folded) {
+        std::wmemcpy(reinterpret_cast<wchar_t*>(rep + 1), text, static_cast<std::size_t>(length) + 1);
+        for (wchar_t& c : key) c = AsciiToUpper(c);
+      }
+      if (g_reps.count >= g_reps.mask) {
+        // Grown to twice the buckets before the chains get longer than one on average.
+        const std::size_t size = g_reps.buckets == nullptr ? kFirstBuckets : (g_reps.mask + 1) * 2;
+        void** buckets = new void*[size]();
+        for (std::size_t b = 0; g_reps.buckets != nullptr && b <= g_reps.mask; ++b) {
+          for (Rep* r = static_cast<Rep*>(g_reps.buckets[b]); r != nullptr;) {
+            Rep* next = r->next;
+            r->next = static_cast<Rep*>(buckets[r->hash & (size - 1)]);
+            buckets[r->hash & (size - 1)] = r;
+            r = next;
+          }
+        }
+        delete[] g_reps.buckets;
+        g_reps.buckets = buckets;
+        g_reps.mask = size - 1;
+      }
+      void*& head = g_reps.buckets[hash & g_reps.mask];
+      rep->next = static_cast<Rep*>(head);
+      head = rep;
+      ++g_reps.count;
+    }
+  }
+  Release(m_pRep);
+  m_pRep = rep;
+}
+
+void CPlcIdent::ReleaseLast(Rep* rep) noexcept {
+  {
+    // A look-up that finds the representation takes its reference under the
+    // lock, so the count can reach zero only here.
+    std::lock_guard<SpinLock> guard(g_reps.lock);
+    if (rep->refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    void** link = &g_reps.buckets[rep->hash & g_reps.mask];
+    while (*link != rep) link = reinterpret_cast<void**>(&static_cast<Rep*>(*link)->next);
+    *link = rep->next;
+    --g_reps.count;
+  }
+  rep->~Rep();
+  ::operator delete(rep);
+}
+
+int CPlcIdent::CompareKey(const wchar_t* text) const {
+  if (text == nullptr) text = L"";
+  const std::wstring& key = GetEncoding().str();
+  const std::size_t size = key.size();
+  // The key the text would get: folded unless case-sensitive or quoted.
+  const bool fold = !bCaseSensitivity_ && !IsQuoted(text[0]);
+  for (std::size_t i = 0;; ++i) {
+    wchar_t c = text[i];
+    if (c == 0) return i < size ? 1 : 0;
+    if (i == size) return -1;
+    if (fold) c = AsciiToUpper(c);
+    if (key[i] != c) return key[i] < c ? -1 : 1;
+  }
 }
 
 void CPlcIdent::FormatV(const wchar_t* fmt, va_list args) {
-  m_strName.FormatV(fmt, args);
-  Encode();
-}
-
-void CPlcIdent::Encode() {
-  m_strEncoded.Empty();
-  const std::wstring& name = m_strName.str();
-  if (bCaseSensitivity_ || name.empty() || name[0] == L'\'' || name[0] == L'"') {
-    // Case-sensitive mode or a quoted name: the key is an exact copy.
-    m_strEncoded = m_strName;
-    return;
-  }
-  std::size_t i = 0;
-  while (i < name.size() && !(name[i] >= L'a' && name[i] <= L'z')) ++i;
-  if (i == name.size()) return;  // nothing to fold: the key is the name itself
-  // Folded in the key's own buffer, so that a reused identifier keeps its capacity.
-  std::wstring& key = m_strEncoded.str();
-  key.assign(name);
-  for (; i < key.size(); ++i) {
-    if (key[i] >= L'a' && key[i] <= L'z') key[i] = static_cast<wchar_t>(key[i] - 32);
-  }
+  CString text;
+  text.FormatV(fmt, args);
+  Set(text.GetString());
 }
 
 bool CPlcIdent::HasUnicodeChars(const CString& text) {

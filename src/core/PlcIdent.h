@@ -3,6 +3,7 @@
 // against which every comparison runs. Two process-wide switches decide how
 // keys are made (case folding) and which characters names may contain.
 
+#include <atomic>
 #include <cstdarg>
 #include <cstddef>
 #include <functional>
@@ -14,14 +15,20 @@ class CPlcIdent {
   CPlcIdent() = default;
   CPlcIdent(const wchar_t* text) { Set(text); }
   CPlcIdent(const CString& text) { Set(text.GetString()); }
-  CPlcIdent(const CPlcIdent&) = default;
-  CPlcIdent(CPlcIdent&&) noexcept = default;
-  ~CPlcIdent() = default;
+  CPlcIdent(const CPlcIdent& other) noexcept : m_pRep(other.m_pRep) { AddRef(m_pRep); }
+  CPlcIdent(CPlcIdent&& other) noexcept : m_pRep(other.m_pRep) { other.m_pRep = nullptr; }
+  ~CPlcIdent() { Release(m_pRep); }
 
   // Setting from text stores the text and makes its key under the switches in force.
   void Set(const wchar_t* text);
-  // Copying from another identifier copies both strings unchanged.
-  void Set(const CPlcIdent& other);
+  // Copying from another identifier takes its text and key unchanged.
+  void Set(const CPlcIdent& other) noexcept {
+    if (m_pRep != other.m_pRep) {
+      AddRef(other.m_pRep);
+      Release(m_pRep);
+      m_pRep = other.m_pRep;
+    }
+  }
   CPlcIdent& operator=(const wchar_t* text) {
     Set(text);
     return *this;
@@ -30,42 +37,54 @@ class CPlcIdent {
     Set(text.GetString());
     return *this;
   }
-  CPlcIdent& operator=(const CPlcIdent&) = default;
-  CPlcIdent& operator=(CPlcIdent&&) noexcept = default;
+  CPlcIdent& operator=(const CPlcIdent& other) noexcept {
+    Set(other);
+    return *this;
+  }
+  CPlcIdent& operator=(CPlcIdent&& other) noexcept {
+    if (this != &other) {
+      Release(m_pRep);
+      m_pRep = other.m_pRep;
+      other.m_pRep = nullptr;
+    }
+    return *this;
+  }
 
   template <typename... A>
   void Format(const wchar_t* fmt, const A&... args) {
-    m_strName.Format(fmt, args...);
-    Encode();
+    CString text;
+    text.Format(fmt, args...);
+    Set(text.GetString());
   }
   void FormatV(const wchar_t* fmt, va_list args);
 
-  void Empty() {
-    m_strName.Empty();
-    m_strEncoded.Empty();
+  void Empty() noexcept {
+    Release(m_pRep);
+    m_pRep = nullptr;
   }
-  bool IsEmpty() const { return m_strName.IsEmpty(); }
-  int GetLength() const { return m_strName.GetLength(); }
+  bool IsEmpty() const { return m_pRep == nullptr; }
+  int GetLength() const { return m_pRep ? m_pRep->length : 0; }
 
-  CString Get() const { return m_strName; }
-  const wchar_t* GetString() const { return m_strName.GetString(); }
+  CString Get() const { return m_pRep ? CString(m_pRep->Text(), m_pRep->length) : CString(); }
+  const wchar_t* GetString() const { return m_pRep ? m_pRep->Text() : L""; }
   // The key: the encoded form when it is not empty, else the name.
-  const CString& GetEncoding() const { return m_strEncoded.IsEmpty() ? m_strName : m_strEncoded; }
+  const CString& GetEncoding() const { return m_pRep ? m_pRep->key : s_strEmpty; }
   // The stored encoded form (empty when it would equal the name).
-  const CString& GetEncodedForm() const { return m_strEncoded; }
+  const CString& GetEncodedForm() const { return m_pRep && m_pRep->keyStored ? m_pRep->key : s_strEmpty; }
 
-  bool operator==(const CPlcIdent& o) const { return GetEncoding().str() == o.GetEncoding().str(); }
+  bool operator==(const CPlcIdent& o) const { return m_pRep == o.m_pRep || GetEncoding().str() == o.GetEncoding().str(); }
   bool operator!=(const CPlcIdent& o) const { return !(*this == o); }
   bool operator<(const CPlcIdent& o) const { return GetEncoding().str() < o.GetEncoding().str(); }
   bool operator>(const CPlcIdent& o) const { return o < *this; }
-  bool operator==(const wchar_t* text) const { return *this == CPlcIdent(text); }
-  bool operator!=(const wchar_t* text) const { return *this != CPlcIdent(text); }
-  bool operator<(const wchar_t* text) const { return *this < CPlcIdent(text); }
-  bool operator>(const wchar_t* text) const { return *this > CPlcIdent(text); }
-  bool operator==(const CString& text) const { return *this == CPlcIdent(text); }
-  bool operator!=(const CString& text) const { return *this != CPlcIdent(text); }
-  bool operator<(const CString& text) const { return *this < CPlcIdent(text); }
-  bool operator>(const CString& text) const { return *this > CPlcIdent(text); }
+  // Against a text: as against an identifier set from that text now, without making one.
+  bool operator==(const wchar_t* text) const { return CompareKey(text) == 0; }
+  bool operator!=(const wchar_t* text) const { return CompareKey(text) != 0; }
+  bool operator<(const wchar_t* text) const { return CompareKey(text) < 0; }
+  bool operator>(const wchar_t* text) const { return CompareKey(text) > 0; }
+  bool operator==(const CString& text) const { return CompareKey(text.GetString()) == 0; }
+  bool operator!=(const CString& text) const { return CompareKey(text.GetString()) != 0; }
+  bool operator<(const CString& text) const { return CompareKey(text.GetString()) < 0; }
+  bool operator>(const CString& text) const { return CompareKey(text.GetString()) > 0; }
 
   // Process-wide switches (false when the library is loaded; set by the host).
   static bool GetCaseSensitivity() { return bCaseSensitivity_; }
@@ -108,12 +127,42 @@ class CPlcIdent {
   static constexpr int kReferenceTypeCode = 21;
 
  private:
-  void Encode();
+  // The text and its key, shared by every copy and never changed once made.
+  // All representations in use are kept in one table (under a lock), so that
+  // setting a text that some identifier already holds takes a reference to
+  // its representation instead of making a new one.
+  struct Rep {
+    std::atomic<int> refs{1};
+    unsigned hash = 0;     // of the text, for the table
+    Rep* next = nullptr;   // chain of the table
+    int length = 0;        // of the text
+    bool caseSensitive = false;  // made with the case-sensitivity switch on
+    bool keyStored = false;      // the encoded form is kept (not empty)
+    bool folded = false;         // the key differs from the text, which follows the structure
+    CString key;
+    const wchar_t* Text() const { return folded ? reinterpret_cast<const wchar_t*>(this + 1) : key.GetString(); }
+  };
+
+  static void AddRef(Rep* rep) noexcept {
+    if (rep) rep->refs.fetch_add(1, std::memory_order_relaxed);
+  }
+  static void Release(Rep* rep) noexcept {
+    if (!rep) return;
+    // Only the last reference takes the table's lock (to unlink it there).
+    int refs = rep->refs.load(std::memory_order_relaxed);
+    while (refs > 1) {
+      if (rep->refs.compare_exchange_weak(refs, refs - 1, std::memory_order_release, std::memory_order_relaxed)) return;
+    }
+    ReleaseLast(rep);
+  }
+  static void ReleaseLast(Rep* rep) noexcept;
+  // <0, 0, >0 as the key compares with the key the text would get now.
+  int CompareKey(const wchar_t* text) const;
   static bool CheckComplexExpressionChar(const CString& text, int index, int& bracket, bool& at, bool& caret);
 
-  CString m_strName;
-  CString m_strEncoded;
+  Rep* m_pRep = nullptr;
 
+  static const CString s_strEmpty;
   static bool bCaseSensitivity_;
   static bool bExtendedNames_;
 };

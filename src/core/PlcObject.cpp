@@ -227,9 +227,10 @@ void CPlcObject::SetName(const CPlcIdent& name) {
     return;
   }
   // Reference lists that hold an object without an owning list re-key it here.
-  const CString oldKey = m_name.GetEncoding();
+  // The old name is kept as a shared copy, which copies no text.
+  const CPlcIdent oldName = m_name;
   m_name.Set(name);
-  if (oldKey != m_name.GetEncoding()) CPlcObjList::KeyChanged(this, oldKey);
+  if (oldName.GetEncoding() != m_name.GetEncoding()) CPlcObjList::KeyChanged(this, oldName.GetEncoding());
 }
 
 CString CPlcObject::GetTooltipInfo() const {

@@ -1,6 +1,7 @@
 #include "core/PlcObjList.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 #include <vector>
 
@@ -194,11 +195,20 @@ bool CPlcObjList::InsertAfter(const_iterator after, CPlcObject* obj) {
 // ---- name index --------------------------------------------------------------------
 
 std::size_t CPlcObjList::KeyHash(const CString& key) {
-  // FNV-1a over the wide characters, folded so that the low bits (the
-  // table position) depend on every character.
-  std::size_t hash = 14695981039346656037ull;
-  for (const wchar_t ch : key.str()) hash = (hash ^ static_cast<std::size_t>(ch)) * 1099511628211ull;
-  return hash ^ (hash >> 29);
+  // Two characters a step; the final fold brings the upper half, where the
+  // second character of each step lands, down to the table position.
+  const std::wstring& text = key.str();
+  const wchar_t* p = text.data();
+  std::size_t n = text.size();
+  constexpr std::uint64_t kMultiplier = 0xff51afd7ed558ccdull;
+  std::uint64_t hash = 0x9e3779b97f4a7c15ull ^ n;
+  for (; n >= 2; n -= 2, p += 2) {
+    const std::uint64_t pair =
+        static_cast<std::uint32_t>(p[0]) | static_cast<std::uint64_t>(static_cast<std::uint32_t>(p[1])) << 32;
+    hash = (hash ^ pair) * kMultiplier;
+  }
+  if (n != 0) hash = (hash ^ static_cast<std::uint32_t>(p[0])) * kMultiplier;
+  return static_cast<std::size_t>(hash ^ (hash >> 32));
 }
 
 CPlcObject* CPlcObjList::FindFiled(const CString& key, std::size_t hash) const {
@@ -211,7 +221,7 @@ CPlcObject* CPlcObjList::FindFiled(const CString& key, std::size_t hash) const {
   }
 }
 
-CPlcObject* CPlcObjList::FindKey(const CString& key) const {
+CPlcObject* CPlcObjList::FindFilledKey(const CString& key) const {
   SettleIndex();
   if (m_nFiled == 0) return nullptr;
   return FindFiled(key, KeyHash(key));
@@ -725,9 +735,12 @@ CPlcObjList::iterator CPlcObjList::FindItem(const CPlcObject* obj) const {
   return end();
 }
 
-CPlcObject* CPlcObjList::FindByName(const CPlcIdent& name) const { return FindKey(name.GetEncoding()); }
 
-CPlcObject* CPlcObjList::FindByName(const wchar_t* name) const { return FindByName(CPlcIdent(name)); }
+CPlcObject* CPlcObjList::FindByName(const wchar_t* name) const {
+  // An empty list needs no key.
+  if (m_nFiled == 0 && m_nUnindexed == 0) return nullptr;
+  return FindFilledKey(CPlcIdent(name).GetEncoding());
+}
 
 const std::list<CPlcObject*>& CPlcObjList::FindByNameMultiple(const CPlcIdent& name) const {
   // The lists live in the map view, which stays in step with this list, so

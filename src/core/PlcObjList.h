@@ -77,7 +77,7 @@ class CPlcObjList : private std::list<CPlcObject*> {
   iterator FindIndex(int index) const;
   iterator FindItem(const CPlcObject* obj) const;
   bool FindByObject(const CPlcObject* obj) const { return FindItem(obj) != end(); }
-  CPlcObject* FindByName(const CPlcIdent& name) const;
+  CPlcObject* FindByName(const CPlcIdent& name) const { return FindKey(name.GetEncoding()); }
   CPlcObject* FindByName(const wchar_t* name) const;
   const std::list<CPlcObject*>& FindByNameMultiple(const CPlcIdent& name) const;
   const std::list<CPlcObject*>& FindByNameMultiple(const wchar_t* name) const;
@@ -158,7 +158,11 @@ class CPlcObjList : private std::list<CPlcObject*> {
   static std::size_t KeyHash(const CString& key);
   // The first object filed under key (whose hash is given), or null.
   CPlcObject* FindFiled(const CString& key, std::size_t hash) const;
-  CPlcObject* FindKey(const CString& key) const;
+  // Most look-ups meet an empty list: that answer costs no call.
+  CPlcObject* FindKey(const CString& key) const {
+    return m_nFiled == 0 && m_nUnindexed == 0 ? nullptr : FindFilledKey(key);
+  }
+  CPlcObject* FindFilledKey(const CString& key) const;
   // The first slot that holds obj filed with the given hash; npos when none.
   std::size_t SlotOf(const CPlcObject* obj, std::size_t hash) const;
   // Files obj under its current key, in the table and in the map view when there is one.

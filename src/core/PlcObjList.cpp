@@ -1,5 +1,7 @@
 #include "core/PlcObjList.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <iterator>
 #include <vector>
 
@@ -21,6 +23,31 @@ bool EraseOne(std::list<CPlcObject*>& entry, const CPlcObject* obj) {
     }
   return false;
 }
+
+// A copy of a list's sequence, so that a list can be added to itself; short
+// lists (most are) are copied to the stack.
+class Snapshot {
+ public:
+  explicit Snapshot(const CPlcObjList& list) : m_count(list.size()) {
+    if (m_count > kInline) {
+      m_heap.assign(list.begin(), list.end());
+      m_data = m_heap.data();
+    } else {
+      std::copy(list.begin(), list.end(), m_inline);
+    }
+  }
+  Snapshot(const Snapshot&) = delete;
+  Snapshot& operator=(const Snapshot&) = delete;
+  CPlcObject* const* begin() const { return m_data; }
+  CPlcObject* const* end() const { return m_data + m_count; }
+
+ private:
+  static constexpr std::size_t kInline = 32;
+  std::size_t m_count;
+  CPlcObject* m_inline[kInline];
+  std::vector<CPlcObject*> m_heap;
+  CPlcObject** m_data = m_inline;
+};
 
 }  // namespace
 
@@ -48,10 +75,14 @@ CPlcObjList::CPlcObjList(CPlcObjList&& other) noexcept
       m_bCursorInvalid(true),
       m_nCursorIndex(0),
       m_cursor(Base::cend()),
-      m_strListName(std::move(other.m_strListName)),
-      m_names((other.SettleIndex(), std::move(other.m_names))) {
+      m_strListName(std::move(other.m_strListName)) {
+  other.SettleIndex();
   Base::swap(static_cast<Base&>(other));
-  other.m_names.clear();
+  m_pSlots = std::move(other.m_pSlots);
+  m_nSlotMask = other.m_nSlotMask;
+  m_nFiled = other.m_nFiled;
+  TakeNameView(other);
+  other.ClearNames();
   other.m_strListName.Empty();
   other.InvalidateCursor();
   if (m_bReferenceList)
@@ -74,12 +105,15 @@ CPlcObjList& CPlcObjList::operator=(CPlcObjList&& other) noexcept {
   Reset();
   other.SettleIndex();
   Base::swap(static_cast<Base&>(other));
-  m_names = std::move(other.m_names);
+  m_pSlots = std::move(other.m_pSlots);
+  m_nSlotMask = other.m_nSlotMask;
+  m_nFiled = other.m_nFiled;
+  TakeNameView(other);
   m_bReferenceList = other.m_bReferenceList;
   m_bUniqueNames = other.m_bUniqueNames;
   m_strListName = std::move(other.m_strListName);
   InvalidateCursor();
-  other.m_names.clear();
+  other.ClearNames();
   other.m_strListName.Empty();
   other.InvalidateCursor();
   if (m_bReferenceList)
@@ -103,10 +137,7 @@ bool CPlcObjList::LinkBefore(const_iterator pos, CPlcObject* obj) {
   // filed under its name on the next look-up (see SettleIndex).
   const bool deferIndex = !m_bUniqueNames && pos == end();
   if (!deferIndex) SettleIndex();
-  if (m_bUniqueNames) {
-    auto found = m_names.find(obj->GetName().GetEncoding());
-    if (found != m_names.end() && !found->second.empty()) return false;
-  }
+  if (m_bUniqueNames && FindKey(obj->GetName().GetEncoding()) != nullptr) return false;
   if (!m_bReferenceList && obj->m_pParentList != nullptr) {
     // One owner only: deleting it from two lists would free it twice. The
     // object stays with the list that owns it.
@@ -131,17 +162,16 @@ bool CPlcObjList::AddTail(CPlcObject* obj) { return LinkBefore(end(), obj); }
 
 bool CPlcObjList::AddHead(const CPlcObjList* other) {
   if (other == nullptr) return true;
-  // A snapshot, so that a list can be added to itself.
-  const std::vector<CPlcObject*> objects(other->begin(), other->end());
+  const Snapshot objects(*other);
   bool all = true;
-  for (auto it = objects.rbegin(); it != objects.rend(); ++it)
-    if (!AddHead(*it)) all = false;
+  for (auto it = objects.end(); it != objects.begin();)
+    if (!AddHead(*--it)) all = false;
   return all;
 }
 
 bool CPlcObjList::AddTail(const CPlcObjList* other) {
   if (other == nullptr) return true;
-  const std::vector<CPlcObject*> objects(other->begin(), other->end());
+  const Snapshot objects(*other);
   bool all = true;
   for (CPlcObject* obj : objects)
     if (!AddTail(obj)) all = false;
@@ -164,49 +194,194 @@ bool CPlcObjList::InsertAfter(const_iterator after, CPlcObject* obj) {
 
 // ---- name index --------------------------------------------------------------------
 
+std::size_t CPlcObjList::KeyHash(const CString& key) {
+  // Two characters a step; the final fold brings the upper half, where the
+  // second character of each step lands, down to the table position.
+  const std::wstring& text = key.str();
+  const wchar_t* p = text.data();
+  std::size_t n = text.size();
+  constexpr std::uint64_t kMultiplier = 0xff51afd7ed558ccdull;
+  std::uint64_t hash = 0x9e3779b97f4a7c15ull ^ n;
+  for (; n >= 2; n -= 2, p += 2) {
+    const std::uint64_t pair =
+        static_cast<std::uint32_t>(p[0]) | static_cast<std::uint64_t>(static_cast<std::uint32_t>(p[1])) << 32;
+    hash = (hash ^ pair) * kMultiplier;
+  }
+  if (n != 0) hash = (hash ^ static_cast<std::uint32_t>(p[0])) * kMultiplier;
+  return static_cast<std::size_t>(hash ^ (hash >> 32));
+}
+
+CPlcObject* CPlcObjList::FindFiled(const CString& key, std::size_t hash) const {
+  if (m_nFiled == 0) return nullptr;
+  const std::wstring& text = key.str();
+  for (std::size_t i = hash & m_nSlotMask;; i = (i + 1) & m_nSlotMask) {
+    const NameSlot& slot = m_pSlots[i];
+    if (slot.obj == nullptr) return nullptr;
+    if (slot.hash == hash && slot.obj->GetName().GetEncoding().str() == text) return slot.obj;
+  }
+}
+
+CPlcObject* CPlcObjList::FindFilledKey(const CString& key) const {
+  SettleIndex();
+  if (m_nFiled == 0) return nullptr;
+  return FindFiled(key, KeyHash(key));
+}
+
+std::size_t CPlcObjList::SlotOf(const CPlcObject* obj, std::size_t hash) const {
+  if (m_nFiled == 0) return npos;
+  for (std::size_t i = hash & m_nSlotMask;; i = (i + 1) & m_nSlotMask) {
+    const NameSlot& slot = m_pSlots[i];
+    if (slot.obj == nullptr) return npos;
+    if (slot.obj == obj && slot.hash == hash) return i;
+  }
+}
+
+void CPlcObjList::PutSlot(std::size_t hash, CPlcObject* obj) const {
+  const std::size_t capacity = m_pSlots ? m_nSlotMask + 1 : 0;
+  if ((m_nFiled + 1) * 2 > capacity) {
+    // At most half full, so that a look-up of a missing key ends soon.
+    std::size_t grown = capacity == 0 ? 8 : capacity * 2;
+    while ((m_nFiled + m_nUnindexed + 1) * 2 > grown) grown *= 2;
+    std::unique_ptr<NameSlot[]> old = std::move(m_pSlots);
+    m_pSlots = std::make_unique<NameSlot[]>(grown);
+    m_nSlotMask = grown - 1;
+    if (old) {
+      // Each run of occupied slots is copied from its start, so that the
+      // objects of one key keep the order in which they were filed.
+      std::size_t first = 0;
+      while (old[first].obj != nullptr) ++first;
+      for (std::size_t n = 0, i = first; n < capacity; ++n, i = (i + 1) & (capacity - 1)) {
+        if (old[i].obj == nullptr) continue;
+        std::size_t j = old[i].hash & m_nSlotMask;
+        while (m_pSlots[j].obj != nullptr) j = (j + 1) & m_nSlotMask;
+        m_pSlots[j] = old[i];
+      }
+    }
+  }
+  std::size_t j = hash & m_nSlotMask;
+  while (m_pSlots[j].obj != nullptr) j = (j + 1) & m_nSlotMask;
+  m_pSlots[j] = NameSlot{hash, obj};
+  ++m_nFiled;
+}
+
+void CPlcObjList::EraseSlot(std::size_t slot) {
+  // Later slots of the run move back into the gap when their probe sequence
+  // passes it; this keeps every run without holes and in filing order.
+  std::size_t gap = slot;
+  for (std::size_t j = (slot + 1) & m_nSlotMask; m_pSlots[j].obj != nullptr; j = (j + 1) & m_nSlotMask) {
+    const std::size_t home = m_pSlots[j].hash & m_nSlotMask;
+    if (((j - home) & m_nSlotMask) >= ((j - gap) & m_nSlotMask)) {
+      m_pSlots[gap] = m_pSlots[j];
+      gap = j;
+    }
+  }
+  m_pSlots[gap] = NameSlot{0, nullptr};
+  --m_nFiled;
+}
+
+void CPlcObjList::File(CPlcObject* obj) const {
+  const CString& key = obj->GetName().GetEncoding();
+  PutSlot(KeyHash(key), obj);
+  if (m_pNameView) (*m_pNameView)[key].push_back(obj);
+}
+
+void CPlcObjList::UnfileFromView(const CString& key, const CPlcObject* obj) {
+  if (!m_pNameView) return;
+  NameIndex& view = *m_pNameView;
+  auto entry = view.find(key);
+  if (entry != view.end() && EraseOne(entry->second, obj)) {
+    if (entry->second.empty()) view.erase(entry);
+    return;
+  }
+  for (auto it = view.begin(); it != view.end(); ++it)
+    if (EraseOne(it->second, obj)) {
+      if (it->second.empty()) view.erase(it);
+      return;
+    }
+}
+
+void CPlcObjList::ClearNames() {
+  m_pSlots.reset();
+  m_nSlotMask = 0;
+  m_nFiled = 0;
+  m_nUnindexed = 0;
+  // A map view that was handed out stays, empty.
+  if (m_pNameView) m_pNameView->clear();
+}
+
+void CPlcObjList::RefillNameView() const {
+  // Made from the table run by run, so that each key's objects are listed
+  // in the order they were filed.
+  NameIndex& view = *m_pNameView;
+  view.clear();
+  if (m_nFiled == 0) return;
+  std::size_t first = 0;
+  while (m_pSlots[first].obj != nullptr) ++first;
+  for (std::size_t n = 0, i = first; n <= m_nSlotMask; ++n, i = (i + 1) & m_nSlotMask)
+    if (CPlcObject* obj = m_pSlots[i].obj) view[obj->GetName().GetEncoding()].push_back(obj);
+}
+
+void CPlcObjList::TakeNameView(CPlcObjList& other) {
+  // Each list keeps its own map view object; only the entries move.
+  if (other.m_pNameView) {
+    if (!m_pNameView) m_pNameView = std::make_unique<NameIndex>();
+    *m_pNameView = std::move(*other.m_pNameView);
+    other.m_pNameView->clear();
+  } else if (m_pNameView) {
+    RefillNameView();
+  }
+}
+
 void CPlcObjList::IndexObject(CPlcObject* obj) {
   SettleIndex();
-  m_names[obj->GetName().GetEncoding()].push_back(obj);
+  File(obj);
 }
 
 void CPlcObjList::SettleIndex() const {
   if (m_nUnindexed == 0) return;
   auto it = Base::cend();
   std::advance(it, -static_cast<std::ptrdiff_t>(m_nUnindexed));
-  m_nUnindexed = 0;
-  for (; it != Base::cend(); ++it) m_names[(*it)->GetName().GetEncoding()].push_back(*it);
+  for (; it != Base::cend(); ++it) {
+    --m_nUnindexed;  // counts down, so that the table grows once for the whole run
+    File(*it);
+  }
 }
 
 void CPlcObjList::UnindexObject(CPlcObject* obj) {
   SettleIndex();
-  auto entry = m_names.find(obj->GetName().GetEncoding());
-  bool removed = false;
-  if (entry == m_names.end()) {
-    ProgramError("PlcObjList", 761);
-  } else if (entry->second.size() > 1) {
-    removed = EraseOne(entry->second, obj);
-    if (!removed) ProgramError("PlcObjList", 771);
-  } else if (entry->second.size() == 1 && entry->second.front() == obj) {
-    m_names.erase(entry);
-    removed = true;
-  } else {
-    ProgramError("PlcObjList", 771);
+  const CString& key = obj->GetName().GetEncoding();
+  const std::size_t hash = KeyHash(key);
+  bool keyFiled = false;
+  if (m_nFiled != 0) {
+    for (std::size_t i = hash & m_nSlotMask; m_pSlots[i].obj != nullptr; i = (i + 1) & m_nSlotMask) {
+      const NameSlot& slot = m_pSlots[i];
+      if (slot.hash != hash) continue;
+      if (slot.obj == obj) {
+        EraseSlot(i);
+        UnfileFromView(key, obj);
+        return;
+      }
+      if (!keyFiled && slot.obj->GetName().GetEncoding() == key) keyFiled = true;
+    }
   }
-  if (removed) return;
+  ProgramError("PlcObjList", keyFiled ? 771 : 761);
   // The object is indexed under a key it no longer has: drop it from wherever
   // it is, so that no look-up returns an object that left the list.
-  for (auto it = m_names.begin(); it != m_names.end(); ++it)
-    if (EraseOne(it->second, obj)) {
-      if (it->second.empty()) m_names.erase(it);
-      return;
-    }
+  if (m_nFiled != 0)
+    for (std::size_t i = 0; i <= m_nSlotMask; ++i)
+      if (m_pSlots[i].obj == obj) {
+        EraseSlot(i);
+        break;
+      }
+  UnfileFromView(key, obj);
 }
 
 void CPlcObjList::ReKey(CPlcObject* obj, const CString& oldKey) {
   SettleIndex();
-  auto entry = m_names.find(oldKey);
-  if (entry != m_names.end() && EraseOne(entry->second, obj)) {
-    if (entry->second.empty()) m_names.erase(entry);
+  const std::size_t slot = SlotOf(obj, KeyHash(oldKey));
+  if (slot != npos) {
+    EraseSlot(slot);
+    UnfileFromView(oldKey, obj);
   } else {
     UnindexObject(obj);
   }
@@ -226,10 +401,20 @@ void CPlcObjList::RekeyReferences(CPlcObject* obj, const CString& oldKey) {
 void CPlcObjList::MoveReferenceKey(CPlcObject* obj, const CString& oldKey) {
   // One occurrence per call: a list that holds the object twice is called twice.
   SettleIndex();
-  auto entry = m_names.find(oldKey);
-  if (entry == m_names.end() || !EraseOne(entry->second, obj)) return;
-  if (entry->second.empty()) m_names.erase(entry);
+  const std::size_t slot = SlotOf(obj, KeyHash(oldKey));
+  if (slot == npos) return;
+  EraseSlot(slot);
+  UnfileFromView(oldKey, obj);
   IndexObject(obj);
+}
+
+const CPlcObjList::NameIndex& CPlcObjList::GetNameIndex() const {
+  SettleIndex();
+  if (!m_pNameView) {
+    m_pNameView = std::make_unique<NameIndex>();
+    RefillNameView();
+  }
+  return *m_pNameView;
 }
 
 // ---- reference registrations ------------------------------------------------------
@@ -312,8 +497,7 @@ void CPlcObjList::EmptyAll(bool deleteOwned, int parentCheckLine) {
   // it half-way.
   Base taken;
   taken.swap(static_cast<Base&>(*this));
-  m_names.clear();
-  m_nUnindexed = 0;
+  ClearNames();
   if (m_bReferenceList) {
     for (CPlcObject* obj : taken) UnregisterAll(obj);
     return;
@@ -416,8 +600,7 @@ bool CPlcObjList::MoveFrom(CPlcObjList* other, bool toHead) {
   if (other == nullptr || other == this) return true;
   Base taken;
   taken.swap(static_cast<Base&>(*other));
-  other->m_names.clear();
-  other->m_nUnindexed = 0;
+  other->ClearNames();
   other->InvalidateCursor();
   if (other->m_bReferenceList)
     for (CPlcObject* obj : taken) other->UnregisterAll(obj);
@@ -447,10 +630,7 @@ bool CPlcObjList::CopyIn(const CPlcObjList& src, CPlcObject* owner, bool atHead)
   if (atHead) objects.assign(src.rbegin(), src.rend());
   bool all = true;
   for (CPlcObject* obj : objects) {
-    if (m_bUniqueNames) {
-      auto found = m_names.find(obj->GetName().GetEncoding());
-      if (found != m_names.end() && !found->second.empty()) continue;
-    }
+    if (m_bUniqueNames && FindKey(obj->GetName().GetEncoding()) != nullptr) continue;
     CPlcObject* item = obj;
     if (!m_bReferenceList) {
       item = obj->CreateCopy();
@@ -475,10 +655,7 @@ bool CPlcObjList::CopyIn(const CPlcObjList& src, CPlcObject* owner, bool atHead)
 bool CPlcObjList::CopyIn(CPlcObject* obj, CPlcObject* owner) {
   InvalidateCursor();
   if (obj == nullptr) return false;
-  if (m_bUniqueNames) {
-    auto found = m_names.find(obj->GetName().GetEncoding());
-    if (found != m_names.end() && !found->second.empty()) return false;
-  }
+  if (m_bUniqueNames && FindKey(obj->GetName().GetEncoding()) != nullptr) return false;
   CPlcObject* item = obj;
   if (!m_bReferenceList) {
     item = obj->CreateCopy();
@@ -558,19 +735,19 @@ CPlcObjList::iterator CPlcObjList::FindItem(const CPlcObject* obj) const {
   return end();
 }
 
-CPlcObject* CPlcObjList::FindByName(const CPlcIdent& name) const {
-  SettleIndex();
-  auto found = m_names.find(name.GetEncoding());
-  if (found == m_names.end() || found->second.empty()) return nullptr;
-  return found->second.front();
+
+CPlcObject* CPlcObjList::FindByName(const wchar_t* name) const {
+  // An empty list needs no key.
+  if (m_nFiled == 0 && m_nUnindexed == 0) return nullptr;
+  return FindFilledKey(CPlcIdent(name).GetEncoding());
 }
 
-CPlcObject* CPlcObjList::FindByName(const wchar_t* name) const { return FindByName(CPlcIdent(name)); }
-
 const std::list<CPlcObject*>& CPlcObjList::FindByNameMultiple(const CPlcIdent& name) const {
-  SettleIndex();
-  auto found = m_names.find(name.GetEncoding());
-  return found == m_names.end() ? EmptyObjectList() : found->second;
+  // The lists live in the map view, which stays in step with this list, so
+  // that the result follows later changes as the index entry it is.
+  const NameIndex& view = GetNameIndex();
+  auto found = view.find(name.GetEncoding());
+  return found == view.end() ? EmptyObjectList() : found->second;
 }
 
 const std::list<CPlcObject*>& CPlcObjList::FindByNameMultiple(const wchar_t* name) const {
@@ -624,8 +801,7 @@ int CPlcObjList::CompareList(const CPlcObjList& other, enuCompareType type, bool
   // the counts agree and every object was found: with repeated keys ({A, A}
   // against {A, B}) the other list can still hold an unmatched object.
   for (const CPlcObject* b : other) {
-    auto found = m_names.find(b->GetName().GetEncoding());
-    if (found == m_names.end() || found->second.empty()) {
+    if (FindKey(b->GetName().GetEncoding()) == nullptr) {
       items.emplace_back(none, b, itemType);
       ++total;
     }

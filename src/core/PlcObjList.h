@@ -4,8 +4,10 @@
 // of its objects and deletes them; a reference list only points at objects that
 // some owning list holds. Copying a list gives a reference list.
 
+#include <cstddef>
 #include <list>
 #include <map>
+#include <memory>
 
 #include "core/CompareDiff.h"
 #include "core/PlcIdent.h"
@@ -75,7 +77,7 @@ class CPlcObjList : private std::list<CPlcObject*> {
   iterator FindIndex(int index) const;
   iterator FindItem(const CPlcObject* obj) const;
   bool FindByObject(const CPlcObject* obj) const { return FindItem(obj) != end(); }
-  CPlcObject* FindByName(const CPlcIdent& name) const;
+  CPlcObject* FindByName(const CPlcIdent& name) const { return FindKey(name.GetEncoding()); }
   CPlcObject* FindByName(const wchar_t* name) const;
   const std::list<CPlcObject*>& FindByNameMultiple(const CPlcIdent& name) const;
   const std::list<CPlcObject*>& FindByNameMultiple(const wchar_t* name) const;
@@ -84,10 +86,9 @@ class CPlcObjList : private std::list<CPlcObject*> {
   bool IsUniqueNameList() const { return m_bUniqueNames; }
   const CString& GetListName() const { return m_strListName; }
   void SetListName(const wchar_t* name) { m_strListName = name; }
-  const NameIndex& GetNameIndex() const {
-    SettleIndex();
-    return m_names;
-  }
+  // The index as a map from key to the objects filed under it. It is made on
+  // the first call and kept in step with the list from then on.
+  const NameIndex& GetNameIndex() const;
 
   // Changes of the sequence.
   bool InsertBefore(const_iterator before, CPlcObject* obj);
@@ -145,6 +146,39 @@ class CPlcObjList : private std::list<CPlcObject*> {
   void EmptyAll(bool deleteOwned, int parentCheckLine);
   bool MoveFrom(CPlcObjList* other, bool toHead);
 
+  // The name index is a hash table of (key hash, object) slots with linear
+  // probing: filing an object costs no allocation of its own, and the key is
+  // the object's own (compared through GetName().GetEncoding()). Objects
+  // filed under one key follow one another along the probe sequence in the
+  // order they were filed, which is the order look-ups report them in.
+  struct NameSlot {
+    std::size_t hash;
+    CPlcObject* obj;  // null: a free slot
+  };
+  static std::size_t KeyHash(const CString& key);
+  // The first object filed under key (whose hash is given), or null.
+  CPlcObject* FindFiled(const CString& key, std::size_t hash) const;
+  // Most look-ups meet an empty list: that answer costs no call.
+  CPlcObject* FindKey(const CString& key) const {
+    return m_nFiled == 0 && m_nUnindexed == 0 ? nullptr : FindFilledKey(key);
+  }
+  CPlcObject* FindFilledKey(const CString& key) const;
+  // The first slot that holds obj filed with the given hash; npos when none.
+  std::size_t SlotOf(const CPlcObject* obj, std::size_t hash) const;
+  // Files obj under its current key, in the table and in the map view when there is one.
+  void File(CPlcObject* obj) const;
+  void PutSlot(std::size_t hash, CPlcObject* obj) const;
+  void EraseSlot(std::size_t slot);
+  // Drops obj, filed under key, from the map view when there is one.
+  void UnfileFromView(const CString& key, const CPlcObject* obj);
+  // Forgets every filed object.
+  void ClearNames();
+  // The map view anew from the table.
+  void RefillNameView() const;
+  // The other's table was taken: the map view follows.
+  void TakeNameView(CPlcObjList& other);
+  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
   bool m_bReferenceList;
   bool m_bUniqueNames;
   mutable bool m_bCursorInvalid;
@@ -155,6 +189,10 @@ class CPlcObjList : private std::list<CPlcObject*> {
   // that AddTail appends only when the index is next read or changed: the
   // last m_nUnindexed objects of the list wait to be filed, in list order,
   // which is the order AddTail gave them.
-  mutable NameIndex m_names;
+  mutable std::unique_ptr<NameSlot[]> m_pSlots;
+  mutable std::size_t m_nSlotMask = 0;  // capacity - 1 when there is a table
+  mutable std::size_t m_nFiled = 0;
   mutable std::size_t m_nUnindexed = 0;
+  // The index as a map, for GetNameIndex and FindByNameMultiple only.
+  mutable std::unique_ptr<NameIndex> m_pNameView;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cwchar>
 
 #include "platform/ProgramError.h"
 
@@ -60,6 +61,12 @@ bool CStateParser::StateElem(const wchar_t*, int) { return false; }
 // ---------------------------------------------------------------------------
 // CCodeParser
 
+#if defined(__GNUC__)
+#define RK_ENGINE_INLINE [[gnu::always_inline]] inline
+#else
+#define RK_ENGINE_INLINE inline
+#endif
+
 namespace {
 // Handler used when no root handler was given: accepts nothing of its own.
 CStateParser& DefaultHandler() {
@@ -105,8 +112,8 @@ void CCodeParser::AddSeparatorWord(const wchar_t* word) {
 namespace {
 
 // The signature of a word for the keyword filter: its length and its first
-// and last characters, folded, hashed into the filter's bits.
-constexpr std::size_t kKeySignatureBits = 1u << 14;
+// and last characters, folded, hashed into the filter's slots.
+constexpr std::size_t kKeySignatureBits = 1u << 12;
 
 std::size_t KeySignature(const std::wstring& word) {
   const std::size_t n = word.size();
@@ -118,8 +125,8 @@ std::size_t KeySignature(const std::wstring& word) {
 }  // namespace
 
 void CCodeParser::ClassifyTokens() {
-  static_assert(kKeySigBits == kKeySignatureBits, "the keyword filter has one bit per signature");
-  m_tokFlags.assign(static_cast<std::size_t>(m_nTokens), 0);
+  static_assert(kKeySigBits == kKeySignatureBits, "the keyword filter has one slot per signature");
+  m_tokFlags.resize(static_cast<std::size_t>(m_nTokens));
   // The keys of the keyword list, made again only when the list or the case
   // setting changed since the last parse.
   if (!m_bKeySetValid || m_bKeySetCase != m_bCaseSensitive) {
@@ -130,56 +137,53 @@ void CCodeParser::ClassifyTokens() {
     m_bKeyFilterValid = false;
   }
   if (!m_bKeyFilterValid) {
-    // Which lengths and first characters (folded) keywords have: most
-    // tokens are told apart from every keyword by these alone.
-    m_keyLengths = 0;
-    m_keyFirst.fill(false);
-    m_bKeyFirstWide = false;
-    m_keySigs.fill(0);
-    for (const std::wstring& k : m_keySet) {
-      const std::size_t sig = KeySignature(k);
-      m_keySigs[sig / 64] |= std::uint64_t{1} << (sig % 64);
-      m_keyLengths |= k.size() < 64 ? (std::uint64_t{1} << k.size()) : (std::uint64_t{1} << 63);
-      const wchar_t first = k.empty() ? 0 : AsciiToUpper(k[0]);
-      if (static_cast<unsigned>(first) < m_keyFirst.size()) m_keyFirst[first] = true;
-      else m_bKeyFirstWide = true;
+    // The keys by signature: a token is compared only with the keys of its
+    // own signature, which most tokens share with none.
+    m_keyList.assign(m_keySet.begin(), m_keySet.end());
+    m_keySlots.assign(kKeySigBits, 0);
+    m_keyNext.assign(m_keyList.size(), 0);
+    for (std::size_t k = m_keyList.size(); k-- > 0;) {
+      const std::size_t sig = KeySignature(m_keyList[k]);
+      m_keyNext[k] = m_keySlots[sig];
+      m_keySlots[sig] = static_cast<std::uint32_t>(k + 1);
     }
     m_bKeyFilterValid = true;
   }
-  const std::unordered_set<std::wstring>& keys = m_keySet;
-  std::wstring& buf = m_keyBuf;
+  const bool exact = m_bCaseSensitive;
+  const std::size_t maxLen = m_nMaxKeywordLen;
+  const bool anyKeys = !m_keyList.empty();
   for (int i = 0; i < m_nTokens; ++i) {
     const std::wstring& tok = m_pParser->GetToken(i).str();
+    const std::size_t n = tok.size();
+    const wchar_t* const t = tok.data();
     std::uint8_t flags = 0;
     for (const std::wstring& sep : m_sepWords) {
-      if (tok == sep) {
+      if (sep.size() == n && std::wmemcmp(sep.data(), t, n) == 0) {
         flags |= TF_SEPARATOR;
         break;
       }
     }
-    const bool candidate =
-        tok.empty() ||
-        ((m_keyLengths & (tok.size() < 64 ? (std::uint64_t{1} << tok.size()) : (std::uint64_t{1} << 63))) != 0 &&
-         (static_cast<unsigned>(AsciiToUpper(tok[0])) < m_keyFirst.size() ? m_keyFirst[AsciiToUpper(tok[0])]
-                                                                           : m_bKeyFirstWide));
-    const bool signature = tok.empty() || [&] {
-      const std::size_t sig = KeySignature(tok);
-      return (m_keySigs[sig / 64] >> (sig % 64)) & 1u;
-    }();
-    if (!keys.empty() && tok.size() <= m_nMaxKeywordLen && candidate && signature) {
-      if (m_bCaseSensitive) {
-        if (keys.count(tok)) flags |= TF_KEYWORD;
-      } else {
-        buf.assign(tok);
-        for (wchar_t& c : buf) c = AsciiToUpper(c);
-        if (keys.count(buf)) flags |= TF_KEYWORD;
+    if (anyKeys && n <= maxLen) {
+      for (std::uint32_t k = m_keySlots[KeySignature(tok)]; k != 0; k = m_keyNext[k - 1]) {
+        const std::wstring& key = m_keyList[k - 1];
+        if (key.size() != n) continue;
+        std::size_t j = 0;
+        if (exact) {
+          while (j < n && key[j] == t[j]) ++j;
+        } else {
+          while (j < n && key[j] == AsciiToUpper(t[j])) ++j;
+        }
+        if (j == n) {
+          flags |= TF_KEYWORD;
+          break;
+        }
       }
     }
     m_tokFlags[static_cast<std::size_t>(i)] = flags;
   }
 }
 
-int CCodeParser::Peek() const {
+inline int CCodeParser::Peek() const {
   int i = m_nPos;
   if (!m_bSeparators) {
     while (i < m_nTokens && (m_tokFlags[static_cast<std::size_t>(i)] & TF_SEPARATOR)) ++i;
@@ -187,17 +191,18 @@ int CCodeParser::Peek() const {
   return i;
 }
 
-bool CCodeParser::AtBlockedSeparator(int index) const {
+inline bool CCodeParser::AtBlockedSeparator(int index) const {
   return m_bSeparators && index < m_nTokens && (m_tokFlags[static_cast<std::size_t>(index)] & TF_SEPARATOR);
 }
 
-void CCodeParser::Examine(int index) {
+inline void CCodeParser::Examine(int index) {
   m_nCur = index;
   if (index > m_nFurthest) m_nFurthest = index;
-  if (m_pMsg && !m_pMsg->IsLocked() && m_pParser) {
+  // The tokenizer is set for the whole parse.
+  if (m_pMsg && !m_pMsg->m_bLocked) {
     CSourceRef& p = m_pMsg->m_Position;
     if (index < m_nTokens) {
-      const CParserTokenPos& t = m_pParser->GetTokenPos(index);
+      const CParserTokenPos& t = m_pParser->m_aPos[static_cast<std::size_t>(index)];
       p.m_nLine = t.line;
       p.m_nCol = t.col;
       p.m_nEndCol = t.col + (t.end - t.start);
@@ -229,18 +234,34 @@ bool CCodeParser::SameText(const CString& token, const wchar_t* text, bool noCas
   return text[i] == 0;
 }
 
+// A row's text against a token: the lengths first, which tell most rows apart.
+inline bool CCodeParser::SameText(const CString& token, const CompiledUnit& unit, bool noCase) {
+  const std::wstring& t = token.str();
+  if (static_cast<std::int64_t>(t.size()) != unit.textLength) return false;
+  const wchar_t* const text = unit.row->data.text;
+  const std::size_t n = t.size();
+  if (!noCase) {
+    for (std::size_t i = 0; i < n; ++i)
+      if (text[i] != t[i]) return false;
+    return true;
+  }
+  for (std::size_t i = 0; i < n; ++i)
+    if (AsciiToUpper(t[i]) != AsciiToUpper(text[i])) return false;
+  return true;
+}
+
 const CString& CCodeParser::RowText(const wchar_t* text) {
   auto it = m_rowTexts.find(text);
   if (it == m_rowTexts.end()) it = m_rowTexts.emplace(text, CString(text)).first;
   return it->second;
 }
 
-void CCodeParser::Notify(CStateParser* handler, const CompiledUnit& unit, bool matched) {
+inline void CCodeParser::Notify(CStateParser* handler, const CompiledUnit& unit, bool matched) {
   handler->m_pCodeParser = this;
   handler->TokenCompareNotify(*unit.text, matched, unit.row->ellog);
 }
 
-bool CCodeParser::EvalGuard(const PRS_ELEM* row) {
+inline bool CCodeParser::EvalGuard(const PRS_ELEM* row) {
   if (row->type == PRS_GUARD_FLAG) return row->data.flag && *row->data.flag;
   const int i = Peek();
   Examine(i);
@@ -280,7 +301,9 @@ void CCodeParser::Compile(const PRS_ELEM* rows, CompiledTable& table) {
     const PRS_ELEM* last = next - 1;
     const bool textRow = last->type == PRS_TOKEN || last->type == PRS_WORD || last->type == PRS_KEYWORD ||
                          last->type == PRS_LITERAL || last->type == PRS_SKIP_TO;
-    table.units.push_back(CompiledUnit{r, last, textRow ? &RowText(last->data.text) : nullptr, last->ellog, 0});
+    CompiledUnit unit{r, last, textRow ? &RowText(last->data.text) : nullptr, last->ellog, 0};
+    if (textRow && last->data.text) unit.textLength = static_cast<std::int32_t>(std::wcslen(last->data.text));
+    table.units.push_back(unit);
     r = next;
   }
   // Where the choice or the repetition that each unit would begin ends.
@@ -313,6 +336,51 @@ void CCodeParser::Compile(const PRS_ELEM* rows, CompiledTable& table) {
     }
     table.units[i].runEnd = static_cast<std::uint32_t>(end);
   }
+  // The walk: each choice or repetition is the run that begins where the
+  // walk reaches it; what follows a match or a failure of each unit.
+  for (std::size_t i = 0; i < count;) {
+    CompiledUnit& head = table.units[i];
+    const std::size_t end = head.runEnd;
+    switch (head.flag) {
+      case PRS_ELLOG_ALT:
+      case PRS_ELLOG_ALT_LAST:
+        for (std::size_t k = i; k < end; ++k) {
+          CompiledUnit& u = table.units[k];
+          u.runStart = static_cast<std::uint32_t>(i);
+          u.runEnd = static_cast<std::uint32_t>(end);
+          u.saves = k == i;
+          u.onMatch = TO_RUN_END;
+          u.onFail = k + 1 == end ? BACK_FAIL : BACK_NEXT;
+        }
+        i = end;
+        break;
+      case PRS_ELLOG_GROUP_START:
+      case PRS_ELLOG_GROUP_END:
+        for (std::size_t k = i; k < end; ++k) {
+          CompiledUnit& u = table.units[k];
+          u.runStart = static_cast<std::uint32_t>(i);
+          u.runEnd = static_cast<std::uint32_t>(end);
+          u.saves = k == i;
+          u.onMatch = k + 1 == end ? PASS_END : NEXT;
+          u.onFail = BACK_RUN_END;
+        }
+        i = end;
+        break;
+      case PRS_ELLOG_OPTIONAL:
+        head.runStart = static_cast<std::uint32_t>(i);
+        head.saves = true;
+        head.onMatch = NEXT;
+        head.onFail = BACK_NEXT;
+        ++i;
+        break;
+      default:
+        head.runStart = static_cast<std::uint32_t>(i);
+        head.onMatch = head.flag == PRS_ELLOG_COMMIT ? NEXT_COMMIT : NEXT;
+        head.onFail = FAIL_TABLE;
+        ++i;
+        break;
+    }
+  }
 }
 
 CCodeParser::CompiledTable& CCodeParser::Compiled(const PRS_ELEM* rows) {
@@ -337,89 +405,69 @@ CCodeParser::CompiledTable& CCodeParser::Compiled(const PRS_ELEM* rows) {
   return *entry;
 }
 
-CCodeParser::Res CCodeParser::MatchUnit(CompiledUnit& unit, CStateParser* handler) {
-  for (const PRS_ELEM* r = unit.first; r != unit.row; ++r)
-    if (!EvalGuard(r)) return Res::Fail;
-  return MatchRow(unit, handler);
-}
-
-CCodeParser::Res CCodeParser::MatchSequence(CompiledUnit* first, CompiledUnit* last, CStateParser* handler) {
-  for (CompiledUnit* u = first; u != last; ++u) {
-    const Res res = MatchUnit(*u, handler);
-    if (res != Res::Match) return res;
-  }
-  return Res::Match;
-}
-
 CCodeParser::Res CCodeParser::MatchRows(CompiledTable& table, CStateParser* handler) {
+  // One walk over the units; choices and repetitions are runs of units whose
+  // steps (where to go on a match or a failure, where the token to go back
+  // to is taken) were worked out with the table.
   bool committed = false;
-  auto failTable = [&]() {
-    if (!committed) return Res::Fail;
-    m_nAbortAt = m_nCur;
-    return Res::Abort;
-  };
   CompiledUnit* const units = table.units.data();
   CompiledUnit* const stop = units + table.units.size();
   CompiledUnit* u = units;
+  int save = m_nPos;
   while (u != stop) {
-    const PRS_ELLOG flag = u->flag;
-    switch (flag) {
-      case PRS_ELLOG_ALT:
-      case PRS_ELLOG_ALT_LAST: {
-        CompiledUnit* const end = units + u->runEnd;
-        const int save = m_nPos;
-        bool matched = false;
-        for (; u != end && !matched; ++u) {
-          const Res res = MatchUnit(*u, handler);
-          if (res == Res::Abort) return res;
-          if (res == Res::Match) {
-            matched = true;
-          } else {
-            m_nPos = save;
-          }
-        }
-        if (!matched) return failTable();
-        u = end;
+    if (u->saves) save = m_nPos;
+    Res res = Res::Match;
+    for (const PRS_ELEM* r = u->first; r != u->row; ++r) {
+      if (!EvalGuard(r)) {
+        res = Res::Fail;
         break;
       }
-      case PRS_ELLOG_GROUP_START:
-      case PRS_ELLOG_GROUP_END: {
-        CompiledUnit* const end = units + u->runEnd;
-        for (;;) {
-          const int save = m_nPos;
-          const Res res = MatchSequence(u, end, handler);
-          if (res == Res::Abort) return res;
-          if (res == Res::Fail) {
-            m_nPos = save;  // the incomplete pass is given back
-            break;
-          }
-          if (m_nPos == save) break;  // a pass that consumed nothing ends the repetition
-        }
-        u = end;
-        break;
+    }
+    if (res == Res::Match) res = MatchRow(*u, handler);
+    if (res == Res::Match) {
+      switch (u->onMatch) {
+        case NEXT_COMMIT:
+          committed = true;
+          ++u;
+          break;
+        case TO_RUN_END:
+          u = units + u->runEnd;
+          break;
+        case PASS_END:
+          // A pass that consumed nothing ends the repetition.
+          u = m_nPos == save ? units + u->runEnd : units + u->runStart;
+          break;
+        default:
+          ++u;
+          break;
       }
-      case PRS_ELLOG_OPTIONAL: {
-        const int save = m_nPos;
-        const Res res = MatchUnit(*u, handler);
-        if (res == Res::Abort) return res;
-        if (res == Res::Fail) m_nPos = save;
+      continue;
+    }
+    if (res == Res::Abort) return res;
+    switch (u->onFail) {
+      case BACK_NEXT:
+        m_nPos = save;
         ++u;
         break;
-      }
-      default: {
-        const Res res = MatchUnit(*u, handler);
-        if (res == Res::Abort) return res;
-        if (res == Res::Fail) return failTable();
-        if (flag == PRS_ELLOG_COMMIT) committed = true;
-        ++u;
+      case BACK_RUN_END:
+        m_nPos = save;  // the incomplete pass is given back
+        u = units + u->runEnd;
         break;
-      }
+      case BACK_FAIL:
+        m_nPos = save;
+        [[fallthrough]];
+      default:
+        if (!committed) return Res::Fail;
+        m_nAbortAt = m_nCur;
+        return Res::Abort;
     }
   }
   return Res::Match;
 }
 
-CCodeParser::Res CCodeParser::MatchRow(CompiledUnit& unit, CStateParser* handler) {
+// MatchRow and MatchTable are inlined into MatchRows: a table level is then
+// one call, and its frame is set up once per table instead of once per row.
+RK_ENGINE_INLINE CCodeParser::Res CCodeParser::MatchRow(CompiledUnit& unit, CStateParser* handler) {
   const PRS_ELEM* const row = unit.row;
   switch (row->type) {
     case PRS_TOKEN:
@@ -435,7 +483,7 @@ CCodeParser::Res CCodeParser::MatchRow(CompiledUnit& unit, CStateParser* handler
       bool noCase = false;
       if (row->type == PRS_KEYWORD) noCase = row->name.flag && *row->name.flag;
       if (row->type == PRS_WORD) noCase = !m_bCaseSensitive;
-      const bool eq = SameText(m_pParser->GetToken(i), row->data.text, noCase);
+      const bool eq = SameText(m_pParser->GetToken(i), unit, noCase);
       if (eq) m_nPos = i + 1;
       Notify(handler, unit, eq);
       return eq ? Res::Match : Res::Fail;
@@ -443,7 +491,7 @@ CCodeParser::Res CCodeParser::MatchRow(CompiledUnit& unit, CStateParser* handler
     case PRS_LITERAL: {
       const int i = m_nPos;
       Examine(i);
-      const bool eq = i < m_nTokens && SameText(m_pParser->GetToken(i), row->data.text, false);
+      const bool eq = i < m_nTokens && SameText(m_pParser->GetToken(i), unit, false);
       if (eq) m_nPos = i + 1;
       Notify(handler, unit, eq);
       return eq ? Res::Match : Res::Fail;
@@ -476,7 +524,7 @@ CCodeParser::Res CCodeParser::MatchRow(CompiledUnit& unit, CStateParser* handler
         const int i = Peek();
         Examine(i);
         if (i >= m_nTokens || AtBlockedSeparator(i)) break;
-        const bool eq = SameText(m_pParser->GetToken(i), row->data.text, false);
+        const bool eq = SameText(m_pParser->GetToken(i), unit, false);
         Notify(handler, unit, eq);
         if (eq) break;
         m_nPos = i + 1;
@@ -493,7 +541,7 @@ CCodeParser::Res CCodeParser::MatchRow(CompiledUnit& unit, CStateParser* handler
   }
 }
 
-CCodeParser::Res CCodeParser::MatchTable(CompiledUnit& unit, CStateParser* parent) {
+RK_ENGINE_INLINE CCodeParser::Res CCodeParser::MatchTable(CompiledUnit& unit, CStateParser* parent) {
   const PRS_ELEM* const row = unit.row;
   if (m_AsyncState.BreakOccourred() || m_nDepth >= kMaxDepth) {
     m_nAbortAt = m_nCur < 0 ? Peek() : m_nCur;
@@ -511,7 +559,8 @@ CCodeParser::Res CCodeParser::MatchTable(CompiledUnit& unit, CStateParser* paren
   child->m_pCodeParser = this;
 
   const int save = m_nPos;
-  m_tableStart.push_back(Peek());
+  const int outerStart = m_nTableStart;
+  m_nTableStart = Peek();
   ++m_nDepth;
   child->InitState(name);
   // The table's compiled rows: found once and kept with the unit, checked
@@ -532,7 +581,7 @@ CCodeParser::Res CCodeParser::MatchTable(CompiledUnit& unit, CStateParser* paren
     child->TabFailure(name);
   }
   --m_nDepth;
-  m_tableStart.pop_back();
+  m_nTableStart = outerStart;
   if (res == Res::Fail) m_nPos = save;
   parent->m_pCodeParser = this;
   parent->TabReturn(name, ok);
@@ -567,7 +616,7 @@ bool CCodeParser::ParseTokenArray(CParser* parser, CPlcObject* user) {
   m_nFurthest = -1;
   m_nDepth = 0;
   m_nAbortAt = -1;
-  m_tableStart.clear();
+  m_nTableStart = 0;
   ++m_nEpoch;
   ClassifyTokens();
   if (m_pMsg && !m_pMsg->IsLocked()) {
@@ -582,9 +631,9 @@ bool CCodeParser::ParseTokenArray(CParser* parser, CPlcObject* user) {
   handler->m_pCodeParser = this;
 
   m_bParsing = true;
-  m_tableStart.push_back(Peek());
+  m_nTableStart = Peek();
   const Res res = MatchRows(Compiled(m_pRootTable), handler);
-  m_tableStart.clear();
+  m_nTableStart = 0;
   m_bParsing = false;
 
   if (res == Res::Abort) {
@@ -637,7 +686,7 @@ CString CCodeParser::GetCurrentToken() const {
 }
 
 CSourceRef CCodeParser::GetTableStartPosition() const {
-  return PositionOf(m_tableStart.empty() ? 0 : m_tableStart.back());
+  return PositionOf(m_nTableStart);
 }
 
 CSourceRef CCodeParser::PositionOf(int index) const {

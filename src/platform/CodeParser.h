@@ -274,7 +274,7 @@ class CCodeParser {
   CSourceRef GetCurrentPosition() const { return PositionOf(m_nCur); }
   // First token of the table being matched.
   CSourceRef GetTableStartPosition() const;
-  int GetTableStartIndex() const { return m_tableStart.empty() ? 0 : m_tableStart.back(); }
+  int GetTableStartIndex() const { return m_nTableStart; }
   // The last token consumed so far.
   CSourceRef GetLastConsumedPosition() const { return PositionOf(m_nPos > 0 ? m_nPos - 1 : 0); }
   int GetLastConsumedIndex() const { return m_nPos - 1; }
@@ -295,6 +295,17 @@ class CCodeParser {
   // A table's rows as the matching walks them, worked out once per table:
   // its units (guard rows with the row they govern), each with its flag, the
   // text it reports, and where the choice or repetition it begins ends.
+  // What the walk over a table's units does after a unit matched or failed.
+  enum : std::uint8_t {
+    NEXT,          // on to the next unit
+    NEXT_COMMIT,   // on to the next unit; the table is committed from now on
+    TO_RUN_END,    // past the choice (an alternative matched)
+    PASS_END,      // a pass of a repetition is complete: again, or past it
+    FAIL_TABLE,    // the table fails
+    BACK_FAIL,     // back to the saved token, then the table fails
+    BACK_NEXT,     // back to the saved token, on to the next unit
+    BACK_RUN_END,  // back to the saved token, past the repetition
+  };
   struct CompiledTable;
   struct CompiledUnit {
     const PRS_ELEM* first;  // the unit's first row (a guard, or the row itself)
@@ -303,6 +314,11 @@ class CCodeParser {
     PRS_ELLOG flag;
     std::uint32_t runEnd;   // the unit after the choice or repetition it begins
     CompiledTable* sub = nullptr;  // a table row's table, once looked up
+    std::uint32_t runStart = 0;    // first unit of the choice or repetition it is in
+    std::int32_t textLength = -1;  // length of the row's text (-1: no text)
+    bool saves = false;            // the token to go back to is taken before it
+    std::uint8_t onMatch = NEXT;
+    std::uint8_t onFail = FAIL_TABLE;
   };
   struct CompiledTable {
     std::vector<PRS_ELEM> rows;  // the rows as compiled, PRS_END included
@@ -313,8 +329,6 @@ class CCodeParser {
   CompiledTable& Compiled(const PRS_ELEM* rows);
   void Compile(const PRS_ELEM* rows, CompiledTable& table);
   Res MatchRows(CompiledTable& table, CStateParser* handler);
-  Res MatchSequence(CompiledUnit* first, CompiledUnit* last, CStateParser* handler);
-  Res MatchUnit(CompiledUnit& unit, CStateParser* handler);
   Res MatchRow(CompiledUnit& unit, CStateParser* handler);
   Res MatchTable(CompiledUnit& unit, CStateParser* handler);
   bool EvalGuard(const PRS_ELEM* row);
@@ -322,6 +336,7 @@ class CCodeParser {
   bool AtBlockedSeparator(int index) const;
   void Examine(int index);
   bool SameText(const CString& token, const wchar_t* text, bool noCase) const;
+  static bool SameText(const CString& token, const CompiledUnit& unit, bool noCase);
   void Notify(CStateParser* handler, const CompiledUnit& unit, bool matched);
   const CString& RowText(const wchar_t* text);
   void ClassifyTokens();
@@ -344,16 +359,13 @@ class CCodeParser {
   std::unordered_set<std::wstring> m_keySet;  // m_keywords as compared (folded unless case-sensitive)
   bool m_bKeySetValid = false;
   bool m_bKeySetCase = false;
-  std::wstring m_keyBuf;
-  // Lengths (bit n: length n, bit 63: 63 or more) and folded first
-  // characters of the keys, which rule out most tokens before a look-up.
-  std::uint64_t m_keyLengths = 0;
-  std::array<bool, 128> m_keyFirst{};
-  bool m_bKeyFirstWide = false;
-  // One bit per signature (length, first and last character, folded) that
-  // some keyword has; a token whose bit is clear is no keyword.
-  static constexpr std::size_t kKeySigBits = 1u << 14;
-  std::array<std::uint64_t, kKeySigBits / 64> m_keySigs{};
+  // The keys by signature (length, first and last character, folded): the
+  // slot of a signature holds 1 + the index of its first key in m_keyList,
+  // m_keyNext the next key of the same signature (0: none).
+  static constexpr std::size_t kKeySigBits = 1u << 12;
+  std::vector<std::wstring> m_keyList;
+  std::vector<std::uint32_t> m_keySlots;
+  std::vector<std::uint32_t> m_keyNext;
   bool m_bKeyFilterValid = false;
 
   // Per parse.
@@ -366,7 +378,7 @@ class CCodeParser {
   int m_nDepth = 0;
   int m_nAbortAt = -1;  // token at which a committed table failed
   std::vector<std::uint8_t> m_tokFlags;
-  std::vector<int> m_tableStart;
+  int m_nTableStart = 0;  // first token of the table being matched
   std::unordered_map<const wchar_t*, CString> m_rowTexts;
   // The compiled tables by their rows, kept from parse to parse. A table is
   // checked against its rows once per parse (tables may be built anew at the

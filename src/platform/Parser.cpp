@@ -126,14 +126,16 @@ bool CParser::Parse(const wchar_t* text) {
   m_strText = text;
   const wchar_t* s = m_strText.GetString();
   const int n = m_strText.GetLength();
-  m_aTokens.reserve(static_cast<std::size_t>(n / 4 + 1));
-  m_aPos.reserve(static_cast<std::size_t>(n / 4 + 1));
+  // The positions come first and the texts after them, so that the texts are
+  // made once into storage of the exact size: a large text's token texts
+  // outweigh the text several times, and a grown array would briefly hold
+  // them twice.
+  m_aPos.reserve(static_cast<std::size_t>(n / 3 + 1));
 
   bool ok = true;
   int line = 0;
   int lineStart = 0;
   auto emit = [&](int start, int end, int tokLine, int tokLineStart) {
-    m_aTokens.emplace_back(std::wstring_view(s + start, static_cast<std::size_t>(end - start)));
     CParserTokenPos pos;
     pos.line = tokLine;
     pos.col = start - tokLineStart;
@@ -260,6 +262,11 @@ bool CParser::Parse(const wchar_t* text) {
   }
   m_nEndLine = line;
   m_nEndCol = n - lineStart;
+  // A large text whose estimate was far too high gives the rest back.
+  if (m_aPos.capacity() - m_aPos.size() > kMaxSparePositions) m_aPos.shrink_to_fit();
+  m_aTokens.reserve(m_aPos.size());
+  for (const CParserTokenPos& pos : m_aPos)
+    m_aTokens.emplace_back(std::wstring_view(s + pos.start, static_cast<std::size_t>(pos.end - pos.start)));
   return ok;
 }
 

@@ -121,6 +121,8 @@ class CParser {
 
  private:
   enum : std::uint8_t { CLS_WHITE = 1, CLS_SEP = 2, CLS_COMMENT = 4, CLS_QUOTE = 8 };
+  // Unused position entries that Parse keeps (beyond them it gives storage back).
+  static constexpr std::size_t kMaxSparePositions = 1u << 16;
   struct Comment {
     std::wstring open;
     std::wstring close;

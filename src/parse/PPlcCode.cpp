@@ -286,6 +286,19 @@ void CPPlcCode::EnableSeparators(bool on) const {
   if (CCodeParser* engine = GetCodeParser()) engine->EnableSeparators(on);
 }
 
+namespace {
+// The handler's tables of words: words are short, so that a multiplicative
+// hash inline beats the general one.
+struct WordHash {
+  using is_transparent = void;
+  std::size_t operator()(std::wstring_view word) const {
+    std::uint64_t h = 0xcbf29ce484222325ULL;
+    for (wchar_t c : word) h = (h ^ static_cast<std::uint64_t>(c)) * 0x100000001b3ULL;
+    return static_cast<std::size_t>(h ^ (h >> 29));
+  }
+};
+}  // namespace
+
 // The identifiers of the words the handler has named objects with. The
 // words of IL repeat (operators, called functions, the unit's variables), so
 // that most names are copied from an identifier made before. The keys depend
@@ -293,79 +306,97 @@ void CPPlcCode::EnableSeparators(bool on) const {
 // when full it starts again.
 struct CPPlcCode::NameCache {
   static constexpr std::size_t kMaxNames = 4096;
-  struct KeyHash {
-    using is_transparent = void;
-    std::size_t operator()(std::wstring_view key) const { return std::hash<std::wstring_view>{}(key); }
-  };
-  std::unordered_map<std::wstring, CPlcIdent, KeyHash, std::equal_to<>> names;
+  std::unordered_map<std::wstring, CPlcIdent, WordHash, std::equal_to<>> names;
   bool caseSensitive = false;
 
-  const CPlcIdent& Get(const wchar_t* text) {
+  const CPlcIdent& Get(std::wstring_view word) {
     if (caseSensitive != CPlcIdent::GetCaseSensitivity()) {
       names.clear();
       caseSensitive = CPlcIdent::GetCaseSensitivity();
     }
-    const std::wstring_view key(text ? text : L"");
-    if (auto it = names.find(key); it != names.end()) return it->second;
+    if (auto it = names.find(word); it != names.end()) return it->second;
     if (names.size() >= kMaxNames) names.clear();
-    return names.emplace(std::wstring(key), CPlcIdent(text)).first->second;
+    std::wstring key(word);
+    CPlcIdent ident(key.c_str());
+    return names.emplace(std::move(key), std::move(ident)).first->second;
   }
 };
 
-void CPPlcCode::NameObject(CPlcObject& object, const wchar_t* text) const {
+void CPPlcCode::NameObject(CPlcObject& object, std::wstring_view word) const {
   if (!m_pNames) m_pNames = std::make_unique<NameCache>();
-  object.SetName(m_pNames->Get(text));
+  object.SetName(m_pNames->Get(word));
 }
 
-CPlcOprRef* CPPlcCode::MakeVarRef(const wchar_t* text) const {
+CPlcOprRef* CPPlcCode::MakeVarRef(std::wstring_view text) const {
   CPlcOprRef* ref = new CPlcOprRef();
   NameObject(*ref, text);
   PlaceCurrentPosition(ref->AccessSourceRef());
   return ref;
 }
 
+// What the literal reader made of each text: the same literals recur in
+// every unit of a module. The reading depends on the case switch (TRUE,
+// FALSE, NULL and the time units fold under it): a change of it empties the
+// table. The table is bounded; when full it starts again.
+struct CPPlcCode::LiteralCache {
+  static constexpr std::size_t kMaxLiterals = 4096;
+  struct Literal {
+    int rc = CPPlcConst::CONST_NO_LITERAL;
+    CPLCNumericValue value;
+    CString textOut;
+    TYVAR type = TYVAR_NONE;
+    int length = 0;
+    bool undetermined = false;
+  };
+  std::unordered_map<std::wstring, Literal, WordHash, std::equal_to<>> literals;
+  bool caseSensitive = false;
+
+  const Literal& Get(const wchar_t* text) {
+    if (caseSensitive != CPlcIdent::GetCaseSensitivity()) {
+      literals.clear();
+      caseSensitive = CPlcIdent::GetCaseSensitivity();
+    }
+    const std::wstring_view key(text);
+    if (auto it = literals.find(key); it != literals.end()) return it->second;
+    if (literals.size() >= kMaxLiterals) literals.clear();
+    Literal literal;
+    literal.rc = CPPlcConst::GetConst(text, literal.value, literal.textOut, literal.type, literal.length,
+                                      literal.undetermined);
+    return literals.emplace(std::wstring(key), std::move(literal)).first->second;
+  }
+};
+
 CPPlcCode::ConstResult CPPlcCode::MakeConstant(const wchar_t* text, bool integerOnly, CPlcOprRef** operand) {
   *operand = nullptr;
   if (CPPlcConst::IsPlainWord(text)) return ConstResult::NotConst;
-  CPlcVar* constant = nullptr;
+  if (text == nullptr) text = L"";
+  if (!m_pLiterals) m_pLiterals = std::make_unique<LiteralCache>();
+  const LiteralCache::Literal& literal = m_pLiterals->Get(text);
+  if (literal.rc == CPPlcConst::CONST_NO_LITERAL) return ConstResult::NotConst;
+  if (literal.rc != CPPlcConst::CONST_OK) {
+    SetCodeMsg(literal.rc, true);
+    return ConstResult::Refused;
+  }
   // Whether the unit has an object of the constant's name (checked below
   // when unknown).
   int present = -1;
   if (m_pTmpConsts) {
     // A text already made a constant of the unit gives the same constant
     // again: only the operand is new.
-    CPLCNumericValue value;
-    CString textOut;
-    TYVAR type = TYVAR_NONE;
-    int length = 0;
-    bool undetermined = false;
-    const int rc = CPPlcConst::GetConst(text, value, textOut, type, length, undetermined);
-    if (rc == CPPlcConst::CONST_NO_LITERAL) return ConstResult::NotConst;
-    if (rc == CPPlcConst::CONST_OK) {
-      const CPlcObject* found = m_pTmpConsts->FindByName(text);
-      const CPlcVar* known = CPlcObject::GetAsVar(found);
-      if (known != nullptr && known->IsConstant() && known->GetName().Get() == text) {
-        if (integerOnly && !CPlcType::IsInteger(known->GetType().GetType())) {
-          SetCodeMsg(IL_ERR_INDEX_NOT_INTEGER, true);
-          return ConstResult::Refused;
-        }
-        *operand = MakeVarRef(text);
-        return ConstResult::Made;
+    const CPlcObject* found = m_pTmpConsts->FindByName(text);
+    const CPlcVar* known = CPlcObject::GetAsVar(found);
+    if (known != nullptr && known->IsConstant() && known->GetName().Get() == text) {
+      if (integerOnly && !CPlcType::IsInteger(known->GetType().GetType())) {
+        SetCodeMsg(IL_ERR_INDEX_NOT_INTEGER, true);
+        return ConstResult::Refused;
       }
-      // The text is read already: the constant is made from what it gave.
-      present = found != nullptr ? 1 : 0;
-      constant = CPPlcConst::MakeConstVar(text, value, textOut, type, length, undetermined);
+      *operand = MakeVarRef(text);
+      return ConstResult::Made;
     }
+    present = found != nullptr ? 1 : 0;
   }
-  if (!constant) {
-    CPPlcConst reader;
-    constant = reader.GetConst(text);
-    if (!constant) {
-      if (reader.GetErrCode() == CPPlcConst::CONST_OK) return ConstResult::NotConst;
-      SetCodeMsg(reader.GetErrCode(), true);
-      return ConstResult::Refused;
-    }
-  }
+  CPlcVar* constant = CPPlcConst::MakeConstVar(text, literal.value, literal.textOut, literal.type, literal.length,
+                                               literal.undetermined);
   if (integerOnly && !CPlcType::IsInteger(constant->GetType().GetType())) {
     delete constant;
     SetCodeMsg(IL_ERR_INDEX_NOT_INTEGER, true);
@@ -435,8 +466,8 @@ void CPPlcCode::InitState(const wchar_t* table) {
     DiscardInstruction();
   }
   // The instruction itself is made once its operator word is known.
-  m_strOperator.Empty();
-  m_nOperatorToken = -1;
+  m_operatorWord = {};
+  m_nOperatorToken = kNoEngine;
   m_operatorIndexes.clear();
   m_nOperatorIndexCount = 0;
   m_bDeref = false;
@@ -459,11 +490,6 @@ void CPPlcCode::TokenCompareNotify(const CString& text, bool matched, PRS_ELLOG)
   }
 }
 
-int CPPlcCode::CurrentTokenIndex() const {
-  const CCodeParser* engine = GetCodeParser();
-  return engine ? engine->GetCurrentTokenIndex() : kNoEngine;
-}
-
 void CPPlcCode::PlaceTokenPosition(int token, CSourceRef& position) const {
   const CCodeParser* engine = GetCodeParser();
   if (engine != nullptr && token != kNoEngine) {
@@ -474,18 +500,28 @@ void CPPlcCode::PlaceTokenPosition(int token, CSourceRef& position) const {
   position.SetSourceName(m_sourceName);
 }
 
+std::wstring_view CPPlcCode::NoteToken(const wchar_t* text, CString& store, int& token) const {
+  const CCodeParser* engine = GetCodeParser();
+  token = engine ? engine->GetCurrentTokenIndex() : kNoEngine;
+  if (engine != nullptr && engine->GetParser() != nullptr && token >= 0 &&
+      token < engine->GetParser()->GetTokenCount()) {
+    const CString& current = engine->GetParser()->GetToken(token);
+    if (current.GetString() == text) return current.str();
+  }
+  store = text;
+  return store.str();
+}
+
 bool CPPlcCode::StateElem(const wchar_t* textIn, int id) {
   // A label and an operator word are only noted here: the engine offers
   // every line's first token as both, and the label row fails at once on
   // most lines. Their names and positions are made when their tables end.
   switch (id) {
     case IL_ELEM_LABEL:
-      m_strLabel = textIn;
-      m_nLabelToken = CurrentTokenIndex();
+      m_labelWord = NoteToken(textIn, m_strLabel, m_nLabelToken);
       return true;
     case IL_ELEM_OPERATOR:
-      m_strOperator = textIn;
-      m_nOperatorToken = CurrentTokenIndex();
+      m_operatorWord = NoteToken(textIn, m_strOperator, m_nOperatorToken);
       return true;
     case IL_ELEM_PATH:
       // The row sees every token; one of them makes this path element.
@@ -518,7 +554,7 @@ bool CPPlcCode::StateElem(const wchar_t* textIn, int id) {
     case IL_ELEM_DIRECT: return StateDirectAddress(text);
     case IL_ELEM_OPERATOR_MEMBER: {
       if (text.IsEmpty() || text[0] != L'.') return false;
-      CString word = m_strOperator + L"[";
+      CString word = CString(m_operatorWord) + L"[";
       for (std::size_t i = 0; i < m_operatorIndexes.size(); ++i) {
         if (i > 0) word += L",";
         word += m_operatorIndexes[i];
@@ -526,6 +562,7 @@ bool CPPlcCode::StateElem(const wchar_t* textIn, int id) {
       word += m_bDeref ? L"]^" : L"]";
       word += text;
       m_strOperator = word;
+      m_operatorWord = m_strOperator.str();
       return true;
     }
     case IL_ELEM_OPERATOR_INDEX: return StateIndex(text, true);
@@ -596,7 +633,7 @@ bool CPPlcCode::StatePathElement(const CString& text) {
       return true;
     case ConstResult::NotConst: break;
   }
-  operand = MakeVarRef(text.GetString());
+  operand = MakeVarRef(text.str());
   m_pCurOperand = operand;
   AddOperand(operand);
   return true;
@@ -650,7 +687,7 @@ bool CPPlcCode::StateDirectAddress(const CString& text) {
       return false;
     }
   }
-  AddOperand(MakeVarRef(text.GetString()));
+  AddOperand(MakeVarRef(text.str()));
   return true;
 }
 
@@ -765,11 +802,11 @@ struct CPPlcCode::OperatorIndex {
   }
 
   // The operators named by the first n characters of word (folded).
-  const std::vector<Entry>* Named(const std::wstring& word, std::size_t n) {
-    if (const std::uint64_t key = Pack(word.c_str(), n)) return FindPacked(key);
+  const std::vector<Entry>* Named(std::wstring_view word, std::size_t n) {
+    if (const std::uint64_t key = Pack(word.data(), n)) return FindPacked(key);
     // A word that packs can only name an operator whose name packs too.
     if (n <= kPackChars && byName.empty()) return nullptr;
-    folded.assign(word, 0, n);
+    folded.assign(word.data(), n);
     for (wchar_t& c : folded) c = AsciiToUpper(c);
     auto it = byName.find(std::wstring_view(folded));
     return it == byName.end() ? nullptr : &it->second;
@@ -778,13 +815,12 @@ struct CPPlcCode::OperatorIndex {
   // The first operator in list order whose name the word begins with and
   // whose rest of the word is nothing or a modifier it supports ("C", "N",
   // "CN"; case folded).
-  const CPlcOperator* Find(const CString& wordText, bool& cond, bool& neg) {
-    const std::wstring& word = wordText.str();
+  const CPlcOperator* Find(std::wstring_view word, bool& cond, bool& neg) {
     const std::size_t n = word.size();
     const CPlcOperator* found = nullptr;
     int foundOrder = 0;
     for (std::size_t rest = 0; rest <= 2 && rest < n; ++rest) {
-      const wchar_t* tail = word.c_str() + (n - rest);
+      const wchar_t* tail = word.data() + (n - rest);
       bool wantCond = false, wantNeg = false;
       if (rest == 1) {
         wantCond = AsciiToUpper(tail[0]) == L'C';
@@ -811,9 +847,9 @@ struct CPPlcCode::OperatorIndex {
 };
 
 [[gnu::noinline]] bool CPPlcCode::ResolveOperator() {
-  const CString& word = m_strOperator;
-  const int length = word.GetLength();
-  if (length == 0 || (length == 1 && (word.str()[0] == L'{' || word.str()[0] == L'}'))) return false;
+  // The word is the token's own text or m_strOperator, so it ends in a 0.
+  const std::wstring_view word = m_operatorWord;
+  if (word.empty() || (word.size() == 1 && (word[0] == L'{' || word[0] == L'}'))) return false;
   const CPlcObjList& operators = m_pStdOperators ? *m_pStdOperators : CPlcOperator::GetOperators();
   if (!m_pOpIndex) m_pOpIndex = std::make_unique<OperatorIndex>();
   if (!m_pOpIndex->Fits(operators)) m_pOpIndex->Build(operators);
@@ -822,8 +858,8 @@ struct CPPlcCode::OperatorIndex {
   const bool call = found == nullptr;
   if (call) {
     PLC_OPT code = PLC_OPT_FUNCCALL;
-    if (word.Find(L'.') >= 0) code = PLC_OPT_METHODCALL;
-    else if (m_pPrograms && m_pPrograms->FindByName(word.GetString()) != nullptr) code = PLC_OPT_PCAL;
+    if (word.find(L'.') != std::wstring_view::npos) code = PLC_OPT_METHODCALL;
+    else if (m_pPrograms && m_pPrograms->FindByName(word.data()) != nullptr) code = PLC_OPT_PCAL;
     found = m_pOpIndex->firstOfCall[OperatorIndex::CallIndex(code)];
     if (!found) found = CPlcOperator::GetOperator(code);
     if (!found) return false;
@@ -833,7 +869,7 @@ struct CPPlcCode::OperatorIndex {
     DiscardInstruction();
   }
   m_pCurInstr = new CPlcInstr();
-  NameObject(*m_pCurInstr, word.GetString());
+  NameObject(*m_pCurInstr, word);
   m_pCurInstr->SetOperator(found);
   m_pCurInstr->SetCond(cond);
   m_pCurInstr->SetNeg(neg);
@@ -852,7 +888,7 @@ struct CPPlcCode::OperatorIndex {
 }
 
 [[gnu::noinline]] bool CPPlcCode::EndLabel() {
-  NameObject(m_label, m_strLabel.GetString());
+  NameObject(m_label, m_labelWord);
   PlaceTokenPosition(m_nLabelToken, m_label.AccessSourceRef());
   m_label.SetOwner(m_pUnit);
   if (!m_pCode) {

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "parse/PPlcPragma.h"
@@ -127,11 +128,11 @@ class CPPlcCode : public CStateParser {
 
   // A literal becomes a constant of the unit (once per text) and an operand.
   ConstResult MakeConstant(const wchar_t* text, bool integerOnly, CPlcOprRef** operand);
-  CPlcOprRef* MakeVarRef(const wchar_t* text) const;
+  CPlcOprRef* MakeVarRef(std::wstring_view text) const;
   // Names an object as SetName(text) does, with the identifier made for the
   // same word before (see NameCache), so that no temporary identifier is
   // made and freed per name.
-  void NameObject(CPlcObject& object, const wchar_t* text) const;
+  void NameObject(CPlcObject& object, std::wstring_view word) const;
   CSourceRef CurrentPosition() const;
   // The same written into a reference that exists already (no temporary).
   void PlaceCurrentPosition(CSourceRef& position) const;
@@ -147,10 +148,11 @@ class CPPlcCode : public CStateParser {
   bool EndOperand();
   void DiscardOperand();
   bool EndIndex();
-  // The engine's current token (kNoEngine without an engine) and the
-  // position of a token noted so.
+  // The position of a token noted by NoteToken (kNoEngine: noted without an engine).
   static constexpr int kNoEngine = -0x7fffffff;
-  int CurrentTokenIndex() const;
+  // The text the engine offers, as its current token's own text (the
+  // token's index noted) or, when it is not that, copied into store.
+  std::wstring_view NoteToken(const wchar_t* text, CString& store, int& token) const;
   void PlaceTokenPosition(int token, CSourceRef& position) const;
   bool StateIndex(const CString& text, bool operatorIndex);
   bool StateDirectAddress(const CString& text);
@@ -170,12 +172,17 @@ class CPPlcCode : public CStateParser {
   std::vector<CPlcOprRef*> m_pendingOps;   // operands of the operand being read, owned
   int m_nIndexCount = 0;
   CPlcLabel m_label;
-  CString m_strLabel;     // the label word, noted until its table ends
+  // The label word, noted until its table ends: the token's own text, which
+  // lives as long as the parse, or a copy in m_strLabel.
+  std::wstring_view m_labelWord;
+  CString m_strLabel;
   int m_nLabelToken = kNoEngine;
   CSharedString m_sourceName;  // shared by the positions of the instructions
   std::int32_t m_nInstrCounter = 0;
   CPPlcPragma m_pragma;
   bool m_bOperatorDefer = false;
+  // The operator word as the label word, or composed in m_strOperator.
+  std::wstring_view m_operatorWord;
   CString m_strOperator;
   int m_nOperatorToken = kNoEngine;  // the operator word's token
   std::vector<CString> m_operatorIndexes;
@@ -198,4 +205,6 @@ class CPPlcCode : public CStateParser {
   std::unique_ptr<OperatorIndex> m_pOpIndex;  // the operators by name, made on first use
   struct NameCache;
   mutable std::unique_ptr<NameCache> m_pNames;  // made on first use
+  struct LiteralCache;
+  std::unique_ptr<LiteralCache> m_pLiterals;  // made on first use
 };

@@ -322,10 +322,12 @@ struct CPPlcCode::NameCache {
   }
 };
 
-void CPPlcCode::NameObject(CPlcObject& object, std::wstring_view word) const {
+const CPlcIdent& CPPlcCode::Ident(std::wstring_view word) const {
   if (!m_pNames) m_pNames = std::make_unique<NameCache>();
-  object.SetName(m_pNames->Get(word));
+  return m_pNames->Get(word);
 }
+
+void CPPlcCode::NameObject(CPlcObject& object, std::wstring_view word) const { object.SetName(Ident(word)); }
 
 CPlcOprRef* CPPlcCode::MakeVarRef(std::wstring_view text) const {
   CPlcOprRef* ref = new CPlcOprRef();
@@ -383,7 +385,7 @@ CPPlcCode::ConstResult CPPlcCode::MakeConstant(const wchar_t* text, bool integer
   if (m_pTmpConsts) {
     // A text already made a constant of the unit gives the same constant
     // again: only the operand is new.
-    const CPlcObject* found = m_pTmpConsts->FindByName(text);
+    const CPlcObject* found = m_pTmpConsts->FindByName(Ident(text));
     const CPlcVar* known = CPlcObject::GetAsVar(found);
     if (known != nullptr && known->IsConstant() && known->GetName().Get() == text) {
       if (integerOnly && !CPlcType::IsInteger(known->GetType().GetType())) {
@@ -395,7 +397,7 @@ CPPlcCode::ConstResult CPPlcCode::MakeConstant(const wchar_t* text, bool integer
     }
     present = found != nullptr ? 1 : 0;
   }
-  CPlcVar* constant = CPPlcConst::MakeConstVar(text, literal.value, literal.textOut, literal.type, literal.length,
+  CPlcVar* constant = CPPlcConst::MakeConstVar(Ident(text), literal.value, literal.textOut, literal.type, literal.length,
                                                literal.undetermined);
   if (integerOnly && !CPlcType::IsInteger(constant->GetType().GetType())) {
     delete constant;
@@ -526,6 +528,17 @@ bool CPPlcCode::StateElem(const wchar_t* textIn, int id) {
     case IL_ELEM_PATH:
       // The row sees every token; one of them makes this path element.
       if (m_bPathElementTaken) return false;
+      break;
+    // Most tokens fail these from their first characters.
+    case IL_ELEM_DIRECT:
+      if (textIn == nullptr || textIn[0] != L'%') return false;
+      break;
+    case IL_ELEM_OPERATOR_MEMBER:
+      if (textIn == nullptr || textIn[0] != L'.') return false;
+      break;
+    case IL_ELEM_DT_PREFIX:
+    case IL_ELEM_TOD_PREFIX:
+      if (textIn == nullptr || std::wcschr(textIn, L'#') == nullptr) return false;
       break;
     default:
       break;
@@ -673,7 +686,7 @@ bool CPPlcCode::StateDirectAddress(const CString& text) {
     ProgramError("PPlcCode", __LINE__, L"direct address without a direct-address list");
     return false;
   }
-  if (m_pDirectVars->FindByName(text.GetString()) == nullptr) {
+  if (m_pDirectVars->FindByName(Ident(text.str())) == nullptr) {
     // An address with one number names a block (%MW10); with more, the
     // element and the bit of a block (%MW4.10, %IX0.1.2).
     CPlcVar* var = m_addresses.GetAddressVar(text.GetString(), text.Find(L'.') < 0, m_pAliases);
@@ -859,7 +872,7 @@ struct CPPlcCode::OperatorIndex {
   if (call) {
     PLC_OPT code = PLC_OPT_FUNCCALL;
     if (word.find(L'.') != std::wstring_view::npos) code = PLC_OPT_METHODCALL;
-    else if (m_pPrograms && m_pPrograms->FindByName(word.data()) != nullptr) code = PLC_OPT_PCAL;
+    else if (m_pPrograms && m_pPrograms->FindByName(Ident(word)) != nullptr) code = PLC_OPT_PCAL;
     found = m_pOpIndex->firstOfCall[OperatorIndex::CallIndex(code)];
     if (!found) found = CPlcOperator::GetOperator(code);
     if (!found) return false;

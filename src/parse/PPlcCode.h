@@ -133,6 +133,9 @@ class CPPlcCode : public CStateParser {
   // same word before (see NameCache), so that no temporary identifier is
   // made and freed per name.
   void NameObject(CPlcObject& object, std::wstring_view word) const;
+  // The identifier of a word, made once (the reference holds until the next
+  // word is looked up).
+  const CPlcIdent& Ident(std::wstring_view word) const;
   CSourceRef CurrentPosition() const;
   // The same written into a reference that exists already (no temporary).
   void PlaceCurrentPosition(CSourceRef& position) const;

@@ -170,7 +170,7 @@ namespace {
 
 // The tables of the grammar, known by their rule names.
 enum class Tab : std::uint8_t {
-  None,  // no name (the root rows)
+  Unresolved,  // a name that is not one of the pointers below (see SameName)
   Other,
   IstrCodePragma,
   Pragmas,
@@ -190,19 +190,37 @@ enum class Tab : std::uint8_t {
 };
 
 // Rule names compare exactly; the pointer of this grammar's own rows decides
-// without a comparison of texts.
-Tab TableOf(const wchar_t* table) {
+// without a comparison of texts. The engine asks about 15 times per IL line,
+// so the pointer test is inline; a name given by another pointer is first
+// turned into this grammar's own (SameName), out of line.
+constexpr wchar_t kOtherTable[] = L"";  // stands for every name not of these rows
+
+inline Tab TableOf(const wchar_t* table) {
   static_assert(static_cast<int>(Tab::Other) + 1 == static_cast<int>(Tab::IstrCodePragma), "slots follow Other");
-  constexpr int kCount = static_cast<int>(sizeof(kTabNames) / sizeof(kTabNames[0]));
-  if (table == nullptr) return Tab::None;
-  const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(table);
-  const std::uintptr_t base = reinterpret_cast<std::uintptr_t>(&kTabNames[0][0]);
   constexpr std::uintptr_t kSlotBytes = sizeof(kTabNames[0]);
-  if (at >= base && at < base + sizeof(kTabNames) && (at - base) % kSlotBytes == 0)
-    return static_cast<Tab>(static_cast<int>(Tab::IstrCodePragma) + static_cast<int>((at - base) / kSlotBytes));
-  for (int i = 0; i < kCount; ++i)
-    if (std::wcscmp(kTabNames[i], table) == 0) return static_cast<Tab>(static_cast<int>(Tab::IstrCodePragma) + i);
-  return Tab::Other;
+  static_assert((kSlotBytes & (kSlotBytes - 1)) == 0, "slot size is a power of two");
+  // One unsigned difference tests both ends of the array (null included).
+  const std::uintptr_t offset =
+      reinterpret_cast<std::uintptr_t>(table) - reinterpret_cast<std::uintptr_t>(&kTabNames[0][0]);
+  if (offset < sizeof(kTabNames) && (offset & (kSlotBytes - 1)) == 0)
+    return static_cast<Tab>(static_cast<int>(Tab::IstrCodePragma) + static_cast<int>(offset / kSlotBytes));
+  return table == kOtherTable ? Tab::Other : Tab::Unresolved;
+}
+
+// The row name of this grammar with the same text, or kOtherTable (also for
+// no name: the root rows ask as every other table does).
+[[gnu::noinline]] const wchar_t* SameName(const wchar_t* table) {
+  if (table != nullptr)
+    for (const auto& name : kTabNames)
+      if (std::wcscmp(name, table) == 0) return name;
+  return kOtherTable;
+}
+
+// A callback asked with a name of another pointer asks itself again with this
+// grammar's own (out of line, so that the callbacks themselves stay leaves).
+template <auto Callback, typename... A>
+[[gnu::noinline]] auto ByName(CPPlcCode& handler, const wchar_t* table, A... args) {
+  return (handler.*Callback)(SameName(table), args...);
 }
 
 // Tokens of their own in IL that never make an operand.
@@ -214,14 +232,18 @@ bool IsPunctuation(const CString& text) {
   return false;
 }
 
-bool StartsWithNoCase(const CString& text, const wchar_t* prefix) {
-  const int n = static_cast<int>(std::wcslen(prefix));
-  return text.GetLength() >= n && text.Left(n).CompareNoCase(prefix) == 0;
+// Whether the text begins with the word (ASCII case folded); the text holds
+// at least as many characters.
+bool EqualsNoCase(const wchar_t* text, std::wstring_view word) {
+  for (std::size_t i = 0; i < word.size(); ++i)
+    if (AsciiToUpper(text[i]) != AsciiToUpper(word[i])) return false;
+  return true;
 }
 
 }  // namespace
 
 CPPlcCode::CPPlcCode() = default;
+
 
 CPPlcCode::~CPPlcCode() { DiscardInstruction(); }
 
@@ -232,7 +254,7 @@ void CPPlcCode::SetUnit(CPlcProgram* unit) {
   m_pLastInstr = nullptr;
 }
 
-void CPPlcCode::DiscardInstruction() {
+[[gnu::noinline]] void CPPlcCode::DiscardInstruction() {
   for (CPlcOprRef* op : m_pendingOps) delete op;
   m_pendingOps.clear();
   delete m_pCurInstr;
@@ -264,60 +286,119 @@ void CPPlcCode::EnableSeparators(bool on) const {
   if (CCodeParser* engine = GetCodeParser()) engine->EnableSeparators(on);
 }
 
-void CPPlcCode::NameObject(CPlcObject& object, const wchar_t* text) const {
-  m_nameScratch.Set(text);
-  object.SetName(m_nameScratch);
+namespace {
+// The handler's tables of words: words are short, so that a multiplicative
+// hash inline beats the general one.
+struct WordHash {
+  using is_transparent = void;
+  std::size_t operator()(std::wstring_view word) const {
+    std::uint64_t h = 0xcbf29ce484222325ULL;
+    for (wchar_t c : word) h = (h ^ static_cast<std::uint64_t>(c)) * 0x100000001b3ULL;
+    return static_cast<std::size_t>(h ^ (h >> 29));
+  }
+};
+}  // namespace
+
+// The identifiers of the words the handler has named objects with. The
+// words of IL repeat (operators, called functions, the unit's variables), so
+// that most names are copied from an identifier made before. The keys depend
+// on the case switch: a change of it empties the table. The table is bounded;
+// when full it starts again.
+struct CPPlcCode::NameCache {
+  static constexpr std::size_t kMaxNames = 4096;
+  std::unordered_map<std::wstring, CPlcIdent, WordHash, std::equal_to<>> names;
+  bool caseSensitive = false;
+
+  const CPlcIdent& Get(std::wstring_view word) {
+    if (caseSensitive != CPlcIdent::GetCaseSensitivity()) {
+      names.clear();
+      caseSensitive = CPlcIdent::GetCaseSensitivity();
+    }
+    if (auto it = names.find(word); it != names.end()) return it->second;
+    if (names.size() >= kMaxNames) names.clear();
+    std::wstring key(word);
+    CPlcIdent ident(key.c_str());
+    return names.emplace(std::move(key), std::move(ident)).first->second;
+  }
+};
+
+const CPlcIdent& CPPlcCode::Ident(std::wstring_view word) const {
+  if (!m_pNames) m_pNames = std::make_unique<NameCache>();
+  return m_pNames->Get(word);
 }
 
-CPlcOprRef* CPPlcCode::MakeVarRef(const wchar_t* text) const {
+void CPPlcCode::NameObject(CPlcObject& object, std::wstring_view word) const { object.SetName(Ident(word)); }
+
+CPlcOprRef* CPPlcCode::MakeVarRef(std::wstring_view text) const {
   CPlcOprRef* ref = new CPlcOprRef();
   NameObject(*ref, text);
   PlaceCurrentPosition(ref->AccessSourceRef());
   return ref;
 }
 
+// What the literal reader made of each text: the same literals recur in
+// every unit of a module. The reading depends on the case switch (TRUE,
+// FALSE, NULL and the time units fold under it): a change of it empties the
+// table. The table is bounded; when full it starts again.
+struct CPPlcCode::LiteralCache {
+  static constexpr std::size_t kMaxLiterals = 4096;
+  struct Literal {
+    int rc = CPPlcConst::CONST_NO_LITERAL;
+    CPLCNumericValue value;
+    CString textOut;
+    TYVAR type = TYVAR_NONE;
+    int length = 0;
+    bool undetermined = false;
+  };
+  std::unordered_map<std::wstring, Literal, WordHash, std::equal_to<>> literals;
+  bool caseSensitive = false;
+
+  const Literal& Get(const wchar_t* text) {
+    if (caseSensitive != CPlcIdent::GetCaseSensitivity()) {
+      literals.clear();
+      caseSensitive = CPlcIdent::GetCaseSensitivity();
+    }
+    const std::wstring_view key(text);
+    if (auto it = literals.find(key); it != literals.end()) return it->second;
+    if (literals.size() >= kMaxLiterals) literals.clear();
+    Literal literal;
+    literal.rc = CPPlcConst::GetConst(text, literal.value, literal.textOut, literal.type, literal.length,
+                                      literal.undetermined);
+    return literals.emplace(std::wstring(key), std::move(literal)).first->second;
+  }
+};
+
 CPPlcCode::ConstResult CPPlcCode::MakeConstant(const wchar_t* text, bool integerOnly, CPlcOprRef** operand) {
   *operand = nullptr;
   if (CPPlcConst::IsPlainWord(text)) return ConstResult::NotConst;
-  CPlcVar* constant = nullptr;
+  if (text == nullptr) text = L"";
+  if (!m_pLiterals) m_pLiterals = std::make_unique<LiteralCache>();
+  const LiteralCache::Literal& literal = m_pLiterals->Get(text);
+  if (literal.rc == CPPlcConst::CONST_NO_LITERAL) return ConstResult::NotConst;
+  if (literal.rc != CPPlcConst::CONST_OK) {
+    SetCodeMsg(literal.rc, true);
+    return ConstResult::Refused;
+  }
   // Whether the unit has an object of the constant's name (checked below
   // when unknown).
   int present = -1;
   if (m_pTmpConsts) {
     // A text already made a constant of the unit gives the same constant
     // again: only the operand is new.
-    CPLCNumericValue value;
-    CString textOut;
-    TYVAR type = TYVAR_NONE;
-    int length = 0;
-    bool undetermined = false;
-    const int rc = CPPlcConst::GetConst(text, value, textOut, type, length, undetermined);
-    if (rc == CPPlcConst::CONST_NO_LITERAL) return ConstResult::NotConst;
-    if (rc == CPPlcConst::CONST_OK) {
-      const CPlcObject* found = m_pTmpConsts->FindByName(text);
-      const CPlcVar* known = CPlcObject::GetAsVar(found);
-      if (known != nullptr && known->IsConstant() && known->GetName().Get() == text) {
-        if (integerOnly && !CPlcType::IsInteger(known->GetType().GetType())) {
-          SetCodeMsg(IL_ERR_INDEX_NOT_INTEGER, true);
-          return ConstResult::Refused;
-        }
-        *operand = MakeVarRef(text);
-        return ConstResult::Made;
+    const CPlcObject* found = m_pTmpConsts->FindByName(Ident(text));
+    const CPlcVar* known = CPlcObject::GetAsVar(found);
+    if (known != nullptr && known->IsConstant() && known->GetName().Get() == text) {
+      if (integerOnly && !CPlcType::IsInteger(known->GetType().GetType())) {
+        SetCodeMsg(IL_ERR_INDEX_NOT_INTEGER, true);
+        return ConstResult::Refused;
       }
-      // The text is read already: the constant is made from what it gave.
-      present = found != nullptr ? 1 : 0;
-      constant = CPPlcConst::MakeConstVar(text, value, textOut, type, length, undetermined);
+      *operand = MakeVarRef(text);
+      return ConstResult::Made;
     }
+    present = found != nullptr ? 1 : 0;
   }
-  if (!constant) {
-    CPPlcConst reader;
-    constant = reader.GetConst(text);
-    if (!constant) {
-      if (reader.GetErrCode() == CPPlcConst::CONST_OK) return ConstResult::NotConst;
-      SetCodeMsg(reader.GetErrCode(), true);
-      return ConstResult::Refused;
-    }
-  }
+  CPlcVar* constant = CPPlcConst::MakeConstVar(Ident(text), literal.value, literal.textOut, literal.type, literal.length,
+                                               literal.undetermined);
   if (integerOnly && !CPlcType::IsInteger(constant->GetType().GetType())) {
     delete constant;
     SetCodeMsg(IL_ERR_INDEX_NOT_INTEGER, true);
@@ -343,41 +424,55 @@ void CPPlcCode::AddOperand(CPlcOprRef* operand) { m_pendingOps.push_back(operand
 // ---------------------------------------------------------------------------
 // Callbacks
 
+// The engine calls these about 15 times per IL line. Each is a leaf that
+// tells the table by its name's pointer; the work of the few tables that
+// need any lies in functions of their own, so that the common call saves and
+// restores nothing.
+
 CStateParser* CPPlcCode::GetStateParser(const wchar_t* table) {
-  const Tab tab = TableOf(table);
-  if (tab == Tab::Pragmas) {
-    EnableSeparators(false);
-    m_pragma.Init();
-    return &m_pragma;
+  switch (TableOf(table)) {
+    case Tab::Pragmas: return StartPragma();
+    case Tab::Unresolved: return ByName<&CPPlcCode::GetStateParser>(*this, table);
+    default: return this;
   }
-  return this;
+}
+
+[[gnu::noinline]] CStateParser* CPPlcCode::StartPragma() {
+  EnableSeparators(false);
+  m_pragma.Init();
+  return &m_pragma;
 }
 
 void CPPlcCode::InitState(const wchar_t* table) {
-  if (!table) return;
-  const Tab tab = TableOf(table);
-  if (tab == Tab::IstrCodePragma) {
-    m_nLineInstrs = m_pCode ? m_pCode->GetInstrList().GetCount() : 0;
-    m_nLineLabels = m_pCode ? m_pCode->GetLabelList().GetCount() : 0;
-    m_nLineCounter = m_nInstrCounter;
-    m_pLineLastInstr = m_pLastInstr;
-  } else if (tab == Tab::IstrCode) {
-    EnableSeparators(true);
-  } else if (tab == Tab::CodeOper) {
-    if (m_pCurInstr || m_pCurOperand || !m_pendingOps.empty()) {
-      ProgramError("PPlcCode", __LINE__, L"instruction left over from an earlier line");
-      DiscardInstruction();
-    }
-    m_pCurInstr = new CPlcInstr();
-    m_strOperator.Empty();
-    m_operatorIndexes.clear();
-    m_nOperatorIndexCount = 0;
-    m_bDeref = false;
-  } else if (tab == Tab::ArrIndex) {
-    m_nIndexCount = 0;
-  } else if (tab == Tab::SubElemOper) {
-    m_bPathElementTaken = false;
+  switch (TableOf(table)) {
+    case Tab::Unresolved: return ByName<&CPPlcCode::InitState>(*this, table);
+    case Tab::IstrCodePragma: return StartLine();
+    case Tab::IstrCode: return EnableSeparators(true);
+    case Tab::CodeOper: return StartInstruction();
+    case Tab::ArrIndex: m_nIndexCount = 0; return;
+    case Tab::SubElemOper: m_bPathElementTaken = false; return;
+    default: return;
   }
+}
+
+[[gnu::noinline]] void CPPlcCode::StartLine() {
+  m_nLineInstrs = m_pCode ? m_pCode->GetInstrList().GetCount() : 0;
+  m_nLineLabels = m_pCode ? m_pCode->GetLabelList().GetCount() : 0;
+  m_nLineCounter = m_nInstrCounter;
+  m_pLineLastInstr = m_pLastInstr;
+}
+
+[[gnu::noinline]] void CPPlcCode::StartInstruction() {
+  if (m_pCurInstr || m_pCurOperand || !m_pendingOps.empty()) {
+    ProgramError("PPlcCode", __LINE__, L"instruction left over from an earlier line");
+    DiscardInstruction();
+  }
+  // The instruction itself is made once its operator word is known.
+  m_operatorWord = {};
+  m_nOperatorToken = kNoEngine;
+  m_operatorIndexes.clear();
+  m_nOperatorIndexCount = 0;
+  m_bDeref = false;
 }
 
 void CPPlcCode::TokenCompareNotify(const CString& text, bool matched, PRS_ELLOG) {
@@ -397,7 +492,57 @@ void CPPlcCode::TokenCompareNotify(const CString& text, bool matched, PRS_ELLOG)
   }
 }
 
+void CPPlcCode::PlaceTokenPosition(int token, CSourceRef& position) const {
+  const CCodeParser* engine = GetCodeParser();
+  if (engine != nullptr && token != kNoEngine) {
+    engine->PositionOf(token, position);
+  } else {
+    position = CSourceRef();
+  }
+  position.SetSourceName(m_sourceName);
+}
+
+std::wstring_view CPPlcCode::NoteToken(const wchar_t* text, CString& store, int& token) const {
+  const CCodeParser* engine = GetCodeParser();
+  token = engine ? engine->GetCurrentTokenIndex() : kNoEngine;
+  if (engine != nullptr && engine->GetParser() != nullptr && token >= 0 &&
+      token < engine->GetParser()->GetTokenCount()) {
+    const CString& current = engine->GetParser()->GetToken(token);
+    if (current.GetString() == text) return current.str();
+  }
+  store = text;
+  return store.str();
+}
+
 bool CPPlcCode::StateElem(const wchar_t* textIn, int id) {
+  // A label and an operator word are only noted here: the engine offers
+  // every line's first token as both, and the label row fails at once on
+  // most lines. Their names and positions are made when their tables end.
+  switch (id) {
+    case IL_ELEM_LABEL:
+      m_labelWord = NoteToken(textIn, m_strLabel, m_nLabelToken);
+      return true;
+    case IL_ELEM_OPERATOR:
+      m_operatorWord = NoteToken(textIn, m_strOperator, m_nOperatorToken);
+      return true;
+    case IL_ELEM_PATH:
+      // The row sees every token; one of them makes this path element.
+      if (m_bPathElementTaken) return false;
+      break;
+    // Most tokens fail these from their first characters.
+    case IL_ELEM_DIRECT:
+      if (textIn == nullptr || textIn[0] != L'%') return false;
+      break;
+    case IL_ELEM_OPERATOR_MEMBER:
+      if (textIn == nullptr || textIn[0] != L'.') return false;
+      break;
+    case IL_ELEM_DT_PREFIX:
+    case IL_ELEM_TOD_PREFIX:
+      if (textIn == nullptr || std::wcschr(textIn, L'#') == nullptr) return false;
+      break;
+    default:
+      break;
+  }
   // The engine offers the text of its current token: that token is used as it
   // is rather than copied.
   CString copy;
@@ -414,26 +559,15 @@ bool CPPlcCode::StateElem(const wchar_t* textIn, int id) {
   }
   const CString& text = *current;
   switch (id) {
-    case IL_ELEM_LABEL:
-      m_label.SetName(text.GetString());
-      PlaceCurrentPosition(m_label.AccessSourceRef());
-      m_label.SetOwner(m_pUnit);
-      return true;
     case IL_ELEM_PATH:
-      // The row sees every token; one of them makes this path element.
-      if (m_bPathElementTaken) return false;
       if (!StatePathElement(text)) return false;
       m_bPathElementTaken = true;
       return true;
     case IL_ELEM_INDEX: return StateIndex(text, false);
     case IL_ELEM_DIRECT: return StateDirectAddress(text);
-    case IL_ELEM_OPERATOR:
-      m_strOperator = text;
-      PlaceCurrentPosition(m_operatorPos);
-      return true;
     case IL_ELEM_OPERATOR_MEMBER: {
       if (text.IsEmpty() || text[0] != L'.') return false;
-      CString word = m_strOperator + L"[";
+      CString word = CString(m_operatorWord) + L"[";
       for (std::size_t i = 0; i < m_operatorIndexes.size(); ++i) {
         if (i > 0) word += L",";
         word += m_operatorIndexes[i];
@@ -441,16 +575,22 @@ bool CPPlcCode::StateElem(const wchar_t* textIn, int id) {
       word += m_bDeref ? L"]^" : L"]";
       word += text;
       m_strOperator = word;
+      m_operatorWord = m_strOperator.str();
       return true;
     }
     case IL_ELEM_OPERATOR_INDEX: return StateIndex(text, true);
     case IL_ELEM_DT_PREFIX:
     case IL_ELEM_TOD_PREFIX: {
-      static const wchar_t* const kDateTime[] = {L"DT#", L"DATE_AND_TIME#", L"LDT#", L"LDATE_AND_TIME#"};
-      static const wchar_t* const kTimeOfDay[] = {L"TOD#", L"TIME_OF_DAY#", L"LTOD#", L"LTIME_OF_DAY#"};
+      // The text begins with one of the prefixes (case folded). Each ends in
+      // its only "#", so the text's first "#" tells the one length to compare.
+      static const std::wstring_view kDateTime[] = {L"DT", L"DATE_AND_TIME", L"LDT", L"LDATE_AND_TIME"};
+      static const std::wstring_view kTimeOfDay[] = {L"TOD", L"TIME_OF_DAY", L"LTOD", L"LTIME_OF_DAY"};
+      const std::wstring& t = text.str();
+      const std::size_t hash = t.find(L'#');
+      if (hash == std::wstring::npos) return false;
       bool fits = false;
-      for (const wchar_t* prefix : (id == IL_ELEM_DT_PREFIX ? kDateTime : kTimeOfDay))
-        if (StartsWithNoCase(text, prefix)) fits = true;
+      for (std::wstring_view prefix : (id == IL_ELEM_DT_PREFIX ? kDateTime : kTimeOfDay))
+        if (prefix.size() == hash && EqualsNoCase(t.data(), prefix)) fits = true;
       if (!fits) return false;
       m_strTimeText = text;
       return true;
@@ -506,7 +646,7 @@ bool CPPlcCode::StatePathElement(const CString& text) {
       return true;
     case ConstResult::NotConst: break;
   }
-  operand = MakeVarRef(text.GetString());
+  operand = MakeVarRef(text.str());
   m_pCurOperand = operand;
   AddOperand(operand);
   return true;
@@ -546,7 +686,7 @@ bool CPPlcCode::StateDirectAddress(const CString& text) {
     ProgramError("PPlcCode", __LINE__, L"direct address without a direct-address list");
     return false;
   }
-  if (m_pDirectVars->FindByName(text.GetString()) == nullptr) {
+  if (m_pDirectVars->FindByName(Ident(text.str())) == nullptr) {
     // An address with one number names a block (%MW10); with more, the
     // element and the bit of a block (%MW4.10, %IX0.1.2).
     CPlcVar* var = m_addresses.GetAddressVar(text.GetString(), text.Find(L'.') < 0, m_pAliases);
@@ -560,7 +700,7 @@ bool CPPlcCode::StateDirectAddress(const CString& text) {
       return false;
     }
   }
-  AddOperand(MakeVarRef(text.GetString()));
+  AddOperand(MakeVarRef(text.str()));
   return true;
 }
 
@@ -572,10 +712,21 @@ struct CPPlcCode::OperatorIndex {
     int order;
     const CPlcOperator* op;
   };
+  // A folded name of up to eight characters below 256 packs into one
+  // number, one character per byte (no character is 0): the operator names
+  // and almost every word looked up are of that kind, so that a look-up
+  // compares numbers in a small open table. Other names are kept by text.
+  static constexpr int kPackChars = 8;
+  struct Slot {
+    std::uint64_t key = 0;  // 0: free
+    std::vector<Entry> entries;
+  };
   const CPlcObjList* list = nullptr;
   int count = -1;
   const CPlcObject* front = nullptr;
   const CPlcObject* back = nullptr;
+  std::vector<Slot> packed;  // a power of two in size, at most half full
+  int shift = 64;
   // Looked up by views of the folded word, so that no key text is made per look-up.
   struct KeyHash {
     using is_transparent = void;
@@ -591,6 +742,33 @@ struct CPPlcCode::OperatorIndex {
            back == (operators.IsEmpty() ? nullptr : operators.back());
   }
 
+  // The packed form of the first n characters of text (folded), or 0 when
+  // they do not pack.
+  static std::uint64_t Pack(const wchar_t* text, std::size_t n) {
+    if (n == 0 || n > kPackChars) return 0;
+    std::uint64_t key = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const wchar_t c = AsciiToUpper(text[i]);
+      if (c == 0 || static_cast<unsigned long>(c) > 0xFF) return 0;
+      key |= static_cast<std::uint64_t>(c) << (8 * i);
+    }
+    return key;
+  }
+
+  std::size_t SlotOf(std::uint64_t key) const {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> shift);
+  }
+
+  const std::vector<Entry>* FindPacked(std::uint64_t key) const {
+    if (packed.empty()) return nullptr;
+    const std::size_t mask = packed.size() - 1;
+    for (std::size_t i = SlotOf(key);; i = (i + 1) & mask) {
+      const Slot& slot = packed[i];
+      if (slot.key == key) return &slot.entries;
+      if (slot.key == 0) return nullptr;
+    }
+  }
+
   void Build(const CPlcObjList& operators) {
     list = &operators;
     count = operators.GetCount();
@@ -598,17 +776,32 @@ struct CPPlcCode::OperatorIndex {
     back = operators.IsEmpty() ? nullptr : operators.back();
     byName.clear();
     for (const CPlcOperator*& first : firstOfCall) first = nullptr;
+    std::size_t size = 16;
+    while (size < 2 * static_cast<std::size_t>(count)) size *= 2;
+    packed.assign(size, Slot());
+    shift = 64;
+    for (std::size_t s = size; s > 1; s /= 2) --shift;
     int order = 0;
     for (const CPlcObject* obj : operators) {
       const CPlcOperator* op = obj->GetAsOperator();
       if (!op) continue;
       const int index = CallIndex(op->GetOpCod());
       if (index >= 0 && firstOfCall[index] == nullptr) firstOfCall[index] = op;
-      const CString& name = op->GetName().Get();
-      if (name.IsEmpty()) continue;
-      std::wstring key(name.str());
+      const CString nameText = op->GetName().Get();
+      const std::wstring& name = nameText.str();
+      if (name.empty()) continue;
+      const Entry entry{order++, op};
+      if (const std::uint64_t key = Pack(name.c_str(), name.size())) {
+        const std::size_t mask = packed.size() - 1;
+        std::size_t i = SlotOf(key);
+        while (packed[i].key != 0 && packed[i].key != key) i = (i + 1) & mask;
+        packed[i].key = key;
+        packed[i].entries.push_back(entry);
+        continue;
+      }
+      std::wstring key(name);
       for (wchar_t& c : key) c = AsciiToUpper(c);
-      byName[key].push_back(Entry{order++, op});
+      byName[key].push_back(entry);
     }
   }
 
@@ -621,29 +814,38 @@ struct CPPlcCode::OperatorIndex {
     }
   }
 
+  // The operators named by the first n characters of word (folded).
+  const std::vector<Entry>* Named(std::wstring_view word, std::size_t n) {
+    if (const std::uint64_t key = Pack(word.data(), n)) return FindPacked(key);
+    // A word that packs can only name an operator whose name packs too.
+    if (n <= kPackChars && byName.empty()) return nullptr;
+    folded.assign(word.data(), n);
+    for (wchar_t& c : folded) c = AsciiToUpper(c);
+    auto it = byName.find(std::wstring_view(folded));
+    return it == byName.end() ? nullptr : &it->second;
+  }
+
   // The first operator in list order whose name the word begins with and
   // whose rest of the word is nothing or a modifier it supports ("C", "N",
   // "CN"; case folded).
-  const CPlcOperator* Find(const CString& word, bool& cond, bool& neg) {
-    folded.assign(word.str());
-    for (wchar_t& c : folded) c = AsciiToUpper(c);
-    const std::size_t n = folded.size();
+  const CPlcOperator* Find(std::wstring_view word, bool& cond, bool& neg) {
+    const std::size_t n = word.size();
     const CPlcOperator* found = nullptr;
     int foundOrder = 0;
     for (std::size_t rest = 0; rest <= 2 && rest < n; ++rest) {
-      const wchar_t* tail = folded.c_str() + (n - rest);
+      const wchar_t* tail = word.data() + (n - rest);
       bool wantCond = false, wantNeg = false;
       if (rest == 1) {
-        wantCond = tail[0] == L'C';
-        wantNeg = tail[0] == L'N';
+        wantCond = AsciiToUpper(tail[0]) == L'C';
+        wantNeg = AsciiToUpper(tail[0]) == L'N';
         if (!wantCond && !wantNeg) continue;
       } else if (rest == 2) {
-        if (tail[0] != L'C' || tail[1] != L'N') continue;
+        if (AsciiToUpper(tail[0]) != L'C' || AsciiToUpper(tail[1]) != L'N') continue;
         wantCond = wantNeg = true;
       }
-      auto it = byName.find(std::wstring_view(folded.data(), n - rest));
-      if (it == byName.end()) continue;
-      for (const Entry& entry : it->second) {
+      const std::vector<Entry>* entries = Named(word, n - rest);
+      if (entries == nullptr) continue;
+      for (const Entry& entry : *entries) {
         if (found != nullptr && entry.order > foundOrder) break;
         if ((wantCond && !entry.op->IsCondSupported()) || (wantNeg && !entry.op->IsNegSupported())) continue;
         found = entry.op;
@@ -657,13 +859,10 @@ struct CPPlcCode::OperatorIndex {
   }
 };
 
-bool CPPlcCode::ResolveOperator() {
-  if (!m_pCurInstr) {
-    ProgramError("PPlcCode", __LINE__, L"operator word without an instruction");
-    return false;
-  }
-  const CString& word = m_strOperator;
-  if (word == L"{" || word == L"}" || word.IsEmpty()) return false;
+[[gnu::noinline]] bool CPPlcCode::ResolveOperator() {
+  // The word is the token's own text or m_strOperator, so it ends in a 0.
+  const std::wstring_view word = m_operatorWord;
+  if (word.empty() || (word.size() == 1 && (word[0] == L'{' || word[0] == L'}'))) return false;
   const CPlcObjList& operators = m_pStdOperators ? *m_pStdOperators : CPlcOperator::GetOperators();
   if (!m_pOpIndex) m_pOpIndex = std::make_unique<OperatorIndex>();
   if (!m_pOpIndex->Fits(operators)) m_pOpIndex->Build(operators);
@@ -672,20 +871,24 @@ bool CPPlcCode::ResolveOperator() {
   const bool call = found == nullptr;
   if (call) {
     PLC_OPT code = PLC_OPT_FUNCCALL;
-    if (word.Find(L'.') >= 0) code = PLC_OPT_METHODCALL;
-    else if (m_pPrograms && m_pPrograms->FindByName(word.GetString()) != nullptr) code = PLC_OPT_PCAL;
+    if (word.find(L'.') != std::wstring_view::npos) code = PLC_OPT_METHODCALL;
+    else if (m_pPrograms && m_pPrograms->FindByName(Ident(word)) != nullptr) code = PLC_OPT_PCAL;
     found = m_pOpIndex->firstOfCall[OperatorIndex::CallIndex(code)];
     if (!found) found = CPlcOperator::GetOperator(code);
     if (!found) return false;
   }
-  NameObject(*m_pCurInstr, word.GetString());
+  if (m_pCurInstr) {
+    ProgramError("PPlcCode", __LINE__, L"operator word with an instruction already made");
+    DiscardInstruction();
+  }
+  m_pCurInstr = new CPlcInstr();
+  NameObject(*m_pCurInstr, word);
   m_pCurInstr->SetOperator(found);
   m_pCurInstr->SetCond(cond);
   m_pCurInstr->SetNeg(neg);
   m_pCurInstr->SetDefer(false);
   CSourceRef& position = m_pCurInstr->AccessSourceRef();
-  position = m_operatorPos;
-  position.SetSourceName(m_sourceName);
+  PlaceTokenPosition(m_nOperatorToken, position);
   m_bOperatorDefer = found->IsDeferSupported();
   // The callee is the first operand of a call.
   if (call) {
@@ -697,7 +900,10 @@ bool CPPlcCode::ResolveOperator() {
   return true;
 }
 
-bool CPPlcCode::EndLabel() {
+[[gnu::noinline]] bool CPPlcCode::EndLabel() {
+  NameObject(m_label, m_labelWord);
+  PlaceTokenPosition(m_nLabelToken, m_label.AccessSourceRef());
+  m_label.SetOwner(m_pUnit);
   if (!m_pCode) {
     ProgramError("PPlcCode", __LINE__, L"label without code");
     return false;
@@ -718,7 +924,7 @@ bool CPPlcCode::EndLabel() {
   return true;
 }
 
-bool CPPlcCode::EndInstruction() {
+[[gnu::noinline]] bool CPPlcCode::EndInstruction() {
   if (!m_pCurInstr || !m_pCode) {
     ProgramError("PPlcCode", __LINE__, L"instruction end without an instruction or code");
     return false;
@@ -752,51 +958,57 @@ bool CPPlcCode::EndInstruction() {
 }
 
 bool CPPlcCode::TabEnd(const wchar_t* table) {
-  if (!table) return true;
-  const Tab tab = TableOf(table);
-  if (tab == Tab::CodeOperParts) return ResolveOperator();
-  if (tab == Tab::CodeLabel) return EndLabel();
-  if (tab == Tab::CodeOper) return EndInstruction();
-  if (tab == Tab::CodeOperand) {
-    if (!m_pCurInstr) {
-      ProgramError("PPlcCode", __LINE__, L"operand end without an instruction");
-      return false;
-    }
-    for (CPlcOprRef* op : m_pendingOps) m_pCurInstr->AddOperand(op);
-    m_pendingOps.clear();
-    m_pCurOperand = nullptr;
-    return true;
+  switch (TableOf(table)) {
+    case Tab::Unresolved: return ByName<&CPPlcCode::TabEnd>(*this, table);
+    case Tab::CodeOperParts: return ResolveOperator();
+    case Tab::CodeLabel: return EndLabel();
+    case Tab::CodeOper: return EndInstruction();
+    case Tab::CodeOperand: return EndOperand();
+    case Tab::SubElemOper: return m_bPathElementTaken;
+    case Tab::ArrIndex: return EndIndex();
+    case Tab::IstrCode: EnableSeparators(false); return true;
+    default: return true;
   }
-  if (tab == Tab::SubElemOper) return m_bPathElementTaken;
-  if (tab == Tab::ArrIndex) {
-    if (!m_pCurOperand) {
-      ProgramError("PPlcCode", __LINE__, L"index end without an operand");
-      return false;
-    }
-    m_pCurOperand->SetName((m_pCurOperand->GetName().Get() + (m_bDeref ? L"]^" : L"]")).GetString());
-    return true;
+}
+
+[[gnu::noinline]] bool CPPlcCode::EndOperand() {
+  if (!m_pCurInstr) {
+    ProgramError("PPlcCode", __LINE__, L"operand end without an instruction");
+    return false;
   }
-  if (tab == Tab::IstrCode) EnableSeparators(false);
+  for (CPlcOprRef* op : m_pendingOps) m_pCurInstr->AddOperand(op);
+  m_pendingOps.clear();
+  m_pCurOperand = nullptr;
+  return true;
+}
+
+[[gnu::noinline]] bool CPPlcCode::EndIndex() {
+  if (!m_pCurOperand) {
+    ProgramError("PPlcCode", __LINE__, L"index end without an operand");
+    return false;
+  }
+  m_pCurOperand->SetName((m_pCurOperand->GetName().Get() + (m_bDeref ? L"]^" : L"]")).GetString());
   return true;
 }
 
 void CPPlcCode::TabFailure(const wchar_t* table) {
-  if (!table) return;
-  const Tab tab = TableOf(table);
-  if (tab == Tab::IstrCodePragma) {
-    RollBackLine();
-  } else if (tab == Tab::CodeOper) {
-    DiscardInstruction();
-  } else if (tab == Tab::CodeOperand) {
-    for (CPlcOprRef* op : m_pendingOps) delete op;
-    m_pendingOps.clear();
-    m_pCurOperand = nullptr;
-  } else if (tab == Tab::IstrCode) {
-    EnableSeparators(false);
+  switch (TableOf(table)) {
+    case Tab::Unresolved: return ByName<&CPPlcCode::TabFailure>(*this, table);
+    case Tab::IstrCodePragma: return RollBackLine();
+    case Tab::CodeOper: return DiscardInstruction();
+    case Tab::CodeOperand: return DiscardOperand();
+    case Tab::IstrCode: return EnableSeparators(false);
+    default: return;
   }
 }
 
-void CPPlcCode::RollBackLine() {
+[[gnu::noinline]] void CPPlcCode::DiscardOperand() {
+  for (CPlcOprRef* op : m_pendingOps) delete op;
+  m_pendingOps.clear();
+  m_pCurOperand = nullptr;
+}
+
+[[gnu::noinline]] void CPPlcCode::RollBackLine() {
   if (m_pCode) {
     CPlcObjList& instrs = m_pCode->GetInstrList();
     while (instrs.GetCount() > m_nLineInstrs) instrs.Remove(instrs.back(), true);
@@ -844,7 +1056,14 @@ void CPPlcCode::ApplyPragma() {
 }
 
 void CPPlcCode::TabReturn(const wchar_t* table, bool ok) {
-  if (TableOf(table) != Tab::Pragmas) return;
+  switch (TableOf(table)) {
+    case Tab::Pragmas: return PragmaReturned(ok);
+    case Tab::Unresolved: return ByName<&CPPlcCode::TabReturn>(*this, table, ok);
+    default: return;
+  }
+}
+
+[[gnu::noinline]] void CPPlcCode::PragmaReturned(bool ok) {
   // A pragma ends a line or stands on its own, and applies to the last instruction.
   if (ok) {
     ApplyPragma();

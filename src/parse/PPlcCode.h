@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "parse/PPlcPragma.h"
@@ -127,10 +128,14 @@ class CPPlcCode : public CStateParser {
 
   // A literal becomes a constant of the unit (once per text) and an operand.
   ConstResult MakeConstant(const wchar_t* text, bool integerOnly, CPlcOprRef** operand);
-  CPlcOprRef* MakeVarRef(const wchar_t* text) const;
-  // Names an object as SetName(text) does, through one identifier kept for
-  // the purpose, so that no temporary identifier is made and freed per name.
-  void NameObject(CPlcObject& object, const wchar_t* text) const;
+  CPlcOprRef* MakeVarRef(std::wstring_view text) const;
+  // Names an object as SetName(text) does, with the identifier made for the
+  // same word before (see NameCache), so that no temporary identifier is
+  // made and freed per name.
+  void NameObject(CPlcObject& object, std::wstring_view word) const;
+  // The identifier of a word, made once (the reference holds until the next
+  // word is looked up).
+  const CPlcIdent& Ident(std::wstring_view word) const;
   CSourceRef CurrentPosition() const;
   // The same written into a reference that exists already (no temporary).
   void PlaceCurrentPosition(CSourceRef& position) const;
@@ -138,6 +143,20 @@ class CPPlcCode : public CStateParser {
   void EnableSeparators(bool on) const;
   void AddOperand(CPlcOprRef* operand);
   bool StatePathElement(const CString& text);
+  // The work of the tables that need any, out of the engine's callbacks.
+  CStateParser* StartPragma();
+  void PragmaReturned(bool ok);
+  void StartLine();
+  void StartInstruction();
+  bool EndOperand();
+  void DiscardOperand();
+  bool EndIndex();
+  // The position of a token noted by NoteToken (kNoEngine: noted without an engine).
+  static constexpr int kNoEngine = -0x7fffffff;
+  // The text the engine offers, as its current token's own text (the
+  // token's index noted) or, when it is not that, copied into store.
+  std::wstring_view NoteToken(const wchar_t* text, CString& store, int& token) const;
+  void PlaceTokenPosition(int token, CSourceRef& position) const;
   bool StateIndex(const CString& text, bool operatorIndex);
   bool StateDirectAddress(const CString& text);
   bool ResolveOperator();
@@ -156,13 +175,19 @@ class CPPlcCode : public CStateParser {
   std::vector<CPlcOprRef*> m_pendingOps;   // operands of the operand being read, owned
   int m_nIndexCount = 0;
   CPlcLabel m_label;
+  // The label word, noted until its table ends: the token's own text, which
+  // lives as long as the parse, or a copy in m_strLabel.
+  std::wstring_view m_labelWord;
+  CString m_strLabel;
+  int m_nLabelToken = kNoEngine;
   CSharedString m_sourceName;  // shared by the positions of the instructions
   std::int32_t m_nInstrCounter = 0;
   CPPlcPragma m_pragma;
   bool m_bOperatorDefer = false;
+  // The operator word as the label word, or composed in m_strOperator.
+  std::wstring_view m_operatorWord;
   CString m_strOperator;
-  mutable CPlcIdent m_nameScratch;  // see NameObject
-  CSourceRef m_operatorPos;
+  int m_nOperatorToken = kNoEngine;  // the operator word's token
   std::vector<CString> m_operatorIndexes;
   int m_nOperatorIndexCount = 0;
   bool m_bDeref = false;
@@ -181,4 +206,8 @@ class CPPlcCode : public CStateParser {
   CPlcInstr* m_pLineLastInstr = nullptr;
   struct OperatorIndex;
   std::unique_ptr<OperatorIndex> m_pOpIndex;  // the operators by name, made on first use
+  struct NameCache;
+  mutable std::unique_ptr<NameCache> m_pNames;  // made on first use
+  struct LiteralCache;
+  std::unique_ptr<LiteralCache> m_pLiterals;  // made on first use
 };

@@ -477,6 +477,11 @@ CPlcVar* CPPlcConst::GetConst(const wchar_t* text) {
 
 CPlcVar* CPPlcConst::MakeConstVar(const wchar_t* text, const CPLCNumericValue& value, const CString& textOut,
                                   TYVAR type, int length, bool undetermined) {
+  return MakeConstVar(CPlcIdent(text), value, textOut, type, length, undetermined);
+}
+
+CPlcVar* CPPlcConst::MakeConstVar(const CPlcIdent& name, const CPLCNumericValue& value, const CString& textOut,
+                                  TYVAR type, int length, bool undetermined) {
   CPlcVar* var = new CPlcVar();
   var->SetAttr(ATTVAR_CONSTANT);
   CPlcType& varType = var->GetType();
@@ -486,7 +491,7 @@ CPlcVar* CPPlcConst::MakeConstVar(const wchar_t* text, const CPLCNumericValue& v
     var->GetInit().SetScalarValue(textOut.GetString(), 0);
   else
     var->GetInit().SetScalarValue(value, 0);
-  var->SetName(text);
+  var->SetName(name);
   return var;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/CString.h"
 #include "types/PlcType.h"
 
+class CPlcIdent;
 class CPlcVar;
 
 class CPPlcConst {
@@ -63,6 +64,9 @@ class CPPlcConst {
   // of text (its result CONST_OK).
   static CPlcVar* MakeConstVar(const wchar_t* text, const CPLCNumericValue& value, const CString& textOut, TYVAR type,
                                int length, bool undetermined);
+  // The same, named with an identifier made already of the text.
+  static CPlcVar* MakeConstVar(const CPlcIdent& name, const CPLCNumericValue& value, const CString& textOut,
+                               TYVAR type, int length, bool undetermined);
   int GetErrCode() const { return m_errCode; }
 
   // Durations: nanoseconds accumulate into ns (callers pass 0).

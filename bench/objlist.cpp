@@ -1,5 +1,7 @@
 // Object lists over up to 100,000 objects: building a unique-name owning list,
-// name look-ups, ascending index loops through the cursor, and compares.
+// name look-ups, ascending index loops through the cursor, compares, the
+// constant pool's pattern (look up, then append when missing) and building
+// and destroying an owning list that is only appended to and iterated.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -78,6 +80,35 @@ void BM_CompareList(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
 }
 
+// The pattern of a unit's constant pool: each name is looked up first and
+// appended only when missing, so every look-up files the previous append.
+void BM_FindThenAppend(benchmark::State& state) {
+  const auto names = MakeNames(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    CPlcObjList list(false, L"consts");
+    for (const CString& name : names)
+      if (list.FindByName(name.GetString()) == nullptr) list.AddTail(new BenchObject(name));
+    benchmark::DoNotOptimize(list.GetCount());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  state.SetComplexityN(state.range(0));
+}
+
+// An instruction list: appended to, iterated, then destroyed with its
+// objects; nothing looks it up by name.
+void BM_AppendIterateDestroy(benchmark::State& state) {
+  const auto names = MakeNames(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    CPlcObjList list(false, L"instructions");
+    Fill(list, names);
+    std::size_t count = 0;
+    for (const CPlcObject* obj : list) count += obj->GetName().GetLength();
+    benchmark::DoNotOptimize(count);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  state.SetComplexityN(state.range(0));
+}
+
 void BM_RenameAll(benchmark::State& state) {
   const auto names = MakeNames(static_cast<int>(state.range(0)));
   CPlcObjList list(false, true, L"vars");
@@ -105,3 +136,5 @@ BENCHMARK(BM_CompareList)
     ->ArgsProduct({{1000, 10000, 100000}, {0, 1}})
     ->Complexity(benchmark::oNLogN);
 BENCHMARK(BM_RenameAll)->RangeMultiplier(10)->Range(1000, 100000);
+BENCHMARK(BM_FindThenAppend)->RangeMultiplier(10)->Range(1000, 100000)->Complexity(benchmark::oN);
+BENCHMARK(BM_AppendIterateDestroy)->RangeMultiplier(10)->Range(1000, 100000)->Complexity(benchmark::oN);

@@ -85,6 +85,16 @@ std::uint8_t CParser::Classify(wchar_t c) const {
   return cls;
 }
 
+namespace {
+// Whether the text at s begins with the len characters of word (separators
+// and comment marks are a few characters: compared in place).
+inline bool StartsWith(const wchar_t* s, const wchar_t* word, int len) {
+  for (int j = 0; j < len; ++j)
+    if (s[j] != word[j]) return false;
+  return true;
+}
+}  // namespace
+
 int CParser::MatchSeparator(const wchar_t* s, int i, int n) const {
   const wchar_t c = s[i];
   const std::vector<std::uint16_t>& cand =
@@ -92,7 +102,7 @@ int CParser::MatchSeparator(const wchar_t* s, int i, int n) const {
   for (std::uint16_t k : cand) {
     const std::wstring& sep = m_seps[k];
     const int len = static_cast<int>(sep.size());
-    if (len <= n - i && std::wmemcmp(s + i, sep.data(), static_cast<std::size_t>(len)) == 0) return len;
+    if (len <= n - i && StartsWith(s + i, sep.data(), len)) return len;
   }
   return 0;
 }
@@ -101,7 +111,7 @@ int CParser::MatchComment(const wchar_t* s, int i, int n) const {
   for (std::size_t k = 0; k < m_comments.size(); ++k) {
     const std::wstring& open = m_comments[k].open;
     const int len = static_cast<int>(open.size());
-    if (len <= n - i && std::wmemcmp(s + i, open.data(), static_cast<std::size_t>(len)) == 0) return static_cast<int>(k);
+    if (len <= n - i && open[0] == s[i] && StartsWith(s + i, open.data(), len)) return static_cast<int>(k);
   }
   return -1;
 }
@@ -158,12 +168,12 @@ bool CParser::Parse(const wchar_t* text) {
         ++i;
         continue;
       }
-      if (nested && openLen <= n - i && std::wmemcmp(s + i, cm.open.data(), static_cast<std::size_t>(openLen)) == 0) {
+      if (nested && openLen <= n - i && s[i] == cm.open[0] && StartsWith(s + i, cm.open.data(), openLen)) {
         ++depth;
         i += openLen;
         continue;
       }
-      if (closeLen <= n - i && std::wmemcmp(s + i, cm.close.data(), static_cast<std::size_t>(closeLen)) == 0) {
+      if (closeLen <= n - i && s[i] == cm.close[0] && StartsWith(s + i, cm.close.data(), closeLen)) {
         i += closeLen;
         if (--depth == 0) return i;
         continue;

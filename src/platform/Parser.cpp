@@ -125,11 +125,11 @@ void CParser::Release() {
 }
 
 bool CParser::Parse(const wchar_t* text) {
-  m_aTokens.clear();
   m_aPos.clear();
   m_nEndLine = 0;
   m_nEndCol = 0;
   if (!text) {
+    m_aTokens.clear();
     m_strText.Empty();
     return false;
   }
@@ -274,9 +274,20 @@ bool CParser::Parse(const wchar_t* text) {
   m_nEndCol = n - lineStart;
   // A large text whose estimate was far too high gives the rest back.
   if (m_aPos.capacity() - m_aPos.size() > kMaxSparePositions) m_aPos.shrink_to_fit();
-  m_aTokens.reserve(m_aPos.size());
-  for (const CParserTokenPos& pos : m_aPos)
+  // The texts of the last parse give their storage to the new ones (a
+  // tokenizer that cuts one unit after another allocates no text again).
+  const std::size_t count = m_aPos.size();
+  if (m_aTokens.size() > count) m_aTokens.resize(count);
+  m_aTokens.reserve(count);
+  std::size_t k = 0;
+  for (const std::size_t reused = m_aTokens.size(); k < reused; ++k) {
+    const CParserTokenPos& pos = m_aPos[k];
+    m_aTokens[k].str().assign(s + pos.start, static_cast<std::size_t>(pos.end - pos.start));
+  }
+  for (; k < count; ++k) {
+    const CParserTokenPos& pos = m_aPos[k];
     m_aTokens.emplace_back(std::wstring_view(s + pos.start, static_cast<std::size_t>(pos.end - pos.start)));
+  }
   return ok;
 }
 

@@ -158,7 +158,10 @@ void CCodeParser::ClassifyTokens() {
     const wchar_t* const t = tok.data();
     std::uint8_t flags = 0;
     for (const std::wstring& sep : m_sepWords) {
-      if (sep.size() == n && std::wmemcmp(sep.data(), t, n) == 0) {
+      if (sep.size() != n || sep[0] != t[0]) continue;  // separator words are not empty
+      std::size_t j = 1;
+      while (j < n && sep[j] == t[j]) ++j;
+      if (j == n) {
         flags |= TF_SEPARATOR;
         break;
       }
@@ -202,7 +205,8 @@ inline void CCodeParser::Examine(int index) {
   if (m_pMsg && !m_pMsg->m_bLocked) {
     CSourceRef& p = m_pMsg->m_Position;
     if (index < m_nTokens) {
-      const CParserTokenPos& t = m_pParser->m_aPos[static_cast<std::size_t>(index)];
+      // A copy: the stores into the sink cannot change it.
+      const CParserTokenPos t = m_pParser->m_aPos[static_cast<std::size_t>(index)];
       p.m_nLine = t.line;
       p.m_nCol = t.col;
       p.m_nEndCol = t.col + (t.end - t.start);
@@ -302,6 +306,7 @@ void CCodeParser::Compile(const PRS_ELEM* rows, CompiledTable& table) {
     const bool textRow = last->type == PRS_TOKEN || last->type == PRS_WORD || last->type == PRS_KEYWORD ||
                          last->type == PRS_LITERAL || last->type == PRS_SKIP_TO;
     CompiledUnit unit{r, last, textRow ? &RowText(last->data.text) : nullptr, last->ellog, 0};
+    if (last->type == PRS_TABLE) unit.name = last->name.text ? last->name.text : L"";
     if (textRow && last->data.text) unit.textLength = static_cast<std::int32_t>(std::wcslen(last->data.text));
     table.units.push_back(unit);
     r = next;
@@ -552,7 +557,7 @@ RK_ENGINE_INLINE CCodeParser::Res CCodeParser::MatchTable(CompiledUnit& unit, CS
     ProgramError("CodeParser", __LINE__, L"table row without a table");
     return Res::Fail;
   }
-  const wchar_t* name = row->name.text ? row->name.text : L"";
+  const wchar_t* const name = unit.name;
   parent->m_pCodeParser = this;
   CStateParser* child = parent->GetStateParser(name);
   if (!child) child = parent;

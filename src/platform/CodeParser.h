@@ -319,6 +319,7 @@ class CCodeParser {
     bool saves = false;            // the token to go back to is taken before it
     std::uint8_t onMatch = NEXT;
     std::uint8_t onFail = FAIL_TABLE;
+    const wchar_t* name = nullptr;  // a table row's rule name as the handlers hear it
   };
   struct CompiledTable {
     std::vector<PRS_ELEM> rows;  // the rows as compiled, PRS_END included

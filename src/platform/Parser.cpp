@@ -85,6 +85,16 @@ std::uint8_t CParser::Classify(wchar_t c) const {
   return cls;
 }
 
+namespace {
+// Whether the text at s begins with the len characters of word (separators
+// and comment marks are a few characters: compared in place).
+inline bool StartsWith(const wchar_t* s, const wchar_t* word, int len) {
+  for (int j = 0; j < len; ++j)
+    if (s[j] != word[j]) return false;
+  return true;
+}
+}  // namespace
+
 int CParser::MatchSeparator(const wchar_t* s, int i, int n) const {
   const wchar_t c = s[i];
   const std::vector<std::uint16_t>& cand =
@@ -92,7 +102,7 @@ int CParser::MatchSeparator(const wchar_t* s, int i, int n) const {
   for (std::uint16_t k : cand) {
     const std::wstring& sep = m_seps[k];
     const int len = static_cast<int>(sep.size());
-    if (len <= n - i && std::wmemcmp(s + i, sep.data(), static_cast<std::size_t>(len)) == 0) return len;
+    if (len <= n - i && StartsWith(s + i, sep.data(), len)) return len;
   }
   return 0;
 }
@@ -101,7 +111,7 @@ int CParser::MatchComment(const wchar_t* s, int i, int n) const {
   for (std::size_t k = 0; k < m_comments.size(); ++k) {
     const std::wstring& open = m_comments[k].open;
     const int len = static_cast<int>(open.size());
-    if (len <= n - i && std::wmemcmp(s + i, open.data(), static_cast<std::size_t>(len)) == 0) return static_cast<int>(k);
+    if (len <= n - i && open[0] == s[i] && StartsWith(s + i, open.data(), len)) return static_cast<int>(k);
   }
   return -1;
 }
@@ -115,11 +125,11 @@ void CParser::Release() {
 }
 
 bool CParser::Parse(const wchar_t* text) {
-  m_aTokens.clear();
   m_aPos.clear();
   m_nEndLine = 0;
   m_nEndCol = 0;
   if (!text) {
+    m_aTokens.clear();
     m_strText.Empty();
     return false;
   }
@@ -158,12 +168,12 @@ bool CParser::Parse(const wchar_t* text) {
         ++i;
         continue;
       }
-      if (nested && openLen <= n - i && std::wmemcmp(s + i, cm.open.data(), static_cast<std::size_t>(openLen)) == 0) {
+      if (nested && openLen <= n - i && s[i] == cm.open[0] && StartsWith(s + i, cm.open.data(), openLen)) {
         ++depth;
         i += openLen;
         continue;
       }
-      if (closeLen <= n - i && std::wmemcmp(s + i, cm.close.data(), static_cast<std::size_t>(closeLen)) == 0) {
+      if (closeLen <= n - i && s[i] == cm.close[0] && StartsWith(s + i, cm.close.data(), closeLen)) {
         i += closeLen;
         if (--depth == 0) return i;
         continue;
@@ -264,9 +274,20 @@ bool CParser::Parse(const wchar_t* text) {
   m_nEndCol = n - lineStart;
   // A large text whose estimate was far too high gives the rest back.
   if (m_aPos.capacity() - m_aPos.size() > kMaxSparePositions) m_aPos.shrink_to_fit();
-  m_aTokens.reserve(m_aPos.size());
-  for (const CParserTokenPos& pos : m_aPos)
+  // The texts of the last parse give their storage to the new ones (a
+  // tokenizer that cuts one unit after another allocates no text again).
+  const std::size_t count = m_aPos.size();
+  if (m_aTokens.size() > count) m_aTokens.resize(count);
+  m_aTokens.reserve(count);
+  std::size_t k = 0;
+  for (const std::size_t reused = m_aTokens.size(); k < reused; ++k) {
+    const CParserTokenPos& pos = m_aPos[k];
+    m_aTokens[k].str().assign(s + pos.start, static_cast<std::size_t>(pos.end - pos.start));
+  }
+  for (; k < count; ++k) {
+    const CParserTokenPos& pos = m_aPos[k];
     m_aTokens.emplace_back(std::wstring_view(s + pos.start, static_cast<std::size_t>(pos.end - pos.start)));
+  }
   return ok;
 }
 

@@ -301,24 +301,31 @@ struct WordHash {
 
 // The identifiers of the words the handler has named objects with. The
 // words of IL repeat (operators, called functions, the unit's variables), so
-// that most names are copied from an identifier made before. The keys depend
-// on the case switch: a change of it empties the table. The table is bounded;
-// when full it starts again.
+// that most names are copied from an identifier made before. One slot per
+// hash of a word, overwritten by the next word of that hash: a word not seen
+// before reuses the slot's storage, and the table never grows. The keys
+// depend on the case switch: a change of it empties the table.
 struct CPPlcCode::NameCache {
-  static constexpr std::size_t kMaxNames = 4096;
-  std::unordered_map<std::wstring, CPlcIdent, WordHash, std::equal_to<>> names;
-  bool caseSensitive = false;
+  static constexpr std::size_t kSlots = 1024;  // a power of two
+  struct Slot {
+    bool used = false;
+    std::wstring word;
+    CPlcIdent ident;
+  };
+  std::vector<Slot> slots = std::vector<Slot>(kSlots);
+  bool caseSensitive = CPlcIdent::GetCaseSensitivity();
 
   const CPlcIdent& Get(std::wstring_view word) {
     if (caseSensitive != CPlcIdent::GetCaseSensitivity()) {
-      names.clear();
+      for (Slot& slot : slots) slot.used = false;
       caseSensitive = CPlcIdent::GetCaseSensitivity();
     }
-    if (auto it = names.find(word); it != names.end()) return it->second;
-    if (names.size() >= kMaxNames) names.clear();
-    std::wstring key(word);
-    CPlcIdent ident(key.c_str());
-    return names.emplace(std::move(key), std::move(ident)).first->second;
+    Slot& slot = slots[WordHash{}(word) & (kSlots - 1)];
+    if (slot.used && slot.word == word) return slot.ident;
+    slot.word.assign(word);
+    slot.ident.Set(slot.word.c_str());
+    slot.used = true;
+    return slot.ident;
   }
 };
 

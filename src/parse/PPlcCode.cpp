@@ -169,9 +169,9 @@ PRS_ELEM arrIndex[] = {
 namespace {
 
 // The tables of the grammar, known by their rule names.
+// The slots of kTabNames come first, in their order, so that a slot's
+// offset gives its value directly.
 enum class Tab : std::uint8_t {
-  Unresolved,  // a name that is not one of the pointers below (see SameName)
-  Other,
   IstrCodePragma,
   Pragmas,
   IstrCode,
@@ -187,6 +187,8 @@ enum class Tab : std::uint8_t {
   BaseOperand,
   SubElemOper,
   ArrIndex,
+  Other,
+  Unresolved,  // a name that is not one of the pointers above (see SameName)
 };
 
 // Rule names compare exactly; the pointer of this grammar's own rows decides
@@ -196,15 +198,22 @@ enum class Tab : std::uint8_t {
 constexpr wchar_t kOtherTable[] = L"";  // stands for every name not of these rows
 
 inline Tab TableOf(const wchar_t* table) {
-  static_assert(static_cast<int>(Tab::Other) + 1 == static_cast<int>(Tab::IstrCodePragma), "slots follow Other");
+  static_assert(static_cast<std::size_t>(Tab::Other) == sizeof(kTabNames) / sizeof(kTabNames[0]), "a value per slot");
   constexpr std::uintptr_t kSlotBytes = sizeof(kTabNames[0]);
   static_assert((kSlotBytes & (kSlotBytes - 1)) == 0, "slot size is a power of two");
   // One unsigned difference tests both ends of the array (null included).
   const std::uintptr_t offset =
       reinterpret_cast<std::uintptr_t>(table) - reinterpret_cast<std::uintptr_t>(&kTabNames[0][0]);
   if (offset < sizeof(kTabNames) && (offset & (kSlotBytes - 1)) == 0)
-    return static_cast<Tab>(static_cast<int>(Tab::IstrCodePragma) + static_cast<int>(offset / kSlotBytes));
+    return static_cast<Tab>(offset / kSlotBytes);
   return table == kOtherTable ? Tab::Other : Tab::Unresolved;
+}
+
+// TableOf's answer, known to the compiler to be one of the values (so that
+// a switch over it needs no range test).
+inline Tab Known(Tab tab) {
+  if (tab > Tab::Unresolved) __builtin_unreachable();
+  return tab;
 }
 
 // The row name of this grammar with the same text, or kOtherTable (also for
@@ -301,24 +310,31 @@ struct WordHash {
 
 // The identifiers of the words the handler has named objects with. The
 // words of IL repeat (operators, called functions, the unit's variables), so
-// that most names are copied from an identifier made before. The keys depend
-// on the case switch: a change of it empties the table. The table is bounded;
-// when full it starts again.
+// that most names are copied from an identifier made before. One slot per
+// hash of a word, overwritten by the next word of that hash: a word not seen
+// before reuses the slot's storage, and the table never grows. The keys
+// depend on the case switch: a change of it empties the table.
 struct CPPlcCode::NameCache {
-  static constexpr std::size_t kMaxNames = 4096;
-  std::unordered_map<std::wstring, CPlcIdent, WordHash, std::equal_to<>> names;
-  bool caseSensitive = false;
+  static constexpr std::size_t kSlots = 1024;  // a power of two
+  struct Slot {
+    bool used = false;
+    std::wstring word;
+    CPlcIdent ident;
+  };
+  std::vector<Slot> slots = std::vector<Slot>(kSlots);
+  bool caseSensitive = CPlcIdent::GetCaseSensitivity();
 
   const CPlcIdent& Get(std::wstring_view word) {
     if (caseSensitive != CPlcIdent::GetCaseSensitivity()) {
-      names.clear();
+      for (Slot& slot : slots) slot.used = false;
       caseSensitive = CPlcIdent::GetCaseSensitivity();
     }
-    if (auto it = names.find(word); it != names.end()) return it->second;
-    if (names.size() >= kMaxNames) names.clear();
-    std::wstring key(word);
-    CPlcIdent ident(key.c_str());
-    return names.emplace(std::move(key), std::move(ident)).first->second;
+    Slot& slot = slots[WordHash{}(word) & (kSlots - 1)];
+    if (slot.used && slot.word == word) return slot.ident;
+    slot.word.assign(word);
+    slot.ident.Set(slot.word.c_str());
+    slot.used = true;
+    return slot.ident;
   }
 };
 
@@ -430,7 +446,7 @@ void CPPlcCode::AddOperand(CPlcOprRef* operand) { m_pendingOps.push_back(operand
 // restores nothing.
 
 CStateParser* CPPlcCode::GetStateParser(const wchar_t* table) {
-  switch (TableOf(table)) {
+  switch (Known(TableOf(table))) {
     case Tab::Pragmas: return StartPragma();
     case Tab::Unresolved: return ByName<&CPPlcCode::GetStateParser>(*this, table);
     default: return this;
@@ -444,7 +460,7 @@ CStateParser* CPPlcCode::GetStateParser(const wchar_t* table) {
 }
 
 void CPPlcCode::InitState(const wchar_t* table) {
-  switch (TableOf(table)) {
+  switch (Known(TableOf(table))) {
     case Tab::Unresolved: return ByName<&CPPlcCode::InitState>(*this, table);
     case Tab::IstrCodePragma: return StartLine();
     case Tab::IstrCode: return EnableSeparators(true);
@@ -613,18 +629,19 @@ bool CPPlcCode::StateElem(const wchar_t* textIn, int id) {
 
 bool CPPlcCode::StatePathElement(const CString& text) {
   if (text.IsEmpty()) return false;
-  if (text[0] == L',') {
+  const wchar_t c0 = text.str()[0];
+  if (c0 == L',') {
     SetCodeMsg(IL_ERR_BAD_ELEMENT, false);
     return false;
   }
   // A direct address is never a path element (a malformed one fails the line).
-  if (IsPunctuation(text) || text[0] == L'%') return false;
+  if (IsPunctuation(text) || c0 == L'%') return false;
   if (!m_pCurInstr) {
     ProgramError("PPlcCode", __LINE__, L"operand without an instruction");
     return false;
   }
   const bool first = m_pCurOperand == nullptr;
-  if (first == (text[0] == L'.')) {
+  if (first == (c0 == L'.')) {
     SetCodeMsg(IL_ERR_BAD_ELEMENT, false);
     return false;
   }
@@ -958,7 +975,7 @@ struct CPPlcCode::OperatorIndex {
 }
 
 bool CPPlcCode::TabEnd(const wchar_t* table) {
-  switch (TableOf(table)) {
+  switch (Known(TableOf(table))) {
     case Tab::Unresolved: return ByName<&CPPlcCode::TabEnd>(*this, table);
     case Tab::CodeOperParts: return ResolveOperator();
     case Tab::CodeLabel: return EndLabel();
@@ -992,7 +1009,7 @@ bool CPPlcCode::TabEnd(const wchar_t* table) {
 }
 
 void CPPlcCode::TabFailure(const wchar_t* table) {
-  switch (TableOf(table)) {
+  switch (Known(TableOf(table))) {
     case Tab::Unresolved: return ByName<&CPPlcCode::TabFailure>(*this, table);
     case Tab::IstrCodePragma: return RollBackLine();
     case Tab::CodeOper: return DiscardInstruction();
@@ -1056,7 +1073,7 @@ void CPPlcCode::ApplyPragma() {
 }
 
 void CPPlcCode::TabReturn(const wchar_t* table, bool ok) {
-  switch (TableOf(table)) {
+  switch (Known(TableOf(table))) {
     case Tab::Pragmas: return PragmaReturned(ok);
     case Tab::Unresolved: return ByName<&CPPlcCode::TabReturn>(*this, table, ok);
     default: return;

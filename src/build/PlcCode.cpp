@@ -30,20 +30,18 @@ void CPlcLabel::Accept(plc::CPlcObjectVisitor& visitor) { visitor.Visit(*this); 
 // ---------------------------------------------------------------------------
 // CPlcOprRef
 
-CPlcOprRef::CPlcOprRef() : m_pRefVar(nullptr), m_pPointedRef(nullptr) { SetObjectType(PLCOBJ_REFERENCE); }
+CPlcOprRef::CPlcOprRef() : m_pRefVar(nullptr) { SetObjectType(PLCOBJ_REFERENCE); }
 
-CPlcOprRef::CPlcOprRef(const CPlcOprRef& other) : CPlcObject(other), m_pRefVar(nullptr), m_pPointedRef(nullptr) {
-  CopyOwnedFrom(other);
+const CPlcOprRef::CMoreParts& CPlcOprRef::NoMore() {
+  static const CMoreParts none;
+  return none;
 }
 
+CPlcOprRef::CPlcOprRef(const CPlcOprRef& other) : CPlcObject(other), m_pRefVar(nullptr) { CopyOwnedFrom(other); }
+
 CPlcOprRef::CPlcOprRef(CPlcOprRef&& other) noexcept
-    : CPlcObject(other),
-      m_indexList(std::move(other.m_indexList)),
-      m_pRefVar(other.m_pRefVar),
-      m_pPointedRef(other.m_pPointedRef) {
-  other.m_indexList.clear();
+    : CPlcObject(other), m_pRefVar(other.m_pRefVar), m_pMore(std::move(other.m_pMore)) {
   other.m_pRefVar = nullptr;
-  other.m_pPointedRef = nullptr;
 }
 
 CPlcOprRef& CPlcOprRef::operator=(const CPlcOprRef& other) {
@@ -53,59 +51,63 @@ CPlcOprRef& CPlcOprRef::operator=(const CPlcOprRef& other) {
   CPlcObject::operator=(other);
   m_pRefVar = other.m_pRefVar;
   DeleteOwned();
-  m_indexList = std::move(copy.m_indexList);
-  copy.m_indexList.clear();
-  m_pPointedRef = copy.m_pPointedRef;
-  copy.m_pPointedRef = nullptr;
+  m_pMore = std::move(copy.m_pMore);
   return *this;
 }
 
 CPlcOprRef& CPlcOprRef::operator=(CPlcOprRef&& other) noexcept {
   if (&other == this) return *this;
   // Take the other's parts before deleting ours: it may be owned by us.
-  std::vector<CPlcIndexRef*> indexes = std::move(other.m_indexList);
-  other.m_indexList.clear();
+  std::unique_ptr<CMoreParts> more = std::move(other.m_pMore);
   CPlcVar* var = other.m_pRefVar;
-  CPlcOprRef* pointed = other.m_pPointedRef;
   other.m_pRefVar = nullptr;
-  other.m_pPointedRef = nullptr;
   CPlcObject::operator=(other);
   DeleteOwned();
-  m_indexList = std::move(indexes);
+  m_pMore = std::move(more);
   m_pRefVar = var;
-  m_pPointedRef = pointed;
   return *this;
 }
 
 CPlcOprRef::~CPlcOprRef() { DeleteOwned(); }
 
 void CPlcOprRef::DeleteOwned() {
-  for (CPlcIndexRef* index : m_indexList) delete index;
-  m_indexList.clear();
+  if (!m_pMore) return;
+  for (CPlcIndexRef* index : m_pMore->indexList) delete index;
+  m_pMore->indexList.clear();
   // Unlink the chain first so that deleting it does not recurse down its length.
-  CPlcOprRef* next = m_pPointedRef;
-  m_pPointedRef = nullptr;
+  CPlcOprRef* next = m_pMore->pointedRef;
+  m_pMore->pointedRef = nullptr;
   while (next != nullptr) {
-    CPlcOprRef* after = next->m_pPointedRef;
-    next->m_pPointedRef = nullptr;
+    CPlcOprRef* after = next->GetPointedRef();
+    next->SetPointedRaw(nullptr);
     delete next;
     next = after;
   }
+  m_pMore.reset();
 }
 
 void CPlcOprRef::CopyOwnedFrom(const CPlcOprRef& other) {
   m_pRefVar = other.m_pRefVar;
-  m_indexList.reserve(other.m_indexList.size());
-  for (const CPlcIndexRef* index : other.m_indexList) m_indexList.push_back(new CPlcIndexRef(*index));
+  if (!other.m_pMore) return;
+  const std::vector<CPlcIndexRef*>& indexes = other.m_pMore->indexList;
+  if (!indexes.empty()) {
+    std::vector<CPlcIndexRef*>& mine = IndexList();
+    mine.reserve(indexes.size());
+    for (const CPlcIndexRef* index : indexes) mine.push_back(new CPlcIndexRef(*index));
+  }
   // The pointed chain is copied link by link (each link without its own chain).
   CPlcOprRef* tail = this;
-  for (const CPlcOprRef* src = other.m_pPointedRef; src != nullptr; src = src->m_pPointedRef) {
+  for (const CPlcOprRef* src = other.GetPointedRef(); src != nullptr; src = src->GetPointedRef()) {
     CPlcOprRef* link = new CPlcOprRef();
     static_cast<CPlcObject&>(*link) = *src;
     link->m_pRefVar = src->m_pRefVar;
-    link->m_indexList.reserve(src->m_indexList.size());
-    for (const CPlcIndexRef* index : src->m_indexList) link->m_indexList.push_back(new CPlcIndexRef(*index));
-    tail->m_pPointedRef = link;
+    const std::vector<CPlcIndexRef*>& srcIndexes = src->GetIndexList();
+    if (!srcIndexes.empty()) {
+      std::vector<CPlcIndexRef*>& linkIndexes = link->IndexList();
+      linkIndexes.reserve(srcIndexes.size());
+      for (const CPlcIndexRef* index : srcIndexes) linkIndexes.push_back(new CPlcIndexRef(*index));
+    }
+    tail->SetPointedRaw(link);
     tail = link;
   }
 }
@@ -119,36 +121,37 @@ void CPlcOprRef::AddIndex(CPlcIndexRef* index) {
     ProgramError("PlcCode", __LINE__, L"null index reference");
     return;
   }
-  m_indexList.push_back(index);
+  IndexList().push_back(index);
 }
 
 void CPlcOprRef::ClearIndexList() {
-  for (CPlcIndexRef* index : m_indexList) delete index;
-  m_indexList.clear();
+  if (!m_pMore) return;
+  for (CPlcIndexRef* index : m_pMore->indexList) delete index;
+  m_pMore->indexList.clear();
 }
 
 bool CPlcOprRef::SetPointedRef(CPlcOprRef* ref) {
-  if (ref == m_pPointedRef) return true;
+  if (ref == GetPointedRef()) return true;
   // The new chain must not hold this reference (a cycle), nor may the new
   // reference already be a link of this chain (it would be deleted below).
   std::unordered_set<const CPlcOprRef*> seen;
-  for (const CPlcOprRef* r = ref; r != nullptr; r = r->m_pPointedRef) {
+  for (const CPlcOprRef* r = ref; r != nullptr; r = r->GetPointedRef()) {
     if (r == this || !seen.insert(r).second) {
       ProgramError("PlcCode", __LINE__, L"pointed reference would form a cycle");
       return false;
     }
   }
-  for (const CPlcOprRef* r = m_pPointedRef; r != nullptr; r = r->m_pPointedRef) {
+  for (const CPlcOprRef* r = GetPointedRef(); r != nullptr; r = r->GetPointedRef()) {
     if (seen.count(r) != 0) {
       ProgramError("PlcCode", __LINE__, L"pointed reference is already part of the chain");
       return false;
     }
   }
-  CPlcOprRef* old = m_pPointedRef;
-  m_pPointedRef = ref;
+  CPlcOprRef* old = GetPointedRef();
+  SetPointedRaw(ref);
   while (old != nullptr) {
-    CPlcOprRef* after = old->m_pPointedRef;
-    old->m_pPointedRef = nullptr;
+    CPlcOprRef* after = old->GetPointedRef();
+    old->SetPointedRaw(nullptr);
     delete old;
     old = after;
   }
@@ -156,19 +159,20 @@ bool CPlcOprRef::SetPointedRef(CPlcOprRef* ref) {
 }
 
 CPlcOprRef* CPlcOprRef::ReleasePointedRef() {
-  CPlcOprRef* ref = m_pPointedRef;
-  m_pPointedRef = nullptr;
+  CPlcOprRef* ref = GetPointedRef();
+  SetPointedRaw(nullptr);
   return ref;
 }
 
 bool CPlcOprRef::HasIndexPtr() const {
-  for (const CPlcIndexRef* index : m_indexList)
+  for (const CPlcIndexRef* index : GetIndexList())
     if (index->GetIndex().GetPointedRef() != nullptr) return true;
   return false;
 }
 
 bool CPlcOprRef::HasMultipleIndexWithPointedRef() const {
-  return !m_indexList.empty() && m_pPointedRef != nullptr && !m_pPointedRef->m_indexList.empty();
+  const CPlcOprRef* pointed = GetPointedRef();
+  return HasIndex() && pointed != nullptr && pointed->HasIndex();
 }
 
 CString CPlcOprRef::GetSingleElementVariableIdentifier(const CString& path, bool allDots) {
@@ -247,26 +251,14 @@ void CPlcIndexRef::SetValue(int i, std::int32_t value) {
 // ---------------------------------------------------------------------------
 // CPlcInstr
 
-CPlcInstr::CPlcInstr()
-    : m_bFirstFlag(true),
-      m_bSecondFlag(false),
-      m_nPosition(-1),
-      m_pOperator(nullptr),
-      m_bDefer(false),
-      m_bNeg(false),
-      m_bCond(false) {
+CPlcInstr::CPlcInstr() : m_nPosition(-1), m_pOperator(nullptr) {
   SetObjectType(PLCOBJ_INSTR);
+  m_derivedBits = kFirst;
 }
 
 CPlcInstr::CPlcInstr(const CPlcInstr& other)
-    : CPlcObject(other),
-      m_bFirstFlag(other.m_bFirstFlag),
-      m_bSecondFlag(other.m_bSecondFlag),
-      m_nPosition(other.m_nPosition),
-      m_pOperator(other.m_pOperator),
-      m_bDefer(other.m_bDefer),
-      m_bNeg(other.m_bNeg),
-      m_bCond(other.m_bCond) {
+    : CPlcObject(other), m_nPosition(other.m_nPosition), m_pOperator(other.m_pOperator) {
+  m_derivedBits = other.m_derivedBits;
   CopyOperandsFrom(other);
 }
 
@@ -278,12 +270,10 @@ CPlcInstr& CPlcInstr::operator=(const CPlcInstr& other) {
   for (const CPlcObject* operand : other.m_operands)
     if (CPlcObject* copy = operand->CreateCopy()) operands.push_back(copy);
   CPlcObject::operator=(other);
-  m_bSecondFlag = other.m_bSecondFlag;
+  // Every flag but the first, which stays.
+  m_derivedBits = static_cast<unsigned char>((m_derivedBits & kFirst) | (other.m_derivedBits & ~kFirst)) & 31u;
   m_nPosition = other.m_nPosition;
   m_pOperator = other.m_pOperator;
-  m_bDefer = other.m_bDefer;
-  m_bNeg = other.m_bNeg;
-  m_bCond = other.m_bCond;
   DeleteOperands();
   m_operands = std::move(operands);
   return *this;

@@ -8,6 +8,7 @@
 // CPlcAccumulator describes what the IL accumulator holds for code generators.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "build/PlcOperator.h"
@@ -58,7 +59,7 @@ class CPlcOprRef : public CPlcObject {
   void Accept(plc::CPlcObjectVisitor& visitor) override;
 
   // Index references (owned), filled by the host's code generator.
-  const std::vector<CPlcIndexRef*>& GetIndexList() const { return m_indexList; }
+  const std::vector<CPlcIndexRef*>& GetIndexList() const { return m_pMore ? m_pMore->indexList : NoMore().indexList; }
   // Appends and takes ownership; null is refused (reported).
   void AddIndex(CPlcIndexRef* index);
   // Deletes every index reference.
@@ -71,12 +72,12 @@ class CPlcOprRef : public CPlcObject {
   // The next reference of a dereference chain (owned). Setting deletes the
   // previous one; a reference that would make the chain a cycle is refused
   // (reported) and left to the caller.
-  CPlcOprRef* GetPointedRef() const { return m_pPointedRef; }
+  CPlcOprRef* GetPointedRef() const { return m_pMore ? m_pMore->pointedRef : nullptr; }
   bool SetPointedRef(CPlcOprRef* ref);
   // Gives up ownership of the pointed reference and returns it.
   CPlcOprRef* ReleasePointedRef();
 
-  bool HasIndex() const { return !m_indexList.empty(); }
+  bool HasIndex() const { return m_pMore && !m_pMore->indexList.empty(); }
   // Some index's own reference has a pointed reference.
   bool HasIndexPtr() const;
   // Indexed, with a pointed reference that is indexed too.
@@ -91,9 +92,26 @@ class CPlcOprRef : public CPlcObject {
   void DeleteOwned();
   void CopyOwnedFrom(const CPlcOprRef& other);
 
-  std::vector<CPlcIndexRef*> m_indexList;
+  // The index references and the pointed reference, which the operands the
+  // IL parser makes leave empty: made on the first one, owned (with what
+  // they hold) by this reference.
+  struct CMoreParts {
+    std::vector<CPlcIndexRef*> indexList;
+    CPlcOprRef* pointedRef = nullptr;
+  };
+  static const CMoreParts& NoMore();
+  CMoreParts& AccessMore() {
+    if (!m_pMore) m_pMore = std::make_unique<CMoreParts>();
+    return *m_pMore;
+  }
+  std::vector<CPlcIndexRef*>& IndexList() { return AccessMore().indexList; }
+  // Sets the pointed reference without deleting the previous one.
+  void SetPointedRaw(CPlcOprRef* ref) {
+    if (m_pMore || ref != nullptr) AccessMore().pointedRef = ref;
+  }
+
   CPlcVar* m_pRefVar;
-  CPlcOprRef* m_pPointedRef;
+  std::unique_ptr<CMoreParts> m_pMore;
 };
 
 // One index of an operand reference, as the host's code generator describes it.
@@ -160,12 +178,12 @@ class CPlcInstr : public CPlcObject {
   std::int32_t GetPosition() const { return m_nPosition; }
   void SetPosition(std::int32_t position) { m_nPosition = position; }
 
-  void SetDefer(bool on) { m_bDefer = on; }
-  bool IsDefer() const { return m_bDefer; }
-  void SetNeg(bool on) { m_bNeg = on; }
-  bool IsNeg() const { return m_bNeg; }
-  void SetCond(bool on) { m_bCond = on; }
-  bool IsCond() const { return m_bCond; }
+  void SetDefer(bool on) { SetFlag(kDefer, on); }
+  bool IsDefer() const { return HasFlag(kDefer); }
+  void SetNeg(bool on) { SetFlag(kNeg, on); }
+  bool IsNeg() const { return HasFlag(kNeg); }
+  void SetCond(bool on) { SetFlag(kCond, on); }
+  bool IsCond() const { return HasFlag(kCond); }
 
   // MOVE or IMOVE.
   bool IsMoveType() const;
@@ -174,10 +192,10 @@ class CPlcInstr : public CPlcObject {
 
   // Flags the library keeps for the host's code generator without reading
   // them: the first is true when created, the second false.
-  bool GetFirstFlag() const { return m_bFirstFlag; }
-  void SetFirstFlag(bool on) { m_bFirstFlag = on; }
-  bool GetSecondFlag() const { return m_bSecondFlag; }
-  void SetSecondFlag(bool on) { m_bSecondFlag = on; }
+  bool GetFirstFlag() const { return HasFlag(kFirst); }
+  void SetFirstFlag(bool on) { SetFlag(kFirst, on); }
+  bool GetSecondFlag() const { return HasFlag(kSecond); }
+  void SetSecondFlag(bool on) { SetFlag(kSecond, on); }
 
   // The name under which messages show the instruction: the ST operator it
   // stands for in a unit written in ST, else its name.
@@ -189,13 +207,16 @@ class CPlcInstr : public CPlcObject {
   void DeleteOperands();
   void CopyOperandsFrom(const CPlcInstr& other);
 
-  bool m_bFirstFlag;
-  bool m_bSecondFlag;
+  // The five flags live in the bits the object base keeps for its derived
+  // classes, and the position right after the base, in its last word.
+  enum : unsigned char { kFirst = 1, kSecond = 2, kDefer = 4, kNeg = 8, kCond = 16 };
+  bool HasFlag(unsigned char flag) const { return (m_derivedBits & flag) != 0; }
+  void SetFlag(unsigned char flag, bool on) {
+    m_derivedBits = static_cast<unsigned char>(on ? (m_derivedBits | flag) : (m_derivedBits & ~flag)) & 31u;
+  }
+
   std::int32_t m_nPosition;
   const CPlcOperator* m_pOperator;
-  bool m_bDefer;
-  bool m_bNeg;
-  bool m_bCond;
   std::vector<CPlcObject*> m_operands;
 };
 

@@ -124,13 +124,13 @@ std::vector<CString> SplitLink(const wchar_t* text) {
 // ---- construction ------------------------------------------------------------------
 
 CPlcObject::CPlcObject()
-    : m_type(PLCOBJ_NULL),
+    : m_pOwner(nullptr),
+      m_pParentList(nullptr),
+      m_type(PLCOBJ_NULL),
       m_bReadOnly(false),
       m_bHidden(false),
       m_bExcludeFromBuild(false),
-      m_pOwner(nullptr),
-      m_pSourceObject(nullptr),
-      m_pParentList(nullptr) {
+      m_derivedBits(0) {
   m_sourceRef.m_pObject = this;
 }
 
@@ -160,11 +160,11 @@ CPlcObject& CPlcObject::operator=(const CPlcObject& other) {
     mine.title = theirs.title;
     mine.version = theirs.version;
     mine.excludeFromBuildIfNotDef = theirs.excludeFromBuildIfNotDef;
+    mine.sourceObject = theirs.sourceObject;
   }
   m_sourceRef = other.m_sourceRef;
   if (other.m_sourceRef.m_pObject == &other) m_sourceRef.m_pObject = this;
   m_pOwner = other.m_pOwner;
-  m_pSourceObject = other.m_pSourceObject;
   m_bReadOnly = other.m_bReadOnly;
   m_bHidden = other.m_bHidden;
   m_bExcludeFromBuild = other.m_bExcludeFromBuild;

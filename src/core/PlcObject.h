@@ -178,8 +178,10 @@ class CPlcObject {
   void SetTitle(const CString& title) {
     if (m_pRare || !title.IsEmpty()) AccessRareParts().title = title;
   }
-  CPlcObject* GetSourceObject() const { return m_pSourceObject; }
-  void SetSourceObject(CPlcObject* source) { m_pSourceObject = source; }
+  CPlcObject* GetSourceObject() const { return RareParts().sourceObject; }
+  void SetSourceObject(CPlcObject* source) {
+    if (m_pRare || source != nullptr) AccessRareParts().sourceObject = source;
+  }
   CPlcObjList* GetParentList() const { return m_pParentList; }
   // Called by owning lists only. Refuses (and reports) a second owning list
   // or a reference list; null clears.
@@ -388,19 +390,15 @@ class CPlcObject {
     CNumericVersion version;
     CString title;
     CString excludeFromBuildIfNotDef;
+    CPlcObject* sourceObject = nullptr;
   };
   static const CRareParts& DefaultRareParts();
   const CRareParts& RareParts() const { return m_pRare ? *m_pRare : DefaultRareParts(); }
   CRareParts& AccessRareParts();
 
-  enuPLCObjType m_type;
-  bool m_bReadOnly;
-  bool m_bHidden;
-  bool m_bExcludeFromBuild;
   CSourceRef m_sourceRef;
   CPlcObject* m_pOwner;
   CPlcIdent m_name;
-  CPlcObject* m_pSourceObject;
   CPlcObjList* m_pParentList;
 
  private:
@@ -435,4 +433,15 @@ class CPlcObject {
     std::unique_ptr<Entries> m_p;
   };
   CReferenceNodes m_referenceNodes;
+
+ protected:
+  // The kind and the flags come last, packed into one 32-bit word (every
+  // kind fits in 24 bits), so that a derived class's first 32-bit field
+  // takes the rest of the base's last eight bytes. derivedBits are five bits
+  // of that word for a derived class's own flags.
+  enuPLCObjType m_type : 24;
+  bool m_bReadOnly : 1;
+  bool m_bHidden : 1;
+  bool m_bExcludeFromBuild : 1;
+  unsigned char m_derivedBits : 5;
 };

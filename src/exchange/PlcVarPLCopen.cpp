@@ -272,9 +272,9 @@ int CPlcVar::CreateFromPLCopenXML(const CXMLElement& variable, CLASSVAR cls, CPl
     engine.SetMsgParser(&messages);
     declarations.SetCodeParser(&engine);
     if (declarations.SetActLocation(address.GetString(), false)) {
-      m_loc = declarations.GetActLocation();
+      SetLocation(declarations.GetActLocation());
     } else {
-      m_loc.SetAutomatic();
+      SetLocation(CLocVar());
       const int code = messages.GetCode() > 1 ? messages.GetCode() : VARS_ERR_LOCATION_CLASS;
       if (errors)
         errors->AddError(code, kLetterDeclaration, &GetSourceRef(), m_name.GetString(), address.GetString());
@@ -377,7 +377,7 @@ CXMLElement CPlcVar::SaveToPLCopenXML(CXMLDocument& document) {
   CXMLElement type = NewElement(document, L"type");
   Append(type, SavePLCopenTypeForm(document));
   Append(variable, type);
-  if (!m_loc.IsAutomatic()) SetAttribute(variable, L"address", m_loc.ToString());
+  if (!GetLocation().IsAutomatic()) SetAttribute(variable, L"address", GetLocation().ToString());
 
   // An external declaration has no value of its own; its stored value stays.
   const bool external = m_class == CLASSVAR_EXTERNAL;

@@ -167,12 +167,12 @@ CPlcInit& CPlcInit::operator=(const CPlcInit& other) {
   // copy what it holds before anything here is freed.
   std::vector<CPlcInitElement> elements = other.m_elements;
   const CString initString = other.m_initString;
-  const CInitFileInfo initFile = other.m_initFile;
+  const CInitFileInfo initFile = other.GetInitFileInfo();
   const bool valuesChanged = other.m_valuesChanged;
   const bool stringChanged = other.m_stringChanged;
   std::uint8_t* data = nullptr;
-  const int length = other.m_fileData ? other.m_fileDataLength : 0;
-  const int elementSize = other.m_fileElementSize;
+  const int length = other.m_fileData ? other.m_pFile->dataLength : 0;
+  const int elementSize = other.m_pFile ? other.m_pFile->elementSize : 0;
   if (other.m_fileData) {
     data = new std::uint8_t[length > 0 ? length : 1];
     std::copy(other.m_fileData, other.m_fileData + length, data);
@@ -183,29 +183,32 @@ CPlcInit& CPlcInit::operator=(const CPlcInit& other) {
   m_initString = initString;
   m_valuesChanged = valuesChanged;
   m_stringChanged = stringChanged;
-  m_initFile = initFile;
+  if (m_pFile || data || !initFile.path.IsEmpty() || initFile.offset != 0) AccessFile().initFile = initFile;
   if (data) {
     m_fileData = data;
-    m_fileDataLength = length;
-    m_fileElementSize = elementSize;
-    if (!m_fileElement) m_fileElement = new CPlcInitElement();
+    m_pFile->dataLength = length;
+    m_pFile->elementSize = elementSize;
+    if (!m_pFile->element) m_pFile->element = std::make_unique<CPlcInitElement>();
   }
   m_cursorIndex = -1;
   return *this;
 }
 
-CPlcInit::~CPlcInit() {
-  FreeFileData();
-  delete m_fileElement;
+CPlcInit::~CPlcInit() { FreeFileData(); }
+
+const CPlcInit::CFileParts& CPlcInit::NoFile() {
+  static const CFileParts none;
+  return none;
 }
 
 void CPlcInit::FreeFileData() {
   delete[] m_fileData;
   m_fileData = nullptr;
-  m_fileDataLength = 0;
-  m_fileElementSize = 0;
-  m_fileValues.clear();
-  m_fileValues.shrink_to_fit();
+  if (!m_pFile) return;
+  m_pFile->dataLength = 0;
+  m_pFile->elementSize = 0;
+  m_pFile->values.clear();
+  m_pFile->values.shrink_to_fit();
 }
 
 // ---------------------------------------------------------------------------
@@ -327,7 +330,7 @@ void CPlcInit::SetNumElems(int count) {
 }
 
 int CPlcInit::GetCount() const {
-  if (m_fileData) return m_fileElementSize == 0 ? 0 : m_fileDataLength / m_fileElementSize;
+  if (m_fileData) return m_pFile->elementSize == 0 ? 0 : m_pFile->dataLength / m_pFile->elementSize;
   if (m_stringChanged) UpdateValuesImpl();
   return static_cast<int>(m_elements.size());
 }
@@ -362,23 +365,24 @@ const CPlcInitElement& CPlcInit::operator[](int i) const {
     if (i < 0 || static_cast<std::size_t>(i) >= m_elements.size()) return CPlcInitElement::EmptyElement();
     return m_elements[i];
   }
-  if (!m_fileElement) {
+  if (!m_pFile->element) {
     ProgramError(kSource, __LINE__, L"init file loaded without file element");
     return CPlcInitElement::EmptyElement();
   }
-  const int size = m_fileElementSize;
+  const int size = m_pFile->elementSize;
   if (size != 1 && size != 2 && size != 4 && size != 8) {
     ProgramError(kSource, __LINE__, L"unsupported init file element size");
     return CPlcInitElement::EmptyElement();
   }
   CPlcInitValue value(FileNumber(i));
-  *m_fileElement = CPlcInitElement();
-  m_fileElement->Set(value);
-  return *m_fileElement;
+  CPlcInitElement& element = *m_pFile->element;
+  element = CPlcInitElement();
+  element.Set(value);
+  return element;
 }
 
 CPLCNumericValue CPlcInit::FileNumber(int i) const {
-  const int size = m_fileElementSize;
+  const int size = m_pFile ? m_pFile->elementSize : 0;
   std::uint64_t bits = 0;
   if (i >= 0 && i < GetCount()) {
     const std::uint8_t* p = m_fileData + static_cast<std::size_t>(i) * static_cast<std::size_t>(size);
@@ -393,16 +397,18 @@ CPLCNumericValue CPlcInit::FileNumber(int i) const {
 }
 
 const std::vector<CPlcInitValue>& CPlcInit::GetFileValues() const {
-  if (!m_fileData || !m_fileValues.empty()) return m_fileValues;
-  const int size = m_fileElementSize;
+  if (!m_fileData) return NoFile().values;
+  std::vector<CPlcInitValue>& values = m_pFile->values;
+  if (!values.empty()) return values;
+  const int size = m_pFile->elementSize;
   if (size != 1 && size != 2 && size != 4 && size != 8) {
     ProgramError(kSource, __LINE__, L"unsupported init file element size");
-    return m_fileValues;
+    return values;
   }
   const int count = GetCount();
-  m_fileValues.reserve(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) m_fileValues.emplace_back(FileNumber(i));
-  return m_fileValues;
+  values.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) values.emplace_back(FileNumber(i));
+  return values;
 }
 
 const CPlcInitElement& CPlcInit::GetSingleInitElement(int i) const {
@@ -448,7 +454,7 @@ bool CPlcInit::IsEmpty() const {
     ProgramError(kSource, __LINE__, L"both forms of the initial value changed");
     return false;
   }
-  if (m_fileData) return m_fileDataLength == 0 && m_fileElementSize == 0;
+  if (m_fileData) return m_pFile->dataLength == 0 && m_pFile->elementSize == 0;
   if (m_stringChanged) return m_initString.IsEmpty();
   return m_elements.empty();
 }
@@ -465,7 +471,7 @@ void CPlcInit::Empty() {
 bool CPlcInit::IsZero() const {
   if (IsEmpty()) return true;
   if (m_fileData) {
-    for (int k = 0; k < m_fileDataLength; ++k)
+    for (int k = 0; k < m_pFile->dataLength; ++k)
       if (m_fileData[k] != 0) return false;
     return true;
   }
@@ -489,12 +495,14 @@ bool CPlcInit::HasSymbolicInit() const {
 
 bool CPlcInit::LoadInitFile(CInitFileInfo& info, int bits) {
   Empty();
-  m_initFile = info;
+  CFileParts& parts = AccessFile();
+  parts.initFile = info;
   FreeFileData();
-  if (m_initFile.path.IsEmpty()) return false;
-  if (m_initFile.offset < 0) return false;
+  const CInitFileInfo& initFile = parts.initFile;
+  if (initFile.path.IsEmpty()) return false;
+  if (initFile.offset < 0) return false;
 
-  const std::string path = WideToUtf8(m_initFile.path.GetString(), static_cast<std::size_t>(m_initFile.path.GetLength()));
+  const std::string path = WideToUtf8(initFile.path.GetString(), static_cast<std::size_t>(initFile.path.GetLength()));
   // Only a regular file holds initial values: a directory has no data, and
   // opening a pipe or a device named by the module text could block forever.
   std::error_code ec;
@@ -503,10 +511,10 @@ bool CPlcInit::LoadInitFile(CInitFileInfo& info, int bits) {
   if (!file) return false;
   file.seekg(0, std::ios::end);
   const std::streamoff size = file.tellg();
-  if (size < 0 || size < m_initFile.offset) return false;
-  const std::streamoff length = size - m_initFile.offset;
+  if (size < 0 || size < initFile.offset) return false;
+  const std::streamoff length = size - initFile.offset;
   if (length > std::numeric_limits<int>::max()) return false;
-  file.seekg(m_initFile.offset, std::ios::beg);
+  file.seekg(initFile.offset, std::ios::beg);
   const int n = static_cast<int>(length);
   std::uint8_t* data = new std::uint8_t[n > 0 ? n : 1];
   if (n > 0 && !file.read(reinterpret_cast<char*>(data), n)) {
@@ -514,9 +522,9 @@ bool CPlcInit::LoadInitFile(CInitFileInfo& info, int bits) {
     return false;
   }
   m_fileData = data;
-  m_fileDataLength = n;
-  m_fileElementSize = bits < 8 ? 1 : bits / 8;
-  if (!m_fileElement) m_fileElement = new CPlcInitElement();
+  parts.dataLength = n;
+  parts.elementSize = bits < 8 ? 1 : bits / 8;
+  if (!parts.element) parts.element = std::make_unique<CPlcInitElement>();
   m_valuesChanged = false;
   return true;
 }
@@ -526,7 +534,7 @@ bool CPlcInit::LoadInitFile(CInitFileInfo& info, int bits) {
 
 bool CPlcInit::ToString(CString& out, int maxLen) const {
   if (HasInitFile()) {
-    out.Format(L"%s+%d", m_initFile.path, m_initFile.offset);
+    out.Format(L"%s+%d", m_pFile->initFile.path, m_pFile->initFile.offset);
   } else {
     if (m_valuesChanged) UpdateValuesImpl();
     out = m_initString;

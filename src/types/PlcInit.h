@@ -9,6 +9,7 @@
 #include <functional>
 #include <list>
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -85,9 +86,9 @@ class CPlcInit {
   bool HasSymbolicInit() const;
 
   // Init file.
-  bool HasInitFile() const { return !m_initFile.path.IsEmpty(); }
-  CString GetInitFileSpec() const { return m_initFile.ToString(); }
-  const CInitFileInfo& GetInitFileInfo() const { return m_initFile; }
+  bool HasInitFile() const { return m_pFile && !m_pFile->initFile.path.IsEmpty(); }
+  CString GetInitFileSpec() const { return GetInitFileInfo().ToString(); }
+  const CInitFileInfo& GetInitFileInfo() const { return m_pFile ? m_pFile->initFile : NoFile().initFile; }
   bool LoadInitFile(CInitFileInfo& info, int bits);
   // Values were read from an init file.
   bool HasFileData() const { return m_fileData != nullptr; }
@@ -150,15 +151,28 @@ class CPlcInit {
   mutable int m_cursorIndex = -1;
   mutable int m_cursorElement = 0;
   mutable int m_cursorStart = 0;
-  CInitFileInfo m_initFile;
+  // The init file reference and what was read from it, which almost every
+  // value does without: made with the first reference or load. The data
+  // pointer stays here, since most readers test it first.
+  struct CFileParts {
+    CInitFileInfo initFile;
+    // The element that operator[] returns for a value read from the file.
+    std::unique_ptr<CPlcInitElement> element;
+    int dataLength = 0;
+    int elementSize = 0;
+    // The file's values as objects, made on the first GetFileValues.
+    std::vector<CPlcInitValue> values;
+  };
+  static const CFileParts& NoFile();
+  CFileParts& AccessFile() {
+    if (!m_pFile) m_pFile = std::make_unique<CFileParts>();
+    return *m_pFile;
+  }
+
+  std::unique_ptr<CFileParts> m_pFile;
   mutable std::vector<CPlcInitElement> m_elements;
-  CPlcInitElement* m_fileElement = nullptr;
   CPlcVar* m_owner = nullptr;
   std::uint8_t* m_fileData = nullptr;
-  int m_fileDataLength = 0;
-  int m_fileElementSize = 0;
-  // The file's values as objects, made on the first GetFileValues.
-  mutable std::vector<CPlcInitValue> m_fileValues;
   mutable CString m_initString;
   mutable bool m_valuesChanged = false;
   mutable bool m_stringChanged = false;

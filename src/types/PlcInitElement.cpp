@@ -70,7 +70,7 @@ void CPlcInitValue::SetValue(const wchar_t* text, InitKType kind) {
     return;
   }
   m_type = kind;
-  m_text = text;
+  m_text.Set(text);
   m_value = 0.0;
   m_var = nullptr;
   ResetSubInit();
@@ -125,7 +125,7 @@ bool CPlcInitValue::operator==(const CPlcInitValue& other) const {
     case INITK_STR:
     case INITK_SYM:
     case INITK_ARITH:
-      return m_text == other.m_text;
+      return m_text.Get() == other.m_text.Get();
     case INITK_ADR:
       return m_var == other.m_var;
     case INITK_SUBINIT:
@@ -150,13 +150,13 @@ void CPlcInitValue::Dump(CString& out, int indent) const {
       out.AppendFormat(L"%s %s", m_value.IsReal() ? L"REAL" : L"INT", m_value.ToString());
       break;
     case INITK_STR:
-      out.AppendFormat(L"STR %s", m_text);
+      out.AppendFormat(L"STR %s", m_text.Get());
       break;
     case INITK_SYM:
-      out.AppendFormat(L"SYM %s", m_text);
+      out.AppendFormat(L"SYM %s", m_text.Get());
       break;
     case INITK_ARITH:
-      out.AppendFormat(L"ARITH %s", m_text);
+      out.AppendFormat(L"ARITH %s", m_text.Get());
       break;
     case INITK_ADR:
       out.AppendFormat(L"ADR %s", varName);

@@ -10,6 +10,7 @@
 #include "core/PLCNumericValue.h"
 #include "core/PlcIdent.h"
 #include "platform/CString.h"
+#include "platform/SharedString.h"
 
 class CPlcVar;
 class CPlcInit;
@@ -50,7 +51,7 @@ class CPlcInitValue {
   InitKType Type() const { return m_type; }
   void SetType(InitKType kind) { m_type = kind; }
   const CPLCNumericValue& Value() const { return m_value; }
-  const CString& String() const { return m_text; }
+  const CString& String() const { return m_text.Get(); }
   CPlcVar* VarAddr() const { return m_var; }
   bool IsVarAddr() const { return m_var != nullptr; }
   bool IsArithmeticExpression() const { return m_type == INITK_ARITH; }
@@ -68,7 +69,8 @@ class CPlcInitValue {
   CPlcIdent m_name;
   InitKType m_type = INITK_UNDEF;
   CPLCNumericValue m_value;
-  CString m_text;
+  // Shared by copies: most values (numbers, addresses) have none.
+  CSharedString m_text;
   CPlcVar* m_var = nullptr;
   CPlcInit* m_subInit = nullptr;
 };
@@ -85,15 +87,16 @@ class CPlcInitMultiplicity {
     m_symbolic.Empty();
   }
   void SetValue(const wchar_t* name) {
-    m_symbolic = name;
+    m_symbolic.Set(name);
     m_count = 0;
   }
   bool IsSymbolic() const { return m_count == 0; }
   unsigned GetNumericValue() const { return m_count; }
-  const CString& GetSymbolicValue() const { return m_symbolic; }
+  const CString& GetSymbolicValue() const { return m_symbolic.Get(); }
 
  private:
-  CString m_symbolic;
+  // Shared by copies: most counts are numbers.
+  CSharedString m_symbolic;
   unsigned m_count = 1;
 };
 

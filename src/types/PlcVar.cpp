@@ -69,6 +69,11 @@ const CPlcVar::DeclarationServices& CPlcVar::GetDeclarationServices() { return D
 
 CPlcVar::CPlcVar() : m_init(this) { SetObjectType(PLCOBJ_VAR); }
 
+const CPlcVar::CExtraParts& CPlcVar::DefaultExtra() {
+  static const CExtraParts defaults;
+  return defaults;
+}
+
 CPlcVar::CPlcVar(const CPlcVar& other) : CPlcObject(), m_init(this) {
   SetObjectType(PLCOBJ_VAR);
   *this = other;
@@ -96,15 +101,20 @@ CPlcVar& CPlcVar::operator=(const CPlcVar& other) {
   m_bImageVar = other.m_bImageVar;
   m_bHasImageVar = other.m_bHasImageVar;
   m_bDirect = other.m_bDirect;
-  m_bitAccess = other.m_bitAccess;
   m_bAccumulator = other.m_bAccumulator;
-  m_imagePhase = other.m_imagePhase;
-  m_pImageSource = other.m_pImageSource;
-  m_loc = other.m_loc;
   delete m_pDeps;
   m_pDeps = other.m_pDeps ? new CStdVector<CPlcIdent>(*other.m_pDeps) : nullptr;
-  m_pParentGroup = nullptr;
-  m_pParentGroupObject = nullptr;
+  // Everything of the extra parts but the parent group, which the copy leaves.
+  if (m_pExtra || other.m_pExtra) {
+    const CExtraParts& theirs = other.Extra();
+    CExtraParts& mine = AccessExtra();
+    mine.loc = theirs.loc;
+    mine.imageSource = theirs.imageSource;
+    mine.imagePhase = theirs.imagePhase;
+    mine.bitAccess = theirs.bitAccess;
+    mine.parentGroup = nullptr;
+    mine.parentGroupObject = nullptr;
+  }
   return *this;
 }
 
@@ -144,8 +154,8 @@ int CPlcVar::Compare(const CPlcObject& other, enuCompareType type, std::list<CCo
                         LoadTranslatedString(1054));
     ++count;
   }
-  if (m_loc != var->m_loc) {
-    fields.emplace_back(CCompareValue(m_loc.ToString()), CCompareValue(var->m_loc.ToString()),
+  if (Extra().loc != var->Extra().loc) {
+    fields.emplace_back(CCompareValue(Extra().loc.ToString()), CCompareValue(var->Extra().loc.ToString()),
                         LoadTranslatedString(1055));
     ++count;
   }
@@ -163,7 +173,7 @@ bool CPlcVar::IsEqualDefinition(const CPlcVar& other) const {
 // Names and links
 
 CPlcObject* CPlcVar::GetDeclarationHolder() const {
-  if (GetObjectType() == PLCOBJ_VAR && m_pOwner == nullptr) return m_pParentGroupObject;
+  if (GetObjectType() == PLCOBJ_VAR && m_pOwner == nullptr) return Extra().parentGroupObject;
   if (m_pOwner != nullptr && IsUnitOrStructKind(m_pOwner->GetObjectType())) return m_pOwner;
   return nullptr;
 }
@@ -208,8 +218,9 @@ CString CPlcVar::GetPLCLink() const {
 // Texts
 
 bool CPlcVar::ShowsLocation() const {
-  return !m_loc.IsUnspecified() && m_loc.GetDataBlockClass() != CLSVAR_NONE &&
-         m_loc.GetDataBlockClass() != CLSVAR_INVALID && m_class != CLASSVAR_EXTERNAL;
+  const CLocVar& loc = Extra().loc;
+  return !loc.IsUnspecified() && loc.GetDataBlockClass() != CLSVAR_NONE && loc.GetDataBlockClass() != CLSVAR_INVALID &&
+         m_class != CLASSVAR_EXTERNAL;
 }
 
 CString CPlcVar::GetTooltipInfo() const {
@@ -231,7 +242,7 @@ CString CPlcVar::GetTooltipInfo() const {
   else if (m_attr == ATTVAR_CONSTANT) out += L"[CONSTANT] ";
   if (m_pOwner != nullptr) out += m_pOwner->GetName().Get() + L".";
   out += m_name.Get() + L" ";
-  if (ShowsLocation()) out.AppendFormat(L"AT %s", m_loc.ToString());
+  if (ShowsLocation()) out.AppendFormat(L"AT %s", Extra().loc.ToString());
   out += L":";
   if (m_dims.GetNumDims() > 0) out += L" ARRAY" + GetDimensionsString(true) + L" OF";
   if (m_varType.GetType() == TYVAR_STRING) out.AppendFormat(L" STRING[ %s ]", m_varType.GetStrLen_Str());
@@ -264,7 +275,7 @@ CString CPlcVar::GetDimensionsString(bool brackets) const {
 
 CString CPlcVar::GetAddressString(bool withType) const {
   CString out = m_name.Get();
-  if (ShowsLocation()) out.AppendFormat(L" AT %s", m_loc.ToString());
+  if (ShowsLocation()) out.AppendFormat(L" AT %s", Extra().loc.ToString());
   if (withType && DeclarationServicesSlot().pfnCreateIECArrayDeclarationString != nullptr)
     out += L" : " + DeclarationServicesSlot().pfnCreateIECArrayDeclarationString(*this);
   return out;
@@ -462,13 +473,13 @@ bool CPlcVar::IsAnyNum(bool deref) const {
 // Bit access
 
 int CPlcVar::GetBitAccessDataSize() const {
-  if (m_bitAccess == BITACCESS_NONE) return -1;
+  if (GetBitAccessIndex() == BITACCESS_NONE) return -1;
   switch (m_varType.GetType()) {
     case TYVAR_BYTE: case TYVAR_USINT: return 8;
     case TYVAR_WORD: case TYVAR_UINT: return 16;
     case TYVAR_DWORD: case TYVAR_UDINT: return 32;
     case TYVAR_LWORD: case TYVAR_ULINT: return 64;
-    case TYVAR_BOOL: return m_loc.IsDataBlock() ? m_loc.GetBitDataSize() : -1;
+    case TYVAR_BOOL: return Extra().loc.IsDataBlock() ? Extra().loc.GetBitDataSize() : -1;
     default: return -1;
   }
 }
@@ -477,7 +488,7 @@ int CPlcVar::GetBitAccessDataSize() const {
 // Location
 
 void CPlcVar::SetLocation(CLSVAR cls, BTYVAR size, int block, int element, int bit) {
-  m_loc.Set(cls, size, block, element, bit);
+  AccessExtra().loc.Set(cls, size, block, element, bit);
 }
 
 bool CPlcVar::SetLocation(const CString& text) {
@@ -485,12 +496,12 @@ bool CPlcVar::SetLocation(const CString& text) {
   narrow.reserve(static_cast<std::size_t>(text.GetLength()));
   for (int i = 0; i < text.GetLength(); ++i) narrow.push_back(text[i] < 0x80 ? static_cast<char>(text[i]) : '?');
   if (IsAutoMapping(narrow)) {
-    m_loc.Reset();
+    if (m_pExtra) m_pExtra->loc.Reset();
     return true;
   }
   CLocVar loc;
   if (!loc.Parse(CString(narrow.c_str()))) return false;
-  m_loc = loc;
+  SetLocation(loc);
   return true;
 }
 
@@ -501,10 +512,11 @@ bool CPlcVar::SetLocationAlias(const CString& text) {
     ProgramError("PlcVar", 1590, L"alias location of the wrong form");
     return false;
   }
-  m_loc.Reset();
-  m_loc.SetDataBlockAlias(parts[0]);
-  m_loc.SetElementIndex(static_cast<int>(std::wcstol(parts[1], nullptr, 10)));
-  if (parts.size() == 3) m_loc.SetBitIndex(static_cast<int>(std::wcstol(parts[2], nullptr, 10)));
+  CLocVar& loc = AccessExtra().loc;
+  loc.Reset();
+  loc.SetDataBlockAlias(parts[0]);
+  loc.SetElementIndex(static_cast<int>(std::wcstol(parts[1], nullptr, 10)));
+  if (parts.size() == 3) loc.SetBitIndex(static_cast<int>(std::wcstol(parts[2], nullptr, 10)));
   return true;
 }
 

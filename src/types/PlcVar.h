@@ -6,6 +6,7 @@
 // variables they generate.
 
 #include <list>
+#include <memory>
 #include <string>
 
 #include "core/PlcIdent.h"
@@ -131,7 +132,7 @@ class CPlcVar : public CPlcObject {
   // Texts.
   CString GetDimensionsString(bool brackets) const;
   CString GetAddressString(bool withType) const;
-  CString StrAddress() const { return m_loc.ToString(); }
+  CString StrAddress() const { return Extra().loc.ToString(); }
   CString GetSubscriptString(unsigned long index) const;
 
   // Class, attribute and shape.
@@ -204,22 +205,31 @@ class CPlcVar : public CPlcObject {
   bool IsInterfaceInstance() const { return m_varType.GetType() == TYVAR_DERIVED && GetBaseInterface() != nullptr; }
 
   // Bit access.
-  BITACCESSVAR GetBitAccessIndex() const { return m_bitAccess; }
-  void SetBitAccessIndex(BITACCESSVAR index) { m_bitAccess = index; }
-  void ResetBitAccessIndex() { m_bitAccess = BITACCESS_NONE; }
-  bool IsBitAccessIndex() const { return m_bitAccess != BITACCESS_NONE; }
-  bool IsBitAccessConstIndex() const { return m_bitAccess != BITACCESS_NONE && m_bitAccess != BITACCESS_VARIABLE; }
-  bool IsBitAccessVariableIndex() const { return m_bitAccess == BITACCESS_VARIABLE; }
+  BITACCESSVAR GetBitAccessIndex() const { return Extra().bitAccess; }
+  void SetBitAccessIndex(BITACCESSVAR index) {
+    if (m_pExtra || index != BITACCESS_NONE) AccessExtra().bitAccess = index;
+  }
+  void ResetBitAccessIndex() {
+    if (m_pExtra) m_pExtra->bitAccess = BITACCESS_NONE;
+  }
+  bool IsBitAccessIndex() const { return GetBitAccessIndex() != BITACCESS_NONE; }
+  bool IsBitAccessConstIndex() const {
+    const BITACCESSVAR index = GetBitAccessIndex();
+    return index != BITACCESS_NONE && index != BITACCESS_VARIABLE;
+  }
+  bool IsBitAccessVariableIndex() const { return GetBitAccessIndex() == BITACCESS_VARIABLE; }
   int GetBitAccessDataSize() const;
 
   // Location.
-  const CLocVar& GetLocation() const { return m_loc; }
-  CLocVar* AccessLocation() { return &m_loc; }
-  void SetLocation(const CLocVar& loc) { m_loc = loc; }
+  const CLocVar& GetLocation() const { return Extra().loc; }
+  CLocVar* AccessLocation() { return &AccessExtra().loc; }
+  void SetLocation(const CLocVar& loc) {
+    if (m_pExtra || loc != DefaultExtra().loc) AccessExtra().loc = loc;
+  }
   void SetLocation(CLSVAR cls, BTYVAR size, int block, int element, int bit);
   bool SetLocation(const CString& text);
   bool SetLocationAlias(const CString& text);
-  bool LaysOnDataBlock() const { return m_loc.IsDataBlock(); }
+  bool LaysOnDataBlock() const { return Extra().loc.IsDataBlock(); }
   bool HasRegisterAddress() const;
   bool HasRelativeAddress() const;
   bool HasStackAddress() const;
@@ -236,9 +246,6 @@ class CPlcVar : public CPlcObject {
   void MarkTemp() { m_bTemp = true; }
   bool NeedsTypePromotion() const { return m_bTypePromotion; }
   void MarkTypePromotion() { m_bTypePromotion = true; }
-  // Set on a compiler temporary whose type is still to be inferred from its
-  // dependencies (the graphical translators read it).
-  bool bInferType = false;
   bool IsUndeterminedTypedTempVar() const { return m_bTemp && m_varType.IsUndeterminedIntegerType(); }
   bool IsDirectlyRepresented() const { return m_bDirect; }
   void SetDirectlyRepresented(bool on) { m_bDirect = on; }
@@ -246,26 +253,30 @@ class CPlcVar : public CPlcObject {
   bool IsAccumulator() const { return m_bAccumulator; }
   void SetAsImageVar(bool flag, CPlcVar* source) {
     m_bImageVar = flag;
-    m_pImageSource = source;
+    if (m_pExtra || source != nullptr) AccessExtra().imageSource = source;
   }
-  bool IsImageVar() const { return m_bImageVar || m_pImageSource != nullptr; }
-  CPlcVar* GetImageSource() const { return m_pImageSource; }
+  bool IsImageVar() const { return m_bImageVar || Extra().imageSource != nullptr; }
+  CPlcVar* GetImageSource() const { return Extra().imageSource; }
   void SetHasImageVar(bool on) {
     m_bHasImageVar = on;
-    m_imagePhase = 0;
+    if (m_pExtra) m_pExtra->imagePhase = 0;
   }
   bool HasImageVar() const { return m_bHasImageVar; }
-  void SetImagePhase(int phase) { m_imagePhase = phase; }
-  int GetImagePhase() const { return m_imagePhase; }
+  void SetImagePhase(int phase) {
+    if (m_pExtra || phase != 0) AccessExtra().imagePhase = phase;
+  }
+  int GetImagePhase() const { return Extra().imagePhase; }
 
   // Parent group.
-  CPlcVarGroup* GetParentGroup() const { return m_pParentGroup; }
+  CPlcVarGroup* GetParentGroup() const { return Extra().parentGroup; }
   // Stores the group and takes its name as the variable's group text. A
   // template only so that the group class need not be complete here.
   template <class G = CPlcVarGroup>
   void SetParentGroup(G* group) {
-    m_pParentGroup = group;
-    m_pParentGroupObject = group;
+    if (m_pExtra || group != nullptr) {
+      AccessExtra().parentGroup = group;
+      m_pExtra->parentGroupObject = group;
+    }
     SetGroup(group != nullptr ? static_cast<const CPlcObject*>(group)->GetName().Get() : CString());
   }
 
@@ -337,8 +348,8 @@ class CPlcVar : public CPlcObject {
   static CString PLCopenXMLRecursiveValueFunc(const CXMLElement& holder, bool separator, bool inStructure,
                                               CString text);
 
-  // Set directly by the translators on the temporaries whose type is fixed later.
-  bool bTypePending_ = false;
+  // bInferType and bTypePending_, set directly by the translators, are
+  // declared at the end, next to the packed flags.
 
  protected:
   // The PLCopen type forms shared by variables and typedefs: reads the form
@@ -369,27 +380,48 @@ class CPlcVar : public CPlcObject {
   void UpdateMappingUsingIECDeclaration(const parser::CParserDeclVariable* decl);
   static bool IsAutoMapping(const std::string& text) { return text.empty() || text == "Auto"; }
 
+  // The parts that most variables (every literal constant, most locals)
+  // leave at their defaults live apart, made on the first change; until
+  // then the readers see the defaults.
+  struct CExtraParts {
+    CLocVar loc;
+    CPlcVarGroup* parentGroup = nullptr;
+    CPlcObject* parentGroupObject = nullptr;
+    CPlcVar* imageSource = nullptr;
+    int imagePhase = 0;
+    BITACCESSVAR bitAccess = BITACCESS_NONE;
+  };
+  static const CExtraParts& DefaultExtra();
+  const CExtraParts& Extra() const { return m_pExtra ? *m_pExtra : DefaultExtra(); }
+  CExtraParts& AccessExtra() {
+    if (!m_pExtra) m_pExtra = std::make_unique<CExtraParts>();
+    return *m_pExtra;
+  }
+
   CPlcType m_varType;
   CVarDimsHolder m_dims;
-  ATTVAR m_attr = ATTVAR_NONE;
   CPlcObject* m_pSourceTypeObject = nullptr;
   CPlcInit m_init;
-  bool m_bTemp = false;
-  bool m_bTypePromotion = false;
   CStdVector<CPlcIdent>* m_pDeps = nullptr;
-  CPlcVarGroup* m_pParentGroup = nullptr;
-  CPlcObject* m_pParentGroupObject = nullptr;
   CPlcObject* m_pBaseObject = nullptr;
-  CLASSVAR m_class = CLASSVAR_LOCAL;
-  BITACCESSVAR m_bitAccess = BITACCESS_NONE;
-  bool m_bDirect = false;
-  bool m_bAccumulator = false;
-  bool m_bHasImageVar = false;
-  int m_imagePhase = 0;
-  CPlcVar* m_pImageSource = nullptr;
-  bool m_bImageVar = false;
-  bool m_bVarIO = false;
-  bool m_bVarIORetain = false;
-  CLocVar m_loc;
-  bool m_bInRename = false;
+  std::unique_ptr<CExtraParts> m_pExtra;
+  // Class, attribute and flags packed next to the public flags above.
+  ATTVAR m_attr : 8 = ATTVAR_NONE;
+  CLASSVAR m_class : 8 = CLASSVAR_LOCAL;
+  bool m_bTemp : 1 = false;
+  bool m_bTypePromotion : 1 = false;
+  bool m_bDirect : 1 = false;
+  bool m_bAccumulator : 1 = false;
+  bool m_bHasImageVar : 1 = false;
+  bool m_bImageVar : 1 = false;
+  bool m_bVarIO : 1 = false;
+  bool m_bVarIORetain : 1 = false;
+  bool m_bInRename : 1 = false;
+
+ public:
+  // Set on a compiler temporary whose type is still to be inferred from its
+  // dependencies (the graphical translators read it).
+  bool bInferType = false;
+  // Set directly by the translators on the temporaries whose type is fixed later.
+  bool bTypePending_ = false;
 };

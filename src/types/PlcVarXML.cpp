@@ -98,7 +98,7 @@ int CPlcVar::CreateFromXMLNode(const CXMLElement& element, CLASSVAR cls, CPlcObj
   SetVarDimensions(element);
 
   const CXMLElement address = element.selectSingleNode(L"address");
-  if (!address.empty()) m_loc = ReadAddress(address);
+  if (!address.empty()) SetLocation(ReadAddress(address));
 
   if (!hasInitFile) {
     const CXMLElement initValue = element.selectSingleNode(L"initValue");

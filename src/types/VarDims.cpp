@@ -41,9 +41,7 @@ bool CVarDim::NamesEqual(const CString& a, const CString& b) {
 void CVarDim::ClearAll() {
   iMinIndex_ = UNSET;
   iMaxIndex_ = UNSET;
-  strMinIndex_.Empty();
-  strMaxIndex_.Empty();
-  strSize_.Empty();
+  texts_.Clear();
   minDimType_ = DIMTYPE_NONE;
   maxDimType_ = DIMTYPE_NONE;
 }
@@ -68,11 +66,11 @@ bool CVarDim::SetDimensionString(CString text) {
   if (!CPlcIdent::CheckName(text)) return false;
   iMinIndex_ = UNSET;
   iMaxIndex_ = UNSET;
-  strMinIndex_.Empty();
-  strMaxIndex_.Empty();
+  texts_.EmptyMin();
+  texts_.EmptyMax();
   minDimType_ = DIMTYPE_NOTEXT;
   maxDimType_ = DIMTYPE_NOTEXT;
-  strSize_ = text;
+  texts_.SetSize(text);
   return true;
 }
 
@@ -80,8 +78,8 @@ bool CVarDim::SetMinIndex(int value, bool validate) {
   if (value == UNSET) iMaxIndex_ = UNSET;
   else if (iMaxIndex_ == UNSET) iMaxIndex_ = 0;
   iMinIndex_ = value;
-  strMinIndex_.Empty();
-  strSize_.Empty();
+  texts_.EmptyMin();
+  texts_.EmptySize();
   if (IsMaxSymbolic() || IsMaxExpression()) return true;
   return validate ? Validate() : true;
 }
@@ -90,8 +88,8 @@ bool CVarDim::SetMaxIndex(int value, bool validate) {
   if (value == UNSET) iMinIndex_ = UNSET;
   else if (iMinIndex_ == UNSET) iMinIndex_ = 0;
   iMaxIndex_ = value;
-  strMaxIndex_.Empty();
-  strSize_.Empty();
+  texts_.EmptyMax();
+  texts_.EmptySize();
   if (IsMinSymbolic() || IsMinExpression()) return true;
   return validate ? Validate() : true;
 }
@@ -107,15 +105,15 @@ bool CVarDim::SetIndexString(CString& text, bool isMin, bool validate) {
   else return false;
   if (isMin) {
     iMinIndex_ = UNSET;
-    strMinIndex_ = text;
+    texts_.SetMin(text);
     minDimType_ = kind;
   } else {
     if (iMinIndex_ == UNSET) iMinIndex_ = 0;
     iMaxIndex_ = UNSET;
-    strMaxIndex_ = text;
+    texts_.SetMax(text);
     maxDimType_ = kind;
   }
-  strSize_.Empty();
+  texts_.EmptySize();
   return true;
 }
 
@@ -127,20 +125,20 @@ int CVarDim::GetDimension() const {
 
 CString CVarDim::GetDimensionString() const {
   CString out;
-  if (!strSize_.IsEmpty()) return strSize_;
+  if (!texts_.Size().IsEmpty()) return texts_.Size();
   const bool minText = IsMinSymbolic() || IsMinExpression();
   const bool maxText = IsMaxSymbolic() || IsMaxExpression();
   if (!minText && !maxText) out.Format(L"%d", GetDimension());
-  else if (minText && maxText) out.Format(L"%s-%s+1", strMaxIndex_, strMinIndex_);
-  else if (minText) out.Format(L"%d-%s", static_cast<int>(static_cast<unsigned>(iMaxIndex_) + 1u), strMinIndex_);
-  else if (iMinIndex_ == 0) out.Format(L"%s+1", strMaxIndex_);
-  else if (iMinIndex_ == 1) out.Format(L"%s", strMaxIndex_);
-  else out.Format(L"%s-%d", strMaxIndex_, static_cast<int>(static_cast<unsigned>(iMinIndex_) - 1u));
+  else if (minText && maxText) out.Format(L"%s-%s+1", texts_.Max(), texts_.Min());
+  else if (minText) out.Format(L"%d-%s", static_cast<int>(static_cast<unsigned>(iMaxIndex_) + 1u), texts_.Min());
+  else if (iMinIndex_ == 0) out.Format(L"%s+1", texts_.Max());
+  else if (iMinIndex_ == 1) out.Format(L"%s", texts_.Max());
+  else out.Format(L"%s-%d", texts_.Max(), static_cast<int>(static_cast<unsigned>(iMinIndex_) - 1u));
   return out;
 }
 
 CString CVarDim::GetMinIndexString() const {
-  if (IsMinSymbolic() || IsMinExpression()) return strMinIndex_;
+  if (IsMinSymbolic() || IsMinExpression()) return texts_.Min();
   if (iMinIndex_ == UNSET) return CString();
   CString out;
   out.Format(L"%d", iMinIndex_);
@@ -148,7 +146,7 @@ CString CVarDim::GetMinIndexString() const {
 }
 
 CString CVarDim::GetMaxIndexString() const {
-  if (IsMaxSymbolic() || IsMaxExpression()) return strMaxIndex_;
+  if (IsMaxSymbolic() || IsMaxExpression()) return texts_.Max();
   if (iMaxIndex_ == UNSET) return CString();
   CString out;
   out.Format(L"%d", iMaxIndex_);
@@ -164,17 +162,17 @@ bool CVarDim::Validate() const {
 
 bool CVarDim::operator==(const CVarDim& other) const {
   if (IsSizeSymbolic() || other.IsSizeSymbolic())
-    return IsSizeSymbolic() && other.IsSizeSymbolic() && NamesEqual(strSize_, other.strSize_);
+    return IsSizeSymbolic() && other.IsSizeSymbolic() && NamesEqual(texts_.Size(), other.texts_.Size());
   auto boundEqual = [](bool symA, bool exprA, const CString& textA, int numA, bool symB, bool exprB,
                        const CString& textB, int numB) {
     if (symA || symB) return symA && symB && CPlcObject::CompareStrings(textA, textB);
     if (exprA || exprB) return exprA && exprB && CPlcObject::CompareStrings(textA, textB);
     return numA == numB;
   };
-  return boundEqual(IsMinSymbolic(), IsMinExpression(), strMinIndex_, iMinIndex_, other.IsMinSymbolic(),
-                    other.IsMinExpression(), other.strMinIndex_, other.iMinIndex_) &&
-         boundEqual(IsMaxSymbolic(), IsMaxExpression(), strMaxIndex_, iMaxIndex_, other.IsMaxSymbolic(),
-                    other.IsMaxExpression(), other.strMaxIndex_, other.iMaxIndex_);
+  return boundEqual(IsMinSymbolic(), IsMinExpression(), texts_.Min(), iMinIndex_, other.IsMinSymbolic(),
+                    other.IsMinExpression(), other.texts_.Min(), other.iMinIndex_) &&
+         boundEqual(IsMaxSymbolic(), IsMaxExpression(), texts_.Max(), iMaxIndex_, other.IsMaxSymbolic(),
+                    other.IsMaxExpression(), other.texts_.Max(), other.iMaxIndex_);
 }
 
 int CVarDim::Compare(const CVarDim& other, enuCompareType, std::list<CCompareDiffField>& fields,
@@ -182,43 +180,43 @@ int CVarDim::Compare(const CVarDim& other, enuCompareType, std::list<CCompareDif
   int count = 0;
   if (iMinIndex_ != other.iMinIndex_) { AddIntField(fields, 1057, iMinIndex_, other.iMinIndex_); ++count; }
   if (iMaxIndex_ != other.iMaxIndex_) { AddIntField(fields, 1058, iMaxIndex_, other.iMaxIndex_); ++count; }
-  if (strMinIndex_ != other.strMinIndex_) { AddTextField(fields, 1059, strMinIndex_, other.strMinIndex_); ++count; }
-  if (strMaxIndex_ != other.strMaxIndex_) { AddTextField(fields, 1060, strMaxIndex_, other.strMaxIndex_); ++count; }
+  if (texts_.Min() != other.texts_.Min()) { AddTextField(fields, 1059, texts_.Min(), other.texts_.Min()); ++count; }
+  if (texts_.Max() != other.texts_.Max()) { AddTextField(fields, 1060, texts_.Max(), other.texts_.Max()); ++count; }
   if (minDimType_ != other.minDimType_) { AddIntField(fields, 1084, minDimType_, other.minDimType_); ++count; }
   if (maxDimType_ != other.maxDimType_) { AddIntField(fields, 1085, maxDimType_, other.maxDimType_); ++count; }
-  if (strSize_ != other.strSize_) { AddTextField(fields, 1061, strSize_, other.strSize_); ++count; }
+  if (texts_.Size() != other.texts_.Size()) { AddTextField(fields, 1061, texts_.Size(), other.texts_.Size()); ++count; }
   return count;
 }
 
 void CVarDim::GetSymbols(CStdVector<CString>& out) const {
   out.clear();
   if (IsSizeSymbolic()) {
-    out.push_back(strSize_);
+    out.push_back(texts_.Size());
     return;
   }
-  if (IsMinSymbolic()) out.push_back(strMinIndex_);
-  if (IsMaxSymbolic()) out.push_back(strMaxIndex_);
+  if (IsMinSymbolic()) out.push_back(texts_.Min());
+  if (IsMaxSymbolic()) out.push_back(texts_.Max());
 }
 
 void CVarDim::ResolveSymbol(const wchar_t* name, int value) {
   if (name == nullptr) return;
   const CString symbol(name);
-  if (IsSizeSymbolic() && NamesEqual(strSize_, symbol)) {
+  if (IsSizeSymbolic() && NamesEqual(texts_.Size(), symbol)) {
     SetDimension(value);
     return;
   }
-  if (IsMinSymbolic() && CPlcObject::CompareStrings(strMinIndex_, symbol)) SetMinIndex(value, true);
-  if (IsMaxSymbolic() && CPlcObject::CompareStrings(strMaxIndex_, symbol)) SetMaxIndex(value, true);
+  if (IsMinSymbolic() && CPlcObject::CompareStrings(texts_.Min(), symbol)) SetMinIndex(value, true);
+  if (IsMaxSymbolic() && CPlcObject::CompareStrings(texts_.Max(), symbol)) SetMaxIndex(value, true);
 }
 
 void CVarDim::ResolveSymbol(const wchar_t* name, const CString& text) {
   if (name == nullptr) return;
   const CString symbol(name);
-  if (IsMinSymbolic() && CPlcObject::CompareStrings(strMinIndex_, symbol)) {
+  if (IsMinSymbolic() && CPlcObject::CompareStrings(texts_.Min(), symbol)) {
     CString copy = text;
     SetIndexString(copy, true, true);
   }
-  if (IsMaxSymbolic() && CPlcObject::CompareStrings(strMaxIndex_, symbol)) {
+  if (IsMaxSymbolic() && CPlcObject::CompareStrings(texts_.Max(), symbol)) {
     CString copy = text;
     SetIndexString(copy, false, true);
   }

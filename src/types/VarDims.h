@@ -39,19 +39,19 @@ class CVarDim {
   CString GetMinIndexString() const;
   CString GetMaxIndexString() const;
 
-  bool IsMinSymbolic() const { return !strMinIndex_.IsEmpty() && minDimType_ == DIMTYPE_SYMBOL; }
-  bool IsMaxSymbolic() const { return !strMaxIndex_.IsEmpty() && maxDimType_ == DIMTYPE_SYMBOL; }
-  bool IsMinExpression() const { return !strMinIndex_.IsEmpty() && minDimType_ == DIMTYPE_EXPRESSION; }
-  bool IsMaxExpression() const { return !strMaxIndex_.IsEmpty() && maxDimType_ == DIMTYPE_EXPRESSION; }
+  bool IsMinSymbolic() const { return !texts_.Min().IsEmpty() && minDimType_ == DIMTYPE_SYMBOL; }
+  bool IsMaxSymbolic() const { return !texts_.Max().IsEmpty() && maxDimType_ == DIMTYPE_SYMBOL; }
+  bool IsMinExpression() const { return !texts_.Min().IsEmpty() && minDimType_ == DIMTYPE_EXPRESSION; }
+  bool IsMaxExpression() const { return !texts_.Max().IsEmpty() && maxDimType_ == DIMTYPE_EXPRESSION; }
   bool IsSymbolic() const { return IsMinSymbolic() || IsMaxSymbolic() || IsSizeSymbolic(); }
   bool IsExpression() const { return IsMinExpression() || IsMaxExpression(); }
-  bool IsSizeSymbolic() const { return !strSize_.IsEmpty(); }
+  bool IsSizeSymbolic() const { return !texts_.Size().IsEmpty(); }
   // A symbol bound, an expression bound or a symbolic count.
   bool IsTextual() const { return IsSymbolic() || IsExpression(); }
   // Textual or at least one element.
   bool IsInUse() const { return IsTextual() || GetDimension() >= 1; }
   bool IsVector() const { return IsTextual() || GetDimension() > 0; }
-  virtual bool IsZeroBased() const { return strMinIndex_.IsEmpty() && iMinIndex_ == 0; }
+  virtual bool IsZeroBased() const { return texts_.Min().IsEmpty() && iMinIndex_ == 0; }
   bool Validate() const;
 
   bool operator==(const CVarDim& other) const;
@@ -66,9 +66,9 @@ class CVarDim {
   void ResolveSymbol(const wchar_t* name, const CString& text);
 
   // Raw fields, for the readers and writers of the declaration forms.
-  const CString& GetMinIndexText() const { return strMinIndex_; }
-  const CString& GetMaxIndexText() const { return strMaxIndex_; }
-  const CString& GetSizeText() const { return strSize_; }
+  const CString& GetMinIndexText() const { return texts_.Min(); }
+  const CString& GetMaxIndexText() const { return texts_.Max(); }
+  const CString& GetSizeText() const { return texts_.Size(); }
   int GetMinDimType() const { return minDimType_; }
   int GetMaxDimType() const { return maxDimType_; }
 
@@ -78,13 +78,57 @@ class CVarDim {
   void ClearAll();
   static bool NamesEqual(const CString& a, const CString& b);
 
+  // The bound texts and the symbolic count, which most dimensions and string
+  // lengths leave empty: one block, made on the first text, owned and copied
+  // with the dimension. Until then the readers see empty texts.
+  class CTexts {
+   public:
+    CTexts() = default;
+    CTexts(const CTexts& other) : p_(other.p_ ? std::make_unique<Rep>(*other.p_) : nullptr) {}
+    CTexts& operator=(const CTexts& other) {
+      if (this == &other) return *this;
+      if (!other.p_) p_.reset();
+      else if (p_) *p_ = *other.p_;
+      else p_ = std::make_unique<Rep>(*other.p_);
+      return *this;
+    }
+
+    const CString& Min() const { return p_ ? p_->min : Empty(); }
+    const CString& Max() const { return p_ ? p_->max : Empty(); }
+    const CString& Size() const { return p_ ? p_->size : Empty(); }
+    void SetMin(const CString& text) { Set(&Rep::min, text); }
+    void SetMax(const CString& text) { Set(&Rep::max, text); }
+    void SetSize(const CString& text) { Set(&Rep::size, text); }
+    void EmptyMin() { Set(&Rep::min, Empty()); }
+    void EmptyMax() { Set(&Rep::max, Empty()); }
+    void EmptySize() { Set(&Rep::size, Empty()); }
+    void Clear() { p_.reset(); }
+
+   private:
+    struct Rep {
+      CString min;
+      CString max;
+      CString size;
+    };
+    static const CString& Empty() {
+      static const CString empty;
+      return empty;
+    }
+    void Set(CString Rep::*field, const CString& text) {
+      if (!p_) {
+        if (text.IsEmpty()) return;
+        p_ = std::make_unique<Rep>();
+      }
+      (*p_).*field = text;
+    }
+    std::unique_ptr<Rep> p_;
+  };
+
   int iMinIndex_ = UNSET;
   int iMaxIndex_ = UNSET;
-  CString strMinIndex_;
-  CString strMaxIndex_;
+  CTexts texts_;
   int minDimType_ = DIMTYPE_NOTEXT;
   int maxDimType_ = DIMTYPE_NOTEXT;
-  CString strSize_;
 };
 
 // A dimension record that is not an array bound but a string length.

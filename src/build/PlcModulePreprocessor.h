@@ -14,6 +14,8 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -251,6 +253,10 @@ class CPlcModulePreprocessor : public CRuntimeMemReport {
                            CPlcModuleSymbols& symbols);
   void CollectPOUDependencies(CPlcProgram& unit, CPlcDependencyNode& node, CPlcModuleSymbols& symbols);
   CPlcObject* ResolveOperand(const CPlcObject* operand, CPlcModuleSymbols& symbols) const;
+  // While one unit's dependencies are collected its scope stays as it is:
+  // each operand text is resolved once (keys point into the operands' names).
+  using ResolvedOperands = std::unordered_map<std::wstring_view, CPlcObject*>;
+  ResolvedOperands* m_pResolvedOperands = nullptr;
   // The function block type of an operand that names a block instance (or a
   // pointer or reference to one); null otherwise.
   CPlcFunctionBlock* GetFBVariableType(const CPlcObject* operand, CPlcModuleSymbols& symbols) const;

@@ -249,8 +249,14 @@ void CPlcModulePreprocessor::GetDependentPOUList(const CPlcObjList& list, std::l
 
 CPlcObject* CPlcModulePreprocessor::ResolveOperand(const CPlcObject* operand, CPlcModuleSymbols& symbols) const {
   if (operand == nullptr) return nullptr;
+  const wchar_t* path = operand->GetName().GetString();
   int error = SYMPATH_OK;
-  return symbols.ResolveObjectPath(operand->GetName().Get().GetString(), nullptr, nullptr, &error);
+  if (m_pResolvedOperands == nullptr) return symbols.ResolveObjectPath(path, nullptr, nullptr, &error);
+  const auto found = m_pResolvedOperands->find(std::wstring_view(path));
+  if (found != m_pResolvedOperands->end()) return found->second;
+  CPlcObject* resolved = symbols.ResolveObjectPath(path, nullptr, nullptr, &error);
+  m_pResolvedOperands->emplace(std::wstring_view(path), resolved);
+  return resolved;
 }
 
 CPlcFunctionBlock* CPlcModulePreprocessor::GetFBVariableType(const CPlcObject* operand,
@@ -276,6 +282,17 @@ void CPlcModulePreprocessor::CollectPOUDependencies(CPlcProgram& unit, CPlcDepen
       node.AddDependency(base);
   }
   symbols.SetPlcObjectContext(&unit);
+  // The scope stays the unit's until the loop ends (searches in scopes of
+  // their own restore it), so an operand text resolves the same every time,
+  // unless a look-up may turn a literal into a new constant.
+  ResolvedOperands resolved;
+  struct ResolveOnceScope {
+    CPlcModulePreprocessor& owner;
+    ResolveOnceScope(CPlcModulePreprocessor& o, ResolvedOperands* map) : owner(o) { owner.m_pResolvedOperands = map; }
+    ~ResolveOnceScope() { owner.m_pResolvedOperands = nullptr; }
+    ResolveOnceScope(const ResolveOnceScope&) = delete;
+    ResolveOnceScope& operator=(const ResolveOnceScope&) = delete;
+  } resolveOnce(*this, symbols.GetContext().GetResolveConstants() ? nullptr : &resolved);
 
   for (CPlcObject* object : unit.GetCode().GetInstrList()) {
     const CPlcInstr* instr = object->GetAsInstruction();

@@ -1,5 +1,6 @@
 #include "core/PlcModuleSymbols.h"
 
+#include <cwchar>
 #include <memory>
 #include <unordered_set>
 
@@ -28,10 +29,40 @@ bool IsUnitKind(const CPlcObject* object) {
   }
 }
 
-bool IsKeyword(const CString& text, const wchar_t* keyword) { return text.CompareNoCase(keyword) == 0; }
+bool IsKeyword(const wchar_t* text, const wchar_t* keyword) {
+  for (;; ++text, ++keyword) {
+    if (AsciiToLower(*text) != AsciiToLower(*keyword)) return false;
+    if (*text == L'\0') return true;
+  }
+}
+
+bool IsKeyword(const CString& text, const wchar_t* keyword) { return IsKeyword(text.GetString(), keyword); }
+
+// Whether the type-name marks ("@", "^", "REF_TO ") leave text as it is.
+bool IsBareTypeName(const wchar_t* text) {
+  if (text[0] == L'@') return false;
+  if (std::wcschr(text, L'^') != nullptr) return false;
+  return !CPlcType::IsRefToSpace(text);
+}
 
 // The name of a path element as it is looked up.
-CPlcIdent ElementName(const CString& element) { return CPlcIdent(CPlcType::GetBaseTypeName(element)); }
+CPlcIdent ElementName(const CString& element) {
+  const bool bare = (element.IsEmpty() || element[0] != L'@') && element.Find(L'^') < 0 && !CPlcType::IsRefToSpace(element);
+  if (bare) return CPlcIdent(element);
+  return CPlcIdent(CPlcType::GetBaseTypeName(element));
+}
+
+// The key a name is searched under: the name without its type-name marks.
+CPlcIdent SearchName(const wchar_t* name) {
+  if (IsBareTypeName(name)) return CPlcIdent(name);
+  return CPlcIdent(CPlcType::GetBaseTypeName(CString(name)));
+}
+
+// A path of one element without index or arguments: the element is the whole text.
+bool IsSingleElement(const wchar_t* path) {
+  if (path == nullptr || *path == L'\0') return false;
+  return path[std::wcscspn(path, L".[]()")] == L'\0';
+}
 
 // Splits an access path into element names; indexes and arguments are
 // dropped. False for a malformed path.
@@ -208,10 +239,27 @@ CPlcObject* CPlcModuleSymbols::ResolveFBMethod(const CPlcIdent& name, CPlcFuncti
   return nullptr;
 }
 
+bool CPlcModuleSymbols::CanSearchListsDirectly() const {
+  // A scope of its own holds only the lists given, so the lists themselves
+  // answer in the same order, unless literals become constants (which the
+  // scope would create) or the scope is in a broken state.
+  return !m_pContext->GetResolveConstants() && m_pContext->GetGlobalLayer() != nullptr &&
+         m_pContext->GetLocalListLayer() != nullptr && m_pContext->GetLocalObjectLayer() != nullptr;
+}
+
 CPlcObject* CPlcModuleSymbols::ObjectClassSearch(const wchar_t* name, enuPLCObjType kind) {
   if (name == nullptr || *name == L'\0') return nullptr;
+  const std::vector<const CPlcObjList*>* lists = m_pClassLists->ForKind(kind);
+  if (CanSearchListsDirectly()) {
+    if (lists == nullptr) return nullptr;
+    const CPlcIdent key = SearchName(name);
+    for (const CPlcObjList* list : *lists)
+      if (list != nullptr)
+        if (CPlcObject* found = list->FindByName(key)) return found;
+    return nullptr;
+  }
   m_pContext->PushContext();
-  if (const std::vector<const CPlcObjList*>* lists = m_pClassLists->ForKind(kind))
+  if (lists != nullptr)
     for (const CPlcObjList* list : *lists) m_pContext->AddToContext(list);
   CPlcObject* found = m_pContext->FindInContext(CPlcIdent(CPlcType::GetBaseTypeName(name)), nullptr);
   m_pContext->PopContext();
@@ -221,6 +269,19 @@ CPlcObject* CPlcModuleSymbols::ObjectClassSearch(const wchar_t* name, enuPLCObjT
 CPlcObject* CPlcModuleSymbols::GlobalSearch(const wchar_t* name, bool withPrograms) const {
   if (name == nullptr || *name == L'\0') return nullptr;
   const CPlcObjectClassLists& t = *m_pClassLists;
+  if (CanSearchListsDirectly()) {
+    const CPlcIdent key = SearchName(name);
+    for (const auto* entry : {&t.functions, &t.functionBlocks, &t.macros, &t.structs, &t.enums, &t.subranges,
+                              &t.typedefs, &t.interfaces, &t.operators, &t.globalVars})
+      for (const CPlcObjList* list : *entry)
+        if (list != nullptr)
+          if (CPlcObject* found = list->FindByName(key)) return found;
+    if (withPrograms)
+      for (const CPlcObjList* list : t.programs)
+        if (list != nullptr)
+          if (CPlcObject* found = list->FindByName(key)) return found;
+    return nullptr;
+  }
   m_pContext->PushContext();
   for (const auto* entry : {&t.functions, &t.functionBlocks, &t.macros, &t.structs, &t.enums, &t.subranges,
                             &t.typedefs, &t.interfaces, &t.operators, &t.globalVars})
@@ -371,6 +432,17 @@ CPlcObject* CPlcModuleSymbols::ResolveObjectPath(const wchar_t* path, CPlcObjLis
     return nullptr;
   };
   if (elements != nullptr) elements->RemoveAllElements();
+  // Most paths are a single name: it is looked up without being split.
+  if (IsSingleElement(path) && !IsKeyword(path, L"THIS") && !IsKeyword(path, L"SUPER")) {
+    CPlcObject* current = start;
+    if (current == nullptr) {
+      const CPlcIdent name = IsBareTypeName(path) ? CPlcIdent(path) : CPlcIdent(CPlcType::GetBaseTypeName(CString(path)));
+      current = m_pContext->FindInContext(name, nullptr);
+    }
+    if (current == nullptr) return fail(SYMPATH_NOT_FOUND);
+    if (elements != nullptr) elements->AddTail(current);
+    return current;
+  }
   std::vector<CString> names;
   if (!SplitPath(path, names)) return fail(SYMPATH_SYNTAX);
 

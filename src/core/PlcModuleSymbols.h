@@ -105,6 +105,8 @@ class CPlcModuleSymbols {
   // The block that the EXTENDS name of fb names among the registered blocks.
   CPlcFunctionBlock* FindBaseBlock(const CPlcFunctionBlock& fb) const;
   CPlcObject* FindInKind(const std::vector<const CPlcObjList*>& lists, const CPlcIdent& name) const;
+  // Whether a search in a scope of its own may ask the lists themselves.
+  bool CanSearchListsDirectly() const;
   // Adds the in-outs, inputs, outputs and variables of fb and of every block
   // of its EXTENDS chain; stops on a cycle.
   void AddBlockChain(const CPlcFunctionBlock& fb, bool withVariables) const;

@@ -11,17 +11,31 @@ namespace {
 const char* const kSource = "SymbolContext";
 }
 
+bool CSymbolContext::Owns(const void* part) const {
+  return std::find(m_owned.begin(), m_owned.end(), part) != m_owned.end();
+}
+
+bool CSymbolContext::ReleaseOwned(const void* part) {
+  // The most recent parts are released first: search from the back.
+  for (auto it = m_owned.rbegin(); it != m_owned.rend(); ++it) {
+    if (*it != part) continue;
+    m_owned.erase(std::next(it).base());
+    return true;
+  }
+  return false;
+}
+
 template <class L>
 L* CSymbolContext::NewLayer() {
   L* layer = new L();
-  m_owned.insert(layer);
+  AddOwned(layer);
   return layer;
 }
 
 template <class L>
 void CSymbolContext::FreeLayer(L* layer) {
   if (layer == nullptr) return;
-  if (m_owned.erase(layer) != 0) delete layer;
+  if (ReleaseOwned(layer)) delete layer;
 }
 
 CSymbolContext::CSymbolContext(bool flag)
@@ -32,7 +46,7 @@ CSymbolContext::CSymbolContext(bool flag)
       m_pConstants(nullptr),
       m_bFlag(flag) {
   m_pConstants = new CPlcObjList(false, false, nullptr);
-  m_owned.insert(m_pConstants);
+  AddOwned(m_pConstants);
   PushContext();
 }
 
@@ -87,7 +101,7 @@ void CSymbolContext::FreeAllLayers() {
 }
 
 void CSymbolContext::FreeConstants() {
-  if (m_pConstants != nullptr && m_owned.erase(m_pConstants) != 0) delete m_pConstants;
+  if (m_pConstants != nullptr && ReleaseOwned(m_pConstants)) delete m_pConstants;
   m_pConstants = nullptr;
 }
 
@@ -136,10 +150,25 @@ void CSymbolContext::PopContext() {
 }
 
 void CSymbolContext::ResetContext() {
+  // A context at its first level whose layers are its own empties them and
+  // keeps them (and an empty constants list), instead of making new ones.
+  if (m_savedGlobals.empty() && m_savedLocalLists.empty() && m_savedLocalObjects.empty() && m_pGlobal != nullptr &&
+      m_pLocalLists != nullptr && m_pLocalObjects != nullptr && Owns(m_pGlobal) && Owns(m_pLocalLists) &&
+      Owns(m_pLocalObjects)) {
+    m_pGlobal->clear();
+    m_pLocalLists->clear();
+    m_pLocalObjects->clear();
+    if (m_pConstants == nullptr || !m_pConstants->empty() || !Owns(m_pConstants)) {
+      FreeConstants();
+      m_pConstants = new CPlcObjList(false, false, nullptr);
+      AddOwned(m_pConstants);
+    }
+    return;
+  }
   FreeAllLayers();
   FreeConstants();
   m_pConstants = new CPlcObjList(false, false, nullptr);
-  m_owned.insert(m_pConstants);
+  AddOwned(m_pConstants);
   PushContext();
 }
 

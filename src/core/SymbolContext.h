@@ -4,7 +4,6 @@
 // globals), stacked for nested scopes, and an optional fallback that turns a
 // literal into a constant.
 
-#include <unordered_set>
 #include <vector>
 
 #include "core/PlcIdent.h"
@@ -75,6 +74,12 @@ class CSymbolContext {
   ObjectLayer* m_pLocalObjects;
   CPlcObjList* m_pConstants;
   bool m_bFlag;
-  // What this context allocated itself and so releases; a copy starts with nothing.
-  std::unordered_set<const void*> m_owned;
+  bool Owns(const void* part) const;
+  void AddOwned(const void* part) { m_owned.push_back(part); }
+  // False when part is not owned.
+  bool ReleaseOwned(const void* part);
+
+  // What this context allocated itself and so releases; a copy starts with
+  // nothing. A few entries (three per scope level and the constants).
+  std::vector<const void*> m_owned;
 };

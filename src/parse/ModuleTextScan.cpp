@@ -1,26 +1,24 @@
 #include "parse/ModuleTextScan.h"
 
+#include <cwchar>
 #include <string>
 
 namespace moduletext {
 
 bool NormalizeLoneCarriageReturns(CString& text) {
-  const int n = text.GetLength();
-  const wchar_t* s = text.GetString();
-  int first = -1;
-  for (int i = 0; i < n; ++i) {
-    if (s[i] == L'\r' && (i + 1 >= n || s[i + 1] != L'\n')) {
-      first = i;
-      break;
-    }
+  // Carriage returns are rare or come with line feeds: only they are looked at.
+  std::wstring& chars = text.str();
+  wchar_t* const begin = chars.data();
+  wchar_t* const end = begin + chars.size();
+  bool changed = false;
+  for (wchar_t* p = begin; p < end; ++p) {
+    p = std::wmemchr(p, L'\r', static_cast<std::size_t>(end - p));
+    if (p == nullptr) break;
+    if (p + 1 < end && p[1] == L'\n') continue;
+    *p = L'\n';
+    changed = true;
   }
-  if (first < 0) return false;
-  std::wstring out(s, static_cast<std::size_t>(n));
-  for (int i = first; i < n; ++i)
-    if (out[static_cast<std::size_t>(i)] == L'\r' && (i + 1 >= n || out[static_cast<std::size_t>(i) + 1] != L'\n'))
-      out[static_cast<std::size_t>(i)] = L'\n';
-  text = CString(out.c_str(), n);
-  return true;
+  return changed;
 }
 
 namespace {
@@ -188,11 +186,30 @@ int FindEndKeywordLine(const wchar_t* s, int n, int from, const wchar_t* endKeyw
   return -1;
 }
 
+// Whether any "{" of the text opens a pragma that names a graphical language.
+// Every pragma the scanner meets starts at one of these braces and ends the
+// same way, so without one no unit can have a graphical body.
+bool HasGraphicalCodePragma(const wchar_t* s, int n) {
+  for (int i = 0; i < n; ++i) {
+    const wchar_t* open = std::wmemchr(s + i, L'{', static_cast<std::size_t>(n - i));
+    if (open == nullptr) return false;
+    i = static_cast<int>(open - s);
+    const wchar_t* close = std::wmemchr(open + 1, L'}', static_cast<std::size_t>(n - i - 1));
+    Token pragma;
+    pragma.kind = TokenKind::Pragma;
+    pragma.start = i;
+    pragma.end = close != nullptr ? static_cast<int>(close - s) + 1 : n;
+    if (IsGraphicalCodePragma(s, pragma)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool MaskGraphicalBodies(const CString& text, CString& masked) {
   const wchar_t* s = text.GetString();
   const int n = text.GetLength();
+  if (!HasGraphicalCodePragma(s, n)) return false;
   Scanner scan(s, n);
   std::wstring out;
   bool any = false;

@@ -1,5 +1,7 @@
 #include "parse/PPlcModule.h"
 
+#include <cwchar>
+
 #include "build/PlcMacro.h"
 #include "core/PlcErrors.h"
 #include "core/PlcModule.h"
@@ -72,6 +74,7 @@ void CPPlcModule::ReportFileError(const wchar_t* path) const {
 bool CPPlcModule::CheckNoNul(const CString& text, const wchar_t* path) const {
   const wchar_t* chars = text.GetString();
   const int length = text.GetLength();
+  if (std::wmemchr(chars, L'\0', static_cast<std::size_t>(length)) == nullptr) return true;
   int line = 1;
   for (int i = 0; i < length; ++i) {
     if (chars[i] == L'\n') ++line;
@@ -227,43 +230,43 @@ bool CPPlcModule::ReadSource(const CString& text) {
 
 CStateParser* CPPlcModule::GetStateParser(const wchar_t* table) {
   if (!table) return this;
-  const CString name(table);
-  if (name == L"tabDecls") return this;
+  const auto name = [table](const wchar_t* rule) { return std::wcscmp(table, rule) == 0; };
+  if (name(L"tabDecls")) return this;
   if (!m_pModule) return nullptr;
-  if (name == L"glbVarDecls") {
+  if (name(L"glbVarDecls")) {
     m_vars.SetVarList(&m_pModule->AccessGlobalVars(), CLASSVAR_LOCAL);
     m_vars.SetParent(nullptr);
     return &m_vars;
   }
-  if (name == L"prgDec") {
+  if (name(L"prgDec")) {
     m_program.SetModule(m_pModule);
     return &m_program;
   }
-  if (name == L"fnzDec") {
+  if (name(L"fnzDec")) {
     m_function.SetModule(m_pModule);
     return &m_function;
   }
-  if (name == L"fnzBlkDec") {
+  if (name(L"fnzBlkDec")) {
     m_functionBlock.SetModule(m_pModule);
     return &m_functionBlock;
   }
-  if (name == L"mcrDec") {
+  if (name(L"mcrDec")) {
     m_macro.SetModule(m_pModule, &m_pModule->AccessMacrosList());
     return &m_macro;
   }
-  if (name == L"resDec") {
+  if (name(L"resDec")) {
     m_resourceParser.SetResource(m_pResource);
     return &m_resourceParser;
   }
-  if (name == L"taskDec") {
+  if (name(L"taskDec")) {
     m_taskParser.SetModule(m_pModule);
     return &m_taskParser;
   }
-  if (name == L"typeDec") {
+  if (name(L"typeDec")) {
     m_typedef.SetModule(m_pModule);
     return &m_typedef;
   }
-  if (name == L"pragmas") {
+  if (name(L"pragmas")) {
     m_pragma.Init(m_pModule);
     m_pragma.SetFilter(PRAGMA_FILTER_MODULE);
     return &m_pragma;

@@ -97,11 +97,16 @@ PRS_ELEM fcnDecls[] = {
 
 namespace {
 
-bool Is(const wchar_t* table, const wchar_t* name) { return table != nullptr && CString(table) == name; }
+// Rule names compare exactly; most differ in their first characters.
+inline bool Is(const wchar_t* table, const wchar_t* name) {
+  if (table == nullptr) return false;
+  while (*table != L'\0' && *table == *name) ++table, ++name;
+  return *table == *name;
+}
 
 // The tables that hold the declaration lines of a qualified block.
-bool IsQualifiedLineTable(const CString& table) {
-  return table == L"recPrgVarDecls" || table == L"recFcnBlkVarDecls";
+bool IsQualifiedLineTable(const wchar_t* table) {
+  return Is(table, L"recPrgVarDecls") || Is(table, L"recFcnBlkVarDecls");
 }
 
 }  // namespace
@@ -113,6 +118,19 @@ CPPlcPouHeader::CPPlcPouHeader(const wchar_t* rootTable, const wchar_t* closingK
     : m_rootTable(rootTable), m_closingKeyword(closingKeyword), m_nDuplicateCode(duplicateCode) {}
 
 CPPlcPouHeader::~CPPlcPouHeader() = default;
+
+CPlcProgram* CPPlcPouHeader::Unit() const {
+  if (m_bUnitPending) {
+    m_bUnitPending = false;
+    m_pUnit.reset(CreateUnit());
+  }
+  return m_pUnit.get();
+}
+
+void CPPlcPouHeader::DropUnit() {
+  m_bUnitPending = false;
+  m_pUnit.reset();
+}
 
 bool CPPlcPouHeader::IsRoot(const wchar_t* table) const { return Is(table, m_rootTable); }
 
@@ -137,31 +155,31 @@ CSourceRef CPPlcPouHeader::LastConsumedPosition() const {
 }
 
 CStateParser* CPPlcPouHeader::GetStateParser(const wchar_t* table) {
-  if (!table || !m_pUnit) return this;
-  const CString name(table);
-  if (name == L"pragmas") {
+  if (!table || !Unit()) return this;
+  if (Is(table, L"pragmas")) {
     m_pragma.Init(m_pUnit.get());
     return &m_pragma;
   }
   BlockTarget target;
-  if (GetBlockTarget(name, target)) {
+  if (GetBlockTarget(table, target)) {
     m_vars.SetVarList(target.list, target.cls);
     m_vars.SetParent(m_pUnit.get());
     // A qualified block stays with this handler until its qualifier is read.
     return target.qualified ? static_cast<CStateParser*>(this) : &m_vars;
   }
-  if (IsQualifiedLineTable(name)) return &m_vars;
+  if (IsQualifiedLineTable(table)) return &m_vars;
   return this;
 }
 
 void CPPlcPouHeader::InitState(const wchar_t* table) {
   if (!IsRoot(table)) return;
-  m_pUnit.reset(CreateUnit());
+  m_pUnit.reset();
+  m_bUnitPending = true;
   m_range = CPlcUnitTextRange();
 }
 
 bool CPPlcPouHeader::StateElem(const wchar_t* text, int id) {
-  if (!m_pUnit || !m_pModule) {
+  if (!Unit() || !m_pModule) {
     ProgramError("PPlcModule", __LINE__, L"unit header element without a unit or a module");
     return false;
   }
@@ -191,24 +209,23 @@ bool CPPlcPouHeader::StateElem(const wchar_t* text, int id) {
 }
 
 void CPPlcPouHeader::TokenCompareNotify(const CString& text, bool matched, PRS_ELLOG) {
-  if (matched && m_pUnit && text == m_closingKeyword) m_range.bodyEnd = CurrentPosition();
+  if (matched && HasUnit() && text == m_closingKeyword) m_range.bodyEnd = CurrentPosition();
 }
 
 void CPPlcPouHeader::TabReturn(const wchar_t* table, bool ok) {
-  if (!ok || !m_pUnit || !table) return;
-  const CString name(table);
-  if (name == L"fnzResult") {
+  if (!ok || !HasUnit() || !table) return;
+  if (Is(table, L"fnzResult")) {
     // A function result with nothing after it ends the declaration part.
     m_range.declarationEnd = LastConsumedPosition();
     return;
   }
-  if (name == L"pragmas") {
-    m_pragma.ApplyPragmaContent(*m_pUnit);
+  if (Is(table, L"pragmas")) {
+    m_pragma.ApplyPragmaContent(*Unit());
     m_range.declarationEnd = LastConsumedPosition();
     return;
   }
   BlockTarget target;
-  if (GetBlockTarget(name, target)) {
+  if (GetBlockTarget(table, target)) {
     // The block ended with its END_VAR, the last token consumed.
     m_range.declarationEnd = m_vars.HasBlockEnd() ? m_vars.GetBlockEnd() : LastConsumedPosition();
   }
@@ -235,7 +252,7 @@ bool CPPlcPouHeader::CheckLocalNames() {
 
 bool CPPlcPouHeader::TabEnd(const wchar_t* table) {
   if (!IsRoot(table)) return true;
-  if (!m_pUnit || !m_pModule) {
+  if (!Unit() || !m_pModule) {
     ProgramError("PPlcModule", __LINE__, L"unit declaration without a unit or a module");
     return false;
   }
@@ -255,7 +272,7 @@ bool CPPlcPouHeader::TabEnd(const wchar_t* table) {
 }
 
 void CPPlcPouHeader::TabFailure(const wchar_t* table) {
-  if (table == nullptr || IsRoot(table)) m_pUnit.reset();
+  if (table == nullptr || IsRoot(table)) DropUnit();
 }
 
 // ---------------------------------------------------------------------------
@@ -267,13 +284,13 @@ CPPlcProgram::~CPPlcProgram() = default;
 CPlcProgram* CPPlcProgram::CreateUnit() const { return new CPlcProgram(); }
 CPlcObjList& CPPlcProgram::ModuleList(CPlcModule& module) const { return module.AccessProgramsList(); }
 
-bool CPPlcProgram::GetBlockTarget(const CString& table, BlockTarget& target) {
-  if (table == L"prgVarDecls") {
-    target = {&m_pUnit->AccessVarList(), CLASSVAR_LOCAL, false};
+bool CPPlcProgram::GetBlockTarget(const wchar_t* table, BlockTarget& target) {
+  if (Is(table, L"prgVarDecls")) {
+    target = {&Unit()->AccessVarList(), CLASSVAR_LOCAL, false};
     return true;
   }
-  if (table == L"prgConstVarDecls") {
-    target = {&m_pUnit->AccessConstList(), CLASSVAR_LOCAL, true};
+  if (Is(table, L"prgConstVarDecls")) {
+    target = {&Unit()->AccessConstList(), CLASSVAR_LOCAL, true};
     return true;
   }
   return false;
@@ -290,19 +307,19 @@ CPPlcFunctionBlock::CPPlcFunctionBlock()
     : CPPlcPouHeader(L"fnzBlkDec", L"END_FUNCTION_BLOCK", POU_ERR_DUPLICATE_FUNCTION_BLOCK) {}
 CPPlcFunctionBlock::~CPPlcFunctionBlock() = default;
 
-CPlcFunctionBlock* CPPlcFunctionBlock::Block() const { return static_cast<CPlcFunctionBlock*>(m_pUnit.get()); }
+CPlcFunctionBlock* CPPlcFunctionBlock::Block() const { return static_cast<CPlcFunctionBlock*>(Unit()); }
 
 CPlcProgram* CPPlcFunctionBlock::CreateUnit() const { return new CPlcFunctionBlock(); }
 CPlcObjList& CPPlcFunctionBlock::ModuleList(CPlcModule& module) const { return module.AccessFunctionBlocksList(); }
 
-bool CPPlcFunctionBlock::GetBlockTarget(const CString& table, BlockTarget& target) {
+bool CPPlcFunctionBlock::GetBlockTarget(const wchar_t* table, BlockTarget& target) {
   CPlcFunctionBlock* block = Block();
-  if (table == L"inoutVarDecls") target = {&block->AccessInOutVars(), CLASSVAR_INOUT, false};
-  else if (table == L"inpVarDecls") target = {&block->AccessInputVars(), CLASSVAR_INPUT, false};
-  else if (table == L"outVarDecls") target = {&block->AccessOutputVars(), CLASSVAR_OUTPUT, false};
-  else if (table == L"extVarDecls") target = {&block->AccessExternalVars(), CLASSVAR_EXTERNAL, false};
-  else if (table == L"fcnBlkVarDecls") target = {&block->AccessVarList(), CLASSVAR_LOCAL, false};
-  else if (table == L"fcnBlkConstDecls") target = {&block->AccessConstList(), CLASSVAR_LOCAL, true};
+  if (Is(table, L"inoutVarDecls")) target = {&block->AccessInOutVars(), CLASSVAR_INOUT, false};
+  else if (Is(table, L"inpVarDecls")) target = {&block->AccessInputVars(), CLASSVAR_INPUT, false};
+  else if (Is(table, L"outVarDecls")) target = {&block->AccessOutputVars(), CLASSVAR_OUTPUT, false};
+  else if (Is(table, L"extVarDecls")) target = {&block->AccessExternalVars(), CLASSVAR_EXTERNAL, false};
+  else if (Is(table, L"fcnBlkVarDecls")) target = {&block->AccessVarList(), CLASSVAR_LOCAL, false};
+  else if (Is(table, L"fcnBlkConstDecls")) target = {&block->AccessConstList(), CLASSVAR_LOCAL, true};
   else return false;
   return true;
 }
@@ -322,7 +339,7 @@ void CPPlcFunctionBlock::ParameterLists(const CPlcObjList* lists[3]) const {
 CPPlcFunction::CPPlcFunction() : CPPlcPouHeader(L"fnzDec", L"END_FUNCTION", POU_ERR_DUPLICATE_FUNCTION) {}
 CPPlcFunction::~CPPlcFunction() = default;
 
-CPlcFunction* CPPlcFunction::Function() const { return static_cast<CPlcFunction*>(m_pUnit.get()); }
+CPlcFunction* CPPlcFunction::Function() const { return static_cast<CPlcFunction*>(Unit()); }
 
 CPlcProgram* CPPlcFunction::CreateUnit() const {
   auto* function = new CPlcFunction();
@@ -332,14 +349,14 @@ CPlcProgram* CPPlcFunction::CreateUnit() const {
 
 CPlcObjList& CPPlcFunction::ModuleList(CPlcModule& module) const { return module.AccessFunctionsList(); }
 
-bool CPPlcFunction::GetBlockTarget(const CString& table, BlockTarget& target) {
+bool CPPlcFunction::GetBlockTarget(const wchar_t* table, BlockTarget& target) {
   CPlcFunction* function = Function();
-  if (table == L"fcnInpVarDecls") target = {&function->AccessInputVars(), CLASSVAR_INPUT, false};
-  else if (table == L"outVarDecls") target = {&function->AccessOutputVars(), CLASSVAR_OUTPUT, false};
-  else if (table == L"inoutVarDecls") target = {&function->AccessInOutVars(), CLASSVAR_INOUT, false};
-  else if (table == L"extVarDecls") target = {&function->AccessExternalVars(), CLASSVAR_EXTERNAL, false};
-  else if (table == L"fcnVarDecls") target = {&function->AccessVarList(), CLASSVAR_LOCAL, false};
-  else if (table == L"fcnConstDecls") target = {&function->AccessConstList(), CLASSVAR_LOCAL, true};
+  if (Is(table, L"fcnInpVarDecls")) target = {&function->AccessInputVars(), CLASSVAR_INPUT, false};
+  else if (Is(table, L"outVarDecls")) target = {&function->AccessOutputVars(), CLASSVAR_OUTPUT, false};
+  else if (Is(table, L"inoutVarDecls")) target = {&function->AccessInOutVars(), CLASSVAR_INOUT, false};
+  else if (Is(table, L"extVarDecls")) target = {&function->AccessExternalVars(), CLASSVAR_EXTERNAL, false};
+  else if (Is(table, L"fcnVarDecls")) target = {&function->AccessVarList(), CLASSVAR_LOCAL, false};
+  else if (Is(table, L"fcnConstDecls")) target = {&function->AccessConstList(), CLASSVAR_LOCAL, true};
   else return false;
   return true;
 }
@@ -362,7 +379,7 @@ bool CPPlcFunction::TabEnd(const wchar_t* table) {
     CCodeParser* engine = GetCodeParser();
     if (CMsgParser* sink = engine ? engine->GetMsgParser() : nullptr)
       sink->SetMessage(m_nResultError, m_resultErrorPosition, m_strResultErrorToken.GetString(), true);
-    m_pUnit.reset();
+    DropUnit();
     return false;
   }
   return CPPlcPouHeader::TabEnd(table);

@@ -91,7 +91,7 @@ class CPPlcPouHeader : public CStateParser {
   bool StateElem(const wchar_t* text, int id) override;
 
   // The unit being declared (null between declarations).
-  CPlcProgram* GetUnit() const { return m_pUnit.get(); }
+  CPlcProgram* GetUnit() const { return Unit(); }
   const CPlcUnitTextRange& GetPendingRange() const { return m_range; }
 
  protected:
@@ -109,7 +109,7 @@ class CPPlcPouHeader : public CStateParser {
   virtual CPlcProgram* CreateUnit() const = 0;
   virtual CPlcObjList& ModuleList(CPlcModule& module) const = 0;
   // False when the table is not a variable block of this unit kind.
-  virtual bool GetBlockTarget(const CString& table, BlockTarget& target) = 0;
+  virtual bool GetBlockTarget(const wchar_t* table, BlockTarget& target) = 0;
   // Element ids other than the name.
   virtual bool OtherElement(const wchar_t* text, int id) = 0;
   // The lists a local variable must not share a name with (none: empty).
@@ -120,10 +120,19 @@ class CPPlcPouHeader : public CStateParser {
   CSourceRef CurrentPosition() const;
   CSourceRef LastConsumedPosition() const;
 
+  // The unit being declared, made when the declaration first needs it: the
+  // module grammar tries the unit kinds in turn, and most attempts fail at
+  // their first keyword, before any unit is needed.
+  CPlcProgram* Unit() const;
+  // Whether a declaration is under way (its unit made or still to be made).
+  bool HasUnit() const { return m_bUnitPending || m_pUnit != nullptr; }
+  void DropUnit();
+
   CPlcModule* m_pModule = nullptr;
   CPPlcVarDecls m_vars;
   CPPlcPragma m_pragma;
-  std::unique_ptr<CPlcProgram> m_pUnit;
+  mutable std::unique_ptr<CPlcProgram> m_pUnit;
+  mutable bool m_bUnitPending = false;
 
  private:
   bool IsRoot(const wchar_t* table) const;
@@ -144,7 +153,7 @@ class CPPlcProgram : public CPPlcPouHeader {
  protected:
   CPlcProgram* CreateUnit() const override;
   CPlcObjList& ModuleList(CPlcModule& module) const override;
-  bool GetBlockTarget(const CString& table, BlockTarget& target) override;
+  bool GetBlockTarget(const wchar_t* table, BlockTarget& target) override;
   bool OtherElement(const wchar_t* text, int id) override;
   void ParameterLists(const CPlcObjList* lists[3]) const override;
 };
@@ -157,7 +166,7 @@ class CPPlcFunctionBlock : public CPPlcPouHeader {
  protected:
   CPlcProgram* CreateUnit() const override;
   CPlcObjList& ModuleList(CPlcModule& module) const override;
-  bool GetBlockTarget(const CString& table, BlockTarget& target) override;
+  bool GetBlockTarget(const wchar_t* table, BlockTarget& target) override;
   bool OtherElement(const wchar_t* text, int id) override;
   void ParameterLists(const CPlcObjList* lists[3]) const override;
 
@@ -176,7 +185,7 @@ class CPPlcFunction : public CPPlcPouHeader {
  protected:
   CPlcProgram* CreateUnit() const override;
   CPlcObjList& ModuleList(CPlcModule& module) const override;
-  bool GetBlockTarget(const CString& table, BlockTarget& target) override;
+  bool GetBlockTarget(const wchar_t* table, BlockTarget& target) override;
   bool OtherElement(const wchar_t* text, int id) override;
   void ParameterLists(const CPlcObjList* lists[3]) const override;
   void OnNamed() override;

@@ -251,8 +251,12 @@ PRS_ELEM stringInit[] = {
 
 namespace {
 
-// Rule names compare exactly.
-bool Is(const wchar_t* table, const wchar_t* name) { return table != nullptr && std::wcscmp(table, name) == 0; }
+// Rule names compare exactly; most differ in their first characters.
+inline bool Is(const wchar_t* table, const wchar_t* name) {
+  if (table == nullptr) return false;
+  while (*table != L'\0' && *table == *name) ++table, ++name;
+  return *table == *name;
+}
 
 bool StartsWithNoCase(const CString& text, const wchar_t* prefix) {
   const int n = static_cast<int>(std::wcslen(prefix));

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -101,6 +102,24 @@ std::string DeclaredEncoding(const unsigned char* p, std::size_t n) {
   return name;
 }
 
+// Plain ASCII reads the same in every encoding chosen below: widened at once.
+// False (out unspecified) when a byte is not ASCII.
+bool WidenAscii(const unsigned char* p, std::size_t n, std::wstring& out) {
+  out.resize(n);
+  wchar_t* w = out.data();
+  constexpr std::size_t kChunk = 4096;
+  for (std::size_t start = 0; start < n; start += kChunk) {
+    const std::size_t end = start + kChunk < n ? start + kChunk : n;
+    unsigned char high = 0;
+    for (std::size_t i = start; i < end; ++i) {
+      high |= p[i];
+      w[i] = static_cast<wchar_t>(p[i]);
+    }
+    if (high & 0x80) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 CString DecodeFileText(const unsigned char* p, std::size_t n) {
@@ -110,6 +129,10 @@ CString DecodeFileText(const unsigned char* p, std::size_t n) {
   // UTF-16 without a mark shows in the declaration's first character.
   if (n >= 4 && p[0] == '<' && p[1] == 0 && p[2] == '?' && p[3] == 0) return CString(DecodeUtf16(p, n, false));
   if (n >= 4 && p[0] == 0 && p[1] == '<' && p[2] == 0 && p[3] == '?') return CString(DecodeUtf16(p, n, true));
+  {
+    std::wstring ascii;
+    if (WidenAscii(p, n, ascii)) return CString(std::move(ascii));
+  }
   const std::string declared = DeclaredEncoding(p, n);
   if (declared == "iso-8859-1" || declared == "latin1" || declared == "iso8859-1")
     return CString(DecodeSingleByte(p, n, false));

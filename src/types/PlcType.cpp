@@ -1,6 +1,7 @@
 #include "types/PlcType.h"
 
 #include <cstdint>
+#include <cwchar>
 #include <regex>
 
 #include "core/PLCNumericValue.h"
@@ -65,27 +66,68 @@ const TypeRow* FindRowByCode(TYVAR code) {
   return nullptr;
 }
 
+constexpr int NameLength(const wchar_t* name) {
+  int n = 0;
+  while (name[n] != L'\0') ++n;
+  return n;
+}
+
+// The lengths of the table's names, so that a look-up compares only names of the right length.
+struct TypeRowLengths {
+  int length[CPlcType::TYPE_TABLE_ROWS];
+  constexpr TypeRowLengths() : length() {
+    for (int i = 0; i < CPlcType::TYPE_TABLE_ROWS; ++i) length[i] = NameLength(kTypeTable[i].name);
+  }
+};
+constexpr TypeRowLengths kTypeRowLengths;
+
 // The first row whose name has exactly `length` characters and equals the
 // first `length` characters of `text` ignoring case.
 const TypeRow* FindRowByName(const CString& text, int length) {
-  for (const TypeRow& row : kTypeTable) {
-    const int n = static_cast<int>(std::wcslen(row.name));
-    if (n != length || length > text.GetLength()) continue;
+  if (length > text.GetLength()) return nullptr;
+  const wchar_t* chars = text.GetString();
+  for (int r = 0; r < CPlcType::TYPE_TABLE_ROWS; ++r) {
+    if (kTypeRowLengths.length[r] != length) continue;
+    const wchar_t* name = kTypeTable[r].name;
     bool equal = true;
-    for (int i = 0; i < n && equal; ++i) equal = AsciiToUpper(text[i]) == AsciiToUpper(row.name[i]);
-    if (equal) return &row;
+    for (int i = 0; i < length && equal; ++i) equal = AsciiToUpper(chars[i]) == AsciiToUpper(name[i]);
+    if (equal) return &kTypeTable[r];
   }
   return nullptr;
 }
 
+// Whether the text starts with the prefix, ASCII case folded.
 bool StartsWithNoCase(const CString& text, const wchar_t* prefix) {
-  const int n = static_cast<int>(std::wcslen(prefix));
-  return text.GetLength() >= n && text.Left(n).CompareNoCase(prefix) == 0;
+  const int n = NameLength(prefix);
+  if (text.GetLength() < n) return false;
+  const wchar_t* chars = text.GetString();
+  for (int i = 0; i < n; ++i)
+    if (AsciiToLower(chars[i]) != AsciiToLower(prefix[i])) return false;
+  return true;
+}
+
+// Whether the identifier is the table name exactly, with the key that
+// setting it under the switches in force would give (table names have no
+// lower-case letters: the key is a copy in case-sensitive mode, else none).
+bool IsTableName(const CPlcIdent& id, const wchar_t* name) {
+  const int n = NameLength(name);
+  if (id.GetLength() != n || std::wmemcmp(id.GetString(), name, static_cast<std::size_t>(n)) != 0) return false;
+  const CString& key = id.GetEncodedForm();
+  return CPlcIdent::GetCaseSensitivity() ? key.GetLength() == n && std::wmemcmp(key.GetString(), name, static_cast<std::size_t>(n)) == 0
+                                         : key.IsEmpty();
 }
 
 bool IsUnsigned64Max(TYVAR code, CPUADDR_SIZE size) {
   return code == TYVAR_ULINT || code == TYVAR_LWORD ||
          ((code == TYVAR_POINTER || code == TYVAR_REFERENCE) && size == CPUADDR_SIZE_64);
+}
+
+// Whether text starts with "REF_TO " in any case (a NUL ends the comparison).
+bool StartsWithRefToMark(const wchar_t* text) {
+  static const wchar_t kMark[] = L"REF_TO ";
+  for (int i = 0; i < 7; ++i)
+    if (AsciiToLower(text[i]) != AsciiToLower(kMark[i])) return false;
+  return true;
 }
 
 }  // namespace
@@ -129,7 +171,7 @@ CPlcObject* CPlcType::CreateCopy() const {
 CPlcType& CPlcType::operator=(const CPlcType& other) {
   if (this == &other) return *this;
   CPlcObject::operator=(other);
-  if (IsRefToSpace(other.m_name.Get())) {
+  if (other.m_name.GetLength() > 7 && StartsWithRefToMark(other.m_name.GetString())) {
     SetType(other.m_name.GetString());
   } else {
     if (other.m_strLen.IsTextual()) m_strLen.SetDimensionString(other.m_strLen.GetDimensionString());
@@ -177,13 +219,16 @@ int CPlcType::DoCompareType(const CPlcType& other, enuCompareType, std::list<CCo
 // ---------------------------------------------------------------------------
 // Setting the type
 
-CString CPlcType::SetTypeCore(TYVAR type, TYVAR addressedType) {
+void CPlcType::SetTypeCore(TYVAR type, TYVAR addressedType) {
   m_tyType = type;
   m_tyAddressed = addressedType;
   m_bUndeterminedInteger = false;
   m_bDereferenced = false;
   const bool indirect = type == TYVAR_POINTER || type == TYVAR_REFERENCE;
-  if (const TypeRow* row = FindRowByCode(indirect ? addressedType : type)) SetName(row->name);
+  // A name that is the row's already (a copied type, a type set again) stays.
+  if (const TypeRow* row = FindRowByCode(indirect ? addressedType : type))
+    if (!IsTableName(m_name, row->name)) SetName(row->name);
+  if (!indirect) return;
 
   CString name = m_name.Get();
   if (type == TYVAR_POINTER) {
@@ -192,14 +237,13 @@ CString CPlcType::SetTypeCore(TYVAR type, TYVAR addressedType) {
       if (IsStrLenSet()) name += L"[" + m_strLen.GetDimensionString() + L"]";
       SetName(name.GetString());
     }
-  } else if (type == TYVAR_REFERENCE) {
+  } else {
     if (!name.IsEmpty() && name.Right(1) != L"^" && !IsRefToSpace(name)) {
       name += L"^";
       if (IsStrLenSet()) name += L"[" + m_strLen.GetDimensionString() + L"]";
       SetName(name.GetString());
     }
   }
-  return m_name.Get();
 }
 
 TYVAR CPlcType::SetType(const wchar_t* textIn) {
@@ -295,12 +339,14 @@ CString CPlcType::SetType(const CPlcType& other) {
 
 CString CPlcType::SetType(TYVAR type, TYVAR addressedType, int length) {
   m_strLen.SetDimension(length);
-  return SetTypeCore(type, addressedType);
+  SetTypeCore(type, addressedType);
+  return m_name.Get();
 }
 
 CString CPlcType::SetType(TYVAR type, TYVAR addressedType, const CString& length) {
   m_strLen.SetDimensionString(length);
-  return SetTypeCore(type, addressedType);
+  SetTypeCore(type, addressedType);
+  return m_name.Get();
 }
 
 void CPlcType::SetBaseTypeName(const wchar_t* name) {
@@ -335,7 +381,7 @@ void CPlcType::SetSign(bool sign) {
 // Names
 
 CString CPlcType::GetBaseTypeName(const CString& text) {
-  if (text.Left(1) == L"@") return text.Mid(1);
+  if (!text.IsEmpty() && text[0] == L'@') return text.Mid(1);
   if (text.Find(L'^') >= 0) {
     CString out = text;
     out.Remove(L'^');
@@ -367,8 +413,13 @@ CString CPlcType::GetPointedTypeName() const {
   return CString();
 }
 
+// "REF_TO " with something after it.
 bool CPlcType::IsRefToSpace(const CString& text) {
-  return text.GetLength() > 7 && text.Left(7).CompareNoCase(L"REF_TO ") == 0;
+  return text.GetLength() > 7 && StartsWithRefToMark(text.GetString());
+}
+
+bool CPlcType::IsRefToSpace(const wchar_t* text) {
+  return text != nullptr && StartsWithRefToMark(text) && text[7] != L'\0';
 }
 
 bool CPlcType::CheckName() const {

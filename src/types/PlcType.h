@@ -124,6 +124,7 @@ class CPlcType : public CPlcObject {
   static CString GetBaseTypeName(const CString& text);
   CString GetPointedTypeName() const;
   static bool IsRefToSpace(const CString& text);
+  static bool IsRefToSpace(const wchar_t* text);
   bool CheckName() const;
 
   // The type table.
@@ -193,7 +194,7 @@ class CPlcType : public CPlcObject {
   void SetToMinMax(CPLCNumericValue& value) const;
 
  private:
-  CString SetTypeCore(TYVAR type, TYVAR addressedType);
+  void SetTypeCore(TYVAR type, TYVAR addressedType);
   bool IsStrLenSet() const { return m_strLen.IsTextual() || m_strLen.GetDimension() != 0; }
 
   TYVAR m_tyType = TYVAR_NONE;

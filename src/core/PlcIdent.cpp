@@ -1,5 +1,7 @@
 #include "core/PlcIdent.h"
 
+#include <cstdint>
+#include <cstring>
 #include <cwchar>
 #include <mutex>
 #include <new>
@@ -69,11 +71,26 @@ unsigned HashText(const wchar_t* text, int& length) {
   return h;
 }
 
+// Whether two texts of the given length are equal; two code units at a time,
+// since names are short and the hash has already matched.
+bool SameUnits(const wchar_t* a, const wchar_t* b, int length) {
+  int i = 0;
+  for (; i + 2 <= length; i += 2) {
+    std::uint64_t x;
+    std::uint64_t y;
+    std::memcpy(&x, a + i, sizeof x);
+    std::memcpy(&y, b + i, sizeof y);
+    if (x != y) return false;
+  }
+  return i == length || a[i] == b[i];
+}
+
 bool IsQuoted(wchar_t first) { return first == L'\'' || first == L'"'; }
 
 }  // namespace
 
-const CString CPlcIdent::s_strEmpty;
+// Constant-initialised, so that identifiers used during static initialisation find it.
+constinit const CString CPlcIdent::s_strEmpty;
 
 void CPlcIdent::Set(const wchar_t* text) {
   if (text == nullptr || *text == 0) {
@@ -85,11 +102,7 @@ void CPlcIdent::Set(const wchar_t* text) {
   const bool sensitive = bCaseSensitivity_;
   const auto same = [&](const Rep* rep) {
     if (rep->hash != hash || rep->length != length || rep->caseSensitive != sensitive) return false;
-    const wchar_t* mine = rep->Text();
-    for (int i = 0; i < length; ++i) {
-      if (mine[i] != text[i]) return false;
-    }
-    return true;
+    return SameUnits(rep->Text(), text, length);
   };
   // The same text under the same switch keeps its representation.
   if (m_pRep != nullptr && same(m_pRep)) return;
@@ -98,63 +111,67 @@ void CPlcIdent::Set(const wchar_t* text) {
   {
     std::lock_guard<SpinLock> guard(g_reps.lock);
     if (g_reps.buckets != nullptr) {
-      for (Rep* r = static_cast<Rep*>(g_reps.buckets[hash & g_reps.mask]); r != nullptr; r = r->next) {
-        if (same(r)) {
-          r->refs.fetch_add(1, std::memory_order_relaxed);
-          rep = r;
+      for (void* r = g_reps.buckets[hash & g_reps.mask]; r != nullptr; r = static_cast<Rep*>(r)->next) {
+        if (same(static_cast<Rep*>(r))) {
+          rep = static_cast<Rep*>(r);
+          rep->refs.fetch_add(1, std::memory_order_relaxed);
           break;
         }
       }
     }
-    if (rep == nullptr) {
-      // The key: an exact copy in case-sensitive mode and for a quoted name;
-      // else the name with its ASCII letters in upper case, and not kept when
-      // that changes nothing.
-      bool stored = true;
-      bool folded = false;
-      if (!sensitive && !IsQuoted(text[0])) {
-        int i = 0;
-        while (i < length && !(text[i] >= L'a' && text[i] <= L'z')) ++i;
-        folded = i < length;
-        stored = folded;
-      }
-      const std::size_t bytes = sizeof(Rep) + (folded ? (static_cast<std::size_t>(length) + 1) * sizeof(wchar_t) : 0);
-      rep = new (::operator new(bytes)) Rep;
-      rep->hash = hash;
-      rep->length = length;
-      rep->caseSensitive = sensitive;
-      rep->keyStored = stored;
-      rep->folded = folded;
-      std::wstring& key = rep->key.str();
-      key.assign(text, static_cast<std::size_t>(length));
-      if (folded) {
-        std::wmemcpy(reinterpret_cast<wchar_t*>(rep + 1), text, static_cast<std::size_t>(length) + 1);
-        for (wchar_t& c : key) c = AsciiToUpper(c);
-      }
-      if (g_reps.count >= g_reps.mask) {
-        // Grown to twice the buckets before the chains get longer than one on average.
-        const std::size_t size = g_reps.buckets == nullptr ? kFirstBuckets : (g_reps.mask + 1) * 2;
-        void** buckets = new void*[size]();
-        for (std::size_t b = 0; g_reps.buckets != nullptr && b <= g_reps.mask; ++b) {
-          for (Rep* r = static_cast<Rep*>(g_reps.buckets[b]); r != nullptr;) {
-            Rep* next = r->next;
-            r->next = static_cast<Rep*>(buckets[r->hash & (size - 1)]);
-            buckets[r->hash & (size - 1)] = r;
-            r = next;
-          }
-        }
-        delete[] g_reps.buckets;
-        g_reps.buckets = buckets;
-        g_reps.mask = size - 1;
-      }
-      void*& head = g_reps.buckets[hash & g_reps.mask];
-      rep->next = static_cast<Rep*>(head);
-      head = rep;
-      ++g_reps.count;
-    }
+    if (rep == nullptr) rep = NewRep(text, length, hash, sensitive);
   }
   Release(m_pRep);
   m_pRep = rep;
+}
+
+// Kept out of line, so that the look-up that finds a representation stays small.
+__attribute__((noinline)) CPlcIdent::Rep* CPlcIdent::NewRep(const wchar_t* text, int length, unsigned hash, bool sensitive) {
+  // The key: an exact copy in case-sensitive mode and for a quoted name;
+  // else the name with its ASCII letters in upper case, and not kept when
+  // that changes nothing.
+  bool stored = true;
+  bool folded = false;
+  if (!sensitive && !IsQuoted(text[0])) {
+    int i = 0;
+    while (i < length && !(text[i] >= L'a' && text[i] <= L'z')) ++i;
+    folded = i < length;
+    stored = folded;
+  }
+  const std::size_t count = static_cast<std::size_t>(length);
+  Rep* rep = new (::operator new(sizeof(Rep) + (folded ? (count + 1) * sizeof(wchar_t) : 0))) Rep;
+  rep->hash = hash;
+  rep->length = length;
+  rep->caseSensitive = sensitive;
+  rep->keyStored = stored;
+  rep->folded = folded;
+  std::wstring& key = rep->key.str();
+  key.assign(text, count);
+  if (folded) {
+    std::wmemcpy(reinterpret_cast<wchar_t*>(rep + 1), text, count + 1);
+    for (wchar_t& c : key) c = AsciiToUpper(c);
+  }
+  if (g_reps.count >= (g_reps.mask + 1) / 2) {
+    // Twice the buckets before the table is half full, which keeps the chains short.
+    const std::size_t size = g_reps.buckets == nullptr ? kFirstBuckets : (g_reps.mask + 1) * 2;
+    void** buckets = new void*[size]();
+    for (std::size_t b = 0; g_reps.buckets != nullptr && b <= g_reps.mask; ++b) {
+      for (void* r = g_reps.buckets[b]; r != nullptr;) {
+        Rep* moved = static_cast<Rep*>(r);
+        r = moved->next;
+        moved->next = buckets[moved->hash & (size - 1)];
+        buckets[moved->hash & (size - 1)] = moved;
+      }
+    }
+    delete[] g_reps.buckets;
+    g_reps.buckets = buckets;
+    g_reps.mask = size - 1;
+  }
+  void*& head = g_reps.buckets[hash & g_reps.mask];
+  rep->next = head;
+  head = rep;
+  ++g_reps.count;
+  return rep;
 }
 
 void CPlcIdent::ReleaseLast(Rep* rep) noexcept {
@@ -164,7 +181,7 @@ void CPlcIdent::ReleaseLast(Rep* rep) noexcept {
     std::lock_guard<SpinLock> guard(g_reps.lock);
     if (rep->refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
     void** link = &g_reps.buckets[rep->hash & g_reps.mask];
-    while (*link != rep) link = reinterpret_cast<void**>(&static_cast<Rep*>(*link)->next);
+    while (*link != rep) link = &static_cast<Rep*>(*link)->next;
     *link = rep->next;
     --g_reps.count;
   }

@@ -134,7 +134,7 @@ class CPlcIdent {
   struct Rep {
     std::atomic<int> refs{1};
     unsigned hash = 0;     // of the text, for the table
-    Rep* next = nullptr;   // chain of the table
+    void* next = nullptr;  // chain of the table (the next Rep)
     int length = 0;        // of the text
     bool caseSensitive = false;  // made with the case-sensitivity switch on
     bool keyStored = false;      // the encoded form is kept (not empty)
@@ -156,6 +156,8 @@ class CPlcIdent {
     ReleaseLast(rep);
   }
   static void ReleaseLast(Rep* rep) noexcept;
+  // Makes the representation of a text and links it into the table (under its lock).
+  static Rep* NewRep(const wchar_t* text, int length, unsigned hash, bool sensitive);
   // <0, 0, >0 as the key compares with the key the text would get now.
   int CompareKey(const wchar_t* text) const;
   static bool CheckComplexExpressionChar(const CString& text, int index, int& bracket, bool& at, bool& caret);

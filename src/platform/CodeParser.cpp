@@ -82,7 +82,9 @@ std::wstring Folded(const std::wstring& s) {
 }  // namespace
 
 CCodeParser::CCodeParser(CParser* parser, const PRS_ELEM* rootTable, const wchar_t* name)
-    : m_pParser(parser), m_pRootTable(rootTable), m_sourceName(name) {}
+    : m_pParser(parser), m_pRootTable(rootTable), m_sourceName(name) {
+  m_posBase.SetSourceName(m_sourceName);
+}
 
 CCodeParser::~CCodeParser() = default;
 
@@ -615,6 +617,7 @@ bool CCodeParser::ParseTokenArray(CParser* parser, CPlcObject* user) {
   }
   m_pParser = parser;
   m_pUser = user;
+  m_posBase.m_pObject = user;
   m_nTokens = parser->GetTokenCount();
   m_nPos = 0;
   m_nCur = -1;
@@ -672,7 +675,7 @@ bool CCodeParser::ParseLine(const wchar_t* text, CPlcObject* user) {
 }
 
 bool CCodeParser::ParseNamedString(const wchar_t* text, const wchar_t* name) {
-  m_sourceName.Set(name);
+  SetSourceName(name);
   return ParseLine(text, nullptr);
 }
 
@@ -701,16 +704,12 @@ CSourceRef CCodeParser::PositionOf(int index) const {
 }
 
 void CCodeParser::PositionOf(int index, CSourceRef& r) const {
-  // Every field as a new reference has it, then the token's place.
-  r.Init();
-  r.SetSourceName(m_sourceName);
-  r.m_pObject = m_pUser;
+  // Every field as a new reference has it, with the source name and the
+  // object (the name shared, so that no count changes), then the token's place.
+  r = m_posBase;
   if (!m_pParser) return;
   const int count = m_pParser->GetTokenCount();
-  if (index < 0) {
-    r.m_nLine = 0;
-    return;
-  }
+  if (index < 0) return;
   if (index >= count) {
     r.m_nLine = m_pParser->GetEndLine();
     r.m_nCol = r.m_nEndCol = m_pParser->GetEndColumn();

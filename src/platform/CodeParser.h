@@ -250,7 +250,10 @@ class CCodeParser {
   // Exact keyword-list comparison when true; ASCII case folded otherwise.
   void SetCaseSensitive(bool sensitive) { m_bCaseSensitive = sensitive; }
   bool GetCaseSensitive() const { return m_bCaseSensitive; }
-  void SetSourceName(const wchar_t* name) { m_sourceName.Set(name); }
+  void SetSourceName(const wchar_t* name) {
+    m_sourceName.Set(name);
+    m_posBase.SetSourceName(m_sourceName);
+  }
   const CString& GetSourceName() const { return m_sourceName.Get(); }
 
   // Parses the tokens of parser (which becomes the engine's tokenizer) from
@@ -352,6 +355,7 @@ class CCodeParser {
   CMsgParser* m_pMsg = nullptr;
   CAsyncState m_AsyncState;
   CSharedString m_sourceName;  // shared by the positions the engine writes
+  CSourceRef m_posBase;        // a new position with the source name and the user object
   bool m_bCaseSensitive = false;
   bool m_bSeparators = false;
   std::vector<std::wstring> m_keywords;  // folded unless case-sensitive at classification

@@ -476,6 +476,8 @@ void CPPlcCode::InitState(const wchar_t* table) {
   m_nLineLabels = m_pCode ? m_pCode->GetLabelList().GetCount() : 0;
   m_nLineCounter = m_nInstrCounter;
   m_pLineLastInstr = m_pLastInstr;
+  // A noted word lives only as long as the tokens of its line's parse.
+  m_labelWord = {};
 }
 
 [[gnu::noinline]] void CPPlcCode::StartInstruction() {

@@ -23,8 +23,15 @@ void CPlcDependencyNode::AddDependency(CPlcObject* dependency) {
     ProgramError(kSource, 4890);
     return;
   }
-  if (!m_lookup.insert(dependency).second) return;
+  if (m_nDependencies < kListedOnly) {
+    for (const CPlcObject* known : m_dependencies)
+      if (known == dependency) return;
+  } else {
+    if (m_lookup.empty()) m_lookup.insert(m_dependencies.begin(), m_dependencies.end());
+    if (!m_lookup.insert(dependency).second) return;
+  }
   m_dependencies.push_front(dependency);
+  ++m_nDependencies;
 }
 
 void CPlcDependencyNode::Compact() {

@@ -41,6 +41,10 @@ class CPlcDependencyNode {
  private:
   std::forward_list<CPlcObject*> m_dependencies;
   const CPlcObject* m_pObject;
+  // The duplicate check: a few dependencies are compared in the list itself,
+  // more are looked up in the set (filled once the list grows past the few).
+  static constexpr std::size_t kListedOnly = 16;
+  std::size_t m_nDependencies = 0;
   std::unordered_set<const CPlcObject*> m_lookup;
   int m_index;
   bool m_bCompacted;

@@ -58,6 +58,31 @@ CPlcIdent SearchName(const wchar_t* name) {
   return CPlcIdent(CPlcType::GetBaseTypeName(CString(name)));
 }
 
+// The objects an EXTENDS or owner climb has passed, so that a cycle ends it.
+// Chains are short: the first few are kept in place, a long chain in a set.
+class CVisited {
+ public:
+  // False when the object was there already.
+  bool insert(const void* object) {
+    if (m_set.empty()) {
+      for (std::size_t i = 0; i < m_count; ++i)
+        if (m_first[i] == object) return false;
+      if (m_count < kInPlace) {
+        m_first[m_count++] = object;
+        return true;
+      }
+      m_set.insert(m_first, m_first + m_count);
+    }
+    return m_set.insert(object).second;
+  }
+
+ private:
+  static constexpr std::size_t kInPlace = 16;
+  const void* m_first[kInPlace] = {};
+  std::size_t m_count = 0;
+  std::unordered_set<const void*> m_set;
+};
+
 // A path of one element without index or arguments: the element is the whole text.
 bool IsSingleElement(const wchar_t* path) {
   if (path == nullptr || *path == L'\0') return false;
@@ -226,15 +251,15 @@ CPlcFunctionBlock* CPlcModuleSymbols::FindBaseBlock(const CPlcFunctionBlock& fb)
 }
 
 CPlcObject* CPlcModuleSymbols::ResolveFBVariable(const CPlcIdent& name, CPlcFunctionBlock* fb) const {
-  std::unordered_set<const CPlcFunctionBlock*> visited;
-  for (; fb != nullptr && visited.insert(fb).second; fb = FindBaseBlock(*fb))
+  CVisited visited;
+  for (; fb != nullptr && visited.insert(fb); fb = FindBaseBlock(*fb))
     if (CPlcVar* found = fb->FindVariable(name)) return found;
   return nullptr;
 }
 
 CPlcObject* CPlcModuleSymbols::ResolveFBMethod(const CPlcIdent& name, CPlcFunctionBlock* fb) const {
-  std::unordered_set<const CPlcFunctionBlock*> visited;
-  for (; fb != nullptr && visited.insert(fb).second; fb = FindBaseBlock(*fb))
+  CVisited visited;
+  for (; fb != nullptr && visited.insert(fb); fb = FindBaseBlock(*fb))
     if (CPlcObject* found = fb->GetMethods().FindByName(name)) return found;
   return nullptr;
 }
@@ -317,10 +342,10 @@ void CPlcModuleSymbols::AddGlobals(const std::vector<const CPlcObjList*>& lists)
 void CPlcModuleSymbols::AddBlockChain(const CPlcFunctionBlock& fb, bool withVariables) const {
   // The first block without its variables when they are in scope already;
   // every base with them. A cycle of EXTENDS names ends the climb.
-  std::unordered_set<const CPlcFunctionBlock*> visited;
+  CVisited visited;
   const CPlcFunctionBlock* block = &fb;
   bool variables = withVariables;
-  while (block != nullptr && visited.insert(block).second) {
+  while (block != nullptr && visited.insert(block)) {
     m_pContext->AddToLocalContext(&block->GetInOutVars());
     m_pContext->AddToLocalContext(&block->GetInputVars());
     m_pContext->AddToLocalContext(&block->GetOutputVars());
@@ -344,11 +369,12 @@ bool CPlcModuleSymbols::SetPlcObjectContext(CPlcObject* unit) {
 
   // The actions and transitions of a chart are programs owned by the chart's
   // unit: they see that unit's scope.
-  std::unordered_set<const CPlcObject*> visited{unit};
+  CVisited visited;
+  visited.insert(unit);
   while (unit->IsProgram()) {
     CPlcObject* owner = unit->GetOwner();
     if (!IsUnitKind(owner) || static_cast<CPlcProgram*>(owner)->GetSrcType() != TYSOURCE_SFC) break;
-    if (!visited.insert(owner).second) break;
+    if (!visited.insert(owner)) break;
     unit = owner;
   }
   m_pCurrentObject = unit;
@@ -496,9 +522,9 @@ CPlcObject* CPlcModuleSymbols::ResolveObjectPath(const wchar_t* path, CPlcObjLis
         break;
       case PLCOBJ_INTERFACE: {
         // Up the EXTENDS chain of interfaces; a cycle ends the search.
-        std::unordered_set<const CPlcInterface*> visited;
+        CVisited visited;
         const CPlcInterface* itf = holder->GetAsInterface();
-        while (itf != nullptr && visited.insert(itf).second) {
+        while (itf != nullptr && visited.insert(itf)) {
           found = itf->GetMethodPrototypes().FindByName(name);
           if (found != nullptr || itf->GetExtends().IsEmpty()) break;
           itf = CPlcObject::GetAsInterface(

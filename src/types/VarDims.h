@@ -39,19 +39,19 @@ class CVarDim {
   CString GetMinIndexString() const;
   CString GetMaxIndexString() const;
 
-  bool IsMinSymbolic() const { return !texts_.Min().IsEmpty() && minDimType_ == DIMTYPE_SYMBOL; }
-  bool IsMaxSymbolic() const { return !texts_.Max().IsEmpty() && maxDimType_ == DIMTYPE_SYMBOL; }
-  bool IsMinExpression() const { return !texts_.Min().IsEmpty() && minDimType_ == DIMTYPE_EXPRESSION; }
-  bool IsMaxExpression() const { return !texts_.Max().IsEmpty() && maxDimType_ == DIMTYPE_EXPRESSION; }
+  bool IsMinSymbolic() const { return texts_.HasMin() && minDimType_ == DIMTYPE_SYMBOL; }
+  bool IsMaxSymbolic() const { return texts_.HasMax() && maxDimType_ == DIMTYPE_SYMBOL; }
+  bool IsMinExpression() const { return texts_.HasMin() && minDimType_ == DIMTYPE_EXPRESSION; }
+  bool IsMaxExpression() const { return texts_.HasMax() && maxDimType_ == DIMTYPE_EXPRESSION; }
   bool IsSymbolic() const { return IsMinSymbolic() || IsMaxSymbolic() || IsSizeSymbolic(); }
   bool IsExpression() const { return IsMinExpression() || IsMaxExpression(); }
-  bool IsSizeSymbolic() const { return !texts_.Size().IsEmpty(); }
+  bool IsSizeSymbolic() const { return texts_.HasSize(); }
   // A symbol bound, an expression bound or a symbolic count.
-  bool IsTextual() const { return IsSymbolic() || IsExpression(); }
+  bool IsTextual() const { return texts_.HasAny() && (IsSymbolic() || IsExpression()); }
   // Textual or at least one element.
   bool IsInUse() const { return IsTextual() || GetDimension() >= 1; }
   bool IsVector() const { return IsTextual() || GetDimension() > 0; }
-  virtual bool IsZeroBased() const { return texts_.Min().IsEmpty() && iMinIndex_ == 0; }
+  virtual bool IsZeroBased() const { return !texts_.HasMin() && iMinIndex_ == 0; }
   bool Validate() const;
 
   bool operator==(const CVarDim& other) const;
@@ -96,6 +96,10 @@ class CVarDim {
     const CString& Min() const { return p_ ? p_->min : Empty(); }
     const CString& Max() const { return p_ ? p_->max : Empty(); }
     const CString& Size() const { return p_ ? p_->size : Empty(); }
+    bool HasAny() const { return p_ != nullptr; }
+    bool HasMin() const { return p_ && !p_->min.IsEmpty(); }
+    bool HasMax() const { return p_ && !p_->max.IsEmpty(); }
+    bool HasSize() const { return p_ && !p_->size.IsEmpty(); }
     void SetMin(const CString& text) { Set(&Rep::min, text); }
     void SetMax(const CString& text) { Set(&Rep::max, text); }
     void SetSize(const CString& text) { Set(&Rep::size, text); }

@@ -89,8 +89,10 @@ bool IsQuoted(wchar_t first) { return first == L'\'' || first == L'"'; }
 
 }  // namespace
 
-// Constant-initialised, so that identifiers used during static initialisation find it.
-constinit const CString CPlcIdent::s_strEmpty;
+// Made before the static initialisers of every other file (whose identifiers
+// may read it); the compilers do not all treat an empty std::wstring as a
+// constant initialiser.
+__attribute__((init_priority(101))) const CString CPlcIdent::s_strEmpty;
 
 void CPlcIdent::Set(const wchar_t* text) {
   if (text == nullptr || *text == 0) {

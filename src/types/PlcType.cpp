@@ -17,7 +17,7 @@ struct TypeRow {
   const wchar_t* name;
 };
 
-const TypeRow kTypeTable[CPlcType::TYPE_TABLE_ROWS] = {
+constexpr TypeRow kTypeTable[CPlcType::TYPE_TABLE_ROWS] = {
     {TYVAR_BOOL, L"BOOL"},
     {TYVAR_SINT, L"SINT"},
     {TYVAR_USINT, L"USINT"},

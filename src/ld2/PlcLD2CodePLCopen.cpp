@@ -15,6 +15,7 @@
 namespace {
 
 constexpr int kErrBodyNotConverted = 1173;
+constexpr int kMaxLocalId = 1000000000;
 
 void InstallMessages(CPlcErrors* errors) {
   static const PLCERR_TAB rows[] = {
@@ -154,6 +155,13 @@ CString CPlcLD2Network::PLCopenXMLNetworkBuild(const CXMLElement& body, const CX
     // A reference 0 is the left rail: an element numbered 0 would be the rail
     // to some walks and itself to others, and a walk through it would not end.
     if (node->localId == 0) throw CPLCopenLD2Error(L"element 0: localId 0 is the number of the left rail");
+    // The translation numbers the elements it adds after the highest localId.
+    if (node->localId > kMaxLocalId) {
+      CString text;
+      text.Format(L"element %d: localId above %d leaves no numbers for the elements the translation adds",
+                  node->localId, kMaxLocalId);
+      throw CPLCopenLD2Error(text);
+    }
     CPLCopen_Object*& slot = nodes[node->localId];
     delete slot;  // a later element with the same localId takes the place
     slot = node.release();

@@ -302,6 +302,8 @@ TEST(PLCopenLD2Import, MalformedBodiesEndWithL1173) {
       {"too deep", deep, L"series"},
       {"element numbered like the left rail", Coil(0, L"C", {5}) + Contact(9, L"A", {0}) + Coil(5, L"D", {9, 0}),
        L"left rail"},
+      {"element numbered at the top of the range", Contact(2147483647, L"A", {0}) + Coil(5, L"D", {2147483647}),
+       L"localId above"},
   };
   for (const RungCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -254,11 +254,17 @@ bool CParser::Cut() {
       }
     }
     if (cl & CLS_WHITE) {
-      if (c == L'\n') {
-        ++line;
-        lineStart = i + 1;
+      // The run of white space: characters of no other class go the same way.
+      wchar_t w = c;
+      for (;;) {
+        if (w == L'\n') {
+          ++line;
+          lineStart = i + 1;
+        }
+        if (++i >= n) break;
+        w = s[i];
+        if (static_cast<std::uint32_t>(w) >= 128 || cls[static_cast<std::size_t>(w)] != CLS_WHITE) break;
       }
-      ++i;
       continue;
     }
     // A word.

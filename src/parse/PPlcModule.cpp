@@ -134,7 +134,7 @@ bool CPPlcModule::PreProcessPlcString(const wchar_t* text, const wchar_t* name) 
   return ParsePlcText(source, name);
 }
 
-bool CPPlcModule::ParsePlcText(const CString& source, const wchar_t* name) {
+bool CPPlcModule::ParsePlcText(CString& source, const wchar_t* name) {
   if (!m_pModule || !m_pMsg) return false;
   m_engine.GetAsyncState().Connect(m_asyncState);
   m_engine.SetStateParser(this);
@@ -147,10 +147,17 @@ bool CPPlcModule::ParsePlcText(const CString& source, const wchar_t* name) {
   // Graphical bodies are cut as plain text, so the grammar reads them blanked out.
   CString masked;
   const bool hasGraphical = moduletext::MaskGraphicalBodies(source, masked);
-  const bool parsed = m_engine.ParseNamedString(hasGraphical ? masked.GetString() : source.GetString(), name ? name : L"");
+  // The tokenizer takes the text it cuts over instead of copying it (a
+  // module text is large): the masked copy for good, the text itself until
+  // the parse is done.
+  const bool lent = !hasGraphical && m_engine.GetParser() != nullptr;
+  const bool parsed = m_engine.ParseNamedString(hasGraphical ? std::move(masked) : std::move(source), name ? name : L"");
   // The tokens of the whole text and its masked copy are done with: their
   // storage goes back before the bodies are cut.
-  if (CParser* tokens = m_engine.GetParser()) tokens->Release();
+  if (CParser* tokens = m_engine.GetParser()) {
+    if (lent) source = tokens->TakeSourceText();
+    tokens->Release();
+  }
   std::wstring().swap(masked.str());
   if (!parsed) {
     if (m_pErrors) {

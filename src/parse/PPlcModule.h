@@ -104,8 +104,9 @@ class CPPlcModule : public CStateParser {
  private:
   // Cuts the bodies of the units and macros this parse added out of text.
   bool ReadSource(const CString& text);
-  // PreProcessPlcString on a text whose line ends are normalized.
-  bool ParsePlcText(const CString& source, const wchar_t* name);
+  // PreProcessPlcString on a text whose line ends are normalized. The text
+  // is lent to the tokenizer during the parse and given back after it.
+  bool ParsePlcText(CString& source, const wchar_t* name);
   void ReportFileError(const wchar_t* path) const;
   // A text read from a file is handed on as a NUL-terminated string, so a NUL
   // inside it would silently cut off the rest: C0001 at its line, and false.

@@ -152,31 +152,43 @@ void CCodeParser::ClassifyTokens() {
     m_bKeyFilterValid = true;
   }
   const bool exact = m_bCaseSensitive;
-  const std::size_t maxLen = m_nMaxKeywordLen;
-  const bool anyKeys = !m_keyList.empty();
-  for (int i = 0; i < m_nTokens; ++i) {
-    const std::wstring& tok = m_pParser->GetToken(i).str();
+  const std::size_t maxLen = m_keyList.empty() ? 0 : m_nMaxKeywordLen;
+  // The tables in locals: the flag stores (bytes, which may alias anything)
+  // would otherwise make every member be read again for each token.
+  const CString* const tokens = m_pParser->m_aTokens.data();
+  std::uint8_t* const out = m_tokFlags.data();
+  const std::wstring* const seps = m_sepWords.data();
+  const std::size_t sepCount = m_sepWords.size();
+  const std::uint32_t* const slots = m_keySlots.data();
+  const std::uint32_t* const nextKey = m_keyNext.data();
+  const std::wstring* const keys = m_keyList.data();
+  const int count = m_nTokens;
+  for (int i = 0; i < count; ++i) {
+    const std::wstring& tok = tokens[i].str();
     const std::size_t n = tok.size();
     const wchar_t* const t = tok.data();
     std::uint8_t flags = 0;
-    for (const std::wstring& sep : m_sepWords) {
+    for (std::size_t s = 0; s < sepCount; ++s) {
+      const std::wstring& sep = seps[s];
       if (sep.size() != n || sep[0] != t[0]) continue;  // separator words are not empty
       std::size_t j = 1;
       while (j < n && sep[j] == t[j]) ++j;
       if (j == n) {
-        flags |= TF_SEPARATOR;
+        flags = TF_SEPARATOR;
         break;
       }
     }
-    if (anyKeys && n <= maxLen) {
-      for (std::uint32_t k = m_keySlots[KeySignature(tok)]; k != 0; k = m_keyNext[k - 1]) {
-        const std::wstring& key = m_keyList[k - 1];
+    if (n <= maxLen) {
+      const std::size_t sig = KeySignature(tok);
+      for (std::uint32_t k = slots[sig]; k != 0; k = nextKey[k - 1]) {
+        const std::wstring& key = keys[k - 1];
         if (key.size() != n) continue;
+        const wchar_t* const kt = key.data();
         std::size_t j = 0;
         if (exact) {
-          while (j < n && key[j] == t[j]) ++j;
+          while (j < n && kt[j] == t[j]) ++j;
         } else {
-          while (j < n && key[j] == AsciiToUpper(t[j])) ++j;
+          while (j < n && kt[j] == AsciiToUpper(t[j])) ++j;
         }
         if (j == n) {
           flags |= TF_KEYWORD;
@@ -184,7 +196,7 @@ void CCodeParser::ClassifyTokens() {
         }
       }
     }
-    m_tokFlags[static_cast<std::size_t>(i)] = flags;
+    out[i] = flags;
   }
 }
 
@@ -664,7 +676,23 @@ bool CCodeParser::ParseLine(const wchar_t* text, CPlcObject* user) {
     ProgramError("CodeParser", __LINE__, L"parse without a tokenizer");
     return false;
   }
-  const bool cut = m_pParser->Parse(text ? text : L"");
+  return ParseCut(m_pParser->Parse(text ? text : L""), user);
+}
+
+bool CCodeParser::ParseLine(CString&& text, CPlcObject* user) {
+  if (!m_pParser) {
+    ProgramError("CodeParser", __LINE__, L"parse without a tokenizer");
+    return false;
+  }
+  return ParseCut(m_pParser->Parse(std::move(text)), user);
+}
+
+bool CCodeParser::ParseNamedString(CString&& text, const wchar_t* name) {
+  SetSourceName(name);
+  return ParseLine(std::move(text), nullptr);
+}
+
+bool CCodeParser::ParseCut(bool cut, CPlcObject* user) {
   const bool ok = ParseTokenArray(m_pParser, user);
   if (ok && !cut) {
     // An unclosed string or comment: the text is not what its tokens say.

@@ -263,6 +263,10 @@ class CCodeParser {
   bool ParseLine(const wchar_t* text, CPlcObject* user = nullptr);
   // As ParseLine; name becomes the source name of every position.
   bool ParseNamedString(const wchar_t* text, const wchar_t* name);
+  // The same on a text the tokenizer takes over instead of copying it
+  // (CParser::TakeSourceText gives it back after the parse).
+  bool ParseLine(CString&& text, CPlcObject* user = nullptr);
+  bool ParseNamedString(CString&& text, const wchar_t* name);
 
   void EnableSeparators(bool on) { m_bSeparators = on; }
   bool SeparatorsEnabled() const { return m_bSeparators; }
@@ -347,6 +351,7 @@ class CCodeParser {
   static const PRS_ELEM* UnitEnd(const PRS_ELEM* row);
   static PRS_ELLOG UnitFlag(const PRS_ELEM* row);
   void ReportFailure(int tokenIndex);
+  bool ParseCut(bool cut, CPlcObject* user);
 
   CParser* m_pParser = nullptr;
   const PRS_ELEM* m_pRootTable = nullptr;

@@ -125,22 +125,52 @@ void CParser::Release() {
 }
 
 bool CParser::Parse(const wchar_t* text) {
-  m_aPos.clear();
-  m_nEndLine = 0;
-  m_nEndCol = 0;
   if (!text) {
+    m_aPos.clear();
+    m_nEndLine = 0;
+    m_nEndCol = 0;
     m_aTokens.clear();
     m_strText.Empty();
     return false;
   }
   m_strText = text;
-  const wchar_t* s = m_strText.GetString();
+  return Cut();
+}
+
+bool CParser::Parse(CString&& text) {
+  m_strText = std::move(text);
+  return Cut();
+}
+
+CString CParser::TakeSourceText() {
+  CString text(std::move(m_strText));
+  m_strText.Empty();
+  return text;
+}
+
+bool CParser::Cut() {
+  m_aPos.clear();
+  m_nEndLine = 0;
+  m_nEndCol = 0;
+  const wchar_t* const s = m_strText.GetString();
   const int n = m_strText.GetLength();
   // The positions come first and the texts after them, so that the texts are
   // made once into storage of the exact size: a large text's token texts
   // outweigh the text several times, and a grown array would briefly hold
   // them twice.
   m_aPos.reserve(static_cast<std::size_t>(n / 3 + 1));
+
+  // The settings as the loop reads them, in locals: the stores into the
+  // position array cannot change them, so they stay in registers.
+  const std::array<std::uint8_t, 128> cls = m_cls;
+  const bool wide = m_bWideClasses;
+  const bool nestedComments = (m_nOptions & TOK_OPT_NESTED_COMMENTS) != 0;
+  const bool hasEscape = m_nEscapeMode == ESC_IEC || m_nEscapeMode == ESC_CHAR;
+  const wchar_t escape = m_nEscapeMode == ESC_IEC ? L'$' : m_escape;
+  auto classOf = [&](wchar_t c) -> std::uint8_t {
+    if (static_cast<std::uint32_t>(c) < 128) return cls[static_cast<std::size_t>(c)];
+    return wide ? Classify(c) : 0;
+  };
 
   bool ok = true;
   int line = 0;
@@ -156,50 +186,60 @@ bool CParser::Parse(const wchar_t* text) {
   // Skips a comment whose opening starts at i; returns the offset after it.
   auto skipComment = [&](int i, int k) {
     const Comment& cm = m_comments[static_cast<std::size_t>(k)];
-    const bool nested = (m_nOptions & TOK_OPT_NESTED_COMMENTS) != 0 && !cm.close.empty();
     const int openLen = static_cast<int>(cm.open.size());
-    const int closeLen = static_cast<int>(cm.close.size());
-    int depth = 1;
     i += openLen;
+    if (cm.close.empty()) {
+      // Line comment: ends before the line feed, which stays for the tokenizer.
+      while (i < n && s[i] != L'\n') ++i;
+      return i;
+    }
+    const bool nested = nestedComments;
+    const wchar_t* const open = cm.open.data();
+    const wchar_t* const close = cm.close.data();
+    const int closeLen = static_cast<int>(cm.close.size());
+    const wchar_t close0 = close[0];
+    // Without nesting the opening's first character is looked for as the
+    // closing's, which the full comparison then tells apart.
+    const wchar_t open0 = nested ? open[0] : close0;
+    int depth = 1;
     while (i < n) {
-      if (cm.close.empty()) {
-        // Line comment: ends before the line feed, which stays for the tokenizer.
-        if (s[i] == L'\n') return i;
+      const wchar_t c = s[i];
+      if (c != close0 && c != open0 && c != L'\n') {
         ++i;
         continue;
       }
-      if (nested && openLen <= n - i && s[i] == cm.open[0] && StartsWith(s + i, cm.open.data(), openLen)) {
+      if (nested && c == open0 && openLen <= n - i && StartsWith(s + i, open, openLen)) {
         ++depth;
         i += openLen;
         continue;
       }
-      if (closeLen <= n - i && s[i] == cm.close[0] && StartsWith(s + i, cm.close.data(), closeLen)) {
+      if (c == close0 && closeLen <= n - i && StartsWith(s + i, close, closeLen)) {
         i += closeLen;
         if (--depth == 0) return i;
         continue;
       }
-      if (s[i] == L'\n') {
+      if (c == L'\n') {
         ++line;
         lineStart = i + 1;
       }
       ++i;
     }
-    if (!cm.close.empty()) ok = false;  // comment not closed
+    ok = false;  // comment not closed
     return n;
   };
 
   int i = 0;
   while (i < n) {
     const wchar_t c = s[i];
-    const std::uint8_t cls = Classify(c);
-    if (cls & CLS_COMMENT) {
+    const std::uint8_t cl = classOf(c);
+    if (cl & CLS_COMMENT) {
       const int k = MatchComment(s, i, n);
       if (k >= 0) {
         i = skipComment(i, k);
         continue;
       }
     }
-    if (cls & CLS_SEP) {
+    if (cl & CLS_SEP) {
       const int len = MatchSeparator(s, i, n);
       if (len > 0) {
         emit(i, i + len, line, lineStart);
@@ -213,21 +253,39 @@ bool CParser::Parse(const wchar_t* text) {
         continue;
       }
     }
-    if (cls & CLS_WHITE) {
-      if (c == L'\n') {
-        ++line;
-        lineStart = i + 1;
+    if (cl & CLS_WHITE) {
+      // The run of white space: characters of no other class go the same way.
+      wchar_t w = c;
+      for (;;) {
+        if (w == L'\n') {
+          ++line;
+          lineStart = i + 1;
+        }
+        if (++i >= n) break;
+        w = s[i];
+        if (static_cast<std::uint32_t>(w) >= 128 || cls[static_cast<std::size_t>(w)] != CLS_WHITE) break;
       }
-      ++i;
       continue;
     }
     // A word.
     const int start = i;
     const int startLine = line;
     const int startLineStart = lineStart;
+    ++i;  // its first character is no separator, comment or white space
+    if (cl & CLS_QUOTE) --i;  // a quoted run opens it
     while (i < n) {
+      // The run of plain characters.
       const wchar_t w = s[i];
-      const std::uint8_t wc = Classify(w);
+      if (static_cast<std::uint32_t>(w) < 128) {
+        if (cls[static_cast<std::size_t>(w)] == 0) {
+          ++i;
+          continue;
+        }
+      } else if (!wide) {
+        ++i;
+        continue;
+      }
+      const std::uint8_t wc = classOf(w);
       if (wc & CLS_QUOTE) {
         // Quoted run up to the same quote character.
         ++i;
@@ -243,7 +301,7 @@ bool CParser::Parse(const wchar_t* text) {
             ++line;
             lineStart = i + 1;
           }
-          if (i + 1 < n && ((m_nEscapeMode == ESC_IEC && q == L'$') || (m_nEscapeMode == ESC_CHAR && q == m_escape))) {
+          if (hasEscape && q == escape && i + 1 < n) {
             if (s[i + 1] == L'\n') {
               ++line;
               lineStart = i + 2;

@@ -81,6 +81,12 @@ class CParser {
   // and when a quoted run or a comment is not closed (the tokens up to there
   // are kept; an open quoted run becomes the last token).
   bool Parse(const wchar_t* text);
+  // The same on a text that the tokenizer takes over instead of copying it
+  // (GetSourceText() is that text).
+  bool Parse(CString&& text);
+  // Hands the text of the last Parse back to the caller; the tokens and their
+  // positions stay, GetSourceText() is empty from then on.
+  CString TakeSourceText();
   // Forgets the text and the tokens of the last Parse and gives their
   // storage back (a large text's tokens outweigh the text several times).
   void Release();
@@ -132,6 +138,8 @@ class CParser {
   int MatchSeparator(const wchar_t* s, int i, int n) const;
   int MatchComment(const wchar_t* s, int i, int n) const;
   void Reclassify();
+  // Cuts m_strText into tokens.
+  bool Cut();
 
   std::wstring m_white;
   std::vector<std::wstring> m_seps;  // longest first

@@ -366,9 +366,10 @@ CPlcOprRef* CPPlcCode::MakeVarRef(const CPlcIdent& name) const {
 // What the literal reader made of each text: the same literals recur in
 // every unit of a module. The reading depends on the case switch (TRUE,
 // FALSE, NULL and the time units fold under it): a change of it empties the
-// table. The table is bounded; when full it starts again.
+// table. One slot per hash of a text, overwritten by the next text of that
+// hash, so that the table never grows (as the identifiers of NameCache).
 struct CPPlcCode::LiteralCache {
-  static constexpr std::size_t kMaxLiterals = 4096;
+  static constexpr std::size_t kSlots = 2048;  // a power of two
   struct Literal {
     int rc = CPPlcConst::CONST_NO_LITERAL;
     CPLCNumericValue value;
@@ -377,21 +378,29 @@ struct CPPlcCode::LiteralCache {
     int length = 0;
     bool undetermined = false;
   };
-  std::unordered_map<std::wstring, Literal, WordHash, std::equal_to<>> literals;
-  bool caseSensitive = false;
+  struct Slot {
+    bool used = false;
+    std::wstring text;
+    Literal literal;
+  };
+  std::vector<Slot> slots = std::vector<Slot>(kSlots);
+  bool caseSensitive = CPlcIdent::GetCaseSensitivity();
 
   const Literal& Get(const wchar_t* text) {
     if (caseSensitive != CPlcIdent::GetCaseSensitivity()) {
-      literals.clear();
+      for (Slot& slot : slots) slot.used = false;
       caseSensitive = CPlcIdent::GetCaseSensitivity();
     }
     const std::wstring_view key(text);
-    if (auto it = literals.find(key); it != literals.end()) return it->second;
-    if (literals.size() >= kMaxLiterals) literals.clear();
-    Literal literal;
+    Slot& slot = slots[WordHash{}(key) & (kSlots - 1)];
+    if (slot.used && NameCache::Same(slot.text, key)) return slot.literal;
+    slot.text.assign(key);
+    Literal& literal = slot.literal;
+    literal = Literal();
     literal.rc = CPPlcConst::GetConst(text, literal.value, literal.textOut, literal.type, literal.length,
                                       literal.undetermined);
-    return literals.emplace(std::wstring(key), std::move(literal)).first->second;
+    slot.used = true;
+    return literal;
   }
 };
 

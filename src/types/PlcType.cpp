@@ -144,8 +144,7 @@ bool StartsWithNoCase(const CString& text, const wchar_t* prefix) {
 // Whether the identifier is the table name exactly, with the key that
 // setting it under the switches in force would give (table names have no
 // lower-case letters: the key is a copy in case-sensitive mode, else none).
-bool IsTableName(const CPlcIdent& id, const wchar_t* name) {
-  const int n = NameLength(name);
+bool IsTableName(const CPlcIdent& id, const wchar_t* name, int n) {
   if (id.GetLength() != n || std::wmemcmp(id.GetString(), name, static_cast<std::size_t>(n)) != 0) return false;
   const CString& key = id.GetEncodedForm();
   return CPlcIdent::GetCaseSensitivity() ? key.GetLength() == n && std::wmemcmp(key.GetString(), name, static_cast<std::size_t>(n)) == 0
@@ -264,7 +263,7 @@ void CPlcType::SetTypeCore(TYVAR type, TYVAR addressedType) {
   if (const int row = RowIndexByCode(indirect ? addressedType : type); row >= 0) {
     const CPlcIdent& ident = RowIdent(row);
     // The same representation is the same text and key.
-    if (m_name.GetString() != ident.GetString() && !IsTableName(m_name, kTypeTable[row].name)) SetName(ident);
+    if (m_name.GetString() != ident.GetString() && !IsTableName(m_name, kTypeTable[row].name, kTypeRowLengths.length[row])) SetName(ident);
   }
   if (!indirect) return;
 

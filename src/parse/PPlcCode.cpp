@@ -324,13 +324,22 @@ struct CPPlcCode::NameCache {
   std::vector<Slot> slots = std::vector<Slot>(kSlots);
   bool caseSensitive = CPlcIdent::GetCaseSensitivity();
 
+  // Words are short: a loop inline beats the library's comparison call.
+  static bool Same(const std::wstring& stored, std::wstring_view word) {
+    if (stored.size() != word.size()) return false;
+    const wchar_t* a = stored.data();
+    for (std::size_t i = 0; i < word.size(); ++i)
+      if (a[i] != word[i]) return false;
+    return true;
+  }
+
   const CPlcIdent& Get(std::wstring_view word) {
     if (caseSensitive != CPlcIdent::GetCaseSensitivity()) {
       for (Slot& slot : slots) slot.used = false;
       caseSensitive = CPlcIdent::GetCaseSensitivity();
     }
     Slot& slot = slots[WordHash{}(word) & (kSlots - 1)];
-    if (slot.used && slot.word == word) return slot.ident;
+    if (slot.used && Same(slot.word, word)) return slot.ident;
     slot.word.assign(word);
     slot.ident.Set(slot.word.c_str());
     slot.used = true;
@@ -345,9 +354,11 @@ const CPlcIdent& CPPlcCode::Ident(std::wstring_view word) const {
 
 void CPPlcCode::NameObject(CPlcObject& object, std::wstring_view word) const { object.SetName(Ident(word)); }
 
-CPlcOprRef* CPPlcCode::MakeVarRef(std::wstring_view text) const {
+CPlcOprRef* CPPlcCode::MakeVarRef(std::wstring_view text) const { return MakeVarRef(Ident(text)); }
+
+CPlcOprRef* CPPlcCode::MakeVarRef(const CPlcIdent& name) const {
   CPlcOprRef* ref = new CPlcOprRef();
-  NameObject(*ref, text);
+  ref->SetName(name);
   PlaceCurrentPosition(ref->AccessSourceRef());
   return ref;
 }
@@ -355,9 +366,10 @@ CPlcOprRef* CPPlcCode::MakeVarRef(std::wstring_view text) const {
 // What the literal reader made of each text: the same literals recur in
 // every unit of a module. The reading depends on the case switch (TRUE,
 // FALSE, NULL and the time units fold under it): a change of it empties the
-// table. The table is bounded; when full it starts again.
+// table. One slot per hash of a text, overwritten by the next text of that
+// hash, so that the table never grows (as the identifiers of NameCache).
 struct CPPlcCode::LiteralCache {
-  static constexpr std::size_t kMaxLiterals = 4096;
+  static constexpr std::size_t kSlots = 2048;  // a power of two
   struct Literal {
     int rc = CPPlcConst::CONST_NO_LITERAL;
     CPLCNumericValue value;
@@ -366,21 +378,29 @@ struct CPPlcCode::LiteralCache {
     int length = 0;
     bool undetermined = false;
   };
-  std::unordered_map<std::wstring, Literal, WordHash, std::equal_to<>> literals;
-  bool caseSensitive = false;
+  struct Slot {
+    bool used = false;
+    std::wstring text;
+    Literal literal;
+  };
+  std::vector<Slot> slots = std::vector<Slot>(kSlots);
+  bool caseSensitive = CPlcIdent::GetCaseSensitivity();
 
   const Literal& Get(const wchar_t* text) {
     if (caseSensitive != CPlcIdent::GetCaseSensitivity()) {
-      literals.clear();
+      for (Slot& slot : slots) slot.used = false;
       caseSensitive = CPlcIdent::GetCaseSensitivity();
     }
     const std::wstring_view key(text);
-    if (auto it = literals.find(key); it != literals.end()) return it->second;
-    if (literals.size() >= kMaxLiterals) literals.clear();
-    Literal literal;
+    Slot& slot = slots[WordHash{}(key) & (kSlots - 1)];
+    if (slot.used && NameCache::Same(slot.text, key)) return slot.literal;
+    slot.text.assign(key);
+    Literal& literal = slot.literal;
+    literal = Literal();
     literal.rc = CPPlcConst::GetConst(text, literal.value, literal.textOut, literal.type, literal.length,
                                       literal.undetermined);
-    return literals.emplace(std::wstring(key), std::move(literal)).first->second;
+    slot.used = true;
+    return literal;
   }
 };
 
@@ -396,42 +416,42 @@ CPPlcCode::ConstResult CPPlcCode::MakeConstant(const wchar_t* text, bool integer
     return ConstResult::Refused;
   }
   // Whether the unit has an object of the constant's name (checked below
-  // when unknown).
+  // when unknown). The identifier of the text holds until the next word is
+  // looked up: it names the constant and the operand.
   int present = -1;
+  const CPlcIdent& name = Ident(text);
   if (m_pTmpConsts) {
     // A text already made a constant of the unit gives the same constant
     // again: only the operand is new.
-    const CPlcObject* found = m_pTmpConsts->FindByName(Ident(text));
+    const CPlcObject* found = m_pTmpConsts->FindByName(name);
     const CPlcVar* known = CPlcObject::GetAsVar(found);
-    if (known != nullptr && known->IsConstant() && known->GetName().Get() == text) {
+    if (known != nullptr && known->IsConstant() && std::wcscmp(known->GetName().GetString(), text) == 0) {
       if (integerOnly && !CPlcType::IsInteger(known->GetType().GetType())) {
         SetCodeMsg(IL_ERR_INDEX_NOT_INTEGER, true);
         return ConstResult::Refused;
       }
-      *operand = MakeVarRef(text);
+      *operand = MakeVarRef(name);
       return ConstResult::Made;
     }
     present = found != nullptr ? 1 : 0;
   }
-  CPlcVar* constant = CPPlcConst::MakeConstVar(Ident(text), literal.value, literal.textOut, literal.type, literal.length,
-                                               literal.undetermined);
-  if (integerOnly && !CPlcType::IsInteger(constant->GetType().GetType())) {
-    delete constant;
+  if (integerOnly && !CPlcType::IsInteger(literal.type)) {
     SetCodeMsg(IL_ERR_INDEX_NOT_INTEGER, true);
     return ConstResult::Refused;
   }
-  CSourceRef position = CurrentPosition();
-  position.m_pObject = constant;
-  constant->SetSourceRef(position);
   if (!m_pTmpConsts) {
     ProgramError("PPlcCode", __LINE__, L"constant without a temporary-constant list");
-    delete constant;
     return ConstResult::Refused;
   }
+  CPlcVar* constant = CPPlcConst::MakeConstVar(name, literal.value, literal.textOut, literal.type, literal.length,
+                                               literal.undetermined);
+  CSourceRef& position = constant->AccessSourceRef();
+  PlaceCurrentPosition(position);
+  position.m_pObject = constant;
   // One constant per text, however often it is used.
-  if (present < 0) present = m_pTmpConsts->FindByName(constant->GetName()) != nullptr ? 1 : 0;
+  if (present < 0) present = m_pTmpConsts->FindByName(name) != nullptr ? 1 : 0;
   if (present != 0 || !m_pTmpConsts->AddTail(constant)) delete constant;
-  *operand = MakeVarRef(text);
+  *operand = MakeVarRef(name);
   return ConstResult::Made;
 }
 
@@ -888,10 +908,17 @@ struct CPPlcCode::OperatorIndex {
   bool cond = false, neg = false;
   const CPlcOperator* found = m_pOpIndex->Find(word, cond, neg);
   const bool call = found == nullptr;
+  // The word's identifier, when made for the program look-up, names the
+  // instruction too (nothing else is looked up in between).
+  const CPlcIdent* name = nullptr;
   if (call) {
     PLC_OPT code = PLC_OPT_FUNCCALL;
-    if (word.find(L'.') != std::wstring_view::npos) code = PLC_OPT_METHODCALL;
-    else if (m_pPrograms && m_pPrograms->FindByName(Ident(word)) != nullptr) code = PLC_OPT_PCAL;
+    if (word.find(L'.') != std::wstring_view::npos) {
+      code = PLC_OPT_METHODCALL;
+    } else if (m_pPrograms) {
+      name = &Ident(word);
+      if (m_pPrograms->FindByName(*name) != nullptr) code = PLC_OPT_PCAL;
+    }
     found = m_pOpIndex->firstOfCall[OperatorIndex::CallIndex(code)];
     if (!found) found = CPlcOperator::GetOperator(code);
     if (!found) return false;
@@ -901,7 +928,7 @@ struct CPPlcCode::OperatorIndex {
     DiscardInstruction();
   }
   m_pCurInstr = new CPlcInstr();
-  NameObject(*m_pCurInstr, word);
+  m_pCurInstr->SetName(name != nullptr ? *name : Ident(word));
   m_pCurInstr->SetOperator(found);
   m_pCurInstr->SetCond(cond);
   m_pCurInstr->SetNeg(neg);

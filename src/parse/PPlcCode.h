@@ -129,6 +129,7 @@ class CPPlcCode : public CStateParser {
   // A literal becomes a constant of the unit (once per text) and an operand.
   ConstResult MakeConstant(const wchar_t* text, bool integerOnly, CPlcOprRef** operand);
   CPlcOprRef* MakeVarRef(std::wstring_view text) const;
+  CPlcOprRef* MakeVarRef(const CPlcIdent& name) const;
   // Names an object as SetName(text) does, with the identifier made for the
   // same word before (see NameCache), so that no temporary identifier is
   // made and freed per name.

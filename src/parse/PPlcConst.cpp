@@ -485,13 +485,15 @@ CPlcVar* CPPlcConst::MakeConstVar(const CPlcIdent& name, const CPLCNumericValue&
   CPlcVar* var = new CPlcVar();
   var->SetAttr(ATTVAR_CONSTANT);
   CPlcType& varType = var->GetType();
-  varType.SetType(type, TYVAR_NONE, length);
+  varType.SetTypeCode(type, TYVAR_NONE, length);
   varType.SetUndeterminedIntegerType(undetermined);
   if (type == TYVAR_STRING || type == TYVAR_WSTRING)
     var->GetInit().SetScalarValue(textOut.GetString(), 0);
   else
     var->GetInit().SetScalarValue(value, 0);
-  var->SetName(name);
+  // The new variable is in no list and has no name yet: its name is stored
+  // without the renaming of a declared variable (nothing refers to it).
+  var->CPlcObject::SetName(name);
   return var;
 }
 

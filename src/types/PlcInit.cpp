@@ -299,8 +299,13 @@ void CPlcInit::SetInitValue(const CPlcInitValue& value, int index) {
     ProgramError(kSource, __LINE__, L"negative element index");
     return;
   }
-  if (static_cast<std::size_t>(index) >= m_elements.size()) m_elements.resize(static_cast<std::size_t>(index) + 1);
-  m_elements[index].Set(value);
+  if (m_elements.empty() && index == 0) {
+    // The first value of a scalar (every literal constant): one element, made in place.
+    m_elements.emplace_back().Set(value);
+  } else {
+    if (static_cast<std::size_t>(index) >= m_elements.size()) m_elements.resize(static_cast<std::size_t>(index) + 1);
+    m_elements[index].Set(value);
+  }
   m_valuesChanged = true;
   m_cursorIndex = -1;
 }

@@ -138,7 +138,52 @@ class CPlcInitElement {
  private:
   int FindByName(const CPlcIdent& name) const;
 
+  // The values in order: the first in place (a scalar element has only it,
+  // and most elements are scalars), the others on the heap.
+  class ValueList {
+   public:
+    bool empty() const { return m_count == 0; }
+    std::size_t size() const { return m_count; }
+    CPlcInitValue& operator[](std::size_t i) { return i == 0 ? m_first : m_rest[i - 1]; }
+    const CPlcInitValue& operator[](std::size_t i) const { return i == 0 ? m_first : m_rest[i - 1]; }
+    CPlcInitValue& front() { return m_first; }
+    const CPlcInitValue& front() const { return m_first; }
+    void push_back(const CPlcInitValue& value) {
+      if (m_count == 0) m_first = value;
+      else m_rest.push_back(value);
+      ++m_count;
+    }
+    void emplace_back() { push_back(CPlcInitValue()); }
+    void clear() {
+      m_first = CPlcInitValue();
+      m_rest.clear();
+      m_count = 0;
+    }
+    // Read-only walk by position (the list may grow during a walk of another list).
+    class const_iterator {
+     public:
+      const_iterator(const ValueList* list, std::size_t at) : m_list(list), m_at(at) {}
+      const CPlcInitValue& operator*() const { return (*m_list)[m_at]; }
+      const_iterator& operator++() {
+        ++m_at;
+        return *this;
+      }
+      bool operator!=(const const_iterator& other) const { return m_at != other.m_at; }
+
+     private:
+      const ValueList* m_list;
+      std::size_t m_at;
+    };
+    const_iterator begin() const { return const_iterator(this, 0); }
+    const_iterator end() const { return const_iterator(this, m_count); }
+
+   private:
+    CPlcInitValue m_first;
+    std::vector<CPlcInitValue> m_rest;
+    std::size_t m_count = 0;
+  };
+
   CPlcInitMultiplicity m_multiplicity;
-  std::vector<CPlcInitValue> m_values;
+  ValueList m_values;
   bool m_scalar = true;
 };

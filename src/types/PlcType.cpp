@@ -60,16 +60,51 @@ constexpr TypeRow kTypeTable[CPlcType::TYPE_TABLE_ROWS] = {
     {TYVAR_ANY_DATE, L"ANY_DATE"},
 };
 
-const TypeRow* FindRowByCode(TYVAR code) {
-  for (const TypeRow& row : kTypeTable)
-    if (row.code == code) return &row;
-  return nullptr;
-}
-
 constexpr int NameLength(const wchar_t* name) {
   int n = 0;
   while (name[n] != L'\0') ++n;
   return n;
+}
+
+// The first row of each code, by the code (codes run from 0 to TYVAR_ANY_DATE):
+// setting a type by its code is frequent (every literal constant does).
+constexpr int kCodeSlots = TYVAR_ANY_DATE + 1;
+struct RowsByCode {
+  signed char row[kCodeSlots];
+  constexpr RowsByCode() : row() {
+    for (int c = 0; c < kCodeSlots; ++c) row[c] = -1;
+    for (int r = CPlcType::TYPE_TABLE_ROWS - 1; r >= 0; --r) row[kTypeTable[r].code] = static_cast<signed char>(r);
+  }
+};
+constexpr RowsByCode kRowsByCode;
+
+int RowIndexByCode(TYVAR code) {
+  const unsigned c = static_cast<unsigned>(code);
+  return c < static_cast<unsigned>(kCodeSlots) ? kRowsByCode.row[c] : -1;
+}
+
+const TypeRow* FindRowByCode(TYVAR code) {
+  const int r = RowIndexByCode(code);
+  return r < 0 ? nullptr : &kTypeTable[r];
+}
+
+// The identifiers of the table's names, made once per state of the case
+// switch (the keys depend on it) and never changed afterwards, so that
+// naming a type by its code copies an identifier instead of making one.
+struct RowIdents {
+  CPlcIdent ident[CPlcType::TYPE_TABLE_ROWS];
+  RowIdents() {
+    for (int r = 0; r < CPlcType::TYPE_TABLE_ROWS; ++r) ident[r].Set(kTypeTable[r].name);
+  }
+};
+
+const CPlcIdent& RowIdent(int row) {
+  if (CPlcIdent::GetCaseSensitivity()) {
+    static const RowIdents sensitive;
+    return sensitive.ident[row];
+  }
+  static const RowIdents insensitive;
+  return insensitive.ident[row];
 }
 
 // The lengths of the table's names, so that a look-up compares only names of the right length.
@@ -109,8 +144,7 @@ bool StartsWithNoCase(const CString& text, const wchar_t* prefix) {
 // Whether the identifier is the table name exactly, with the key that
 // setting it under the switches in force would give (table names have no
 // lower-case letters: the key is a copy in case-sensitive mode, else none).
-bool IsTableName(const CPlcIdent& id, const wchar_t* name) {
-  const int n = NameLength(name);
+bool IsTableName(const CPlcIdent& id, const wchar_t* name, int n) {
   if (id.GetLength() != n || std::wmemcmp(id.GetString(), name, static_cast<std::size_t>(n)) != 0) return false;
   const CString& key = id.GetEncodedForm();
   return CPlcIdent::GetCaseSensitivity() ? key.GetLength() == n && std::wmemcmp(key.GetString(), name, static_cast<std::size_t>(n)) == 0
@@ -226,8 +260,11 @@ void CPlcType::SetTypeCore(TYVAR type, TYVAR addressedType) {
   m_bDereferenced = false;
   const bool indirect = type == TYVAR_POINTER || type == TYVAR_REFERENCE;
   // A name that is the row's already (a copied type, a type set again) stays.
-  if (const TypeRow* row = FindRowByCode(indirect ? addressedType : type))
-    if (!IsTableName(m_name, row->name)) SetName(row->name);
+  if (const int row = RowIndexByCode(indirect ? addressedType : type); row >= 0) {
+    const CPlcIdent& ident = RowIdent(row);
+    // The same representation is the same text and key.
+    if (m_name.GetString() != ident.GetString() && !IsTableName(m_name, kTypeTable[row].name, kTypeRowLengths.length[row])) SetName(ident);
+  }
   if (!indirect) return;
 
   CString name = m_name.Get();
@@ -338,9 +375,13 @@ CString CPlcType::SetType(const CPlcType& other) {
 }
 
 CString CPlcType::SetType(TYVAR type, TYVAR addressedType, int length) {
+  SetTypeCode(type, addressedType, length);
+  return m_name.Get();
+}
+
+void CPlcType::SetTypeCode(TYVAR type, TYVAR addressedType, int length) {
   m_strLen.SetDimension(length);
   SetTypeCore(type, addressedType);
-  return m_name.Get();
 }
 
 CString CPlcType::SetType(TYVAR type, TYVAR addressedType, const CString& length) {
@@ -374,7 +415,7 @@ void CPlcType::SetSign(bool sign) {
       default: break;
     }
   }
-  if (const TypeRow* row = FindRowByCode(m_tyType)) SetName(CPlcIdent(row->name));
+  if (const int row = RowIndexByCode(m_tyType); row >= 0) SetName(RowIdent(row));
 }
 
 // ---------------------------------------------------------------------------

@@ -108,6 +108,8 @@ class CPlcType : public CPlcObject {
   TYVAR SetType(const wchar_t* text);
   CString SetType(const CPlcType& other);
   CString SetType(TYVAR type, TYVAR addressedType, int length);
+  // The same without the name as the result (no copy of it is made).
+  void SetTypeCode(TYVAR type, TYVAR addressedType, int length);
   CString SetType(TYVAR type, TYVAR addressedType, const CString& length);
   void SetBaseType(TYVAR type) { m_tyType = type; }
   void SetBaseTypeName(const wchar_t* name);

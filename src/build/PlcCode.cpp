@@ -361,8 +361,16 @@ CString CPlcInstr::ToString() const {
 // ---------------------------------------------------------------------------
 // CPlcCode
 
+namespace {
+// The names of the lists every body makes.
+constexpr wchar_t kLabelsListName[] = L"Labels";
+constexpr wchar_t kInstructionsListName[] = L"Instructions";
+}  // namespace
+
 CPlcCode::CPlcCode()
-    : m_labels(false, false, L"Labels"), m_instructions(false, false, L"Instructions"), m_bProcessed(false) {}
+    : m_labels(false, false, SharedListName<kLabelsListName>()),
+      m_instructions(false, false, SharedListName<kInstructionsListName>()),
+      m_bProcessed(false) {}
 
 CPlcCode::CPlcCode(const CPlcCode& other)
     : m_labels(other.m_labels, L"Labels"),

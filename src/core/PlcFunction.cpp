@@ -13,6 +13,13 @@
 
 namespace {
 
+// The names of the lists every such object makes.
+constexpr wchar_t kInOutsListName[] = L"In-outs";
+constexpr wchar_t kInputsListName[] = L"Inputs";
+constexpr wchar_t kOutputsListName[] = L"Outputs";
+constexpr wchar_t kExternalsListName[] = L"Externals";
+constexpr wchar_t kFunctionInitVarsListName[] = L"Function init vars";
+
 void AppendParameters(CString& text, const CPlcObjList& list, const wchar_t* assign) {
   for (const CPlcObject* obj : list) {
     const CPlcVar* var = CPlcObject::GetAsVar(obj);
@@ -61,11 +68,11 @@ std::vector<CString> VariableWordsOf(const CString& text) {
 }  // namespace
 
 CPlcFunction::CPlcFunction()
-    : m_inOuts(false, L"In-outs"),
-      m_inputs(false, L"Inputs"),
-      m_outputs(false, L"Outputs"),
-      m_externals(false, L"Externals"),
-      m_initVars(true, L"Function init vars"),
+    : m_inOuts(false, SharedListName<kInOutsListName>()),
+      m_inputs(false, SharedListName<kInputsListName>()),
+      m_outputs(false, SharedListName<kOutputsListName>()),
+      m_externals(false, SharedListName<kExternalsListName>()),
+      m_initVars(true, SharedListName<kFunctionInitVarsListName>()),
       m_bLeaf(false),
       m_bCodeGenInternal(false) {
   SetObjectType(PLCOBJ_FUNCTION);

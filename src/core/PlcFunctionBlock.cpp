@@ -13,6 +13,15 @@
 
 namespace {
 
+// The names of the lists every such object makes.
+constexpr wchar_t kInOutsListName[] = L"In-outs";
+constexpr wchar_t kInputsListName[] = L"Inputs";
+constexpr wchar_t kOutputsListName[] = L"Outputs";
+constexpr wchar_t kExternalsListName[] = L"Externals";
+constexpr wchar_t kMethodsListName[] = L"Methods";
+constexpr wchar_t kDerivedBlockLookupListName[] = L"Derived block lookup";
+constexpr wchar_t kThisVariablesListName[] = L"THIS variables";
+
 bool Contains(const std::vector<const CPlcFunctionBlock*>& blocks, const CPlcFunctionBlock* block) {
   return std::find(blocks.begin(), blocks.end(), block) != blocks.end();
 }
@@ -20,14 +29,14 @@ bool Contains(const std::vector<const CPlcFunctionBlock*>& blocks, const CPlcFun
 }  // namespace
 
 CPlcFunctionBlock::CPlcFunctionBlock()
-    : m_inOuts(false, L"In-outs"),
-      m_inputs(false, L"Inputs"),
-      m_outputs(false, L"Outputs"),
-      m_externals(false, L"Externals"),
-      m_methods(false, L"Methods"),
-      m_derivedLookup(true, L"Derived block lookup"),
+    : m_inOuts(false, SharedListName<kInOutsListName>()),
+      m_inputs(false, SharedListName<kInputsListName>()),
+      m_outputs(false, SharedListName<kOutputsListName>()),
+      m_externals(false, SharedListName<kExternalsListName>()),
+      m_methods(false, SharedListName<kMethodsListName>()),
+      m_derivedLookup(true, SharedListName<kDerivedBlockLookupListName>()),
       m_pBase(nullptr),
-      m_thisVars(false, L"THIS variables"),
+      m_thisVars(false, SharedListName<kThisVariablesListName>()),
       m_stackFrameSize(0),
       m_frameSize(0),
       m_bitFrameSize(0),

@@ -63,6 +63,16 @@ CPlcObjList::CPlcObjList(bool referenceList, bool uniqueNames, const wchar_t* na
 
 CPlcObjList::CPlcObjList(bool referenceList, const wchar_t* name) : CPlcObjList(referenceList, false, name) {}
 
+CPlcObjList::CPlcObjList(bool referenceList, bool uniqueNames, const CSharedString& name)
+    : m_bReferenceList(referenceList),
+      m_bUniqueNames(uniqueNames),
+      m_bCursorInvalid(true),
+      m_nCursorIndex(0),
+      m_cursor(Base::cend()),
+      m_strListName(name) {}
+
+CPlcObjList::CPlcObjList(bool referenceList, const CSharedString& name) : CPlcObjList(referenceList, false, name) {}
+
 CPlcObjList::CPlcObjList(const CPlcObjList& other, const wchar_t* name)
     : CPlcObjList(true, other.m_bUniqueNames, name) {
   *this = other;
@@ -394,8 +404,8 @@ void CPlcObjList::KeyChanged(CPlcObject* obj, const CString& oldKey) {
 }
 
 void CPlcObjList::RekeyReferences(CPlcObject* obj, const CString& oldKey) {
-  if (obj->m_referenceNodes.empty() || obj->GetName().GetEncoding() == oldKey) return;
-  for (const auto& [list, node] : obj->m_referenceNodes) list->MoveReferenceKey(obj, oldKey);
+  if (obj->ReferenceNodes().empty() || obj->GetName().GetEncoding() == oldKey) return;
+  for (const auto& [list, node] : obj->ReferenceNodes()) list->MoveReferenceKey(obj, oldKey);
 }
 
 void CPlcObjList::MoveReferenceKey(CPlcObject* obj, const CString& oldKey) {
@@ -419,10 +429,10 @@ const CPlcObjList::NameIndex& CPlcObjList::GetNameIndex() const {
 
 // ---- reference registrations ------------------------------------------------------
 
-void CPlcObjList::RegisterNode(const_iterator node, CPlcObject* obj) { obj->m_referenceNodes.emplace_back(this, node); }
+void CPlcObjList::RegisterNode(const_iterator node, CPlcObject* obj) { obj->ReferenceNodes().emplace_back(this, node); }
 
 void CPlcObjList::UnregisterNode(const_iterator node, CPlcObject* obj) {
-  auto& nodes = obj->m_referenceNodes;
+  auto nodes = obj->ReferenceNodes();
   for (auto it = nodes.begin(); it != nodes.end(); ++it)
     if (it->first == this && it->second == node) {
       nodes.erase(it);
@@ -431,7 +441,7 @@ void CPlcObjList::UnregisterNode(const_iterator node, CPlcObject* obj) {
 }
 
 void CPlcObjList::UnregisterAll(CPlcObject* obj) {
-  obj->m_referenceNodes.erase_if([this](const auto& entry) { return entry.first == this; });
+  obj->ReferenceNodes().erase_if([this](const auto& entry) { return entry.first == this; });
 }
 
 void CPlcObjList::DropReferenceNode(const_iterator node) {
@@ -444,7 +454,7 @@ void CPlcObjList::DropReferenceNode(const_iterator node) {
 
 void CPlcObjList::TakeRegistrations(const CPlcObjList* from) {
   for (CPlcObject* obj : static_cast<Base&>(*this))
-    for (auto& entry : obj->m_referenceNodes)
+    for (auto& entry : obj->ReferenceNodes())
       if (entry.first == from) entry.first = this;
 }
 

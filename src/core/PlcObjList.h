@@ -13,6 +13,7 @@
 #include "core/PlcIdent.h"
 #include "core/PlcObject.h"
 #include "platform/CString.h"
+#include "platform/SharedString.h"
 
 class CPlcObjList : private std::list<CPlcObject*> {
   using Base = std::list<CPlcObject*>;
@@ -30,6 +31,9 @@ class CPlcObjList : private std::list<CPlcObject*> {
 
   CPlcObjList(bool referenceList, bool uniqueNames, const wchar_t* name);
   CPlcObjList(bool referenceList, const wchar_t* name);
+  // A list whose name is a text that other lists share (see SharedListName).
+  CPlcObjList(bool referenceList, bool uniqueNames, const CSharedString& name);
+  CPlcObjList(bool referenceList, const CSharedString& name);
   // An empty reference list over the other's objects (operator=).
   CPlcObjList(const CPlcObjList& other, const wchar_t* name = nullptr);
   CPlcObjList(CPlcObjList&& other) noexcept;
@@ -84,8 +88,8 @@ class CPlcObjList : private std::list<CPlcObject*> {
 
   bool IsTmpList() const { return m_bReferenceList; }
   bool IsUniqueNameList() const { return m_bUniqueNames; }
-  const CString& GetListName() const { return m_strListName; }
-  void SetListName(const wchar_t* name) { m_strListName = name; }
+  const CString& GetListName() const { return m_strListName.Get(); }
+  void SetListName(const wchar_t* name) { m_strListName.Set(name); }
   // The index as a map from key to the objects filed under it. It is made on
   // the first call and kept in step with the list from then on.
   const NameIndex& GetNameIndex() const;
@@ -184,7 +188,8 @@ class CPlcObjList : private std::list<CPlcObject*> {
   mutable bool m_bCursorInvalid;
   mutable unsigned m_nCursorIndex;
   mutable Base::const_iterator m_cursor;
-  CString m_strListName;
+  // Thousands of lists carry one of a few fixed names: copies share the text.
+  CSharedString m_strListName;
   // The name index. Lists whose names need not be unique file the objects
   // that AddTail appends only when the index is next read or changed: the
   // last m_nUnindexed objects of the list wait to be filed, in list order,
@@ -196,3 +201,12 @@ class CPlcObjList : private std::list<CPlcObject*> {
   // The index as a map, for GetNameIndex and FindByNameMultiple only.
   mutable std::unique_ptr<NameIndex> m_pNameView;
 };
+
+// The one stored text of a fixed list name, for the lists that every unit
+// makes: Text is a character array of static storage. The text is made on
+// the first call and never changes; lists hold references of their own.
+template <const wchar_t* Text>
+const CSharedString& SharedListName() {
+  static const CSharedString name(Text);
+  return name;
+}

@@ -140,8 +140,9 @@ const CPlcObject::CRareParts& CPlcObject::DefaultRareParts() {
 }
 
 CPlcObject::CRareParts& CPlcObject::AccessRareParts() {
-  if (!m_pRare) m_pRare = std::make_unique<CRareParts>();
-  return *m_pRare;
+  if (!m_pSide) m_pSide = std::make_unique<CSideParts>();
+  if (!m_pSide->rare) m_pSide->rare = std::make_unique<CRareParts>();
+  return *m_pSide->rare;
 }
 
 CPlcObject::CPlcObject(const CPlcObject& other) : CPlcObject() { *this = other; }
@@ -151,7 +152,7 @@ CPlcObject& CPlcObject::operator=(const CPlcObject& other) {
   const CString oldKey = m_name.GetEncoding();
   m_type = other.m_type;
   m_name = other.m_name;
-  if (m_pRare || other.m_pRare) {
+  if (HasRareParts() || other.HasRareParts()) {
     // Everything of the rare parts but the group.
     CRareParts& mine = AccessRareParts();
     const CRareParts& theirs = other.RareParts();
@@ -177,9 +178,10 @@ CPlcObject& CPlcObject::operator=(const CPlcObject& other) {
 CPlcObject::~CPlcObject() {
   // Reference lists that still point at the object drop it: their owner may
   // delete objects before them (a group's list over the global flat list).
-  while (!m_referenceNodes.empty()) {
-    const auto [list, node] = m_referenceNodes.back();
-    m_referenceNodes.pop_back();
+  CReferenceNodes nodes = ReferenceNodes();
+  while (!nodes.empty()) {
+    const auto [list, node] = nodes.back();
+    nodes.pop_back();
     list->DropReferenceNode(node);
   }
   if (m_pParentList) {
@@ -222,7 +224,7 @@ void CPlcObject::SetName(const CPlcIdent& name) {
     m_pParentList->Rename(this, name);
     return;
   }
-  if (m_referenceNodes.empty()) {
+  if (ReferenceNodes().empty()) {
     m_name.Set(name);
     return;
   }
@@ -260,7 +262,7 @@ bool CPlcObject::IsEncoded() const { return false; }
 void CPlcObject::SetExcludeFromBuild(bool exclude) { m_bExcludeFromBuild = exclude; }
 bool CPlcObject::GetExcludeFromBuild() const { return m_bExcludeFromBuild; }
 void CPlcObject::SetExcludeFromBuildIfNotDefString(const wchar_t* symbol) {
-  if (m_pRare || (symbol && *symbol)) AccessRareParts().excludeFromBuildIfNotDef = symbol;
+  if (HasRareParts() || (symbol && *symbol)) AccessRareParts().excludeFromBuildIfNotDef = symbol;
 }
 const CString& CPlcObject::GetExcludeFromBuildIfNotDefString() const { return RareParts().excludeFromBuildIfNotDef; }
 void CPlcObject::GetAllChildrenObjects(CPlcObjList& /*target*/, bool /*recursive*/) {}

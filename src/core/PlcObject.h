@@ -151,17 +151,17 @@ class CPlcObject {
   void SetSourceRef(const CSourceRef& ref);
   const CString& GetDescription() const { return RareParts().description; }
   void SetDescription(const wchar_t* text) {
-    if (m_pRare || (text && *text)) AccessRareParts().description = text;
+    if (HasRareParts() || (text && *text)) AccessRareParts().description = text;
   }
   void SetDescription(const CString& text) {
-    if (m_pRare || !text.IsEmpty()) AccessRareParts().description = text;
+    if (HasRareParts() || !text.IsEmpty()) AccessRareParts().description = text;
   }
   const CString& GetGroup() const { return RareParts().group; }
   void SetGroup(const wchar_t* text) {
-    if (m_pRare || (text && *text)) AccessRareParts().group = text;
+    if (HasRareParts() || (text && *text)) AccessRareParts().group = text;
   }
   void SetGroup(const CString& text) {
-    if (m_pRare || !text.IsEmpty()) AccessRareParts().group = text;
+    if (HasRareParts() || !text.IsEmpty()) AccessRareParts().group = text;
   }
   CPlcObject* GetOwner() const { return m_pOwner; }
   void SetOwner(CPlcObject* owner) { m_pOwner = owner; }
@@ -173,14 +173,14 @@ class CPlcObject {
   void SetHidden(bool hidden) { m_bHidden = hidden; }
   CString GetTitle() const { return RareParts().title; }
   void SetTitle(const wchar_t* title) {
-    if (m_pRare || (title && *title)) AccessRareParts().title = title;
+    if (HasRareParts() || (title && *title)) AccessRareParts().title = title;
   }
   void SetTitle(const CString& title) {
-    if (m_pRare || !title.IsEmpty()) AccessRareParts().title = title;
+    if (HasRareParts() || !title.IsEmpty()) AccessRareParts().title = title;
   }
   CPlcObject* GetSourceObject() const { return RareParts().sourceObject; }
   void SetSourceObject(CPlcObject* source) {
-    if (m_pRare || source != nullptr) AccessRareParts().sourceObject = source;
+    if (HasRareParts() || source != nullptr) AccessRareParts().sourceObject = source;
   }
   CPlcObjList* GetParentList() const { return m_pParentList; }
   // Called by owning lists only. Refuses (and reports) a second owning list
@@ -393,7 +393,8 @@ class CPlcObject {
     CPlcObject* sourceObject = nullptr;
   };
   static const CRareParts& DefaultRareParts();
-  const CRareParts& RareParts() const { return m_pRare ? *m_pRare : DefaultRareParts(); }
+  bool HasRareParts() const { return m_pSide && m_pSide->rare; }
+  const CRareParts& RareParts() const { return HasRareParts() ? *m_pSide->rare : DefaultRareParts(); }
   CRareParts& AccessRareParts();
 
   CSourceRef m_sourceRef;
@@ -402,37 +403,43 @@ class CPlcObject {
   CPlcObjList* m_pParentList;
 
  private:
-  std::unique_ptr<CRareParts> m_pRare;
+  // The rare parts and the nodes of the reference lists that hold this
+  // object (one entry per node), so that they re-key it when it is renamed
+  // and drop it when it is destroyed. The nodes are kept by CPlcObjList and
+  // never copied. Most objects have neither: one pointer stands for both,
+  // and the block is made with the first of them.
+  using ReferenceEntry = std::pair<CPlcObjList*, std::list<CPlcObject*>::const_iterator>;
+  struct CSideParts {
+    std::unique_ptr<CRareParts> rare;
+    std::vector<ReferenceEntry> referenceNodes;
+  };
+  std::unique_ptr<CSideParts> m_pSide;
 
-  // The nodes of the reference lists that hold this object (one entry per
-  // node), so that they re-key it when it is renamed and drop it when it is
-  // destroyed. Kept by CPlcObjList; never copied. Most objects are in no
-  // reference list: the entries are made with the first one.
+  // The reference nodes of the object, seen through its side block.
   class CReferenceNodes {
    public:
-    using Entry = std::pair<CPlcObjList*, std::list<CPlcObject*>::const_iterator>;
+    using Entry = ReferenceEntry;
     using Entries = std::vector<Entry>;
-    bool empty() const { return !m_p || m_p->empty(); }
-    Entries::iterator begin() { return m_p ? m_p->begin() : Entries::iterator(); }
-    Entries::iterator end() { return m_p ? m_p->end() : Entries::iterator(); }
-    Entries::const_iterator begin() const { return m_p ? m_p->cbegin() : Entries::const_iterator(); }
-    Entries::const_iterator end() const { return m_p ? m_p->cend() : Entries::const_iterator(); }
-    const Entry& back() const { return m_p->back(); }
-    void pop_back() { m_p->pop_back(); }
+    explicit CReferenceNodes(std::unique_ptr<CSideParts>& side) : m_side(side) {}
+    bool empty() const { return !m_side || m_side->referenceNodes.empty(); }
+    Entries::iterator begin() { return m_side ? m_side->referenceNodes.begin() : Entries::iterator(); }
+    Entries::iterator end() { return m_side ? m_side->referenceNodes.end() : Entries::iterator(); }
+    const Entry& back() const { return m_side->referenceNodes.back(); }
+    void pop_back() { m_side->referenceNodes.pop_back(); }
     void emplace_back(CPlcObjList* list, std::list<CPlcObject*>::const_iterator node) {
-      if (!m_p) m_p = std::make_unique<Entries>();
-      m_p->emplace_back(list, node);
+      if (!m_side) m_side = std::make_unique<CSideParts>();
+      m_side->referenceNodes.emplace_back(list, node);
     }
-    void erase(Entries::iterator it) { m_p->erase(it); }
+    void erase(Entries::iterator it) { m_side->referenceNodes.erase(it); }
     template <typename Pred>
     void erase_if(Pred pred) {
-      if (m_p) std::erase_if(*m_p, pred);
+      if (m_side) std::erase_if(m_side->referenceNodes, pred);
     }
 
    private:
-    std::unique_ptr<Entries> m_p;
+    std::unique_ptr<CSideParts>& m_side;
   };
-  CReferenceNodes m_referenceNodes;
+  CReferenceNodes ReferenceNodes() { return CReferenceNodes(m_pSide); }
 
  protected:
   // The kind and the flags come last, packed into one 32-bit word (every

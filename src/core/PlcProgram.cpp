@@ -13,6 +13,13 @@
 
 namespace {
 
+// The names of the lists every such object makes.
+constexpr wchar_t kVariablesListName[] = L"Variables";
+constexpr wchar_t kConstantsListName[] = L"Constants";
+constexpr wchar_t kStTemporariesListName[] = L"ST temporaries";
+constexpr wchar_t kGeneratedVariablesListName[] = L"Generated variables";
+constexpr wchar_t kTemporaryConstantsListName[] = L"Temporary constants";
+
 // The declaration text manager serves the units' declaration hooks; its
 // DefaultDeclarationTextServices is defined with it (types/IECTextVarManager.cpp).
 CPlcProgram::DeclarationTextServices& DeclarationServices() {
@@ -134,18 +141,18 @@ void CPlcProgram::InstallServices() {
 // construction, copy, destruction
 
 CPlcProgram::CPlcProgram()
-    : m_variables(false, L"Variables"),
-      m_constants(false, L"Constants"),
+    : m_variables(false, SharedListName<kVariablesListName>()),
+      m_constants(false, SharedListName<kConstantsListName>()),
       m_srcType(TYSOURCE_UNSET),
-      m_stTempVars(false, L"ST temporaries"),
-      m_generatedVars(false, L"Generated variables"),
+      m_stTempVars(false, SharedListName<kStTemporariesListName>()),
+      m_generatedVars(false, SharedListName<kGeneratedVariablesListName>()),
       m_frameCallerSize(0),
       m_frameLocalSize(0),
       m_bWaitSwitch(false),
       m_bGeneratedBody(false),
       m_bHashValid(false),
       m_hash(0),
-      m_tmpConsts(false, L"Temporary constants"),
+      m_tmpConsts(false, SharedListName<kTemporaryConstantsListName>()),
       m_bEncoded(false),
       m_images(std::make_shared<CPlcImageList>()) {
   SetObjectType(PLCOBJ_PROGRAM);

@@ -79,7 +79,9 @@ CPlcVar::CPlcVar(const CPlcVar& other) : CPlcObject(), m_init(this) {
   *this = other;
 }
 
-CPlcVar::~CPlcVar() { delete m_pDeps; }
+CPlcVar::~CPlcVar() {
+  if (m_pExtra) delete m_pExtra->deps;
+}
 
 CPlcVar& CPlcVar::operator=(const CPlcVar& other) {
   if (this == &other) return *this;
@@ -87,14 +89,14 @@ CPlcVar& CPlcVar::operator=(const CPlcVar& other) {
   SetGroup(other.GetGroup());
   m_dims = other.m_dims;
   m_attr = other.m_attr;
-  m_pSourceTypeObject = other.m_pSourceTypeObject;
+  SetSourceTypeObject(other.GetSourceTypeObject());
   m_varType = other.m_varType;
   m_class = other.m_class;
   bTypePending_ = other.bTypePending_;
   m_bTemp = other.m_bTemp;
   m_bTypePromotion = other.m_bTypePromotion;
   bInferType = other.bInferType;
-  m_pBaseObject = other.m_pBaseObject;
+  SetBaseObject(other.GetBaseObject());
   m_bVarIO = other.m_bVarIO;
   m_bVarIORetain = other.m_bVarIORetain;
   m_init = other.m_init;
@@ -102,8 +104,11 @@ CPlcVar& CPlcVar::operator=(const CPlcVar& other) {
   m_bHasImageVar = other.m_bHasImageVar;
   m_bDirect = other.m_bDirect;
   m_bAccumulator = other.m_bAccumulator;
-  delete m_pDeps;
-  m_pDeps = other.m_pDeps ? new CStdVector<CPlcIdent>(*other.m_pDeps) : nullptr;
+  if (m_pExtra) {
+    delete m_pExtra->deps;
+    m_pExtra->deps = nullptr;
+  }
+  if (const CStdVector<CPlcIdent>* deps = other.GetVarDeps()) AccessExtra().deps = new CStdVector<CPlcIdent>(*deps);
   // Everything of the extra parts but the parent group, which the copy leaves.
   if (m_pExtra || other.m_pExtra) {
     const CExtraParts& theirs = other.Extra();
@@ -555,33 +560,45 @@ void CPlcVar::SetAsAccumulator() {
 
 const CPlcIdent& CPlcVar::GetDependency(int i) const {
   static const CPlcIdent kEmpty;
-  if (m_pDeps == nullptr || i < 0 || i >= static_cast<int>(m_pDeps->size())) return kEmpty;
-  return (*m_pDeps)[static_cast<std::size_t>(i)];
+  const CStdVector<CPlcIdent>* deps = GetVarDeps();
+  if (deps == nullptr || i < 0 || i >= static_cast<int>(deps->size())) return kEmpty;
+  return (*deps)[static_cast<std::size_t>(i)];
+}
+
+CStdVector<CPlcIdent>& CPlcVar::AccessDependencies() {
+  CExtraParts& extra = AccessExtra();
+  if (extra.deps == nullptr) extra.deps = new CStdVector<CPlcIdent>();
+  return *extra.deps;
 }
 
 void CPlcVar::AddDependency(const CPlcIdent& name) {
-  if (m_pDeps == nullptr) m_pDeps = new CStdVector<CPlcIdent>();
+  CStdVector<CPlcIdent>& deps = AccessDependencies();
   CParser parser(nullptr, 0, L'\'', L'\\', nullptr);
   parser.SetEscapeMode(CParser::ESC_CHAR);
   if (parser.StringNeedsEscaping(name.Get()) && parser.Parse(name.GetString()) && parser.GetTokenCount() == 1) {
-    m_pDeps->push_back(CPlcIdent(parser.GetToken(0)));
+    deps.push_back(CPlcIdent(parser.GetToken(0)));
     return;
   }
-  m_pDeps->push_back(name);
+  deps.push_back(name);
 }
 
 void CPlcVar::AddDependency(const CPlcVar* other) {
   if (other == nullptr || other->GetNumDependencies() == 0) return;
-  if (m_pDeps == nullptr) m_pDeps = new CStdVector<CPlcIdent>();
-  m_pDeps->insert(m_pDeps->end(), other->m_pDeps->begin(), other->m_pDeps->end());
+  const CStdVector<CPlcIdent>& theirs = *other->GetVarDeps();
+  CStdVector<CPlcIdent>& deps = AccessDependencies();
+  // Copied first: the other may be this variable.
+  const CStdVector<CPlcIdent> added(theirs);
+  deps.insert(deps.end(), added.begin(), added.end());
 }
 
 void CPlcVar::ReplaceDependency(int i, CPlcIdent name) {
-  if (m_pDeps == nullptr || i < 0 || i >= static_cast<int>(m_pDeps->size())) return;
-  (*m_pDeps)[static_cast<std::size_t>(i)] = name;
+  CStdVector<CPlcIdent>* deps = GetVarDeps();
+  if (deps == nullptr || i < 0 || i >= static_cast<int>(deps->size())) return;
+  (*deps)[static_cast<std::size_t>(i)] = name;
 }
 
 void CPlcVar::RemoveDependency(int i) {
-  if (m_pDeps == nullptr || i < 0 || i >= static_cast<int>(m_pDeps->size())) return;
-  m_pDeps->erase(m_pDeps->begin() + i);
+  CStdVector<CPlcIdent>* deps = GetVarDeps();
+  if (deps == nullptr || i < 0 || i >= static_cast<int>(deps->size())) return;
+  deps->erase(deps->begin() + i);
 }

@@ -56,7 +56,27 @@ constexpr BITACCESSVAR BITACCESS_NONE = -1;
 constexpr BITACCESSVAR BITACCESS_VARIABLE = 100;
 
 class CPlcVar : public CPlcObject {
+  // Class, attribute and flags come first, packed into one 32-bit word, so
+  // that they take the rest of the base's last eight bytes.
+  ATTVAR m_attr : 8 = ATTVAR_NONE;
+  CLASSVAR m_class : 8 = CLASSVAR_LOCAL;
+  bool m_bTemp : 1 = false;
+  bool m_bTypePromotion : 1 = false;
+  bool m_bDirect : 1 = false;
+  bool m_bAccumulator : 1 = false;
+  bool m_bHasImageVar : 1 = false;
+  bool m_bImageVar : 1 = false;
+  bool m_bVarIO : 1 = false;
+  bool m_bVarIORetain : 1 = false;
+  bool m_bInRename : 1 = false;
+
  public:
+  // Set on a compiler temporary whose type is still to be inferred from its
+  // dependencies (the graphical translators read it).
+  bool bInferType : 1 = false;
+  // Set directly by the translators on the temporaries whose type is fixed later.
+  bool bTypePending_ : 1 = false;
+
   // Result of the assignment checks: the target is the variable the check is
   // called on, the source its argument. The host words and ranks them.
   enum TypeCompare {
@@ -122,8 +142,10 @@ class CPlcVar : public CPlcObject {
   CVarDims& GetDims() { return m_dims.Access(); }
   const CPlcInit& GetInit() const { return m_init; }
   CPlcInit& GetInit() { return m_init; }
-  CPlcObject* GetSourceTypeObject() const { return m_pSourceTypeObject; }
-  void SetSourceTypeObject(CPlcObject* obj) { m_pSourceTypeObject = obj; }
+  CPlcObject* GetSourceTypeObject() const { return Extra().sourceTypeObject; }
+  void SetSourceTypeObject(CPlcObject* obj) {
+    if (m_pExtra || obj != nullptr) AccessExtra().sourceTypeObject = obj;
+  }
 
   // Names and links.
   CString GetPLCLink() const;
@@ -193,8 +215,10 @@ class CPlcVar : public CPlcObject {
   void SetSign(bool sign) { m_varType.SetSign(sign); }
 
   // Instances.
-  void SetBaseObject(CPlcObject* obj) { m_pBaseObject = obj; }
-  CPlcObject* GetBaseObject() const { return m_pBaseObject; }
+  void SetBaseObject(CPlcObject* obj) {
+    if (m_pExtra || obj != nullptr) AccessExtra().baseObject = obj;
+  }
+  CPlcObject* GetBaseObject() const { return Extra().baseObject; }
   CPlcObject* GetBaseStruct() const { return BaseOfKind(PLCOBJ_STRUCT); }
   CPlcObject* GetBaseFunctionBlock() const { return BaseOfKind(PLCOBJ_FB); }
   CPlcObject* GetBaseInterface() const { return BaseOfKind(PLCOBJ_INTERFACE); }
@@ -281,7 +305,7 @@ class CPlcVar : public CPlcObject {
   }
 
   // Dependencies.
-  int GetNumDependencies() const { return m_pDeps ? static_cast<int>(m_pDeps->size()) : 0; }
+  int GetNumDependencies() const { return m_pExtra && m_pExtra->deps ? static_cast<int>(m_pExtra->deps->size()) : 0; }
   const CPlcIdent& GetDependency(int i) const;
   void AddDependency(const CPlcIdent& name);
   void AddDependency(const CPlcVar* other);
@@ -362,12 +386,15 @@ class CPlcVar : public CPlcObject {
   bool GetTmp() const { return m_bTemp; }
   bool GetBDirect() const { return m_bDirect; }
   void SetBDirect(bool on) { m_bDirect = on; }
-  CStdVector<CPlcIdent>* GetVarDeps() const { return m_pDeps; }
-  void SetVarDeps(CStdVector<CPlcIdent>* deps) { m_pDeps = deps; }
+  CStdVector<CPlcIdent>* GetVarDeps() const { return m_pExtra ? m_pExtra->deps : nullptr; }
+  void SetVarDeps(CStdVector<CPlcIdent>* deps) {
+    if (m_pExtra || deps != nullptr) AccessExtra().deps = deps;
+  }
 
  private:
   CPlcObject* BaseOfKind(enuPLCObjType kind) const {
-    return m_pBaseObject != nullptr && m_pBaseObject->GetObjectType() == kind ? m_pBaseObject : nullptr;
+    CPlcObject* base = Extra().baseObject;
+    return base != nullptr && base->GetObjectType() == kind ? base : nullptr;
   }
   // The object whose declaration text declares this variable, or null.
   CPlcObject* GetDeclarationHolder() const;
@@ -390,9 +417,17 @@ class CPlcVar : public CPlcObject {
     CPlcVar* imageSource = nullptr;
     int imagePhase = 0;
     BITACCESSVAR bitAccess = BITACCESS_NONE;
+    // The structure, block or interface of a variable of a derived type, the
+    // subrange its type comes from, and the names its size depends on (owned
+    // by the variable): most variables (the literal constants) have none.
+    CPlcObject* baseObject = nullptr;
+    CPlcObject* sourceTypeObject = nullptr;
+    CStdVector<CPlcIdent>* deps = nullptr;
   };
   static const CExtraParts& DefaultExtra();
   const CExtraParts& Extra() const { return m_pExtra ? *m_pExtra : DefaultExtra(); }
+  // The dependency names, made on the first one.
+  CStdVector<CPlcIdent>& AccessDependencies();
   CExtraParts& AccessExtra() {
     if (!m_pExtra) m_pExtra = std::make_unique<CExtraParts>();
     return *m_pExtra;
@@ -400,28 +435,7 @@ class CPlcVar : public CPlcObject {
 
   CPlcType m_varType;
   CVarDimsHolder m_dims;
-  CPlcObject* m_pSourceTypeObject = nullptr;
   CPlcInit m_init;
-  CStdVector<CPlcIdent>* m_pDeps = nullptr;
-  CPlcObject* m_pBaseObject = nullptr;
   std::unique_ptr<CExtraParts> m_pExtra;
-  // Class, attribute and flags packed next to the public flags above.
-  ATTVAR m_attr : 8 = ATTVAR_NONE;
-  CLASSVAR m_class : 8 = CLASSVAR_LOCAL;
-  bool m_bTemp : 1 = false;
-  bool m_bTypePromotion : 1 = false;
-  bool m_bDirect : 1 = false;
-  bool m_bAccumulator : 1 = false;
-  bool m_bHasImageVar : 1 = false;
-  bool m_bImageVar : 1 = false;
-  bool m_bVarIO : 1 = false;
-  bool m_bVarIORetain : 1 = false;
-  bool m_bInRename : 1 = false;
 
- public:
-  // Set on a compiler temporary whose type is still to be inferred from its
-  // dependencies (the graphical translators read it).
-  bool bInferType = false;
-  // Set directly by the translators on the temporaries whose type is fixed later.
-  bool bTypePending_ = false;
 };

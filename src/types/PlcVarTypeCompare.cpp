@@ -243,7 +243,7 @@ CPlcVar::TypeCompare CPlcVar::CheckRefereceAssignment(const CPlcVar& sourceArg) 
   if (IsAncestorInstance(*this, source)) return TC_OK;
   if (tt.GetAddressedType() != st.GetAddressedType()) return TC_INCOMPATIBLE;
   if (tt.GetAddressedType() == TYVAR_DERIVED) {
-    if (m_pBaseObject != source.m_pBaseObject) return TC_INCOMPATIBLE;
+    if (GetBaseObject() != source.GetBaseObject()) return TC_INCOMPATIBLE;
   } else if (IsStringCode(tt.GetAddressedType())) {
     if (st.GetStrLen() != 0 && st.GetStrLen() < tt.GetStrLen()) return TC_REFERENCE_SHORT_STRING;
   }

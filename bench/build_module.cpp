@@ -45,19 +45,19 @@
 
 // Round 4, measured the same way (2,000 blocks, --no-stdlib; round 3's
 // figure in brackets):
-//   instructions, whole plcc build       2.58 G   (4.60 G; 2.61 G with the library)
+//   instructions, whole plcc build       2.58 G   (4.60 G); 2.61 G with the library
 //     CPlcModulePreprocessor::Execute    1.89 G   (3.45 G)
 //     of which the IL line parse         1.67 G   (2.95 G)
 //     reading the module text            0.38 G   (0.75 G)
 //     destroying the module              0.26 G   (0.36 G)
 //   instructions, plcc check             0.44 G   (0.81 G)
-//   peak resident memory, plcc build     149.8 MB (247 MB; 151.6 MB with the library)
+//   peak resident memory, plcc build     149.8 MB (247 MB); 151.6 MB with the library
 //   peak resident memory, plcc check     71 MB    (90 MB)
 //   sizeof(CPlcInstr), sizeof(CPlcOprRef) 144, 128 (232, 224)
 //   heap allocations, whole plcc build   1.38 M   (3.12 M)
-// The whole-build count moves by about 40 M from run to run of the code as
-// glibc's malloc_consolidate happens to run more or less often; the counts
-// of the functions above do not. The 20,000-block module, on an idle
+// The whole-build count moves by up to about 40 M between changes that do
+// not touch the build's work, as glibc's malloc_consolidate happens to run
+// more or less often with another heap layout. The 20,000-block module, on an idle
 // machine: plcc build 5.2 s and 1.42 GB (9.0 and 9.5 times the 2,000-block
 // module's 0.58 s and 150 MB), plcc check 1.08 s and 600 MB (7.2 and 8.4
 // times).

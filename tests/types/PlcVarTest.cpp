@@ -282,6 +282,18 @@ TEST(PlcVarCopy, CopiesEverythingButTheGroupLink) {
   EXPECT_FALSE(c.IsEqualDefinition(b));
 }
 
+// A variable given its own dependencies appends a copy of them: inserting a
+// vector's own range into it is not allowed.
+TEST(PlcVarDependencies, OwnDependenciesAppendedOnce) {
+  CPlcVar v;
+  v.AddDependency(CPlcIdent(L"A"));
+  v.AddDependency(CPlcIdent(L"B"));
+  v.AddDependency(&v);
+  ASSERT_EQ(v.GetNumDependencies(), 4);
+  EXPECT_EQ(v.GetDependency(2).Get(), L"A");
+  EXPECT_EQ(v.GetDependency(3).Get(), L"B");
+}
+
 TEST(PlcVarDependencies, AddReplaceRemove) {
   CPlcVar v;
   v.AddDependency(CPlcIdent(L"A"));

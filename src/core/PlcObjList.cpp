@@ -54,12 +54,7 @@ class Snapshot {
 // ---- construction ---------------------------------------------------------------
 
 CPlcObjList::CPlcObjList(bool referenceList, bool uniqueNames, const wchar_t* name)
-    : m_bReferenceList(referenceList),
-      m_bUniqueNames(uniqueNames),
-      m_bCursorInvalid(true),
-      m_nCursorIndex(0),
-      m_cursor(Base::cend()),
-      m_strListName(name) {}
+    : CPlcObjList(referenceList, uniqueNames, CSharedString(name)) {}
 
 CPlcObjList::CPlcObjList(bool referenceList, const wchar_t* name) : CPlcObjList(referenceList, false, name) {}
 

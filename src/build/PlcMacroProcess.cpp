@@ -26,8 +26,8 @@ int LeadingNumber(const wchar_t* text) {
   return static_cast<int>(value > 2147483647LL ? 2147483647LL : value);
 }
 
-bool StartsWith(const std::wstring& text, const wchar_t* prefix, std::size_t length) {
-  return text.compare(0, length, prefix) == 0;
+bool StartsWith(std::wstring_view text, const wchar_t* prefix, std::size_t length) {
+  return text.substr(0, length) == std::wstring_view(prefix);
 }
 
 // A comment as long as text[first..last]: "(*", minus signs, "*)". The line
@@ -344,8 +344,8 @@ void CPlcMacroProcess::AdjustPreprocessorReferences(CParser* tokenizer) {
   // Without a marker every token keeps its line: most texts have none.
   bool anyDollars = false;
   for (int i = 0; i < count && !anyDollars; ++i) {
-    const std::wstring& token = tokenizer->GetToken(i).str();
-    anyDollars = token.size() >= 2 && token[0] == L'$' && token[1] == L'$';
+    const CParserToken token = tokenizer->GetToken(i);
+    anyDollars = token.GetLength() >= 2 && token[0] == L'$' && token[1] == L'$';
   }
   if (!anyDollars) return;
   int depth = 0;
@@ -354,19 +354,19 @@ void CPlcMacroProcess::AdjustPreprocessorReferences(CParser* tokenizer) {
   std::vector<bool> marker(static_cast<std::size_t>(count), false);
   bool anyMarker = false;
   for (int i = 0; i < count; ++i) {
-    const std::wstring& token = tokenizer->GetToken(i).str();
+    const CParserToken token = tokenizer->GetToken(i);
     const int line = tokenizer->GetLine(i);
-    if (StartsWith(token, kInit, kInitLen)) {
+    if (StartsWith(token.view(), kInit, kInitLen)) {
       ++depth;
-      if (depth == 1) macroLine = LeadingNumber(token.c_str() + kInitLen);
-    } else if (StartsWith(token, kEnd, kEndLen)) {
+      if (depth == 1) macroLine = LeadingNumber(token.GetString() + kInitLen);
+    } else if (StartsWith(token.view(), kEnd, kEndLen)) {
       --depth;
       if (depth == 0) {
         macroLine = -1;
-        offset = line - LeadingNumber(token.c_str() + kEndLen);
+        offset = line - LeadingNumber(token.GetString() + kEndLen);
       }
-    } else if (StartsWith(token, kIfd, kIfdLen)) {
-      if (depth == 0) offset = line - LeadingNumber(token.c_str() + kIfdLen);
+    } else if (StartsWith(token.view(), kIfd, kIfdLen)) {
+      if (depth == 0) offset = line - LeadingNumber(token.GetString() + kIfdLen);
     } else {
       tokenizer->ModifyLine(i, depth > 0 ? macroLine : line - offset);
       continue;
@@ -376,17 +376,7 @@ void CPlcMacroProcess::AdjustPreprocessorReferences(CParser* tokenizer) {
   }
   if (!anyMarker) return;
 
-  // Removing the markers in order, each at its index less the markers removed
-  // before it, keeps the other tokens in order: done in one sweep.
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
-    if (marker[i]) continue;
-    if (kept != i) {
-      tokenizer->m_aTokens[kept] = std::move(tokenizer->m_aTokens[i]);
-      tokenizer->m_aPos[kept] = tokenizer->m_aPos[i];
-    }
-    ++kept;
-  }
-  tokenizer->m_aTokens.resize(kept);
-  tokenizer->m_aPos.resize(kept);
+  // The markers go, the other tokens keep their order: done in one sweep.
+  marker.flip();
+  tokenizer->CompactTokens(marker);
 }

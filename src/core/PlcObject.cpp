@@ -116,7 +116,7 @@ std::vector<CString> SplitLink(const wchar_t* text) {
   CParser parser(nullptr, 0, L'\'', L'\\', nullptr);
   for (const wchar_t* sep : {L":", L"^", L"#", L"!"}) parser.AddTokSep(sep);
   if (!parser.Parse(text)) return {};
-  return parser.m_aTokens;
+  return parser.CopyTokens();
 }
 
 }  // namespace

@@ -153,7 +153,7 @@ void CExternalSourceCode::ReportNotImported(const BlockInfo& info) {
 // ---- tokenizer --------------------------------------------------------------
 
 bool CExternalSourceCode::Tokenize(const CString& text, CParser& tokens, bool skipComments) {
-  tokens.m_aTokens.clear();
+  tokens.ClearTokens();
   tokens.m_aPos.clear();
   const wchar_t* s = text.GetString();
   const int n = text.GetLength();
@@ -162,7 +162,7 @@ bool CExternalSourceCode::Tokenize(const CString& text, CParser& tokens, bool sk
   int depth = 0;
   int i = 0;
   auto push = [&](int start, int end, int startLine, int startCol) {
-    tokens.m_aTokens.emplace_back(s + start, end - start);
+    tokens.AppendToken(s + start, end - start);
     CParserTokenPos pos;
     pos.line = startLine;
     pos.col = startCol;

@@ -545,8 +545,8 @@ std::wstring_view CPPlcCode::NoteToken(const wchar_t* text, CString& store, int&
   token = engine ? engine->GetCurrentTokenIndex() : kNoEngine;
   if (engine != nullptr && engine->GetParser() != nullptr && token >= 0 &&
       token < engine->GetParser()->GetTokenCount()) {
-    const CString& current = engine->GetParser()->GetToken(token);
-    if (current.GetString() == text) return current.str();
+    const CParserToken current = engine->GetParser()->GetToken(token);
+    if (current.GetString() == text) return current.view();
   }
   store = text;
   return store.str();
@@ -589,7 +589,7 @@ bool CPPlcCode::StateElem(const wchar_t* textIn, int id) {
     const int index = engine->GetCurrentTokenIndex();
     if (index >= 0 && index < engine->GetParser()->GetTokenCount() &&
         engine->GetParser()->GetToken(index).GetString() == textIn)
-      current = &engine->GetParser()->GetToken(index);
+      current = &engine->GetParser()->GetTokenString(index);
   }
   if (current == nullptr) {
     copy = textIn ? textIn : L"";

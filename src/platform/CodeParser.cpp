@@ -117,12 +117,13 @@ namespace {
 // and last characters, folded, hashed into the filter's slots.
 constexpr std::size_t kKeySignatureBits = 1u << 12;
 
-std::size_t KeySignature(const std::wstring& word) {
-  const std::size_t n = word.size();
+std::size_t KeySignature(const wchar_t* word, std::size_t n) {
   const std::size_t first = n != 0 ? static_cast<std::uint32_t>(AsciiToUpper(word[0])) : 0;
   const std::size_t last = n != 0 ? static_cast<std::uint32_t>(AsciiToUpper(word[n - 1])) : 0;
   return ((n * 131u + first) * 131u + last) & (kKeySignatureBits - 1);
 }
+
+std::size_t KeySignature(const std::wstring& word) { return KeySignature(word.data(), word.size()); }
 
 }  // namespace
 
@@ -155,7 +156,13 @@ void CCodeParser::ClassifyTokens() {
   const std::size_t maxLen = m_keyList.empty() ? 0 : m_nMaxKeywordLen;
   // The tables in locals: the flag stores (bytes, which may alias anything)
   // would otherwise make every member be read again for each token.
-  const CString* const tokens = m_pParser->m_aTokens.data();
+  const wchar_t* const chars = m_pParser->GetTokenChars();
+  const std::uint32_t* const texts = m_pParser->GetTokenTextOffsets();
+  // The flags depend on the text alone: they are worked out once for each
+  // stored text, which tokens of the same text share.
+  constexpr std::uint8_t kUnknown = 0xFF;
+  m_textFlags.assign(m_pParser->GetTokenCharCount(), kUnknown);
+  std::uint8_t* const known = m_textFlags.data();
   std::uint8_t* const out = m_tokFlags.data();
   const std::wstring* const seps = m_sepWords.data();
   const std::size_t sepCount = m_sepWords.size();
@@ -164,10 +171,15 @@ void CCodeParser::ClassifyTokens() {
   const std::wstring* const keys = m_keyList.data();
   const int count = m_nTokens;
   for (int i = 0; i < count; ++i) {
-    const std::wstring& tok = tokens[i].str();
-    const std::size_t n = tok.size();
-    const wchar_t* const t = tok.data();
-    std::uint8_t flags = 0;
+    const std::uint32_t at = texts[i];
+    std::uint8_t flags = known[at];
+    if (flags != kUnknown) {
+      out[i] = flags;
+      continue;
+    }
+    const wchar_t* const t = chars + at;
+    const std::size_t n = static_cast<std::size_t>(t[-1]);
+    flags = 0;
     for (std::size_t s = 0; s < sepCount; ++s) {
       const std::wstring& sep = seps[s];
       if (sep.size() != n || sep[0] != t[0]) continue;  // separator words are not empty
@@ -179,7 +191,7 @@ void CCodeParser::ClassifyTokens() {
       }
     }
     if (n <= maxLen) {
-      const std::size_t sig = KeySignature(tok);
+      const std::size_t sig = KeySignature(t, n);
       for (std::uint32_t k = slots[sig]; k != 0; k = nextKey[k - 1]) {
         const std::wstring& key = keys[k - 1];
         if (key.size() != n) continue;
@@ -196,6 +208,7 @@ void CCodeParser::ClassifyTokens() {
         }
       }
     }
+    known[at] = flags;
     out[i] = flags;
   }
 }
@@ -234,9 +247,9 @@ inline void CCodeParser::Examine(int index) {
   }
 }
 
-bool CCodeParser::SameText(const CString& token, const wchar_t* text, bool noCase) const {
+bool CCodeParser::SameText(CParserToken token, const wchar_t* text, bool noCase) const {
   if (!text) return false;
-  const std::wstring& t = token.str();
+  const std::wstring_view t = token.view();
   std::size_t i = 0;
   if (!noCase) {
     // Character by character: most rows differ from the token in the first
@@ -253,8 +266,8 @@ bool CCodeParser::SameText(const CString& token, const wchar_t* text, bool noCas
 }
 
 // A row's text against a token: the lengths first, which tell most rows apart.
-inline bool CCodeParser::SameText(const CString& token, const CompiledUnit& unit, bool noCase) {
-  const std::wstring& t = token.str();
+inline bool CCodeParser::SameText(CParserToken token, const CompiledUnit& unit, bool noCase) {
+  const std::wstring_view t = token.view();
   if (static_cast<std::int64_t>(t.size()) != unit.textLength) return false;
   const wchar_t* const text = unit.row->data.text;
   const std::size_t n = t.size();

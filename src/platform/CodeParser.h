@@ -343,8 +343,8 @@ class CCodeParser {
   int Peek() const;
   bool AtBlockedSeparator(int index) const;
   void Examine(int index);
-  bool SameText(const CString& token, const wchar_t* text, bool noCase) const;
-  static bool SameText(const CString& token, const CompiledUnit& unit, bool noCase);
+  bool SameText(CParserToken token, const wchar_t* text, bool noCase) const;
+  static bool SameText(CParserToken token, const CompiledUnit& unit, bool noCase);
   void Notify(CStateParser* handler, const CompiledUnit& unit, bool matched);
   const CString& RowText(const wchar_t* text);
   void ClassifyTokens();
@@ -388,6 +388,7 @@ class CCodeParser {
   int m_nDepth = 0;
   int m_nAbortAt = -1;  // token at which a committed table failed
   std::vector<std::uint8_t> m_tokFlags;
+  std::vector<std::uint8_t> m_textFlags;  // ClassifyTokens' flags by stored text
   int m_nTableStart = 0;  // first token of the table being matched
   std::unordered_map<const wchar_t*, CString> m_rowTexts;
   // The compiled tables by their rows, kept from parse to parse. A table is

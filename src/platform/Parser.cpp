@@ -116,9 +116,120 @@ int CParser::MatchComment(const wchar_t* s, int i, int n) const {
   return -1;
 }
 
+namespace {
+// FNV-1a over the characters, its high bits folded into the low ones (the
+// slot is taken from the low bits).
+inline std::uint32_t HashText(const wchar_t* s, int n) {
+  std::uint32_t h = 2166136261u;
+  for (int i = 0; i < n; ++i) h = (h ^ static_cast<std::uint32_t>(s[i])) * 16777619u;
+  return h ^ (h >> 15);
+}
+}  // namespace
+
+std::uint32_t CParser::StoreText(const wchar_t* text, int length) {
+  const std::size_t at = m_tokChars.size() + 1;
+  m_tokChars.resize(at + static_cast<std::size_t>(length) + 1);
+  wchar_t* const d = m_tokChars.data() + at;
+  d[-1] = static_cast<wchar_t>(length);
+  if (length > 0) std::wmemcpy(d, text, static_cast<std::size_t>(length));
+  d[length] = 0;
+  return static_cast<std::uint32_t>(at);
+}
+
+void CParser::GrowTextSlots() {
+  std::vector<std::uint32_t> old;
+  old.swap(m_textSlots);
+  m_textSlots.assign(std::max(kMinTextSlots, old.size() * 2), 0);
+  const std::size_t mask = m_textSlots.size() - 1;
+  const wchar_t* const chars = m_tokChars.data();
+  for (const std::uint32_t at : old) {
+    if (at == 0) continue;
+    std::size_t k = HashText(chars + at, static_cast<int>(chars[at - 1])) & mask;
+    while (m_textSlots[k] != 0) k = (k + 1) & mask;
+    m_textSlots[k] = at;
+  }
+}
+
+std::uint32_t CParser::InternText(const wchar_t* text, int length) {
+  if (length == 1 && static_cast<std::uint32_t>(text[0]) < 128) {
+    std::uint32_t& known = m_oneChar[static_cast<std::size_t>(text[0])];
+    if (known == 0) known = StoreText(text, 1);
+    return known;
+  }
+  if ((m_nTextsInSlots + 1) * 2 > m_textSlots.size()) GrowTextSlots();
+  const std::size_t mask = m_textSlots.size() - 1;
+  std::size_t k = HashText(text, length) & mask;
+  const wchar_t* const chars = m_tokChars.data();
+  for (;; k = (k + 1) & mask) {
+    const std::uint32_t at = m_textSlots[k];
+    if (at == 0) break;
+    const wchar_t* const t = chars + at;
+    if (static_cast<int>(t[-1]) == length && std::wmemcmp(t, text, static_cast<std::size_t>(length)) == 0) return at;
+  }
+  const std::uint32_t at = StoreText(text, length);
+  m_textSlots[k] = at;
+  ++m_nTextsInSlots;
+  return at;
+}
+
+void CParser::ResetTokenStorage(std::size_t textLength) {
+  m_tokText.clear();
+  m_tokChars.clear();
+  m_oneChar.fill(0);
+  m_nTextsInSlots = 0;
+  // Slots for about one text in four characters, within bounds: a table
+  // left large by a long text is not cleared again for each short one.
+  std::size_t slots = kMinTextSlots;
+  while (slots < kMaxTextSlots && slots * 4 < textLength) slots *= 2;
+  if (m_textSlots.empty() || m_textSlots.size() > slots * 4) {
+    m_textSlots.assign(slots, 0);
+  } else {
+    std::fill(m_textSlots.begin(), m_textSlots.end(), 0);
+  }
+}
+
+void CParser::ClearTokens() { ResetTokenStorage(0); }
+
+void CParser::AppendToken(const wchar_t* text, int length) {
+  m_tokText.push_back(InternText(text ? text : L"", text ? std::max(length, 0) : 0));
+}
+
+void CParser::CompactTokens(const std::vector<bool>& keep) {
+  const std::size_t count = m_tokText.size();
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i >= keep.size() || !keep[i]) continue;
+    if (kept != i) {
+      m_tokText[kept] = m_tokText[i];
+      if (i < m_aPos.size()) m_aPos[kept] = m_aPos[i];
+    }
+    ++kept;
+  }
+  m_tokText.resize(kept);
+  if (m_aPos.size() > kept) m_aPos.resize(kept);
+}
+
+std::vector<CString> CParser::CopyTokens() const {
+  std::vector<CString> out;
+  out.reserve(m_tokText.size());
+  for (int i = 0; i < GetTokenCount(); ++i) out.emplace_back(GetToken(i).view());
+  return out;
+}
+
+const CString& CParser::GetTokenString(int index) const {
+  const CParserToken token = GetToken(index);
+  m_tokenString.str().assign(token.GetString(), static_cast<std::size_t>(token.GetLength()));
+  return m_tokenString;
+}
+
 void CParser::Release() {
-  std::vector<CString>().swap(m_aTokens);
+  std::vector<std::uint32_t>().swap(m_tokText);
+  std::vector<wchar_t>().swap(m_tokChars);
+  std::vector<std::uint32_t>().swap(m_textSlots);
+  m_nTextsInSlots = 0;
+  m_oneChar.fill(0);
   std::vector<CParserTokenPos>().swap(m_aPos);
+  std::wstring().swap(m_tokenString.str());
   std::wstring().swap(m_strText.str());
   m_nEndLine = 0;
   m_nEndCol = 0;
@@ -129,7 +240,7 @@ bool CParser::Parse(const wchar_t* text) {
     m_aPos.clear();
     m_nEndLine = 0;
     m_nEndCol = 0;
-    m_aTokens.clear();
+    ClearTokens();
     m_strText.Empty();
     return false;
   }
@@ -154,11 +265,11 @@ bool CParser::Cut() {
   m_nEndCol = 0;
   const wchar_t* const s = m_strText.GetString();
   const int n = m_strText.GetLength();
-  // The positions come first and the texts after them, so that the texts are
-  // made once into storage of the exact size: a large text's token texts
-  // outweigh the text several times, and a grown array would briefly hold
-  // them twice.
+  // Room for a token in three characters; each token's text is stored as it
+  // is cut, once for all tokens of that text.
   m_aPos.reserve(static_cast<std::size_t>(n / 3 + 1));
+  ResetTokenStorage(static_cast<std::size_t>(n));
+  m_tokText.reserve(static_cast<std::size_t>(n / 3 + 1));
 
   // The settings as the loop reads them, in locals: the stores into the
   // position array cannot change them, so they stay in registers.
@@ -182,6 +293,7 @@ bool CParser::Cut() {
     pos.start = start;
     pos.end = end;
     m_aPos.push_back(pos);
+    m_tokText.push_back(InternText(s + start, end - start));
   };
   // Skips a comment whose opening starts at i; returns the offset after it.
   auto skipComment = [&](int i, int k) {
@@ -332,20 +444,8 @@ bool CParser::Cut() {
   m_nEndCol = n - lineStart;
   // A large text whose estimate was far too high gives the rest back.
   if (m_aPos.capacity() - m_aPos.size() > kMaxSparePositions) m_aPos.shrink_to_fit();
-  // The texts of the last parse give their storage to the new ones (a
-  // tokenizer that cuts one unit after another allocates no text again).
-  const std::size_t count = m_aPos.size();
-  if (m_aTokens.size() > count) m_aTokens.resize(count);
-  m_aTokens.reserve(count);
-  std::size_t k = 0;
-  for (const std::size_t reused = m_aTokens.size(); k < reused; ++k) {
-    const CParserTokenPos& pos = m_aPos[k];
-    m_aTokens[k].str().assign(s + pos.start, static_cast<std::size_t>(pos.end - pos.start));
-  }
-  for (; k < count; ++k) {
-    const CParserTokenPos& pos = m_aPos[k];
-    m_aTokens.emplace_back(std::wstring_view(s + pos.start, static_cast<std::size_t>(pos.end - pos.start)));
-  }
+  if (m_tokText.capacity() - m_tokText.size() > kMaxSpareTokens) m_tokText.shrink_to_fit();
+  if (m_tokChars.capacity() - m_tokChars.size() > kMaxSpareChars) m_tokChars.shrink_to_fit();
   return ok;
 }
 
@@ -356,7 +456,7 @@ void CParser::ModifyLine(int index, int line) {
 
 void CParser::RemoveToken(int index) {
   if (index < 0 || index >= GetTokenCount()) return;
-  m_aTokens.erase(m_aTokens.begin() + index);
+  m_tokText.erase(m_tokText.begin() + index);
   m_aPos.erase(m_aPos.begin() + index);
 }
 

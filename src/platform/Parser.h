@@ -23,10 +23,43 @@
 
 #include <array>
 #include <cstdint>
+#include <cwchar>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/CString.h"
+
+// One token's text as the tokenizer keeps it: NUL-terminated characters in
+// the tokenizer's own storage. It stays valid until the tokenizer's tokens
+// change (Parse, Release, ClearTokens, AppendToken, RemoveToken,
+// CompactTokens); CString(token) or str() make a copy that outlives them.
+class CParserToken {
+ public:
+  CParserToken() = default;
+  CParserToken(const wchar_t* text, int length) : m_pText(text), m_nLength(length) {}
+
+  const wchar_t* GetString() const { return m_pText; }
+  int GetLength() const { return m_nLength; }
+  bool IsEmpty() const { return m_nLength == 0; }
+  // The character at index (the terminating NUL at GetLength()).
+  wchar_t operator[](int index) const { return m_pText[index]; }
+  // The text without a copy, and copies of it.
+  std::wstring_view view() const { return {m_pText, static_cast<std::size_t>(m_nLength)}; }
+  std::wstring str() const { return std::wstring(view()); }
+  operator CString() const { return CString(view()); }
+
+  // Comparisons as CString compares (a null text is empty).
+  friend bool operator==(const CParserToken& a, const wchar_t* b) { return std::wcscmp(a.m_pText, b ? b : L"") == 0; }
+  friend bool operator==(const CParserToken& a, const CString& b) { return a.view() == std::wstring_view(b.str()); }
+  friend bool operator==(const CParserToken& a, const CParserToken& b) { return a.view() == b.view(); }
+  friend bool operator==(const CParserToken& a, wchar_t b) { return a.m_nLength == 1 && a.m_pText[0] == b; }
+
+ private:
+  static constexpr wchar_t kEmpty[1] = {0};
+  const wchar_t* m_pText = kEmpty;
+  int m_nLength = 0;
+};
 
 struct CParserTokenPos {
   std::int32_t line = 0;   // zero-based line of the first character
@@ -92,9 +125,12 @@ class CParser {
   void Release();
 
   // Tokens.
-  int GetTokenCount() const { return static_cast<int>(m_aTokens.size()); }
+  int GetTokenCount() const { return static_cast<int>(m_tokText.size()); }
   int GetSize() const { return GetTokenCount(); }
-  const CString& GetToken(int index) const { return m_aTokens[static_cast<std::size_t>(index)]; }
+  CParserToken GetToken(int index) const {
+    const wchar_t* const text = m_tokChars.data() + m_tokText[static_cast<std::size_t>(index)];
+    return CParserToken(text, static_cast<int>(text[-1]));
+  }
   const CParserTokenPos& GetTokenPos(int index) const { return m_aPos[static_cast<std::size_t>(index)]; }
   int GetLine(int index) const { return m_aPos[static_cast<std::size_t>(index)].line; }
   int GetStart(int index) const { return m_aPos[static_cast<std::size_t>(index)].start; }
@@ -103,6 +139,28 @@ class CParser {
   void ModifyLine(int index, int line);
   // Removes one token (texts and positions stay aligned).
   void RemoveToken(int index);
+  // For tokenizers of their own that fill the tokens and m_aPos themselves:
+  // forgets the tokens (not the positions), and adds one at the end.
+  void ClearTokens();
+  void AppendToken(const wchar_t* text, int length);
+  // Keeps the tokens whose entry in keep is true, in order, with their
+  // positions (keep has one entry per token).
+  void CompactTokens(const std::vector<bool>& keep);
+  // Copies of the token texts.
+  std::vector<CString> CopyTokens() const;
+  // A token's text as a CString for callees that take one: the tokenizer's
+  // own string, valid until the next call (it keeps its storage, so a token
+  // is seldom allocated for).
+  const CString& GetTokenString(int index) const;
+
+  // The token storage for loops over all tokens: token i's text starts at
+  // GetTokenChars() + GetTokenTextOffsets()[i], is NUL-terminated, and the
+  // character before it holds its length. Tokens of the same text mostly
+  // share one stored text, so a result that depends on the text alone may be
+  // kept per offset (every offset is below GetTokenCharCount()).
+  const wchar_t* GetTokenChars() const { return m_tokChars.data(); }
+  const std::uint32_t* GetTokenTextOffsets() const { return m_tokText.data(); }
+  std::size_t GetTokenCharCount() const { return m_tokChars.size(); }
 
   // The text of the last Parse, and where it ended.
   const CString& GetSourceText() const { return m_strText; }
@@ -121,8 +179,8 @@ class CParser {
   // "$L", "$N", "$P", "$R", "$T", "$hh") stay as they are.
   static CString EscapeStringIEC(const CString& text, wchar_t quote = L'\'');
 
-  // Token texts and positions, index-aligned; callers may read them directly.
-  std::vector<CString> m_aTokens;
+  // Token positions, index-aligned with the tokens; callers may read them
+  // directly.
   std::vector<CParserTokenPos> m_aPos;
 
  private:
@@ -134,7 +192,22 @@ class CParser {
     std::wstring close;
   };
 
+  // Unused token entries, stored characters and text slots that Parse keeps.
+  static constexpr std::size_t kMaxSpareTokens = 1u << 16;
+  static constexpr std::size_t kMaxSpareChars = 1u << 18;
+  static constexpr std::size_t kMinTextSlots = 64;
+  static constexpr std::size_t kMaxTextSlots = 1u << 12;
+
   std::uint8_t Classify(wchar_t c) const;
+  // Stores a text (its length, its characters, a NUL) and returns the offset
+  // of its first character.
+  std::uint32_t StoreText(const wchar_t* text, int length);
+  // The offset of a stored text equal to this one, storing it when none is.
+  std::uint32_t InternText(const wchar_t* text, int length);
+  void GrowTextSlots();
+  // Forgets the stored texts; the storage stays for the next texts of about
+  // this many characters.
+  void ResetTokenStorage(std::size_t textLength);
   int MatchSeparator(const wchar_t* s, int i, int n) const;
   int MatchComment(const wchar_t* s, int i, int n) const;
   void Reclassify();
@@ -152,6 +225,20 @@ class CParser {
   std::array<std::vector<std::uint16_t>, 128> m_sepByFirst{};
   std::vector<std::uint16_t> m_sepWide;  // separators starting above U+007F
   bool m_bWideClasses = false;           // some class holds a character above U+007F
+
+  // The token texts: each stored once as its length, its characters and a
+  // NUL, in one array; m_tokText holds each token's offset into it. Texts
+  // that recur share one copy, found through m_textSlots (open addressing,
+  // zero for a free slot, else the text's offset; m_oneChar does the
+  // same for the one-character ASCII texts). Offset 0 is never a text's: its
+  // character is the first text's length.
+  std::vector<wchar_t> m_tokChars;
+  std::vector<std::uint32_t> m_tokText;
+  std::vector<std::uint32_t> m_textSlots;
+  std::size_t m_nTextsInSlots = 0;
+  std::array<std::uint32_t, 128> m_oneChar{};
+
+  mutable CString m_tokenString;  // GetTokenString's result
 
   CString m_strText;
   int m_nEndLine = 0;

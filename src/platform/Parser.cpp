@@ -150,24 +150,33 @@ void CParser::GrowTextSlots() {
   }
 }
 
-std::uint32_t CParser::InternText(const wchar_t* text, int length) {
+inline std::uint32_t CParser::InternText(const wchar_t* text, int length) {
   if (length == 1 && static_cast<std::uint32_t>(text[0]) < 128) {
-    std::uint32_t& known = m_oneChar[static_cast<std::size_t>(text[0])];
-    if (known == 0) known = StoreText(text, 1);
-    return known;
+    const std::uint32_t known = m_oneChar[static_cast<std::size_t>(text[0])];
+    if (known != 0) return known;
+    return m_oneChar[static_cast<std::size_t>(text[0])] = StoreText(text, 1);
   }
   if ((m_nTextsInSlots + 1) * 2 > m_textSlots.size()) GrowTextSlots();
   const std::size_t mask = m_textSlots.size() - 1;
   std::size_t k = HashText(text, length) & mask;
   const wchar_t* const chars = m_tokChars.data();
+  const std::uint32_t* const slots = m_textSlots.data();
   for (;; k = (k + 1) & mask) {
-    const std::uint32_t at = m_textSlots[k];
+    const std::uint32_t at = slots[k];
     if (at == 0) break;
     const wchar_t* const t = chars + at;
-    if (static_cast<int>(t[-1]) == length && std::wmemcmp(t, text, static_cast<std::size_t>(length)) == 0) return at;
+    // Tokens are short: compared in place.
+    if (static_cast<int>(t[-1]) != length) continue;
+    int j = 0;
+    while (j < length && t[j] == text[j]) ++j;
+    if (j == length) return at;
   }
+  return AddText(text, length, k);
+}
+
+std::uint32_t CParser::AddText(const wchar_t* text, int length, std::size_t slot) {
   const std::uint32_t at = StoreText(text, length);
-  m_textSlots[k] = at;
+  m_textSlots[slot] = at;
   ++m_nTextsInSlots;
   return at;
 }

@@ -204,6 +204,8 @@ class CParser {
   std::uint32_t StoreText(const wchar_t* text, int length);
   // The offset of a stored text equal to this one, storing it when none is.
   std::uint32_t InternText(const wchar_t* text, int length);
+  // Stores a text that InternText did not find, in its free slot.
+  std::uint32_t AddText(const wchar_t* text, int length, std::size_t slot);
   void GrowTextSlots();
   // Forgets the stored texts; the storage stays for the next texts of about
   // this many characters.

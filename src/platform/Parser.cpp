@@ -68,6 +68,10 @@ void CParser::Reclassify() {
   }
   for (const Comment& cm : m_comments) mark(cm.open[0], CLS_COMMENT);
   for (wchar_t c : m_quotes) mark(c, CLS_QUOTE);
+  for (std::size_t c = 0; c < m_sepByFirst.size(); ++c) {
+    const std::vector<std::uint16_t>& cand = m_sepByFirst[c];
+    if (cand.size() == 1 && m_seps[cand[0]].size() == 1) m_cls[c] |= CLS_SEP1;
+  }
 }
 
 std::uint8_t CParser::Classify(wchar_t c) const {
@@ -360,6 +364,15 @@ bool CParser::Cut() {
         continue;
       }
     }
+    if (cl & CLS_SEP1) {
+      emit(i, i + 1, line, lineStart);
+      if (c == L'\n') {
+        ++line;
+        lineStart = i + 1;
+      }
+      ++i;
+      continue;
+    }
     if (cl & CLS_SEP) {
       const int len = MatchSeparator(s, i, n);
       if (len > 0) {
@@ -443,6 +456,7 @@ bool CParser::Cut() {
         continue;
       }
       if ((wc & CLS_COMMENT) && MatchComment(s, i, n) >= 0) break;
+      if (wc & CLS_SEP1) break;
       if ((wc & CLS_SEP) && MatchSeparator(s, i, n) > 0) break;
       if (wc & CLS_WHITE) break;
       ++i;

@@ -184,7 +184,9 @@ class CParser {
   std::vector<CParserTokenPos> m_aPos;
 
  private:
-  enum : std::uint8_t { CLS_WHITE = 1, CLS_SEP = 2, CLS_COMMENT = 4, CLS_QUOTE = 8 };
+  // CLS_SEP1: a separator of this one character that begins no longer one
+  // (it matches wherever it stands).
+  enum : std::uint8_t { CLS_WHITE = 1, CLS_SEP = 2, CLS_COMMENT = 4, CLS_QUOTE = 8, CLS_SEP1 = 16 };
   // Unused position entries that Parse keeps (beyond them it gives storage back).
   static constexpr std::size_t kMaxSparePositions = 1u << 16;
   struct Comment {

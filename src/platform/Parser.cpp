@@ -68,9 +68,10 @@ void CParser::Reclassify() {
   }
   for (const Comment& cm : m_comments) mark(cm.open[0], CLS_COMMENT);
   for (wchar_t c : m_quotes) mark(c, CLS_QUOTE);
-  for (std::size_t c = 0; c < m_sepByFirst.size(); ++c) {
-    const std::vector<std::uint16_t>& cand = m_sepByFirst[c];
-    if (cand.size() == 1 && m_seps[cand[0]].size() == 1) m_cls[c] |= CLS_SEP1;
+  for (const std::wstring& sep : m_seps) {
+    const wchar_t c = sep[0];
+    if (sep.size() == 1 && static_cast<unsigned long>(c) < 128 && m_sepByFirst[static_cast<std::size_t>(c)].size() == 1)
+      m_cls[static_cast<std::size_t>(c)] |= CLS_SEP1;
   }
 }
 

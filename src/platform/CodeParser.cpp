@@ -441,14 +441,6 @@ CCodeParser::CompiledTable& CCodeParser::Compiled(const PRS_ELEM* rows) {
   return *entry;
 }
 
-// The handler's answer for a table row, asked once per parse (and again
-// when another handler reached the row in between).
-[[gnu::noinline]] void CCodeParser::AskQuiet(CompiledUnit& unit, CStateParser* parent) {
-  parent->m_pCodeParser = this;
-  unit.quiet = static_cast<std::uint8_t>(parent->GetFirstTokenMiss(unit.name));
-  unit.quietHandler = parent;
-  unit.quietEpoch = m_nEpoch;
-}
 
 // The first unit of table (a token row or a choice of token rows) against
 // the token, as MatchRow compares it: true when nothing matches and the
@@ -486,6 +478,20 @@ RK_ENGINE_INLINE bool CCodeParser::QuietMiss(const CompiledUnit& unit, const Com
     for (std::uint32_t k = 0; k < count; ++k) Examine(rows[k].row->type == PRS_LITERAL ? pos : peek);
   }
   return true;
+}
+
+// QuietMiss at a table row's first attempt in a parse (or the first after
+// another handler's): the handler's answer asked, the table looked up.
+[[gnu::noinline]] bool CCodeParser::FirstQuietMiss(CompiledUnit& unit, CStateParser* parent) {
+  if (unit.quietHandler != parent || unit.quietEpoch != m_nEpoch) {
+    parent->m_pCodeParser = this;
+    unit.quiet = static_cast<std::uint8_t>(parent->GetFirstTokenMiss(unit.name));
+    unit.quietHandler = parent;
+    unit.quietEpoch = m_nEpoch;
+  }
+  if (unit.quiet == 0) return false;
+  if (unit.sub == nullptr || unit.sub->epoch != m_nEpoch) unit.sub = &Compiled(unit.row->data.table);
+  return unit.sub->firstEnd != 0 && QuietMiss(unit, *unit.sub);
 }
 
 CCodeParser::Res CCodeParser::MatchRows(CompiledTable& table, CStateParser* handler) {
@@ -636,11 +642,14 @@ RK_ENGINE_INLINE CCodeParser::Res CCodeParser::MatchTable(CompiledUnit& unit, CS
     return Res::Fail;
   }
   // For a handler that asks for it, a table whose first token cannot match
-  // fails unheard (its rows looked up before the handler is called).
-  if (unit.quietHandler != parent || unit.quietEpoch != m_nEpoch) AskQuiet(unit, parent);
-  if (unit.quiet != 0) {
-    if (unit.sub == nullptr || unit.sub->epoch != m_nEpoch) unit.sub = &Compiled(table);
-    if (unit.sub->firstEnd != 0 && QuietMiss(unit, *unit.sub)) return Res::Fail;
+  // fails unheard (its rows looked up before the handler is called). A table
+  // found before to begin otherwise is not asked about.
+  if (CompiledTable* const sub = unit.sub; sub == nullptr || sub->firstEnd != 0) {
+    if (sub != nullptr && sub->epoch == m_nEpoch && unit.quietHandler == parent && unit.quietEpoch == m_nEpoch) {
+      if (unit.quiet != 0 && QuietMiss(unit, *sub)) return Res::Fail;
+    } else if (FirstQuietMiss(unit, parent)) {
+      return Res::Fail;
+    }
   }
   const wchar_t* const name = unit.name;
   parent->m_pCodeParser = this;

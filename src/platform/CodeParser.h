@@ -50,10 +50,11 @@
 // found under the separator mode in effect when the row is reached (Quiet) or
 // with separators off (QuietSeparatorsOff: for a handler whose
 // GetStateParser(T) or InitState(T) turns them off). An attempt whose token
-// matches is heard in full. The engine asks P once per parse for each table
-// row P reaches (again when another handler reached the row in between), at
-// the row's first attempt before anything else of it; the answer must hold
-// for the whole parse. For an answer other than Heard the engine looks T's
+// matches is heard in full. The engine asks P at most once per parse for
+// each table row P reaches (again when another handler reached the row in
+// between), before anything else of the row's attempt, and never about a row
+// whose table it knows to begin otherwise; the answer must hold for the
+// whole parse. For an answer other than Heard the engine looks T's
 // rows up before it calls P->GetStateParser(T). A handler answers Quiet only
 // for tables whose failed attempt changes nothing that is observed later; by
 // default every attempt is heard, as above.
@@ -375,7 +376,7 @@ class CCodeParser {
   Res MatchRow(CompiledUnit& unit, CStateParser* handler);
   Res MatchTable(CompiledUnit& unit, CStateParser* handler);
   bool QuietMiss(const CompiledUnit& unit, const CompiledTable& table);
-  void AskQuiet(CompiledUnit& unit, CStateParser* parent);
+  bool FirstQuietMiss(CompiledUnit& unit, CStateParser* parent);
   bool EvalGuard(const PRS_ELEM* row);
   int Peek() const;
   bool AtBlockedSeparator(int index) const;

@@ -1117,3 +1117,20 @@ void CPPlcCode::TabReturn(const wchar_t* table, bool ok) {
   }
   EnableSeparators(true);
 }
+
+// A failed attempt of these tables at their first token changes nothing that
+// is read later. The pragma handler's state is set anew by every attempt and
+// read only after one that matched. The separators the pragma's return turns
+// on are on already within istrCode, and before it istrCode follows, which
+// turns them on before any of its rows reads a token (the start of a table
+// is never read here). The operand index count is set anew by every operand
+// index before it is read, and an unmatched "[" means nothing here.
+CStateParser::FirstTokenMiss CPPlcCode::GetFirstTokenMiss(const wchar_t* table) {
+  switch (Known(TableOf(table))) {
+    case Tab::Pragmas: return FirstTokenMiss::QuietSeparatorsOff;  // StartPragma turns them off
+    case Tab::CodeOperIndex:
+    case Tab::ArrIndex: return FirstTokenMiss::Quiet;
+    case Tab::Unresolved: return ByName<&CPPlcCode::GetFirstTokenMiss>(*this, table);
+    default: return FirstTokenMiss::Heard;
+  }
+}

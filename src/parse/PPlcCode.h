@@ -211,4 +211,9 @@ class CPPlcCode : public CStateParser {
   mutable std::unique_ptr<NameCache> m_pNames;  // made on first use
   struct LiteralCache;
   std::unique_ptr<LiteralCache> m_pLiterals;  // made on first use
+
+ public:
+  // The pragma, operator-index and operand-index tables fail unheard at a
+  // first token that is not theirs: such an attempt leaves nothing behind.
+  FirstTokenMiss GetFirstTokenMiss(const wchar_t* table) override;
 };

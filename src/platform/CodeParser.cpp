@@ -57,6 +57,7 @@ void CStateParser::TokenCompareNotify(const CString&, bool) {}
 void CStateParser::TokenCompareNotify(const CString& text, bool matched, PRS_ELLOG) { TokenCompareNotify(text, matched); }
 void CStateParser::TabReturn(const wchar_t*, bool) {}
 bool CStateParser::StateElem(const wchar_t*, int) { return false; }
+CStateParser::FirstTokenMiss CStateParser::GetFirstTokenMiss(const wchar_t*) { return FirstTokenMiss::Heard; }
 
 // ---------------------------------------------------------------------------
 // CCodeParser
@@ -368,6 +369,22 @@ void CCodeParser::Compile(const PRS_ELEM* rows, CompiledTable& table) {
     }
     table.units[i].runEnd = static_cast<std::uint32_t>(end);
   }
+  // Whether a failed first token fails the table at once: a first unit that
+  // is a token row of its own, or a choice of token rows only, none guarded.
+  table.firstEnd = 0;
+  if (count != 0) {
+    auto plainTokenRow = [](const CompiledUnit& u) {
+      return u.first == u.row &&
+             (u.row->type == PRS_TOKEN || u.row->type == PRS_KEYWORD || u.row->type == PRS_LITERAL);
+    };
+    const CompiledUnit& head = table.units[0];
+    if (head.flag == PRS_ELLOG_ONCE || head.flag == PRS_ELLOG_COMMIT) {
+      if (plainTokenRow(head)) table.firstEnd = 1;
+    } else if (head.flag == PRS_ELLOG_ALT || head.flag == PRS_ELLOG_ALT_LAST) {
+      if (std::all_of(table.units.begin(), table.units.begin() + head.runEnd, plainTokenRow))
+        table.firstEnd = head.runEnd;
+    }
+  }
   // The walk: each choice or repetition is the run that begins where the
   // walk reaches it; what follows a match or a failure of each unit.
   for (std::size_t i = 0; i < count;) {
@@ -435,6 +452,59 @@ CCodeParser::CompiledTable& CCodeParser::Compiled(const PRS_ELEM* rows) {
   entry->epoch = m_nEpoch;
   slot = {rows, entry.get()};
   return *entry;
+}
+
+
+// The first unit of table (a token row or a choice of token rows) against
+// the token, as MatchRow compares it: true when nothing matches and the
+// attempt is not to be heard, the tokens examined as the rows would have.
+RK_ENGINE_INLINE bool CCodeParser::QuietMiss(const CompiledUnit& unit, const CompiledTable& table) {
+  bool separators;
+  switch (static_cast<CStateParser::FirstTokenMiss>(unit.quiet)) {
+    case CStateParser::FirstTokenMiss::Quiet: separators = m_bSeparators; break;
+    case CStateParser::FirstTokenMiss::QuietSeparatorsOff: separators = false; break;
+    default: return false;
+  }
+  // The token a literal row compares, and the one the other rows compare
+  // (separator words passed over while separators are off).
+  const std::uint8_t* const flags = m_tokFlags.data();
+  const int pos = m_nPos;
+  int peek = pos;
+  if (!separators) {
+    while (peek < m_nTokens && (flags[peek] & TF_SEPARATOR)) ++peek;
+  }
+  const CompiledUnit* const rows = table.units.data();
+  const std::uint32_t count = table.firstEnd;
+  for (std::uint32_t k = 0; k < count; ++k) {
+    const PRS_ELEM* const row = rows[k].row;
+    const bool literal = row->type == PRS_LITERAL;
+    const int i = literal ? pos : peek;
+    if (i >= m_nTokens) continue;
+    // A separator word while separators are on ends every construct but a literal.
+    if (!literal && separators && (flags[i] & TF_SEPARATOR)) continue;
+    const bool noCase = row->type == PRS_KEYWORD && row->name.flag && *row->name.flag;
+    if (SameText(m_pParser->GetToken(i), rows[k], noCase)) return false;
+  }
+  if (count == 1) {
+    Examine(rows[0].row->type == PRS_LITERAL ? pos : peek);
+  } else {
+    for (std::uint32_t k = 0; k < count; ++k) Examine(rows[k].row->type == PRS_LITERAL ? pos : peek);
+  }
+  return true;
+}
+
+// QuietMiss at a table row's first attempt in a parse (or the first after
+// another handler's): the handler's answer asked, the table looked up.
+[[gnu::noinline]] bool CCodeParser::FirstQuietMiss(CompiledUnit& unit, CStateParser* parent) {
+  if (unit.quietHandler != parent || unit.quietEpoch != m_nEpoch) {
+    parent->m_pCodeParser = this;
+    unit.quiet = static_cast<std::uint8_t>(parent->GetFirstTokenMiss(unit.name));
+    unit.quietHandler = parent;
+    unit.quietEpoch = m_nEpoch;
+  }
+  if (unit.quiet == 0) return false;
+  if (unit.sub == nullptr || unit.sub->epoch != m_nEpoch) unit.sub = &Compiled(unit.row->data.table);
+  return unit.sub->firstEnd != 0 && QuietMiss(unit, *unit.sub);
 }
 
 CCodeParser::Res CCodeParser::MatchRows(CompiledTable& table, CStateParser* handler) {
@@ -583,6 +653,16 @@ RK_ENGINE_INLINE CCodeParser::Res CCodeParser::MatchTable(CompiledUnit& unit, CS
   if (!table) {
     ProgramError("CodeParser", __LINE__, L"table row without a table");
     return Res::Fail;
+  }
+  // For a handler that asks for it, a table whose first token cannot match
+  // fails unheard (its rows looked up before the handler is called). A table
+  // found before to begin otherwise is not asked about.
+  if (CompiledTable* const sub = unit.sub; sub == nullptr || sub->firstEnd != 0) {
+    if (sub != nullptr && sub->epoch == m_nEpoch && unit.quietHandler == parent && unit.quietEpoch == m_nEpoch) {
+      if (unit.quiet != 0 && QuietMiss(unit, *sub)) return Res::Fail;
+    } else if (FirstQuietMiss(unit, parent)) {
+      return Res::Fail;
+    }
   }
   const wchar_t* const name = unit.name;
   parent->m_pCodeParser = this;

@@ -37,6 +37,28 @@
 // construct: only PRS_LITERAL rows may match it and no handler hears of it.
 // While off, all rows but PRS_LITERAL pass over separator words.
 //
+// Quiet first-token misses (an opt-in of the handler P whose rows hold the
+// PRS_TABLE row T): when T's first unit is a PRS_TOKEN, PRS_KEYWORD or
+// PRS_LITERAL row of flag ONCE or COMMIT without a guard, or a choice of only
+// such rows, and P->GetFirstTokenMiss(T) answers Quiet or QuietSeparatorsOff,
+// an attempt of T whose token fails that row (every alternative of the
+// choice) is not heard: no P->GetStateParser(T), no InitState, no
+// TokenCompareNotify, no TabFailure and no P->TabReturn(T, false). The table
+// fails; the engine examines the token as the full attempt would (current
+// and furthest token, the sink's position) and consumes nothing. The break
+// and depth checks are made first, as for every table row. The row's token is
+// found under the separator mode in effect when the row is reached (Quiet) or
+// with separators off (QuietSeparatorsOff: for a handler whose
+// GetStateParser(T) or InitState(T) turns them off). An attempt whose token
+// matches is heard in full. The engine asks P at most once per parse for
+// each table row P reaches (again when another handler reached the row in
+// between), before anything else of the row's attempt, and never about a row
+// whose table it knows to begin otherwise; the answer must hold for the
+// whole parse. For an answer other than Heard the engine looks T's
+// rows up before it calls P->GetStateParser(T). A handler answers Quiet only
+// for tables whose failed attempt changes nothing that is observed later; by
+// default every attempt is heard, as above.
+//
 // During any callback the current token is the token examined last (a failed
 // look-ahead included); the engine keeps the message sink's position at it
 // while the sink is not locked. On failure the engine records the offending
@@ -212,6 +234,11 @@ class CStateParser {
   virtual void TabReturn(const wchar_t* table, bool ok);
   // True accepts and consumes the token; by default false.
   virtual bool StateElem(const wchar_t* text, int id);
+  // How this handler hears an attempt of its sub-table (rule name as
+  // GetStateParser gets it) that fails at its first token; see quiet
+  // first-token misses in the protocol above. By default: Heard.
+  enum class FirstTokenMiss : std::uint8_t { Heard, Quiet, QuietSeparatorsOff };
+  virtual FirstTokenMiss GetFirstTokenMiss(const wchar_t* table);
 
   CCodeParser* GetCodeParser() const { return m_pCodeParser; }
   void SetCodeParser(CCodeParser* engine) { m_pCodeParser = engine; }
@@ -327,11 +354,20 @@ class CCodeParser {
     std::uint8_t onMatch = NEXT;
     std::uint8_t onFail = FAIL_TABLE;
     const wchar_t* name = nullptr;  // a table row's rule name as the handlers hear it
+    // A table row's answer to GetFirstTokenMiss, asked of quietHandler in
+    // the parse quietEpoch.
+    CStateParser* quietHandler = nullptr;
+    unsigned quietEpoch = 0;
+    std::uint8_t quiet = 0;
   };
   struct CompiledTable {
     std::vector<PRS_ELEM> rows;  // the rows as compiled, PRS_END included
     std::vector<CompiledUnit> units;
     unsigned epoch = 0;          // the parse that last checked the rows
+    // When the first unit is a token row or a choice of token rows that
+    // fails the table when none matches (see quiet first-token misses):
+    // the end of those units; else 0.
+    std::uint32_t firstEnd = 0;
   };
 
   CompiledTable& Compiled(const PRS_ELEM* rows);
@@ -339,6 +375,8 @@ class CCodeParser {
   Res MatchRows(CompiledTable& table, CStateParser* handler);
   Res MatchRow(CompiledUnit& unit, CStateParser* handler);
   Res MatchTable(CompiledUnit& unit, CStateParser* handler);
+  bool QuietMiss(const CompiledUnit& unit, const CompiledTable& table);
+  bool FirstQuietMiss(CompiledUnit& unit, CStateParser* parent);
   bool EvalGuard(const PRS_ELEM* row);
   int Peek() const;
   bool AtBlockedSeparator(int index) const;

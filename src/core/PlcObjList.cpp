@@ -163,7 +163,19 @@ bool CPlcObjList::LinkBefore(const_iterator pos, CPlcObject* obj) {
 
 bool CPlcObjList::AddHead(CPlcObject* obj) { return LinkBefore(begin(), obj); }
 
-bool CPlcObjList::AddTail(CPlcObject* obj) { return LinkBefore(end(), obj); }
+bool CPlcObjList::AddTail(CPlcObject* obj) {
+  // Most objects are appended to an owning list without unique names by the
+  // code that just made them: no look-up is due (the index files the object
+  // on its next use, see SettleIndex) and no reference record is kept. An
+  // append leaves the cursor valid, as it moves no node before it.
+  if (obj != nullptr && !m_bUniqueNames && !m_bReferenceList && obj->m_pParentList == nullptr) {
+    Base::push_back(obj);
+    ++m_nUnindexed;
+    obj->m_pParentList = this;
+    return true;
+  }
+  return LinkBefore(end(), obj);
+}
 
 bool CPlcObjList::AddHead(const CPlcObjList* other) {
   if (other == nullptr) return true;

@@ -68,7 +68,10 @@ CPlcOprRef& CPlcOprRef::operator=(CPlcOprRef&& other) noexcept {
   return *this;
 }
 
-CPlcOprRef::~CPlcOprRef() { DeleteOwned(); }
+CPlcOprRef::~CPlcOprRef() {
+  // Most references own no index or pointed chain.
+  if (m_pMore) DeleteOwned();
+}
 
 void CPlcOprRef::DeleteOwned() {
   if (!m_pMore) return;

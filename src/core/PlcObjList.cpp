@@ -1,6 +1,7 @@
 #include "core/PlcObjList.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <iterator>
 #include <vector>
@@ -84,7 +85,7 @@ CPlcObjList::CPlcObjList(CPlcObjList&& other) noexcept
   other.SettleIndex();
   Base::swap(static_cast<Base&>(other));
   m_pSlots = std::move(other.m_pSlots);
-  m_nSlotMask = other.m_nSlotMask;
+  m_nSlotShift = other.m_nSlotShift;
   m_nFiled = other.m_nFiled;
   TakeNameView(other);
   other.ClearNames();
@@ -111,7 +112,7 @@ CPlcObjList& CPlcObjList::operator=(CPlcObjList&& other) noexcept {
   other.SettleIndex();
   Base::swap(static_cast<Base&>(other));
   m_pSlots = std::move(other.m_pSlots);
-  m_nSlotMask = other.m_nSlotMask;
+  m_nSlotShift = other.m_nSlotShift;
   m_nFiled = other.m_nFiled;
   TakeNameView(other);
   m_bReferenceList = other.m_bReferenceList;
@@ -163,7 +164,19 @@ bool CPlcObjList::LinkBefore(const_iterator pos, CPlcObject* obj) {
 
 bool CPlcObjList::AddHead(CPlcObject* obj) { return LinkBefore(begin(), obj); }
 
-bool CPlcObjList::AddTail(CPlcObject* obj) { return LinkBefore(end(), obj); }
+bool CPlcObjList::AddTail(CPlcObject* obj) {
+  // Most objects are appended to an owning list without unique names by the
+  // code that just made them: no look-up is due (the index files the object
+  // on its next use, see SettleIndex) and no reference record is kept. An
+  // append leaves the cursor valid, as it moves no node before it.
+  if (obj != nullptr && !m_bUniqueNames && !m_bReferenceList && obj->m_pParentList == nullptr) {
+    Base::push_back(obj);
+    ++m_nUnindexed;
+    obj->m_pParentList = this;
+    return true;
+  }
+  return LinkBefore(end(), obj);
+}
 
 bool CPlcObjList::AddHead(const CPlcObjList* other) {
   if (other == nullptr) return true;
@@ -216,10 +229,11 @@ std::size_t CPlcObjList::KeyHash(const CString& key) {
   return static_cast<std::size_t>(hash ^ (hash >> 32));
 }
 
-CPlcObject* CPlcObjList::FindFiled(const CString& key, std::size_t hash) const {
+inline CPlcObject* CPlcObjList::FindFiled(const CString& key, std::size_t hash) const {
   if (m_nFiled == 0) return nullptr;
   const std::wstring& text = key.str();
-  for (std::size_t i = hash & m_nSlotMask;; i = (i + 1) & m_nSlotMask) {
+  const std::size_t mask = SlotMask();
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
     const NameSlot& slot = m_pSlots[i];
     if (slot.obj == nullptr) return nullptr;
     if (slot.hash == hash && slot.obj->GetName().GetEncoding().str() == text) return slot.obj;
@@ -234,7 +248,8 @@ CPlcObject* CPlcObjList::FindFilledKey(const CString& key) const {
 
 std::size_t CPlcObjList::SlotOf(const CPlcObject* obj, std::size_t hash) const {
   if (m_nFiled == 0) return npos;
-  for (std::size_t i = hash & m_nSlotMask;; i = (i + 1) & m_nSlotMask) {
+  const std::size_t mask = SlotMask();
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
     const NameSlot& slot = m_pSlots[i];
     if (slot.obj == nullptr) return npos;
     if (slot.obj == obj && slot.hash == hash) return i;
@@ -242,14 +257,14 @@ std::size_t CPlcObjList::SlotOf(const CPlcObject* obj, std::size_t hash) const {
 }
 
 void CPlcObjList::PutSlot(std::size_t hash, CPlcObject* obj) const {
-  const std::size_t capacity = m_pSlots ? m_nSlotMask + 1 : 0;
+  const std::size_t capacity = m_pSlots ? SlotMask() + 1 : 0;
   if ((m_nFiled + 1) * 2 > capacity) {
     // At most half full, so that a look-up of a missing key ends soon.
     std::size_t grown = capacity == 0 ? 8 : capacity * 2;
     while ((m_nFiled + m_nUnindexed + 1) * 2 > grown) grown *= 2;
     std::unique_ptr<NameSlot[]> old = std::move(m_pSlots);
     m_pSlots = std::make_unique<NameSlot[]>(grown);
-    m_nSlotMask = grown - 1;
+    m_nSlotShift = static_cast<std::uint8_t>(std::countr_zero(grown));
     if (old) {
       // Each run of occupied slots is copied from its start, so that the
       // objects of one key keep the order in which they were filed.
@@ -257,14 +272,14 @@ void CPlcObjList::PutSlot(std::size_t hash, CPlcObject* obj) const {
       while (old[first].obj != nullptr) ++first;
       for (std::size_t n = 0, i = first; n < capacity; ++n, i = (i + 1) & (capacity - 1)) {
         if (old[i].obj == nullptr) continue;
-        std::size_t j = old[i].hash & m_nSlotMask;
-        while (m_pSlots[j].obj != nullptr) j = (j + 1) & m_nSlotMask;
+        std::size_t j = old[i].hash & SlotMask();
+        while (m_pSlots[j].obj != nullptr) j = (j + 1) & SlotMask();
         m_pSlots[j] = old[i];
       }
     }
   }
-  std::size_t j = hash & m_nSlotMask;
-  while (m_pSlots[j].obj != nullptr) j = (j + 1) & m_nSlotMask;
+  std::size_t j = hash & SlotMask();
+  while (m_pSlots[j].obj != nullptr) j = (j + 1) & SlotMask();
   m_pSlots[j] = NameSlot{hash, obj};
   ++m_nFiled;
 }
@@ -273,9 +288,9 @@ void CPlcObjList::EraseSlot(std::size_t slot) {
   // Later slots of the run move back into the gap when their probe sequence
   // passes it; this keeps every run without holes and in filing order.
   std::size_t gap = slot;
-  for (std::size_t j = (slot + 1) & m_nSlotMask; m_pSlots[j].obj != nullptr; j = (j + 1) & m_nSlotMask) {
-    const std::size_t home = m_pSlots[j].hash & m_nSlotMask;
-    if (((j - home) & m_nSlotMask) >= ((j - gap) & m_nSlotMask)) {
+  for (std::size_t j = (slot + 1) & SlotMask(); m_pSlots[j].obj != nullptr; j = (j + 1) & SlotMask()) {
+    const std::size_t home = m_pSlots[j].hash & SlotMask();
+    if (((j - home) & SlotMask()) >= ((j - gap) & SlotMask())) {
       m_pSlots[gap] = m_pSlots[j];
       gap = j;
     }
@@ -307,7 +322,7 @@ void CPlcObjList::UnfileFromView(const CString& key, const CPlcObject* obj) {
 
 void CPlcObjList::ClearNames() {
   m_pSlots.reset();
-  m_nSlotMask = 0;
+  m_nSlotShift = 0;
   m_nFiled = 0;
   m_nUnindexed = 0;
   // A map view that was handed out stays, empty.
@@ -322,7 +337,7 @@ void CPlcObjList::RefillNameView() const {
   if (m_nFiled == 0) return;
   std::size_t first = 0;
   while (m_pSlots[first].obj != nullptr) ++first;
-  for (std::size_t n = 0, i = first; n <= m_nSlotMask; ++n, i = (i + 1) & m_nSlotMask)
+  for (std::size_t n = 0, i = first; n <= SlotMask(); ++n, i = (i + 1) & SlotMask())
     if (CPlcObject* obj = m_pSlots[i].obj) view[obj->GetName().GetEncoding()].push_back(obj);
 }
 
@@ -358,7 +373,7 @@ void CPlcObjList::UnindexObject(CPlcObject* obj) {
   const std::size_t hash = KeyHash(key);
   bool keyFiled = false;
   if (m_nFiled != 0) {
-    for (std::size_t i = hash & m_nSlotMask; m_pSlots[i].obj != nullptr; i = (i + 1) & m_nSlotMask) {
+    for (std::size_t i = hash & SlotMask(); m_pSlots[i].obj != nullptr; i = (i + 1) & SlotMask()) {
       const NameSlot& slot = m_pSlots[i];
       if (slot.hash != hash) continue;
       if (slot.obj == obj) {
@@ -373,7 +388,7 @@ void CPlcObjList::UnindexObject(CPlcObject* obj) {
   // The object is indexed under a key it no longer has: drop it from wherever
   // it is, so that no look-up returns an object that left the list.
   if (m_nFiled != 0)
-    for (std::size_t i = 0; i <= m_nSlotMask; ++i)
+    for (std::size_t i = 0; i <= SlotMask(); ++i)
       if (m_pSlots[i].obj == obj) {
         EraseSlot(i);
         break;

@@ -5,6 +5,7 @@
 // some owning list holds. Copying a list gives a reference list.
 
 #include <cstddef>
+#include <cstdint>
 #include <list>
 #include <map>
 #include <memory>
@@ -182,22 +183,29 @@ class CPlcObjList : private std::list<CPlcObject*> {
   // The other's table was taken: the map view follows.
   void TakeNameView(CPlcObjList& other);
   static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+  // Capacity - 1 of the table; 0 when there is none.
+  std::size_t SlotMask() const { return (std::size_t{1} << m_nSlotShift) - 1; }
 
+  // Flags and counts are packed side by side: every unit holds many lists,
+  // most of them empty.
   bool m_bReferenceList;
   bool m_bUniqueNames;
   mutable bool m_bCursorInvalid;
+  // The name table's capacity is 1 << m_nSlotShift; 0 when there is no table
+  // (SlotMask is then 0).
+  mutable std::uint8_t m_nSlotShift = 0;
   mutable unsigned m_nCursorIndex;
+  mutable std::uint32_t m_nFiled = 0;
+  // Lists whose names need not be unique file the objects that AddTail
+  // appends only when the index is next read or changed: the last
+  // m_nUnindexed objects of the list wait to be filed, in list order, which
+  // is the order AddTail gave them.
+  mutable std::uint32_t m_nUnindexed = 0;
   mutable Base::const_iterator m_cursor;
   // Thousands of lists carry one of a few fixed names: copies share the text.
   CSharedString m_strListName;
-  // The name index. Lists whose names need not be unique file the objects
-  // that AddTail appends only when the index is next read or changed: the
-  // last m_nUnindexed objects of the list wait to be filed, in list order,
-  // which is the order AddTail gave them.
+  // The name index (see NameSlot).
   mutable std::unique_ptr<NameSlot[]> m_pSlots;
-  mutable std::size_t m_nSlotMask = 0;  // capacity - 1 when there is a table
-  mutable std::size_t m_nFiled = 0;
-  mutable std::size_t m_nUnindexed = 0;
   // The index as a map, for GetNameIndex and FindByNameMultiple only.
   mutable std::unique_ptr<NameIndex> m_pNameView;
 };

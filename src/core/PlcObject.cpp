@@ -220,6 +220,16 @@ void CPlcObject::Accept(plc::CPlcObjectVisitor& /*visitor*/) { ProgramError("Plc
 void CPlcObject::SetName(const wchar_t* name) { SetName(CPlcIdent(name)); }
 
 void CPlcObject::SetName(const CPlcIdent& name) {
+  // Most objects are named once, before any list holds them: nothing is to
+  // be filed anew.
+  if (m_pParentList == nullptr && !m_pSide) {
+    m_name.Set(name);
+    return;
+  }
+  SetListedName(name);
+}
+
+[[gnu::noinline]] void CPlcObject::SetListedName(const CPlcIdent& name) {
   if (m_pParentList) {
     m_pParentList->Rename(this, name);
     return;

@@ -440,6 +440,8 @@ class CPlcObject {
     std::unique_ptr<CSideParts>& m_side;
   };
   CReferenceNodes ReferenceNodes() { return CReferenceNodes(m_pSide); }
+  // SetName for an object that a list holds or may hold: the lists file it anew.
+  void SetListedName(const CPlcIdent& name);
 
  protected:
   // The kind and the flags come last, packed into one 32-bit word (every

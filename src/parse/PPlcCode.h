@@ -137,6 +137,7 @@ class CPPlcCode : public CStateParser {
   // The identifier of a word, made once (the reference holds until the next
   // word is looked up).
   const CPlcIdent& Ident(std::wstring_view word) const;
+  const CPlcIdent& FirstIdent(std::wstring_view word) const;  // makes the table
   CSourceRef CurrentPosition() const;
   // The same written into a reference that exists already (no temporary).
   void PlaceCurrentPosition(CSourceRef& position) const;
@@ -144,6 +145,11 @@ class CPPlcCode : public CStateParser {
   void EnableSeparators(bool on) const;
   void AddOperand(CPlcOprRef* operand);
   bool StatePathElement(const CString& text);
+  // StateElem's work on the token's text, and the notes of the label and
+  // operator words.
+  bool StateText(const wchar_t* text, int id);
+  bool NoteLabel(const wchar_t* text);
+  bool NoteOperator(const wchar_t* text);
   // The work of the tables that need any, out of the engine's callbacks.
   CStateParser* StartPragma();
   void PragmaReturned(bool ok);
@@ -157,6 +163,7 @@ class CPPlcCode : public CStateParser {
   // The text the engine offers, as its current token's own text (the
   // token's index noted) or, when it is not that, copied into store.
   std::wstring_view NoteToken(const wchar_t* text, CString& store, int& token) const;
+  static std::wstring_view CopyWord(const wchar_t* text, CString& store);
   void PlaceTokenPosition(int token, CSourceRef& position) const;
   bool StateIndex(const CString& text, bool operatorIndex);
   bool StateDirectAddress(const CString& text);

@@ -331,6 +331,13 @@ struct CPPlcCode::NameCache {
     bool used = false;
     std::wstring word;
     CPlcIdent ident;
+    // The operator the word names as an operator word (null: a call), with
+    // its modifiers, as the operator index of that build found it (0: not
+    // looked up yet).
+    std::uint64_t operatorBuild = 0;
+    const CPlcOperator* op = nullptr;
+    bool cond = false;
+    bool neg = false;
   };
   std::vector<Slot> slots = std::vector<Slot>(kSlots);
   bool caseSensitive = CPlcIdent::GetCaseSensitivity();
@@ -344,11 +351,14 @@ struct CPPlcCode::NameCache {
     return true;
   }
 
-  const CPlcIdent& Get(std::wstring_view word) {
+  const CPlcIdent& Get(std::wstring_view word) { return Entry(word).ident; }
+
+  // The word's slot (it holds until the next word is looked up).
+  Slot& Entry(std::wstring_view word) {
     if (caseSensitive != CPlcIdent::GetCaseSensitivity()) [[unlikely]]
       Forget();
     Slot& slot = slots[WordHash{}(word) & (kSlots - 1)];
-    if (slot.used && Same(slot.word, word)) return slot.ident;
+    if (slot.used && Same(slot.word, word)) return slot;
     return Fill(slot, word);
   }
 
@@ -357,11 +367,12 @@ struct CPPlcCode::NameCache {
     for (Slot& slot : slots) slot.used = false;
     caseSensitive = CPlcIdent::GetCaseSensitivity();
   }
-  [[gnu::noinline]] static const CPlcIdent& Fill(Slot& slot, std::wstring_view word) {
+  [[gnu::noinline]] static Slot& Fill(Slot& slot, std::wstring_view word) {
     slot.word.assign(word);
     slot.ident.Set(slot.word.c_str());
     slot.used = true;
-    return slot.ident;
+    slot.operatorBuild = 0;
+    return slot;
   }
 };
 
@@ -810,6 +821,7 @@ struct CPPlcCode::OperatorIndex {
     std::vector<Entry> entries;
   };
   const CPlcObjList* list = nullptr;
+  std::uint64_t build = 0;  // counts the builds, so that what was found in one is told apart
   int count = -1;
   const CPlcObject* front = nullptr;
   const CPlcObject* back = nullptr;
@@ -858,6 +870,7 @@ struct CPPlcCode::OperatorIndex {
   }
 
   void Build(const CPlcObjList& operators) {
+    ++build;
     list = &operators;
     count = operators.GetCount();
     front = operators.IsEmpty() ? nullptr : operators.front();
@@ -954,19 +967,28 @@ struct CPPlcCode::OperatorIndex {
   const CPlcObjList& operators = m_pStdOperators ? *m_pStdOperators : CPlcOperator::GetOperators();
   if (!m_pOpIndex) m_pOpIndex = std::make_unique<OperatorIndex>();
   if (!m_pOpIndex->Fits(operators)) m_pOpIndex->Build(operators);
-  bool cond = false, neg = false;
-  const CPlcOperator* found = m_pOpIndex->Find(word, cond, neg);
+  // The word's identifier, and the operator it names as the index found it
+  // for the first instruction of that word: the same words recur on line
+  // after line. The slot holds until the next word is looked up.
+  if (!m_pNames) m_pNames = std::make_unique<NameCache>();
+  NameCache::Slot& entry = m_pNames->Entry(word);
+  if (entry.operatorBuild != m_pOpIndex->build) {
+    entry.cond = false;
+    entry.neg = false;
+    entry.op = m_pOpIndex->Find(word, entry.cond, entry.neg);
+    entry.operatorBuild = m_pOpIndex->build;
+  }
+  const bool cond = entry.cond;
+  const bool neg = entry.neg;
+  const CPlcOperator* found = entry.op;
+  const CPlcIdent& name = entry.ident;
   const bool call = found == nullptr;
-  // The word's identifier, when made for the program look-up, names the
-  // instruction too (nothing else is looked up in between).
-  const CPlcIdent* name = nullptr;
   if (call) {
     PLC_OPT code = PLC_OPT_FUNCCALL;
     if (word.find(L'.') != std::wstring_view::npos) {
       code = PLC_OPT_METHODCALL;
-    } else if (m_pPrograms) {
-      name = &Ident(word);
-      if (m_pPrograms->FindByName(*name) != nullptr) code = PLC_OPT_PCAL;
+    } else if (m_pPrograms && m_pPrograms->FindByName(name) != nullptr) {
+      code = PLC_OPT_PCAL;
     }
     found = m_pOpIndex->firstOfCall[OperatorIndex::CallIndex(code)];
     if (!found) found = CPlcOperator::GetOperator(code);
@@ -977,7 +999,7 @@ struct CPPlcCode::OperatorIndex {
     DiscardInstruction();
   }
   m_pCurInstr = new CPlcInstr();
-  m_pCurInstr->SetName(name != nullptr ? *name : Ident(word));
+  m_pCurInstr->SetName(name);
   m_pCurInstr->SetOperator(found);
   m_pCurInstr->SetCond(cond);
   m_pCurInstr->SetNeg(neg);

@@ -247,7 +247,12 @@ template <auto Callback, typename... A>
 bool IsPunctuation(const CString& text) {
   // ":", ":=", ",", ";", "(", ")", "[", "]", "]^", "{", "}" and "..".
   const std::wstring& t = text.str();
-  if (t.size() == 1) return std::wcschr(L":,;()[]{}", t[0]) != nullptr && t[0] != 0;
+  if (t.size() == 1) {
+    switch (t[0]) {
+      case L':': case L',': case L';': case L'(': case L')': case L'[': case L']': case L'{': case L'}': return true;
+      default: return false;
+    }
+  }
   if (t.size() == 2) return (t[0] == L':' && t[1] == L'=') || (t[0] == L']' && t[1] == L'^') || (t[0] == L'.' && t[1] == L'.');
   return false;
 }

@@ -135,26 +135,27 @@ const CPPlcPragma::UnitServices& CPPlcPragma::GetUnitServices() { return Service
 CPPlcPragma::CPPlcPragma() { Init(); }
 CPPlcPragma::~CPPlcPragma() = default;
 
-void CPPlcPragma::Init() { Init(nullptr, nullptr); }
 void CPPlcPragma::Init(CPlcProgram* unit) { Init(nullptr, unit); }
 void CPPlcPragma::Init(CPlcModule* module) { Init(module, nullptr); }
-
-void CPPlcPragma::Init(CPlcModule* module, CPlcProgram* unit) {
-  m_pUnit = unit;
-  m_pModule = module;
-  m_kind = PLC_PRAGMAS_NONE;
-  m_nFilter = 0;
-  m_nError = PRAGMA_ERR_KEY;
-  m_bEncoded = false;
-  m_bHidden = false;
-}
 
 // ---------------------------------------------------------------------------
 // Callbacks
 
+namespace {
+// Whether the table is "pragmas" or "pragmasGrp". The engine asks twice per
+// IL line, so the texts compare inline, each character once.
+bool IsPragmaTable(const wchar_t* table) {
+  static constexpr wchar_t kStem[] = L"pragmas";
+  std::size_t i = 0;
+  for (; kStem[i] != 0; ++i)
+    if (table[i] != kStem[i]) return false;
+  if (table[i] == 0) return true;
+  return table[i] == L'G' && table[i + 1] == L'r' && table[i + 2] == L'p' && table[i + 3] == 0;
+}
+}  // namespace
+
 void CPPlcPragma::InitState(const wchar_t* table) {
-  if (!table) return;
-  if (std::wcscmp(table, L"pragmas") != 0 && std::wcscmp(table, L"pragmasGrp") != 0) return;
+  if (!table || !IsPragmaTable(table)) return;
   m_kind = PLC_PRAGMAS_NONE;
   m_bLineDisplay = false;
   m_bImage = false;

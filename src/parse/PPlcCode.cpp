@@ -285,6 +285,7 @@ void CPPlcCode::SetUnit(CPlcProgram* unit) {
   delete m_pCurInstr;
   m_pCurInstr = nullptr;
   m_pCurOperand = nullptr;
+  m_bPathText = false;
 }
 
 void CPPlcCode::PlaceCurrentPosition(CSourceRef& position) const {
@@ -738,7 +739,7 @@ bool CPPlcCode::StatePathElement(const CString& text) {
       SetCodeMsg(IL_ERR_CONST_IN_PATH, false);
       return false;
     }
-    m_pCurOperand->SetName((m_pCurOperand->GetName().Get() + text).GetString());
+    PathText() += text;
     return true;
   }
   CPlcOprRef* operand = nullptr;
@@ -752,6 +753,7 @@ bool CPPlcCode::StatePathElement(const CString& text) {
   }
   operand = MakeVarRef(text.str());
   m_pCurOperand = operand;
+  m_bPathText = false;
   AddOperand(operand);
   return true;
 }
@@ -777,8 +779,9 @@ bool CPPlcCode::StateIndex(const CString& text, bool operatorIndex) {
     m_operatorIndexes.push_back(text);
     ++m_nOperatorIndexCount;
   } else {
-    const CString name = m_pCurOperand->GetName().Get() + (m_nIndexCount == 0 ? L"[" : L",") + text;
-    m_pCurOperand->SetName(name.GetString());
+    CString& path = PathText();
+    path += m_nIndexCount == 0 ? L"[" : L",";
+    path += text;
     ++m_nIndexCount;
   }
   return true;
@@ -1071,6 +1074,7 @@ struct CPPlcCode::OperatorIndex {
   CPlcInstr* instr = m_pCurInstr;
   m_pCurInstr = nullptr;
   m_pCurOperand = nullptr;
+  m_bPathText = false;
   if (!m_pCode->GetInstrList().AddTail(instr)) {
     delete instr;
     return false;
@@ -1102,10 +1106,22 @@ bool CPPlcCode::TabEnd(const wchar_t* table) {
     ProgramError("PPlcCode", 1022, L"operand end without an instruction");
     return false;
   }
+  // The path's name is given once it is complete, with the identifier made
+  // for the same text before.
+  if (m_bPathText && m_pCurOperand) m_pCurOperand->SetName(Ident(m_strPath.str()));
+  m_bPathText = false;
   for (CPlcOprRef* op : m_pendingOps) m_pCurInstr->AddOperand(op);
   m_pendingOps.clear();
   m_pCurOperand = nullptr;
   return true;
+}
+
+CString& CPPlcCode::PathText() {
+  if (!m_bPathText) {
+    m_strPath = m_pCurOperand->GetName().GetString();
+    m_bPathText = true;
+  }
+  return m_strPath;
 }
 
 [[gnu::noinline]] bool CPPlcCode::EndIndex() {
@@ -1113,7 +1129,7 @@ bool CPPlcCode::TabEnd(const wchar_t* table) {
     ProgramError("PPlcCode", 1033, L"index end without an operand");
     return false;
   }
-  m_pCurOperand->SetName((m_pCurOperand->GetName().Get() + (m_bDeref ? L"]^" : L"]")).GetString());
+  PathText() += m_bDeref ? L"]^" : L"]";
   return true;
 }
 
@@ -1135,6 +1151,7 @@ void CPPlcCode::TabFailure(const wchar_t* table) {
   for (CPlcOprRef* op : m_pendingOps) delete op;
   m_pendingOps.clear();
   m_pCurOperand = nullptr;
+  m_bPathText = false;
 }
 
 [[gnu::noinline]] void CPPlcCode::RollBackLine() {

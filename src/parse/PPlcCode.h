@@ -158,6 +158,7 @@ class CPPlcCode : public CStateParser {
   bool EndOperand();
   void DiscardOperand();
   bool EndIndex();
+  CString& PathText();  // m_strPath, begun with the operand's name
   // The position of a token noted by NoteToken (kNoEngine: noted without an engine).
   static constexpr int kNoEngine = -0x7fffffff;
   // The text the engine offers, as its current token's own text (the
@@ -180,6 +181,10 @@ class CPPlcCode : public CStateParser {
   CPlcInstr* m_pCurInstr = nullptr;        // owned until the instruction is complete
   CPlcInstr* m_pLastInstr = nullptr;       // in the code's instruction list
   CPlcOprRef* m_pCurOperand = nullptr;     // the operand whose path is being read
+  // The name of m_pCurOperand while its path grows (when m_bPathText): the
+  // operand is named once, when it is complete.
+  CString m_strPath;
+  bool m_bPathText = false;
   std::vector<CPlcOprRef*> m_pendingOps;   // operands of the operand being read, owned
   int m_nIndexCount = 0;
   CPlcLabel m_label;

@@ -512,7 +512,7 @@ CStateParser* CPPlcCode::GetStateParser(const wchar_t* table) {
   return this;
 }
 
-[[gnu::noinline]] CStateParser* CPPlcCode::StartPragma() {
+inline CStateParser* CPPlcCode::StartPragma() {
   EnableSeparators(false);
   m_pragma.Init();
   return &m_pragma;
@@ -648,20 +648,23 @@ bool CPPlcCode::StateElem(const wchar_t* textIn, int id) {
 
 [[gnu::noinline]] bool CPPlcCode::StateText(const wchar_t* textIn, int id) {
   // The engine offers the text of its current token: that token is used as it
-  // is rather than copied.
-  CString copy;
-  const CString* current = nullptr;
+  // is rather than copied (the copy is made out of line).
   if (const CCodeParser* engine = GetCodeParser(); engine != nullptr && engine->GetParser() != nullptr) {
     const int index = engine->GetCurrentTokenIndex();
-    if (index >= 0 && index < engine->GetParser()->GetTokenCount() &&
-        engine->GetParser()->GetToken(index).GetString() == textIn)
-      current = &engine->GetParser()->GetToken(index);
+    if (index >= 0 && index < engine->GetParser()->GetTokenCount()) {
+      const CString& current = engine->GetParser()->GetToken(index);
+      if (current.GetString() == textIn) return StateToken(current, id);
+    }
   }
-  if (current == nullptr) {
-    copy = textIn ? textIn : L"";
-    current = &copy;
-  }
-  const CString& text = *current;
+  return StateCopy(textIn, id);
+}
+
+[[gnu::noinline]] bool CPPlcCode::StateCopy(const wchar_t* textIn, int id) {
+  const CString copy(textIn ? textIn : L"");
+  return StateToken(copy, id);
+}
+
+[[gnu::noinline]] bool CPPlcCode::StateToken(const CString& text, int id) {
   switch (id) {
     case IL_ELEM_PATH:
       if (!StatePathElement(text)) return false;
@@ -1056,15 +1059,17 @@ struct CPPlcCode::OperatorIndex {
   }
   CPlcOprRef* instance = nullptr;
   if (m_pCurInstr->GetOperator() && m_pCurInstr->GetOperator()->GetOpCod() == PLC_OPT_METHODCALL) {
-    // The instance is the last operand of a method call.
-    const CString& name = m_pCurInstr->GetName().Get();
-    const int dot = name.ReverseFind(L'.');
-    if (dot <= 0) {
+    // The instance is the last operand of a method call, named with the
+    // identifier made for the same text before.
+    const CPlcIdent& called = m_pCurInstr->GetName();
+    const std::wstring_view name(called.GetString(), static_cast<std::size_t>(called.GetLength()));
+    const std::size_t dot = name.rfind(L'.');
+    if (dot == std::wstring_view::npos || dot == 0) {
       ProgramError("PPlcCode", 984, L"method call without an instance");
       return false;
     }
     instance = new CPlcOprRef();
-    instance->SetName(name.Left(dot).GetString());
+    instance->SetName(Ident(name.substr(0, dot)));
     instance->SetSourceRef(m_pCurInstr->GetSourceRef());
   }
   m_pCurInstr->SetPosition(m_nInstrCounter++);
@@ -1202,7 +1207,11 @@ void CPPlcCode::ApplyPragma() {
 }
 
 void CPPlcCode::TabReturn(const wchar_t* table, bool ok) {
-  if (table == kTab_pragmas) return PragmaReturned(ok);
+  if (table == kTab_pragmas) {
+    // Most lines end without a pragma: that answer stays in this leaf.
+    if (ok) return PragmaReturned(ok);
+    return EnableSeparators(true);
+  }
   if (SlotOf(table) >= kTabCount) return ByName<&CPPlcCode::TabReturn>(*this, table, ok);
 }
 

@@ -148,6 +148,8 @@ class CPPlcCode : public CStateParser {
   // StateElem's work on the token's text, and the notes of the label and
   // operator words.
   bool StateText(const wchar_t* text, int id);
+  bool StateCopy(const wchar_t* text, int id);
+  bool StateToken(const CString& text, int id);
   bool NoteLabel(const wchar_t* text);
   bool NoteOperator(const wchar_t* text);
   // The work of the tables that need any, out of the engine's callbacks.

@@ -38,6 +38,7 @@ constexpr wchar_t kTabNames[][kTabSlot] = {
     L"baseOperand",
     L"subElemOper",
     L"arrIndex",
+    L"",  // stands for every name not of these rows
 };
 constexpr const wchar_t* kTab_istrCodePragma = kTabNames[0];
 constexpr const wchar_t* kTab_pragmas = kTabNames[1];
@@ -187,37 +188,47 @@ enum class Tab : std::uint8_t {
   BaseOperand,
   SubElemOper,
   ArrIndex,
-  Other,
-  Unresolved,  // a name that is not one of the pointers above (see SameName)
+  Other,  // every name not of these rows
 };
 
 // Rule names compare exactly; the pointer of this grammar's own rows decides
 // without a comparison of texts. The engine asks about 15 times per IL line,
 // so the pointer test is inline; a name given by another pointer is first
 // turned into this grammar's own (SameName), out of line.
-constexpr wchar_t kOtherTable[] = L"";  // stands for every name not of these rows
+constexpr std::size_t kTabCount = static_cast<std::size_t>(Tab::Other) + 1;
+static_assert(kTabCount == sizeof(kTabNames) / sizeof(kTabNames[0]), "a value per slot");
+static_assert(kTabCount <= 32, "a slot is a bit of a mask");
+constexpr const wchar_t* kOtherTable = kTabNames[static_cast<std::size_t>(Tab::Other)];
 
-inline Tab TableOf(const wchar_t* table) {
-  static_assert(static_cast<std::size_t>(Tab::Other) == sizeof(kTabNames) / sizeof(kTabNames[0]), "a value per slot");
+// The slot of one of the names of these rows (one unsigned difference and a
+// shift: a pointer below the array wraps to a large number too); kTabCount
+// or more for every other pointer. The array is this file's own, so that
+// the only pointers into it are those of its slots.
+inline std::size_t SlotOf(const wchar_t* table) {
   constexpr std::uintptr_t kSlotBytes = sizeof(kTabNames[0]);
   static_assert((kSlotBytes & (kSlotBytes - 1)) == 0, "slot size is a power of two");
-  // One unsigned difference tests both ends of the array (null included).
-  const std::uintptr_t offset =
-      reinterpret_cast<std::uintptr_t>(table) - reinterpret_cast<std::uintptr_t>(&kTabNames[0][0]);
-  if (offset < sizeof(kTabNames) && (offset & (kSlotBytes - 1)) == 0)
-    return static_cast<Tab>(offset / kSlotBytes);
-  return table == kOtherTable ? Tab::Other : Tab::Unresolved;
+  return static_cast<std::size_t>(
+      (reinterpret_cast<std::uintptr_t>(table) - reinterpret_cast<std::uintptr_t>(&kTabNames[0][0])) / kSlotBytes);
 }
 
-// TableOf's answer, known to the compiler to be one of the values (so that
-// a switch over it needs no range test).
-inline Tab Known(Tab tab) {
-  if (tab > Tab::Unresolved) __builtin_unreachable();
-  return tab;
+// The tables a callback has work for, one bit per slot: every other table is
+// answered from the mask alone.
+template <typename... T>
+constexpr std::uint32_t TabMask(T... tabs) {
+  return ((std::uint32_t{1} << static_cast<unsigned>(tabs)) | ...);
+}
+inline bool InMask(std::uint32_t mask, std::size_t slot) { return ((mask >> slot) & 1u) != 0; }
+
+// A slot known to the compiler to be one of the tables (so that a switch
+// over it needs no range test).
+inline Tab Known(std::size_t slot) {
+  if (slot >= kTabCount) __builtin_unreachable();
+  return static_cast<Tab>(slot);
 }
 
 // The row name of this grammar with the same text, or kOtherTable (also for
-// no name: the root rows ask as every other table does).
+// no name: the root rows ask as every other table does). The answer is always
+// one of the slots, so that a callback asks itself again at most once.
 [[gnu::noinline]] const wchar_t* SameName(const wchar_t* table) {
   if (table != nullptr)
     for (const auto& name : kTabNames)
@@ -236,7 +247,12 @@ template <auto Callback, typename... A>
 bool IsPunctuation(const CString& text) {
   // ":", ":=", ",", ";", "(", ")", "[", "]", "]^", "{", "}" and "..".
   const std::wstring& t = text.str();
-  if (t.size() == 1) return std::wcschr(L":,;()[]{}", t[0]) != nullptr && t[0] != 0;
+  if (t.size() == 1) {
+    switch (t[0]) {
+      case L':': case L',': case L';': case L'(': case L')': case L'[': case L']': case L'{': case L'}': return true;
+      default: return false;
+    }
+  }
   if (t.size() == 2) return (t[0] == L':' && t[1] == L'=') || (t[0] == L']' && t[1] == L'^') || (t[0] == L'.' && t[1] == L'.');
   return false;
 }
@@ -269,6 +285,7 @@ void CPPlcCode::SetUnit(CPlcProgram* unit) {
   delete m_pCurInstr;
   m_pCurInstr = nullptr;
   m_pCurOperand = nullptr;
+  m_bPathText = false;
 }
 
 void CPPlcCode::PlaceCurrentPosition(CSourceRef& position) const {
@@ -320,6 +337,13 @@ struct CPPlcCode::NameCache {
     bool used = false;
     std::wstring word;
     CPlcIdent ident;
+    // The operator the word names as an operator word (null: a call), with
+    // its modifiers, as the operator index of that build found it (0: not
+    // looked up yet).
+    std::uint64_t operatorBuild = 0;
+    const CPlcOperator* op = nullptr;
+    bool cond = false;
+    bool neg = false;
   };
   std::vector<Slot> slots = std::vector<Slot>(kSlots);
   bool caseSensitive = CPlcIdent::GetCaseSensitivity();
@@ -333,22 +357,39 @@ struct CPPlcCode::NameCache {
     return true;
   }
 
-  const CPlcIdent& Get(std::wstring_view word) {
-    if (caseSensitive != CPlcIdent::GetCaseSensitivity()) {
-      for (Slot& slot : slots) slot.used = false;
-      caseSensitive = CPlcIdent::GetCaseSensitivity();
-    }
+  const CPlcIdent& Get(std::wstring_view word) { return Entry(word).ident; }
+
+  // The word's slot (it holds until the next word is looked up).
+  Slot& Entry(std::wstring_view word) {
+    if (caseSensitive != CPlcIdent::GetCaseSensitivity()) [[unlikely]]
+      Forget();
     Slot& slot = slots[WordHash{}(word) & (kSlots - 1)];
-    if (slot.used && Same(slot.word, word)) return slot.ident;
+    if (slot.used && Same(slot.word, word)) return slot;
+    return Fill(slot, word);
+  }
+
+  // Out of line, so that a word found is looked up in a leaf.
+  [[gnu::noinline]] void Forget() {
+    for (Slot& slot : slots) slot.used = false;
+    caseSensitive = CPlcIdent::GetCaseSensitivity();
+  }
+  [[gnu::noinline]] static Slot& Fill(Slot& slot, std::wstring_view word) {
     slot.word.assign(word);
     slot.ident.Set(slot.word.c_str());
     slot.used = true;
-    return slot.ident;
+    slot.operatorBuild = 0;
+    return slot;
   }
 };
 
 const CPlcIdent& CPPlcCode::Ident(std::wstring_view word) const {
-  if (!m_pNames) m_pNames = std::make_unique<NameCache>();
+  if (!m_pNames) [[unlikely]]
+    return FirstIdent(word);
+  return m_pNames->Get(word);
+}
+
+[[gnu::noinline]] const CPlcIdent& CPPlcCode::FirstIdent(std::wstring_view word) const {
+  m_pNames = std::make_unique<NameCache>();
   return m_pNames->Get(word);
 }
 
@@ -440,7 +481,7 @@ CPPlcCode::ConstResult CPPlcCode::MakeConstant(const wchar_t* text, bool integer
     return ConstResult::Refused;
   }
   if (!m_pTmpConsts) {
-    ProgramError("PPlcCode", __LINE__, L"constant without a temporary-constant list");
+    ProgramError("PPlcCode", 443, L"constant without a temporary-constant list");
     return ConstResult::Refused;
   }
   CPlcVar* constant = CPPlcConst::MakeConstVar(name, literal.value, literal.textOut, literal.type, literal.length,
@@ -466,22 +507,24 @@ void CPPlcCode::AddOperand(CPlcOprRef* operand) { m_pendingOps.push_back(operand
 // restores nothing.
 
 CStateParser* CPPlcCode::GetStateParser(const wchar_t* table) {
-  switch (Known(TableOf(table))) {
-    case Tab::Pragmas: return StartPragma();
-    case Tab::Unresolved: return ByName<&CPPlcCode::GetStateParser>(*this, table);
-    default: return this;
-  }
+  if (table == kTab_pragmas) return StartPragma();
+  if (SlotOf(table) >= kTabCount) return ByName<&CPPlcCode::GetStateParser>(*this, table);
+  return this;
 }
 
-[[gnu::noinline]] CStateParser* CPPlcCode::StartPragma() {
+inline CStateParser* CPPlcCode::StartPragma() {
   EnableSeparators(false);
   m_pragma.Init();
   return &m_pragma;
 }
 
 void CPPlcCode::InitState(const wchar_t* table) {
-  switch (Known(TableOf(table))) {
-    case Tab::Unresolved: return ByName<&CPPlcCode::InitState>(*this, table);
+  constexpr std::uint32_t kWork =
+      TabMask(Tab::IstrCodePragma, Tab::IstrCode, Tab::CodeOper, Tab::ArrIndex, Tab::SubElemOper);
+  const std::size_t slot = SlotOf(table);
+  if (slot >= kTabCount) return ByName<&CPPlcCode::InitState>(*this, table);
+  if (!InMask(kWork, slot)) return;
+  switch (Known(slot)) {
     case Tab::IstrCodePragma: return StartLine();
     case Tab::IstrCode: return EnableSeparators(true);
     case Tab::CodeOper: return StartInstruction();
@@ -502,7 +545,7 @@ void CPPlcCode::InitState(const wchar_t* table) {
 
 [[gnu::noinline]] void CPPlcCode::StartInstruction() {
   if (m_pCurInstr || m_pCurOperand || !m_pendingOps.empty()) {
-    ProgramError("PPlcCode", __LINE__, L"instruction left over from an earlier line");
+    ProgramError("PPlcCode", 505, L"instruction left over from an earlier line");
     DiscardInstruction();
   }
   // The instruction itself is made once its operator word is known.
@@ -519,7 +562,7 @@ void CPPlcCode::TokenCompareNotify(const CString& text, bool matched, PRS_ELLOG)
   const std::wstring& t = text.str();
   if (t.size() == 1 && t[0] == L'(') {
     if (!m_pCurInstr) {
-      ProgramError("PPlcCode", __LINE__, L"\"(\" without an instruction");
+      ProgramError("PPlcCode", 522, L"\"(\" without an instruction");
       return;
     }
     m_pCurInstr->SetDefer(m_bOperatorDefer);
@@ -548,6 +591,10 @@ std::wstring_view CPPlcCode::NoteToken(const wchar_t* text, CString& store, int&
     const CParserToken current = engine->GetParser()->GetToken(token);
     if (current.GetString() == text) return current.view();
   }
+  return CopyWord(text, store);
+}
+
+[[gnu::noinline]] std::wstring_view CPPlcCode::CopyWord(const wchar_t* text, CString& store) {
   store = text;
   return store.str();
 }
@@ -556,13 +603,11 @@ bool CPPlcCode::StateElem(const wchar_t* textIn, int id) {
   // A label and an operator word are only noted here: the engine offers
   // every line's first token as both, and the label row fails at once on
   // most lines. Their names and positions are made when their tables end.
+  // The answers that need no text of the token's own are given here, in a
+  // leaf; the rest is StateText's.
   switch (id) {
-    case IL_ELEM_LABEL:
-      m_labelWord = NoteToken(textIn, m_strLabel, m_nLabelToken);
-      return true;
-    case IL_ELEM_OPERATOR:
-      m_operatorWord = NoteToken(textIn, m_strOperator, m_nOperatorToken);
-      return true;
+    case IL_ELEM_LABEL: return NoteLabel(textIn);
+    case IL_ELEM_OPERATOR: return NoteOperator(textIn);
     case IL_ELEM_PATH:
       // The row sees every token; one of them makes this path element.
       if (m_bPathElementTaken) return false;
@@ -575,27 +620,50 @@ bool CPPlcCode::StateElem(const wchar_t* textIn, int id) {
       if (textIn == nullptr || textIn[0] != L'.') return false;
       break;
     case IL_ELEM_DT_PREFIX:
-    case IL_ELEM_TOD_PREFIX:
-      if (textIn == nullptr || std::wcschr(textIn, L'#') == nullptr) return false;
+    case IL_ELEM_TOD_PREFIX: {
+      // Every prefix begins with "D", "L" or "T" and ends in a "#".
+      if (textIn == nullptr) return false;
+      const wchar_t c0 = AsciiToUpper(textIn[0]);
+      if (c0 != L'D' && c0 != L'L' && c0 != L'T') return false;
+      const wchar_t* p = textIn + 1;
+      while (*p != 0 && *p != L'#') ++p;  // a loop inline: the leaf calls nothing
+      if (*p == 0) return false;
       break;
+    }
     default:
       break;
   }
-  // The engine offers the text of its current token: that token is used as it
-  // is rather than copied.
-  CString copy;
-  const CString* current = nullptr;
+  return StateText(textIn, id);
+}
+
+[[gnu::noinline]] bool CPPlcCode::NoteLabel(const wchar_t* text) {
+  m_labelWord = NoteToken(text, m_strLabel, m_nLabelToken);
+  return true;
+}
+
+[[gnu::noinline]] bool CPPlcCode::NoteOperator(const wchar_t* text) {
+  m_operatorWord = NoteToken(text, m_strOperator, m_nOperatorToken);
+  return true;
+}
+
+[[gnu::noinline]] bool CPPlcCode::StateText(const wchar_t* textIn, int id) {
+  // The engine offers the text of its current token: the tokenizer's reused
+  // string of that token is taken rather than a new copy (made out of line).
   if (const CCodeParser* engine = GetCodeParser(); engine != nullptr && engine->GetParser() != nullptr) {
     const int index = engine->GetCurrentTokenIndex();
     if (index >= 0 && index < engine->GetParser()->GetTokenCount() &&
         engine->GetParser()->GetToken(index).GetString() == textIn)
-      current = &engine->GetParser()->GetTokenString(index);
+      return StateToken(engine->GetParser()->GetTokenString(index), id);
   }
-  if (current == nullptr) {
-    copy = textIn ? textIn : L"";
-    current = &copy;
-  }
-  const CString& text = *current;
+  return StateCopy(textIn, id);
+}
+
+[[gnu::noinline]] bool CPPlcCode::StateCopy(const wchar_t* textIn, int id) {
+  const CString copy(textIn ? textIn : L"");
+  return StateToken(copy, id);
+}
+
+[[gnu::noinline]] bool CPPlcCode::StateToken(const CString& text, int id) {
   switch (id) {
     case IL_ELEM_PATH:
       if (!StatePathElement(text)) return false;
@@ -659,7 +727,7 @@ bool CPPlcCode::StatePathElement(const CString& text) {
   // A direct address is never a path element (a malformed one fails the line).
   if (IsPunctuation(text) || c0 == L'%') return false;
   if (!m_pCurInstr) {
-    ProgramError("PPlcCode", __LINE__, L"operand without an instruction");
+    ProgramError("PPlcCode", 662, L"operand without an instruction");
     return false;
   }
   const bool first = m_pCurOperand == nullptr;
@@ -673,7 +741,7 @@ bool CPPlcCode::StatePathElement(const CString& text) {
       SetCodeMsg(IL_ERR_CONST_IN_PATH, false);
       return false;
     }
-    m_pCurOperand->SetName((m_pCurOperand->GetName().Get() + text).GetString());
+    PathText() += text;
     return true;
   }
   CPlcOprRef* operand = nullptr;
@@ -687,6 +755,7 @@ bool CPPlcCode::StatePathElement(const CString& text) {
   }
   operand = MakeVarRef(text.str());
   m_pCurOperand = operand;
+  m_bPathText = false;
   AddOperand(operand);
   return true;
 }
@@ -712,8 +781,9 @@ bool CPPlcCode::StateIndex(const CString& text, bool operatorIndex) {
     m_operatorIndexes.push_back(text);
     ++m_nOperatorIndexCount;
   } else {
-    const CString name = m_pCurOperand->GetName().Get() + (m_nIndexCount == 0 ? L"[" : L",") + text;
-    m_pCurOperand->SetName(name.GetString());
+    CString& path = PathText();
+    path += m_nIndexCount == 0 ? L"[" : L",";
+    path += text;
     ++m_nIndexCount;
   }
   return true;
@@ -722,7 +792,7 @@ bool CPPlcCode::StateIndex(const CString& text, bool operatorIndex) {
 bool CPPlcCode::StateDirectAddress(const CString& text) {
   if (text.IsEmpty() || text[0] != L'%') return false;
   if (!m_pDirectVars) {
-    ProgramError("PPlcCode", __LINE__, L"direct address without a direct-address list");
+    ProgramError("PPlcCode", 725, L"direct address without a direct-address list");
     return false;
   }
   if (m_pDirectVars->FindByName(Ident(text.str())) == nullptr) {
@@ -761,6 +831,7 @@ struct CPPlcCode::OperatorIndex {
     std::vector<Entry> entries;
   };
   const CPlcObjList* list = nullptr;
+  std::uint64_t build = 0;  // counts the builds, so that what was found in one is told apart
   int count = -1;
   const CPlcObject* front = nullptr;
   const CPlcObject* back = nullptr;
@@ -809,6 +880,7 @@ struct CPPlcCode::OperatorIndex {
   }
 
   void Build(const CPlcObjList& operators) {
+    ++build;
     list = &operators;
     count = operators.GetCount();
     front = operators.IsEmpty() ? nullptr : operators.front();
@@ -905,30 +977,39 @@ struct CPPlcCode::OperatorIndex {
   const CPlcObjList& operators = m_pStdOperators ? *m_pStdOperators : CPlcOperator::GetOperators();
   if (!m_pOpIndex) m_pOpIndex = std::make_unique<OperatorIndex>();
   if (!m_pOpIndex->Fits(operators)) m_pOpIndex->Build(operators);
-  bool cond = false, neg = false;
-  const CPlcOperator* found = m_pOpIndex->Find(word, cond, neg);
+  // The word's identifier, and the operator it names as the index found it
+  // for the first instruction of that word: the same words recur on line
+  // after line. The slot holds until the next word is looked up.
+  if (!m_pNames) m_pNames = std::make_unique<NameCache>();
+  NameCache::Slot& entry = m_pNames->Entry(word);
+  if (entry.operatorBuild != m_pOpIndex->build) {
+    entry.cond = false;
+    entry.neg = false;
+    entry.op = m_pOpIndex->Find(word, entry.cond, entry.neg);
+    entry.operatorBuild = m_pOpIndex->build;
+  }
+  const bool cond = entry.cond;
+  const bool neg = entry.neg;
+  const CPlcOperator* found = entry.op;
+  const CPlcIdent& name = entry.ident;
   const bool call = found == nullptr;
-  // The word's identifier, when made for the program look-up, names the
-  // instruction too (nothing else is looked up in between).
-  const CPlcIdent* name = nullptr;
   if (call) {
     PLC_OPT code = PLC_OPT_FUNCCALL;
     if (word.find(L'.') != std::wstring_view::npos) {
       code = PLC_OPT_METHODCALL;
-    } else if (m_pPrograms) {
-      name = &Ident(word);
-      if (m_pPrograms->FindByName(*name) != nullptr) code = PLC_OPT_PCAL;
+    } else if (m_pPrograms && m_pPrograms->FindByName(name) != nullptr) {
+      code = PLC_OPT_PCAL;
     }
     found = m_pOpIndex->firstOfCall[OperatorIndex::CallIndex(code)];
     if (!found) found = CPlcOperator::GetOperator(code);
     if (!found) return false;
   }
   if (m_pCurInstr) {
-    ProgramError("PPlcCode", __LINE__, L"operator word with an instruction already made");
+    ProgramError("PPlcCode", 927, L"operator word with an instruction already made");
     DiscardInstruction();
   }
   m_pCurInstr = new CPlcInstr();
-  m_pCurInstr->SetName(name != nullptr ? *name : Ident(word));
+  m_pCurInstr->SetName(name);
   m_pCurInstr->SetOperator(found);
   m_pCurInstr->SetCond(cond);
   m_pCurInstr->SetNeg(neg);
@@ -951,7 +1032,7 @@ struct CPPlcCode::OperatorIndex {
   PlaceTokenPosition(m_nLabelToken, m_label.AccessSourceRef());
   m_label.SetOwner(m_pUnit);
   if (!m_pCode) {
-    ProgramError("PPlcCode", __LINE__, L"label without code");
+    ProgramError("PPlcCode", 954, L"label without code");
     return false;
   }
   if (const CPlcObject* existing = m_pCode->GetLabelList().FindByName(m_label.GetName())) {
@@ -972,20 +1053,22 @@ struct CPPlcCode::OperatorIndex {
 
 [[gnu::noinline]] bool CPPlcCode::EndInstruction() {
   if (!m_pCurInstr || !m_pCode) {
-    ProgramError("PPlcCode", __LINE__, L"instruction end without an instruction or code");
+    ProgramError("PPlcCode", 975, L"instruction end without an instruction or code");
     return false;
   }
   CPlcOprRef* instance = nullptr;
   if (m_pCurInstr->GetOperator() && m_pCurInstr->GetOperator()->GetOpCod() == PLC_OPT_METHODCALL) {
-    // The instance is the last operand of a method call.
-    const CString& name = m_pCurInstr->GetName().Get();
-    const int dot = name.ReverseFind(L'.');
-    if (dot <= 0) {
-      ProgramError("PPlcCode", __LINE__, L"method call without an instance");
+    // The instance is the last operand of a method call, named with the
+    // identifier made for the same text before.
+    const CPlcIdent& called = m_pCurInstr->GetName();
+    const std::wstring_view name(called.GetString(), static_cast<std::size_t>(called.GetLength()));
+    const std::size_t dot = name.rfind(L'.');
+    if (dot == std::wstring_view::npos || dot == 0) {
+      ProgramError("PPlcCode", 984, L"method call without an instance");
       return false;
     }
     instance = new CPlcOprRef();
-    instance->SetName(name.Left(dot).GetString());
+    instance->SetName(Ident(name.substr(0, dot)));
     instance->SetSourceRef(m_pCurInstr->GetSourceRef());
   }
   m_pCurInstr->SetPosition(m_nInstrCounter++);
@@ -995,6 +1078,7 @@ struct CPPlcCode::OperatorIndex {
   CPlcInstr* instr = m_pCurInstr;
   m_pCurInstr = nullptr;
   m_pCurOperand = nullptr;
+  m_bPathText = false;
   if (!m_pCode->GetInstrList().AddTail(instr)) {
     delete instr;
     return false;
@@ -1004,8 +1088,12 @@ struct CPPlcCode::OperatorIndex {
 }
 
 bool CPPlcCode::TabEnd(const wchar_t* table) {
-  switch (Known(TableOf(table))) {
-    case Tab::Unresolved: return ByName<&CPPlcCode::TabEnd>(*this, table);
+  constexpr std::uint32_t kWork = TabMask(Tab::CodeOperParts, Tab::CodeLabel, Tab::CodeOper, Tab::CodeOperand,
+                                          Tab::SubElemOper, Tab::ArrIndex, Tab::IstrCode);
+  const std::size_t slot = SlotOf(table);
+  if (slot >= kTabCount) return ByName<&CPPlcCode::TabEnd>(*this, table);
+  if (!InMask(kWork, slot)) return true;
+  switch (Known(slot)) {
     case Tab::CodeOperParts: return ResolveOperator();
     case Tab::CodeLabel: return EndLabel();
     case Tab::CodeOper: return EndInstruction();
@@ -1019,27 +1107,42 @@ bool CPPlcCode::TabEnd(const wchar_t* table) {
 
 [[gnu::noinline]] bool CPPlcCode::EndOperand() {
   if (!m_pCurInstr) {
-    ProgramError("PPlcCode", __LINE__, L"operand end without an instruction");
+    ProgramError("PPlcCode", 1022, L"operand end without an instruction");
     return false;
   }
+  // The path's name is given once it is complete, with the identifier made
+  // for the same text before.
+  if (m_bPathText && m_pCurOperand) m_pCurOperand->SetName(Ident(m_strPath.str()));
+  m_bPathText = false;
   for (CPlcOprRef* op : m_pendingOps) m_pCurInstr->AddOperand(op);
   m_pendingOps.clear();
   m_pCurOperand = nullptr;
   return true;
 }
 
+CString& CPPlcCode::PathText() {
+  if (!m_bPathText) {
+    m_strPath = m_pCurOperand->GetName().GetString();
+    m_bPathText = true;
+  }
+  return m_strPath;
+}
+
 [[gnu::noinline]] bool CPPlcCode::EndIndex() {
   if (!m_pCurOperand) {
-    ProgramError("PPlcCode", __LINE__, L"index end without an operand");
+    ProgramError("PPlcCode", 1033, L"index end without an operand");
     return false;
   }
-  m_pCurOperand->SetName((m_pCurOperand->GetName().Get() + (m_bDeref ? L"]^" : L"]")).GetString());
+  PathText() += m_bDeref ? L"]^" : L"]";
   return true;
 }
 
 void CPPlcCode::TabFailure(const wchar_t* table) {
-  switch (Known(TableOf(table))) {
-    case Tab::Unresolved: return ByName<&CPPlcCode::TabFailure>(*this, table);
+  constexpr std::uint32_t kWork = TabMask(Tab::IstrCodePragma, Tab::CodeOper, Tab::CodeOperand, Tab::IstrCode);
+  const std::size_t slot = SlotOf(table);
+  if (slot >= kTabCount) return ByName<&CPPlcCode::TabFailure>(*this, table);
+  if (!InMask(kWork, slot)) return;
+  switch (Known(slot)) {
     case Tab::IstrCodePragma: return RollBackLine();
     case Tab::CodeOper: return DiscardInstruction();
     case Tab::CodeOperand: return DiscardOperand();
@@ -1052,6 +1155,7 @@ void CPPlcCode::TabFailure(const wchar_t* table) {
   for (CPlcOprRef* op : m_pendingOps) delete op;
   m_pendingOps.clear();
   m_pCurOperand = nullptr;
+  m_bPathText = false;
 }
 
 [[gnu::noinline]] void CPPlcCode::RollBackLine() {
@@ -1102,11 +1206,12 @@ void CPPlcCode::ApplyPragma() {
 }
 
 void CPPlcCode::TabReturn(const wchar_t* table, bool ok) {
-  switch (Known(TableOf(table))) {
-    case Tab::Pragmas: return PragmaReturned(ok);
-    case Tab::Unresolved: return ByName<&CPPlcCode::TabReturn>(*this, table, ok);
-    default: return;
+  if (table == kTab_pragmas) {
+    // Most lines end without a pragma: that answer stays in this leaf.
+    if (ok) return PragmaReturned(ok);
+    return EnableSeparators(true);
   }
+  if (SlotOf(table) >= kTabCount) return ByName<&CPPlcCode::TabReturn>(*this, table, ok);
 }
 
 [[gnu::noinline]] void CPPlcCode::PragmaReturned(bool ok) {

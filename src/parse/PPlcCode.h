@@ -137,6 +137,7 @@ class CPPlcCode : public CStateParser {
   // The identifier of a word, made once (the reference holds until the next
   // word is looked up).
   const CPlcIdent& Ident(std::wstring_view word) const;
+  const CPlcIdent& FirstIdent(std::wstring_view word) const;  // makes the table
   CSourceRef CurrentPosition() const;
   // The same written into a reference that exists already (no temporary).
   void PlaceCurrentPosition(CSourceRef& position) const;
@@ -144,6 +145,13 @@ class CPPlcCode : public CStateParser {
   void EnableSeparators(bool on) const;
   void AddOperand(CPlcOprRef* operand);
   bool StatePathElement(const CString& text);
+  // StateElem's work on the token's text, and the notes of the label and
+  // operator words.
+  bool StateText(const wchar_t* text, int id);
+  bool StateCopy(const wchar_t* text, int id);
+  bool StateToken(const CString& text, int id);
+  bool NoteLabel(const wchar_t* text);
+  bool NoteOperator(const wchar_t* text);
   // The work of the tables that need any, out of the engine's callbacks.
   CStateParser* StartPragma();
   void PragmaReturned(bool ok);
@@ -152,11 +160,13 @@ class CPPlcCode : public CStateParser {
   bool EndOperand();
   void DiscardOperand();
   bool EndIndex();
+  CString& PathText();  // m_strPath, begun with the operand's name
   // The position of a token noted by NoteToken (kNoEngine: noted without an engine).
   static constexpr int kNoEngine = -0x7fffffff;
   // The text the engine offers, as its current token's own text (the
   // token's index noted) or, when it is not that, copied into store.
   std::wstring_view NoteToken(const wchar_t* text, CString& store, int& token) const;
+  static std::wstring_view CopyWord(const wchar_t* text, CString& store);
   void PlaceTokenPosition(int token, CSourceRef& position) const;
   bool StateIndex(const CString& text, bool operatorIndex);
   bool StateDirectAddress(const CString& text);
@@ -173,6 +183,10 @@ class CPPlcCode : public CStateParser {
   CPlcInstr* m_pCurInstr = nullptr;        // owned until the instruction is complete
   CPlcInstr* m_pLastInstr = nullptr;       // in the code's instruction list
   CPlcOprRef* m_pCurOperand = nullptr;     // the operand whose path is being read
+  // The name of m_pCurOperand while its path grows (when m_bPathText): the
+  // operand is named once, when it is complete.
+  CString m_strPath;
+  bool m_bPathText = false;
   std::vector<CPlcOprRef*> m_pendingOps;   // operands of the operand being read, owned
   int m_nIndexCount = 0;
   CPlcLabel m_label;

@@ -52,15 +52,17 @@ struct KeyRow {
   PLC_PRAGMAS kind;
 };
 
+// The keys differ, so that the order only decides how soon a key is found:
+// the line references every IL translator writes come first.
 const KeyRow kKeys[] = {
+    {L"LNXT", PLC_PRAGMAS_LNXT},         {L"L", PLC_PRAGMAS_L},
+    {L"R", PLC_PRAGMAS_R},               {L"SRC", PLC_PRAGMAS_SRC},
     {L"CODE", PLC_PRAGMAS_CODE},         {L"DE", PLC_PRAGMAS_DE},
-    {L"R", PLC_PRAGMAS_R},               {L"G", PLC_PRAGMAS_G},
-    {L"L", PLC_PRAGMAS_L},               {L"SRC", PLC_PRAGMAS_SRC},
-    {L"LN", PLC_PRAGMAS_LN},             {L"SWAP", PLC_PRAGMAS_SWAP},
-    {L"IO", PLC_PRAGMAS_IO},             {L"INIT", PLC_PRAGMAS_INIT},
-    {L"ALLOCATE", PLC_PRAGMAS_ALLOCATE}, {L"HIDDEN", PLC_PRAGMAS_HIDDEN},
-    {L"IORETAIN", PLC_PRAGMAS_IORETAIN}, {L"IMAGE", PLC_PRAGMAS_IMAGE},
-    {L"LNXT", PLC_PRAGMAS_LNXT},
+    {L"G", PLC_PRAGMAS_G},               {L"LN", PLC_PRAGMAS_LN},
+    {L"SWAP", PLC_PRAGMAS_SWAP},         {L"IO", PLC_PRAGMAS_IO},
+    {L"INIT", PLC_PRAGMAS_INIT},         {L"ALLOCATE", PLC_PRAGMAS_ALLOCATE},
+    {L"HIDDEN", PLC_PRAGMAS_HIDDEN},     {L"IORETAIN", PLC_PRAGMAS_IORETAIN},
+    {L"IMAGE", PLC_PRAGMAS_IMAGE},
 };
 
 struct LanguageRow {
@@ -112,6 +114,20 @@ bool ScanLiteral(const wchar_t*& p, const wchar_t* literal) {
   return true;
 }
 
+// The three numbers "%d|%d|%d" of a line-and-next reference, from the
+// first character of the text; false when any is missing.
+bool ScanLineAndNext(const wchar_t* p, int& a, int& b, int& c) {
+  return ScanInt(p, a) && ScanLiteral(p, L"|") && ScanInt(p, b) && ScanLiteral(p, L"|") && ScanInt(p, c);
+}
+
+// Exact equality of two texts (pragma keys and values are short: a loop
+// inline beats the library's call).
+bool SameText(const wchar_t* a, const wchar_t* b) {
+  for (; *a == *b; ++a, ++b)
+    if (*a == 0) return true;
+  return false;
+}
+
 // The text read as a decimal integer the way _wtoi reads it (0 for no number).
 int ReadDecimal(const wchar_t* text) {
   int value = 0;
@@ -135,26 +151,27 @@ const CPPlcPragma::UnitServices& CPPlcPragma::GetUnitServices() { return Service
 CPPlcPragma::CPPlcPragma() { Init(); }
 CPPlcPragma::~CPPlcPragma() = default;
 
-void CPPlcPragma::Init() { Init(nullptr, nullptr); }
 void CPPlcPragma::Init(CPlcProgram* unit) { Init(nullptr, unit); }
 void CPPlcPragma::Init(CPlcModule* module) { Init(module, nullptr); }
-
-void CPPlcPragma::Init(CPlcModule* module, CPlcProgram* unit) {
-  m_pUnit = unit;
-  m_pModule = module;
-  m_kind = PLC_PRAGMAS_NONE;
-  m_nFilter = 0;
-  m_nError = PRAGMA_ERR_KEY;
-  m_bEncoded = false;
-  m_bHidden = false;
-}
 
 // ---------------------------------------------------------------------------
 // Callbacks
 
+namespace {
+// Whether the table is "pragmas" or "pragmasGrp". The engine asks twice per
+// IL line, so the texts compare inline, each character once.
+bool IsPragmaTable(const wchar_t* table) {
+  static constexpr wchar_t kStem[] = L"pragmas";
+  std::size_t i = 0;
+  for (; kStem[i] != 0; ++i)
+    if (table[i] != kStem[i]) return false;
+  if (table[i] == 0) return true;
+  return table[i] == L'G' && table[i + 1] == L'r' && table[i + 2] == L'p' && table[i + 3] == 0;
+}
+}  // namespace
+
 void CPPlcPragma::InitState(const wchar_t* table) {
-  if (!table) return;
-  if (std::wcscmp(table, L"pragmas") != 0 && std::wcscmp(table, L"pragmasGrp") != 0) return;
+  if (!table || !IsPragmaTable(table)) return;
   m_kind = PLC_PRAGMAS_NONE;
   m_bLineDisplay = false;
   m_bImage = false;
@@ -189,7 +206,7 @@ bool CPPlcPragma::SetType(const wchar_t* key) {
   const wchar_t* text = key ? key : L"";
   const KeyRow* found = nullptr;
   for (const KeyRow& row : kKeys) {
-    if (std::wcscmp(text, row.key) == 0) {
+    if (SameText(text, row.key)) {
       found = &row;
       break;
     }
@@ -214,11 +231,11 @@ CString CPPlcPragma::Unquoted(const wchar_t* value) {
 }
 
 bool CPPlcPragma::SetValue(const wchar_t* value) {
-  const CString text(value ? value : L"");
+  const wchar_t* text = value ? value : L"";
   switch (m_kind) {
     case PLC_PRAGMAS_CODE: {
       for (const LanguageRow& row : kLanguages) {
-        if (text != row.word) continue;
+        if (!SameText(text, row.word)) continue;
         m_language = row.language;
         if (row.encoded >= 0) m_bEncoded = row.encoded != 0;
         if (m_pUnit) {
@@ -253,9 +270,9 @@ bool CPPlcPragma::SetValue(const wchar_t* value) {
       m_nLine = ReadDecimal(value);
       return true;
     case PLC_PRAGMAS_LNXT: {
-      int line = -1;
-      plc::NextSTLine next1, next2;
-      GetLineNextFromPragmaLineNextRef(MkPragmaLineNextRef(text), line, next1, next2);
+      // The value is what follows the reference's prefix: read in place.
+      int line = 0, next1 = 0, next2 = 0;
+      if (!ScanLineAndNext(text, line, next1, next2)) line = next1 = next2 = -1;
       m_nLine = line;
       m_nNext1 = next1;
       m_nNext2 = next2;
@@ -266,9 +283,9 @@ bool CPPlcPragma::SetValue(const wchar_t* value) {
     case PLC_PRAGMAS_IMAGE:
     case PLC_PRAGMAS_SWAP: {
       bool on;
-      if (text == L"ON") {
+      if (SameText(text, L"ON")) {
         on = true;
-      } else if (text == L"OFF") {
+      } else if (SameText(text, L"OFF")) {
         on = false;
       } else {
         m_nError = PRAGMA_ERR_VALUE;
@@ -396,9 +413,7 @@ bool CPPlcPragma::GetLineNextFromPragmaLineNextRef(const wchar_t* text, int& lin
   if (!text) return false;
   const wchar_t* p = text;
   int a = 0, b = 0, c = 0;
-  if (!ScanLiteral(p, LINE_AND_NEXT_REF_PREFIX.GetString()) || !ScanInt(p, a) || !ScanLiteral(p, L"|") ||
-      !ScanInt(p, b) || !ScanLiteral(p, L"|") || !ScanInt(p, c))
-    return false;
+  if (!ScanLiteral(p, LINE_AND_NEXT_REF_PREFIX.GetString()) || !ScanLineAndNext(p, a, b, c)) return false;
   line = a;
   next1 = b;
   next2 = c;

@@ -95,7 +95,7 @@ class CPPlcPragma : public CStateParser {
 
   // Set-up: unit and module null (or the one given), kind 0, filter 0 (every
   // key), error 5632, encoded false, hidden false.
-  void Init();
+  void Init() { Init(nullptr, nullptr); }  // inline: the IL handler calls it twice per line
   void Init(CPlcProgram* unit);
   void Init(CPlcModule* module);
   // The keys accepted, as PLC_PRAGMAS bits; 0 accepts every key.
@@ -158,7 +158,15 @@ class CPPlcPragma : public CStateParser {
   static bool ContainsPragmaLineNextRef(const wchar_t* text);
 
  private:
-  void Init(CPlcModule* module, CPlcProgram* unit);
+  void Init(CPlcModule* module, CPlcProgram* unit) {
+    m_pUnit = unit;
+    m_pModule = module;
+    m_kind = PLC_PRAGMAS_NONE;
+    m_nFilter = 0;
+    m_nError = PRAGMA_ERR_KEY;
+    m_bEncoded = false;
+    m_bHidden = false;
+  }
   // Puts a refusal's code into the engine's message sink.
   void Refuse(int code, bool lock) const;
   static CString Unquoted(const wchar_t* value);

@@ -166,16 +166,16 @@ CPlcInit& CPlcInit::operator=(const CPlcInit& other) {
   // The source may live inside one of this value's elements (a sub-init):
   // copy what it holds before anything here is freed.
   std::vector<CPlcInitElement> elements = other.m_elements;
-  const CString initString = other.m_initString;
+  const CSharedString initString = other.m_initString;
   const CInitFileInfo initFile = other.GetInitFileInfo();
   const bool valuesChanged = other.m_valuesChanged;
   const bool stringChanged = other.m_stringChanged;
   std::uint8_t* data = nullptr;
-  const int length = other.m_fileData ? other.m_pFile->dataLength : 0;
+  const int length = other.FileData() ? other.m_pFile->dataLength : 0;
   const int elementSize = other.m_pFile ? other.m_pFile->elementSize : 0;
-  if (other.m_fileData) {
+  if (other.FileData()) {
     data = new std::uint8_t[length > 0 ? length : 1];
-    std::copy(other.m_fileData, other.m_fileData + length, data);
+    std::copy(other.FileData(), other.FileData() + length, data);
   }
 
   Empty();
@@ -185,7 +185,7 @@ CPlcInit& CPlcInit::operator=(const CPlcInit& other) {
   m_stringChanged = stringChanged;
   if (m_pFile || data || !initFile.path.IsEmpty() || initFile.offset != 0) AccessFile().initFile = initFile;
   if (data) {
-    m_fileData = data;
+    m_pFile->data = data;
     m_pFile->dataLength = length;
     m_pFile->elementSize = elementSize;
     if (!m_pFile->element) m_pFile->element = std::make_unique<CPlcInitElement>();
@@ -202,9 +202,9 @@ const CPlcInit::CFileParts& CPlcInit::NoFile() {
 }
 
 void CPlcInit::FreeFileData() {
-  delete[] m_fileData;
-  m_fileData = nullptr;
   if (!m_pFile) return;
+  delete[] m_pFile->data;
+  m_pFile->data = nullptr;
   m_pFile->dataLength = 0;
   m_pFile->elementSize = 0;
   m_pFile->values.clear();
@@ -221,18 +221,24 @@ void CPlcInit::SetInitString(const wchar_t* text) {
     m_valuesChanged = false;
   }
   const CString newText(text);
-  if (newText.Compare(m_initString) == 0) return;
-  m_initString = newText;
-  m_stringChanged = m_fileData == nullptr;
+  if (newText.Compare(m_initString.Get()) == 0) return;
+  m_initString.Set(newText);
+  m_stringChanged = FileData() == nullptr;
 }
 
 CString CPlcInit::GetInitString() const {
   if (m_valuesChanged) UpdateValuesImpl();
-  return m_initString;
+  return m_initString.Get();
 }
 
 void CPlcInit::NormalizeInitString() {
-  if (m_owner) NormalizeInitString(m_initString, m_owner, false);
+  if (m_owner) NormalizeStoredString();
+}
+
+void CPlcInit::NormalizeStoredString() const {
+  CString text = m_initString.Get();
+  NormalizeInitString(text, m_owner, false);
+  m_initString.Set(text);
 }
 
 int CPlcInit::CountConsecutiveFinalChars(const CString& text, wchar_t c) {
@@ -280,7 +286,7 @@ void CPlcInit::CreateInitValString() const {
   m_initString.Empty();
   if (m_elements.empty()) return;
   const wchar_t quote = m_owner && OwnerTypeCode(m_owner) == kTypeWString ? L'"' : L'\'';
-  m_initString = ElementsText(m_elements, quote);
+  m_initString.Set(ElementsText(m_elements, quote));
 }
 
 // ---------------------------------------------------------------------------
@@ -291,10 +297,10 @@ void CPlcInit::SetInitValue(const CPlcInitValue& value, int index) {
     ProgramError(kSource, __LINE__, L"element set while an init string change is pending");
     // Bring the elements up to date first so that the text's other values
     // are kept; a text that does not parse is dropped (the newest change wins).
-    if (m_fileData == nullptr) UpdateValuesImpl();
+    if (FileData() == nullptr) UpdateValuesImpl();
     m_stringChanged = false;
   }
-  if (m_fileData) return;
+  if (FileData()) return;
   if (index < 0) {
     ProgramError(kSource, __LINE__, L"negative element index");
     return;
@@ -319,7 +325,7 @@ void CPlcInit::SetScalarValue(const wchar_t* text, int index) {
 }
 
 void CPlcInit::SetNumElems(int count) {
-  if (m_fileData) return;
+  if (FileData()) return;
   if (count < 0) {
     ProgramError(kSource, __LINE__, L"negative element count");
     return;
@@ -335,13 +341,13 @@ void CPlcInit::SetNumElems(int count) {
 }
 
 int CPlcInit::GetCount() const {
-  if (m_fileData) return m_pFile->elementSize == 0 ? 0 : m_pFile->dataLength / m_pFile->elementSize;
+  if (FileData()) return m_pFile->elementSize == 0 ? 0 : m_pFile->dataLength / m_pFile->elementSize;
   if (m_stringChanged) UpdateValuesImpl();
   return static_cast<int>(m_elements.size());
 }
 
 int CPlcInit::GetNumElems() const {
-  if (m_fileData) return GetCount();
+  if (FileData()) return GetCount();
   if (m_stringChanged) UpdateValuesImpl();
   long long sum = 0;
   for (const CPlcInitElement& e : m_elements) {
@@ -365,7 +371,7 @@ int CPlcInit::GetSingleInitElementsNumber() const {
 }
 
 const CPlcInitElement& CPlcInit::operator[](int i) const {
-  if (!m_fileData) {
+  if (!FileData()) {
     if (m_stringChanged) UpdateValuesImpl();
     if (i < 0 || static_cast<std::size_t>(i) >= m_elements.size()) return CPlcInitElement::EmptyElement();
     return m_elements[i];
@@ -390,7 +396,7 @@ CPLCNumericValue CPlcInit::FileNumber(int i) const {
   const int size = m_pFile ? m_pFile->elementSize : 0;
   std::uint64_t bits = 0;
   if (i >= 0 && i < GetCount()) {
-    const std::uint8_t* p = m_fileData + static_cast<std::size_t>(i) * static_cast<std::size_t>(size);
+    const std::uint8_t* p = FileData() + static_cast<std::size_t>(i) * static_cast<std::size_t>(size);
     for (int k = size - 1; k >= 0; --k) bits = (bits << 8) | p[k];
   }
   CPLCNumericValue number;
@@ -402,7 +408,7 @@ CPLCNumericValue CPlcInit::FileNumber(int i) const {
 }
 
 const std::vector<CPlcInitValue>& CPlcInit::GetFileValues() const {
-  if (!m_fileData) return NoFile().values;
+  if (!FileData()) return NoFile().values;
   std::vector<CPlcInitValue>& values = m_pFile->values;
   if (!values.empty()) return values;
   const int size = m_pFile->elementSize;
@@ -459,7 +465,7 @@ bool CPlcInit::IsEmpty() const {
     ProgramError(kSource, __LINE__, L"both forms of the initial value changed");
     return false;
   }
-  if (m_fileData) return m_pFile->dataLength == 0 && m_pFile->elementSize == 0;
+  if (FileData()) return m_pFile->dataLength == 0 && m_pFile->elementSize == 0;
   if (m_stringChanged) return m_initString.IsEmpty();
   return m_elements.empty();
 }
@@ -475,9 +481,9 @@ void CPlcInit::Empty() {
 
 bool CPlcInit::IsZero() const {
   if (IsEmpty()) return true;
-  if (m_fileData) {
+  if (FileData()) {
     for (int k = 0; k < m_pFile->dataLength; ++k)
-      if (m_fileData[k] != 0) return false;
+      if (FileData()[k] != 0) return false;
     return true;
   }
   if (m_stringChanged) UpdateValuesImpl();
@@ -526,7 +532,7 @@ bool CPlcInit::LoadInitFile(CInitFileInfo& info, int bits) {
     delete[] data;
     return false;
   }
-  m_fileData = data;
+  parts.data = data;
   parts.dataLength = n;
   parts.elementSize = bits < 8 ? 1 : bits / 8;
   if (!parts.element) parts.element = std::make_unique<CPlcInitElement>();
@@ -542,7 +548,7 @@ bool CPlcInit::ToString(CString& out, int maxLen) const {
     out.Format(L"%s+%d", m_pFile->initFile.path, m_pFile->initFile.offset);
   } else {
     if (m_valuesChanged) UpdateValuesImpl();
-    out = m_initString;
+    out = m_initString.Get();
   }
   if (maxLen <= 0) return false;
   out = out.Left(maxLen);
@@ -562,8 +568,8 @@ bool CPlcInit::CompareElements(const CPlcInit& other) const {
 
 int CPlcInit::Compare(const CPlcInit& other, enuCompareType, std::list<CCompareDiffField>& fields,
                       std::list<CCompareDiffItem>&, int nameId) const {
-  if (m_initString.Compare(other.m_initString) == 0) return 0;
-  fields.emplace_back(CCompareValue(m_initString), CCompareValue(other.m_initString),
+  if (m_initString.Get().Compare(other.m_initString.Get()) == 0) return 0;
+  fields.emplace_back(CCompareValue(m_initString.Get()), CCompareValue(other.m_initString.Get()),
                       LoadTranslatedString(nameId != 0 ? static_cast<UINT>(nameId) : 1062u));
   return 1;
 }
@@ -572,7 +578,7 @@ int CPlcInit::Compare(const CPlcInit& other, enuCompareType, std::list<CCompareD
 // Merge and compression
 
 void CPlcInit::Merge(const CPlcInit& other) {
-  if (m_fileData) return;
+  if (FileData()) return;
   if (m_stringChanged) UpdateValuesImpl();
   if (other.m_stringChanged) other.UpdateValuesImpl();
   const int a = GetSingleInitElementsNumber();
@@ -637,7 +643,7 @@ void CPlcInit::Merge(const CPlcInit& other) {
 }
 
 void CPlcInit::CompressInitElements() {
-  if (m_fileData) return;
+  if (FileData()) return;
   if (m_stringChanged) UpdateValuesImpl();
   if (m_elements.size() < 2) return;
   std::vector<CPlcInitElement> kept;
@@ -680,7 +686,7 @@ int CPlcInit::UpdateValuesImpl() const {
     m_cursorIndex = -1;
     return 0;
   }
-  if ((!m_valuesChanged && !m_stringChanged) || m_fileData) return 0;
+  if ((!m_valuesChanged && !m_stringChanged) || FileData()) return 0;
   if (m_valuesChanged) {
     if (!HasInitFile()) CreateInitValString();
     m_valuesChanged = false;
@@ -688,7 +694,7 @@ int CPlcInit::UpdateValuesImpl() const {
     return 0;
   }
   // The string changed.
-  if (m_owner) NormalizeInitString(m_initString, m_owner, false);
+  if (m_owner) NormalizeStoredString();
   m_cursorIndex = -1;
   if (m_initString.IsEmpty()) {
     m_elements.clear();
@@ -701,7 +707,7 @@ int CPlcInit::UpdateValuesImpl() const {
   {
     CPlcInit parsed;
     CString errorText;
-    result = plc::CPPlcInitValues::ParseInitString(m_initString.GetString(), &errorText, &parsed);
+    result = plc::CPPlcInitValues::ParseInitString(m_initString.Get().GetString(), &errorText, &parsed);
     m_elements = parsed.m_elements;
   }
   if (result == 0 || result == kParseTolerated) {

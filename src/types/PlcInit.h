@@ -15,6 +15,7 @@
 
 #include "core/CompareDiff.h"
 #include "platform/CString.h"
+#include "platform/SharedString.h"
 #include "types/PlcInitElement.h"
 
 class CPlcVar;
@@ -91,7 +92,7 @@ class CPlcInit {
   const CInitFileInfo& GetInitFileInfo() const { return m_pFile ? m_pFile->initFile : NoFile().initFile; }
   bool LoadInitFile(CInitFileInfo& info, int bits);
   // Values were read from an init file.
-  bool HasFileData() const { return m_fileData != nullptr; }
+  bool HasFileData() const { return FileData() != nullptr; }
   // The values read from the init file, one object per element in file
   // order; they belong to this initial value and stay valid until it
   // changes. Empty without file data.
@@ -143,19 +144,18 @@ class CPlcInit {
   static int CountConsecutiveFinalChars(const CString& text, wchar_t c);
   const CPlcInitElement& GetSingleInitElement(int i) const;
   void FreeFileData();
+  // Normalises the stored text for the bound variable.
+  void NormalizeStoredString() const;
   // The value of single index i of the init file (0 outside it); the
   // element size must be 1, 2, 4 or 8.
   CPLCNumericValue FileNumber(int i) const;
 
-  // Cursor of sequential single-index lookups.
-  mutable int m_cursorIndex = -1;
-  mutable int m_cursorElement = 0;
-  mutable int m_cursorStart = 0;
   // The init file reference and what was read from it, which almost every
-  // value does without: made with the first reference or load. The data
-  // pointer stays here, since most readers test it first.
+  // value does without: made with the first reference or load.
   struct CFileParts {
     CInitFileInfo initFile;
+    // The bytes read from the file (owned), or null.
+    std::uint8_t* data = nullptr;
     // The element that operator[] returns for a value read from the file.
     std::unique_ptr<CPlcInitElement> element;
     int dataLength = 0;
@@ -168,12 +168,18 @@ class CPlcInit {
     if (!m_pFile) m_pFile = std::make_unique<CFileParts>();
     return *m_pFile;
   }
+  const std::uint8_t* FileData() const { return m_pFile ? m_pFile->data : nullptr; }
 
   std::unique_ptr<CFileParts> m_pFile;
   mutable std::vector<CPlcInitElement> m_elements;
   CPlcVar* m_owner = nullptr;
-  std::uint8_t* m_fileData = nullptr;
-  mutable CString m_initString;
+  // The text form, shared by copies (most values of a build are made as
+  // elements and never written as text: they store none).
+  mutable CSharedString m_initString;
+  // Cursor of sequential single-index lookups.
+  mutable int m_cursorIndex = -1;
+  mutable int m_cursorElement = 0;
+  mutable int m_cursorStart = 0;
   mutable bool m_valuesChanged = false;
   mutable bool m_stringChanged = false;
 };

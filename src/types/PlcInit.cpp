@@ -307,7 +307,7 @@ void CPlcInit::SetInitValue(const CPlcInitValue& value, int index) {
   }
   if (m_elements.empty() && index == 0) {
     // The first value of a scalar (every literal constant): one element, made in place.
-    m_elements.emplace_back().Set(value);
+    m_elements.emplace_back(value);
   } else {
     if (static_cast<std::size_t>(index) >= m_elements.size()) m_elements.resize(static_cast<std::size_t>(index) + 1);
     m_elements[index].Set(value);

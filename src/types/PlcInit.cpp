@@ -190,7 +190,7 @@ CPlcInit& CPlcInit::operator=(const CPlcInit& other) {
     m_pFile->elementSize = elementSize;
     if (!m_pFile->element) m_pFile->element = std::make_unique<CPlcInitElement>();
   }
-  m_cursorIndex = -1;
+  ResetCursor();
   return *this;
 }
 
@@ -313,7 +313,7 @@ void CPlcInit::SetInitValue(const CPlcInitValue& value, int index) {
     m_elements[index].Set(value);
   }
   m_valuesChanged = true;
-  m_cursorIndex = -1;
+  ResetCursor();
 }
 
 void CPlcInit::SetScalarValue(const CPlcInitValue& value, int index) { SetInitValue(value, index); }
@@ -337,7 +337,7 @@ void CPlcInit::SetNumElems(int count) {
   }
   m_elements.resize(static_cast<std::size_t>(count));
   m_valuesChanged = true;
-  m_cursorIndex = -1;
+  ResetCursor();
 }
 
 int CPlcInit::GetCount() const {
@@ -428,15 +428,20 @@ const CPlcInitElement& CPlcInit::GetSingleInitElement(int i) const {
     const CPlcInitMultiplicity& m = m_elements[e].GetMultiplicity();
     return m.IsSymbolic() ? 1 : static_cast<int>(m.GetNumericValue());
   };
-  if (i >= 0 && m_cursorIndex >= 0 && i == m_cursorIndex + 1 && m_cursorElement < count) {
-    m_cursorIndex = i;
-    if (i < m_cursorStart + span(m_cursorElement)) return m_elements[m_cursorElement];
-    m_cursorStart += span(m_cursorElement);
-    ++m_cursorElement;
-    if (m_cursorElement < count) return m_elements[m_cursorElement];
-    m_cursorIndex = -1;
-    m_cursorElement = 0;
-    m_cursorStart = 0;
+  // The cursor pays only over several elements: one element (every literal
+  // constant) is found at once, without the block the cursor lives in.
+  if (!m_pFile && count > 1) m_pFile = std::make_unique<CFileParts>();
+  CFileParts* cursor = m_pFile.get();
+  if (cursor != nullptr && i >= 0 && cursor->cursorIndex >= 0 && i == cursor->cursorIndex + 1 &&
+      cursor->cursorElement < count) {
+    cursor->cursorIndex = i;
+    if (i < cursor->cursorStart + span(cursor->cursorElement)) return m_elements[cursor->cursorElement];
+    cursor->cursorStart += span(cursor->cursorElement);
+    ++cursor->cursorElement;
+    if (cursor->cursorElement < count) return m_elements[cursor->cursorElement];
+    cursor->cursorIndex = -1;
+    cursor->cursorElement = 0;
+    cursor->cursorStart = 0;
     return CPlcInitElement::EmptyElement();
   }
   if (i < 0) return CPlcInitElement::EmptyElement();
@@ -444,16 +449,20 @@ const CPlcInitElement& CPlcInit::GetSingleInitElement(int i) const {
   for (int e = 0; e < count; ++e) {
     const int n = span(e);
     if (i < start + n) {
-      m_cursorIndex = i;
-      m_cursorElement = e;
-      m_cursorStart = start;
+      if (cursor != nullptr) {
+        cursor->cursorIndex = i;
+        cursor->cursorElement = e;
+        cursor->cursorStart = start;
+      }
       return m_elements[e];
     }
     start += n;
   }
-  m_cursorIndex = -1;
-  m_cursorElement = 0;
-  m_cursorStart = 0;
+  if (cursor != nullptr) {
+    cursor->cursorIndex = -1;
+    cursor->cursorElement = 0;
+    cursor->cursorStart = 0;
+  }
   return CPlcInitElement::EmptyElement();
 }
 
@@ -476,7 +485,7 @@ void CPlcInit::Empty() {
   m_initString.Empty();
   m_elements.clear();
   FreeFileData();
-  m_cursorIndex = -1;
+  ResetCursor();
 }
 
 bool CPlcInit::IsZero() const {
@@ -637,7 +646,7 @@ void CPlcInit::Merge(const CPlcInit& other) {
     pos += step;
   }
   m_elements = std::move(merged);
-  m_cursorIndex = -1;
+  ResetCursor();
   m_valuesChanged = true;
   m_stringChanged = false;
 }
@@ -662,7 +671,7 @@ void CPlcInit::CompressInitElements() {
     kept.push_back(std::move(e));
   }
   m_elements = std::move(kept);
-  m_cursorIndex = -1;
+  ResetCursor();
   m_valuesChanged = true;
   m_stringChanged = false;
 }
@@ -683,7 +692,7 @@ int CPlcInit::UpdateValuesImpl() const {
     m_initString.Empty();
     m_valuesChanged = false;
     m_stringChanged = false;
-    m_cursorIndex = -1;
+    ResetCursor();
     return 0;
   }
   if ((!m_valuesChanged && !m_stringChanged) || FileData()) return 0;
@@ -695,7 +704,7 @@ int CPlcInit::UpdateValuesImpl() const {
   }
   // The string changed.
   if (m_owner) NormalizeStoredString();
-  m_cursorIndex = -1;
+  ResetCursor();
   if (m_initString.IsEmpty()) {
     m_elements.clear();
     m_valuesChanged = false;

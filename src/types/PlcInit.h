@@ -77,7 +77,7 @@ class CPlcInit {
   // The element list as it is stored, without bringing it up to date.
   const std::vector<CPlcInitElement>& GetInitElements() const { return m_elements; }
   std::vector<CPlcInitElement>& GetInitElements() {
-    m_cursorIndex = -1;
+    ResetCursor();
     return m_elements;
   }
 
@@ -150,8 +150,9 @@ class CPlcInit {
   // element size must be 1, 2, 4 or 8.
   CPLCNumericValue FileNumber(int i) const;
 
-  // The init file reference and what was read from it, which almost every
-  // value does without: made with the first reference or load.
+  // The init file reference and what was read from it, and the cursor of
+  // sequential single-index lookups over several elements, which almost
+  // every value does without: made with the first of them.
   struct CFileParts {
     CInitFileInfo initFile;
     // The bytes read from the file (owned), or null.
@@ -162,6 +163,10 @@ class CPlcInit {
     int elementSize = 0;
     // The file's values as objects, made on the first GetFileValues.
     std::vector<CPlcInitValue> values;
+    // Cursor: the single index last looked up, its element and the first single index of that element.
+    int cursorIndex = -1;
+    int cursorElement = 0;
+    int cursorStart = 0;
   };
   static const CFileParts& NoFile();
   CFileParts& AccessFile() {
@@ -169,17 +174,17 @@ class CPlcInit {
     return *m_pFile;
   }
   const std::uint8_t* FileData() const { return m_pFile ? m_pFile->data : nullptr; }
+  void ResetCursor() const {
+    if (m_pFile) m_pFile->cursorIndex = -1;
+  }
 
-  std::unique_ptr<CFileParts> m_pFile;
+  // Mutable for the cursor, which lookups move.
+  mutable std::unique_ptr<CFileParts> m_pFile;
   mutable std::vector<CPlcInitElement> m_elements;
   CPlcVar* m_owner = nullptr;
   // The text form, shared by copies (most values of a build are made as
   // elements and never written as text: they store none).
   mutable CSharedString m_initString;
-  // Cursor of sequential single-index lookups.
-  mutable int m_cursorIndex = -1;
-  mutable int m_cursorElement = 0;
-  mutable int m_cursorStart = 0;
   mutable bool m_valuesChanged = false;
   mutable bool m_stringChanged = false;
 };

@@ -30,26 +30,23 @@ void CPlcLabel::Accept(plc::CPlcObjectVisitor& visitor) { visitor.Visit(*this); 
 // ---------------------------------------------------------------------------
 // CPlcOprRef
 
-CPlcOprRef::CPlcOprRef() : m_pRefVar(nullptr) { SetObjectType(PLCOBJ_REFERENCE); }
+CPlcOprRef::CPlcOprRef() { SetObjectType(PLCOBJ_REFERENCE); }
 
 const CPlcOprRef::CMoreParts& CPlcOprRef::NoMore() {
   static const CMoreParts none;
   return none;
 }
 
-CPlcOprRef::CPlcOprRef(const CPlcOprRef& other) : CPlcObject(other), m_pRefVar(nullptr) { CopyOwnedFrom(other); }
+CPlcOprRef::CPlcOprRef(const CPlcOprRef& other) : CPlcObject(other) { CopyOwnedFrom(other); }
 
 CPlcOprRef::CPlcOprRef(CPlcOprRef&& other) noexcept
-    : CPlcObject(other), m_pRefVar(other.m_pRefVar), m_pMore(std::move(other.m_pMore)) {
-  other.m_pRefVar = nullptr;
-}
+    : CPlcObject(other), m_pMore(std::move(other.m_pMore)) {}
 
 CPlcOprRef& CPlcOprRef::operator=(const CPlcOprRef& other) {
   if (&other == this) return *this;
   // Copy first: the other reference may sit inside what this one owns.
   CPlcOprRef copy(other);
   CPlcObject::operator=(other);
-  m_pRefVar = other.m_pRefVar;
   DeleteOwned();
   m_pMore = std::move(copy.m_pMore);
   return *this;
@@ -59,12 +56,9 @@ CPlcOprRef& CPlcOprRef::operator=(CPlcOprRef&& other) noexcept {
   if (&other == this) return *this;
   // Take the other's parts before deleting ours: it may be owned by us.
   std::unique_ptr<CMoreParts> more = std::move(other.m_pMore);
-  CPlcVar* var = other.m_pRefVar;
-  other.m_pRefVar = nullptr;
   CPlcObject::operator=(other);
   DeleteOwned();
   m_pMore = std::move(more);
-  m_pRefVar = var;
   return *this;
 }
 
@@ -90,8 +84,8 @@ void CPlcOprRef::DeleteOwned() {
 }
 
 void CPlcOprRef::CopyOwnedFrom(const CPlcOprRef& other) {
-  m_pRefVar = other.m_pRefVar;
   if (!other.m_pMore) return;
+  SetRefVar(other.m_pMore->refVar);
   const std::vector<CPlcIndexRef*>& indexes = other.m_pMore->indexList;
   if (!indexes.empty()) {
     std::vector<CPlcIndexRef*>& mine = IndexList();
@@ -103,7 +97,7 @@ void CPlcOprRef::CopyOwnedFrom(const CPlcOprRef& other) {
   for (const CPlcOprRef* src = other.GetPointedRef(); src != nullptr; src = src->GetPointedRef()) {
     CPlcOprRef* link = new CPlcOprRef();
     static_cast<CPlcObject&>(*link) = *src;
-    link->m_pRefVar = src->m_pRefVar;
+    link->SetRefVar(src->GetRefVar());
     const std::vector<CPlcIndexRef*>& srcIndexes = src->GetIndexList();
     if (!srcIndexes.empty()) {
       std::vector<CPlcIndexRef*>& linkIndexes = link->IndexList();

@@ -66,8 +66,10 @@ class CPlcOprRef : public CPlcObject {
   void ClearIndexList();
 
   // The variable the reference resolves to (not owned).
-  CPlcVar* GetRefVar() const { return m_pRefVar; }
-  void SetRefVar(CPlcVar* var) { m_pRefVar = var; }
+  CPlcVar* GetRefVar() const { return m_pMore ? m_pMore->refVar : nullptr; }
+  void SetRefVar(CPlcVar* var) {
+    if (m_pMore || var != nullptr) AccessMore().refVar = var;
+  }
 
   // The next reference of a dereference chain (owned). Setting deletes the
   // previous one; a reference that would make the chain a cycle is refused
@@ -92,12 +94,14 @@ class CPlcOprRef : public CPlcObject {
   void DeleteOwned();
   void CopyOwnedFrom(const CPlcOprRef& other);
 
-  // The index references and the pointed reference, which the operands the
-  // IL parser makes leave empty: made on the first one, owned (with what
-  // they hold) by this reference.
+  // The index references, the pointed reference and the variable, which the
+  // operands the IL parser makes leave empty (only a host's code generator
+  // fills them): made on the first one, owned (with the references they
+  // hold) by this reference.
   struct CMoreParts {
     std::vector<CPlcIndexRef*> indexList;
     CPlcOprRef* pointedRef = nullptr;
+    CPlcVar* refVar = nullptr;
   };
   static const CMoreParts& NoMore();
   CMoreParts& AccessMore() {
@@ -110,7 +114,6 @@ class CPlcOprRef : public CPlcObject {
     if (m_pMore || ref != nullptr) AccessMore().pointedRef = ref;
   }
 
-  CPlcVar* m_pRefVar;
   std::unique_ptr<CMoreParts> m_pMore;
 };
 

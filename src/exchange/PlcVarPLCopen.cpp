@@ -188,7 +188,7 @@ void CPlcVar::PLCopenXMLProcessArray(const CXMLElement& array, CString& typeName
   typeName = GetValidType(name, errors, reportObject);
   if (pointer && !HasTypeNamePtr(typeName)) typeName = L"@" + typeName;
 
-  m_dims.Clear();
+  ClearDims();
   int index = 0;
   for (const CXMLElement& dimension : array.selectNodes(L"plcopen:dimension")) {
     const CString lower = ShortenedBound(dimension.getAttribute(L"lower"));
@@ -201,17 +201,17 @@ void CPlcVar::PLCopenXMLProcessArray(const CXMLElement& array, CString& typeName
       break;
     }
     // The lower bound is checked on its own, the pair with the upper bound.
-    CVarDim dim = m_dims[index];  // a cleared slot
+    CVarDim dim = Dims()[index];  // a cleared slot
     const bool good = dim.SetMinIndexString(lower, false) && dim.SetMaxIndexString(upper, true);
     if (good) {
-      m_dims[index] = dim;
+      AccessDims()[index] = dim;
     } else if (errors) {
       errors->AddError(VARS_ERR_ARRAY_BOUND, kLetterDeclaration, &GetSourceRef(), m_name.GetString(),
                        (lower + L".." + upper).GetString());
     }
     ++index;
   }
-  m_dims.Pack();
+  PackDims();
 }
 
 void CPlcVar::ReadPLCopenTypeForm(const CXMLElement& form, CPlcErrors* errors) {
@@ -221,7 +221,7 @@ void CPlcVar::ReadPLCopenTypeForm(const CXMLElement& form, CPlcErrors* errors) {
     typeName = L"array";
     PLCopenXMLProcessArray(form, typeName, errors, this);
   } else if (kind == L"ANY_STRING" || kind.CompareNoCase(L"string") == 0 || kind.CompareNoCase(L"wstring") == 0) {
-    m_dims.Clear();
+    ClearDims();
     CStringDim& length = m_varType.AccessStrLenField();
     const CString text = form.getAttribute(L"length");
     if (text.IsEmpty()) {
@@ -301,10 +301,10 @@ CXMLElement CPlcVar::SavePLCopenTypeForm(CXMLDocument& document) const {
   const CString base = CPlcType::GetBaseTypeName(m_varType.GetName().Get());
   CXMLElement outer;
   CXMLElement holder;  // where the element type goes: the array's "baseType", or nothing
-  if (m_dims.GetNumDims() > 0) {
+  if (Dims().GetNumDims() > 0) {
     outer = NewElement(document, L"array");
     for (int i = 0; i < CVarDims::MAX_DIMS; ++i) {
-      const CVarDim& dim = m_dims[i];
+      const CVarDim& dim = Dims()[i];
       if (!dim.IsInUse()) continue;
       CXMLElement dimension = NewElement(document, L"dimension");
       SetAttribute(dimension, L"lower", dim.GetMinIndexString());

@@ -486,13 +486,13 @@ CPPlcCode::ConstResult CPPlcCode::MakeConstant(const wchar_t* text, bool integer
   }
   CPlcVar* constant = CPPlcConst::MakeConstVar(name, literal.value, literal.textOut, literal.type, literal.length,
                                                literal.undetermined);
-  CSourceRef& position = constant->AccessSourceRef();
-  PlaceCurrentPosition(position);
-  position.m_pObject = constant;
-  // One constant per text, however often it is used.
-  if (present < 0) present = m_pTmpConsts->FindByName(name) != nullptr ? 1 : 0;
+  PlaceCurrentPosition(constant->AccessSourceRef());
+  *operand = new CPlcOprRef();  // at the same token: the constant's position, before it names the constant
+  (*operand)->SetName(name);
+  (*operand)->SetSourceRef(constant->GetSourceRef());
+  constant->AccessSourceRef().m_pObject = constant;
+  if (present < 0) present = m_pTmpConsts->FindByName(name) != nullptr ? 1 : 0;  // one constant per text
   if (present != 0 || !m_pTmpConsts->AddTail(constant)) delete constant;
-  *operand = MakeVarRef(name);
   return ConstResult::Made;
 }
 

@@ -166,16 +166,16 @@ CPlcInit& CPlcInit::operator=(const CPlcInit& other) {
   // The source may live inside one of this value's elements (a sub-init):
   // copy what it holds before anything here is freed.
   std::vector<CPlcInitElement> elements = other.m_elements;
-  const CString initString = other.m_initString;
+  const CSharedString initString = other.m_initString;
   const CInitFileInfo initFile = other.GetInitFileInfo();
   const bool valuesChanged = other.m_valuesChanged;
   const bool stringChanged = other.m_stringChanged;
   std::uint8_t* data = nullptr;
-  const int length = other.m_fileData ? other.m_pFile->dataLength : 0;
+  const int length = other.FileData() ? other.m_pFile->dataLength : 0;
   const int elementSize = other.m_pFile ? other.m_pFile->elementSize : 0;
-  if (other.m_fileData) {
+  if (other.FileData()) {
     data = new std::uint8_t[length > 0 ? length : 1];
-    std::copy(other.m_fileData, other.m_fileData + length, data);
+    std::copy(other.FileData(), other.FileData() + length, data);
   }
 
   Empty();
@@ -185,12 +185,12 @@ CPlcInit& CPlcInit::operator=(const CPlcInit& other) {
   m_stringChanged = stringChanged;
   if (m_pFile || data || !initFile.path.IsEmpty() || initFile.offset != 0) AccessFile().initFile = initFile;
   if (data) {
-    m_fileData = data;
+    m_pFile->data = data;
     m_pFile->dataLength = length;
     m_pFile->elementSize = elementSize;
     if (!m_pFile->element) m_pFile->element = std::make_unique<CPlcInitElement>();
   }
-  m_cursorIndex = -1;
+  ResetCursor();
   return *this;
 }
 
@@ -202,9 +202,9 @@ const CPlcInit::CFileParts& CPlcInit::NoFile() {
 }
 
 void CPlcInit::FreeFileData() {
-  delete[] m_fileData;
-  m_fileData = nullptr;
   if (!m_pFile) return;
+  delete[] m_pFile->data;
+  m_pFile->data = nullptr;
   m_pFile->dataLength = 0;
   m_pFile->elementSize = 0;
   m_pFile->values.clear();
@@ -221,18 +221,24 @@ void CPlcInit::SetInitString(const wchar_t* text) {
     m_valuesChanged = false;
   }
   const CString newText(text);
-  if (newText.Compare(m_initString) == 0) return;
-  m_initString = newText;
-  m_stringChanged = m_fileData == nullptr;
+  if (newText.Compare(m_initString.Get()) == 0) return;
+  m_initString.Set(newText);
+  m_stringChanged = FileData() == nullptr;
 }
 
 CString CPlcInit::GetInitString() const {
   if (m_valuesChanged) UpdateValuesImpl();
-  return m_initString;
+  return m_initString.Get();
 }
 
 void CPlcInit::NormalizeInitString() {
-  if (m_owner) NormalizeInitString(m_initString, m_owner, false);
+  if (m_owner) NormalizeStoredString();
+}
+
+void CPlcInit::NormalizeStoredString() const {
+  CString text = m_initString.Get();
+  NormalizeInitString(text, m_owner, false);
+  m_initString.Set(text);
 }
 
 int CPlcInit::CountConsecutiveFinalChars(const CString& text, wchar_t c) {
@@ -280,7 +286,7 @@ void CPlcInit::CreateInitValString() const {
   m_initString.Empty();
   if (m_elements.empty()) return;
   const wchar_t quote = m_owner && OwnerTypeCode(m_owner) == kTypeWString ? L'"' : L'\'';
-  m_initString = ElementsText(m_elements, quote);
+  m_initString.Set(ElementsText(m_elements, quote));
 }
 
 // ---------------------------------------------------------------------------
@@ -291,23 +297,23 @@ void CPlcInit::SetInitValue(const CPlcInitValue& value, int index) {
     ProgramError(kSource, __LINE__, L"element set while an init string change is pending");
     // Bring the elements up to date first so that the text's other values
     // are kept; a text that does not parse is dropped (the newest change wins).
-    if (m_fileData == nullptr) UpdateValuesImpl();
+    if (FileData() == nullptr) UpdateValuesImpl();
     m_stringChanged = false;
   }
-  if (m_fileData) return;
+  if (FileData()) return;
   if (index < 0) {
     ProgramError(kSource, __LINE__, L"negative element index");
     return;
   }
   if (m_elements.empty() && index == 0) {
     // The first value of a scalar (every literal constant): one element, made in place.
-    m_elements.emplace_back().Set(value);
+    m_elements.emplace_back(value);
   } else {
     if (static_cast<std::size_t>(index) >= m_elements.size()) m_elements.resize(static_cast<std::size_t>(index) + 1);
     m_elements[index].Set(value);
   }
   m_valuesChanged = true;
-  m_cursorIndex = -1;
+  ResetCursor();
 }
 
 void CPlcInit::SetScalarValue(const CPlcInitValue& value, int index) { SetInitValue(value, index); }
@@ -319,7 +325,7 @@ void CPlcInit::SetScalarValue(const wchar_t* text, int index) {
 }
 
 void CPlcInit::SetNumElems(int count) {
-  if (m_fileData) return;
+  if (FileData()) return;
   if (count < 0) {
     ProgramError(kSource, __LINE__, L"negative element count");
     return;
@@ -331,17 +337,17 @@ void CPlcInit::SetNumElems(int count) {
   }
   m_elements.resize(static_cast<std::size_t>(count));
   m_valuesChanged = true;
-  m_cursorIndex = -1;
+  ResetCursor();
 }
 
 int CPlcInit::GetCount() const {
-  if (m_fileData) return m_pFile->elementSize == 0 ? 0 : m_pFile->dataLength / m_pFile->elementSize;
+  if (FileData()) return m_pFile->elementSize == 0 ? 0 : m_pFile->dataLength / m_pFile->elementSize;
   if (m_stringChanged) UpdateValuesImpl();
   return static_cast<int>(m_elements.size());
 }
 
 int CPlcInit::GetNumElems() const {
-  if (m_fileData) return GetCount();
+  if (FileData()) return GetCount();
   if (m_stringChanged) UpdateValuesImpl();
   long long sum = 0;
   for (const CPlcInitElement& e : m_elements) {
@@ -365,7 +371,7 @@ int CPlcInit::GetSingleInitElementsNumber() const {
 }
 
 const CPlcInitElement& CPlcInit::operator[](int i) const {
-  if (!m_fileData) {
+  if (!FileData()) {
     if (m_stringChanged) UpdateValuesImpl();
     if (i < 0 || static_cast<std::size_t>(i) >= m_elements.size()) return CPlcInitElement::EmptyElement();
     return m_elements[i];
@@ -390,7 +396,7 @@ CPLCNumericValue CPlcInit::FileNumber(int i) const {
   const int size = m_pFile ? m_pFile->elementSize : 0;
   std::uint64_t bits = 0;
   if (i >= 0 && i < GetCount()) {
-    const std::uint8_t* p = m_fileData + static_cast<std::size_t>(i) * static_cast<std::size_t>(size);
+    const std::uint8_t* p = FileData() + static_cast<std::size_t>(i) * static_cast<std::size_t>(size);
     for (int k = size - 1; k >= 0; --k) bits = (bits << 8) | p[k];
   }
   CPLCNumericValue number;
@@ -402,7 +408,7 @@ CPLCNumericValue CPlcInit::FileNumber(int i) const {
 }
 
 const std::vector<CPlcInitValue>& CPlcInit::GetFileValues() const {
-  if (!m_fileData) return NoFile().values;
+  if (!FileData()) return NoFile().values;
   std::vector<CPlcInitValue>& values = m_pFile->values;
   if (!values.empty()) return values;
   const int size = m_pFile->elementSize;
@@ -422,15 +428,20 @@ const CPlcInitElement& CPlcInit::GetSingleInitElement(int i) const {
     const CPlcInitMultiplicity& m = m_elements[e].GetMultiplicity();
     return m.IsSymbolic() ? 1 : static_cast<int>(m.GetNumericValue());
   };
-  if (i >= 0 && m_cursorIndex >= 0 && i == m_cursorIndex + 1 && m_cursorElement < count) {
-    m_cursorIndex = i;
-    if (i < m_cursorStart + span(m_cursorElement)) return m_elements[m_cursorElement];
-    m_cursorStart += span(m_cursorElement);
-    ++m_cursorElement;
-    if (m_cursorElement < count) return m_elements[m_cursorElement];
-    m_cursorIndex = -1;
-    m_cursorElement = 0;
-    m_cursorStart = 0;
+  // The cursor pays only over several elements: one element (every literal
+  // constant) is found at once, without the block the cursor lives in.
+  if (!m_pFile && count > 1) m_pFile = std::make_unique<CFileParts>();
+  CFileParts* cursor = m_pFile.get();
+  if (cursor != nullptr && i >= 0 && cursor->cursorIndex >= 0 && i == cursor->cursorIndex + 1 &&
+      cursor->cursorElement < count) {
+    cursor->cursorIndex = i;
+    if (i < cursor->cursorStart + span(cursor->cursorElement)) return m_elements[cursor->cursorElement];
+    cursor->cursorStart += span(cursor->cursorElement);
+    ++cursor->cursorElement;
+    if (cursor->cursorElement < count) return m_elements[cursor->cursorElement];
+    cursor->cursorIndex = -1;
+    cursor->cursorElement = 0;
+    cursor->cursorStart = 0;
     return CPlcInitElement::EmptyElement();
   }
   if (i < 0) return CPlcInitElement::EmptyElement();
@@ -438,16 +449,20 @@ const CPlcInitElement& CPlcInit::GetSingleInitElement(int i) const {
   for (int e = 0; e < count; ++e) {
     const int n = span(e);
     if (i < start + n) {
-      m_cursorIndex = i;
-      m_cursorElement = e;
-      m_cursorStart = start;
+      if (cursor != nullptr) {
+        cursor->cursorIndex = i;
+        cursor->cursorElement = e;
+        cursor->cursorStart = start;
+      }
       return m_elements[e];
     }
     start += n;
   }
-  m_cursorIndex = -1;
-  m_cursorElement = 0;
-  m_cursorStart = 0;
+  if (cursor != nullptr) {
+    cursor->cursorIndex = -1;
+    cursor->cursorElement = 0;
+    cursor->cursorStart = 0;
+  }
   return CPlcInitElement::EmptyElement();
 }
 
@@ -459,7 +474,7 @@ bool CPlcInit::IsEmpty() const {
     ProgramError(kSource, __LINE__, L"both forms of the initial value changed");
     return false;
   }
-  if (m_fileData) return m_pFile->dataLength == 0 && m_pFile->elementSize == 0;
+  if (FileData()) return m_pFile->dataLength == 0 && m_pFile->elementSize == 0;
   if (m_stringChanged) return m_initString.IsEmpty();
   return m_elements.empty();
 }
@@ -470,14 +485,14 @@ void CPlcInit::Empty() {
   m_initString.Empty();
   m_elements.clear();
   FreeFileData();
-  m_cursorIndex = -1;
+  ResetCursor();
 }
 
 bool CPlcInit::IsZero() const {
   if (IsEmpty()) return true;
-  if (m_fileData) {
+  if (FileData()) {
     for (int k = 0; k < m_pFile->dataLength; ++k)
-      if (m_fileData[k] != 0) return false;
+      if (FileData()[k] != 0) return false;
     return true;
   }
   if (m_stringChanged) UpdateValuesImpl();
@@ -526,7 +541,7 @@ bool CPlcInit::LoadInitFile(CInitFileInfo& info, int bits) {
     delete[] data;
     return false;
   }
-  m_fileData = data;
+  parts.data = data;
   parts.dataLength = n;
   parts.elementSize = bits < 8 ? 1 : bits / 8;
   if (!parts.element) parts.element = std::make_unique<CPlcInitElement>();
@@ -542,7 +557,7 @@ bool CPlcInit::ToString(CString& out, int maxLen) const {
     out.Format(L"%s+%d", m_pFile->initFile.path, m_pFile->initFile.offset);
   } else {
     if (m_valuesChanged) UpdateValuesImpl();
-    out = m_initString;
+    out = m_initString.Get();
   }
   if (maxLen <= 0) return false;
   out = out.Left(maxLen);
@@ -562,8 +577,8 @@ bool CPlcInit::CompareElements(const CPlcInit& other) const {
 
 int CPlcInit::Compare(const CPlcInit& other, enuCompareType, std::list<CCompareDiffField>& fields,
                       std::list<CCompareDiffItem>&, int nameId) const {
-  if (m_initString.Compare(other.m_initString) == 0) return 0;
-  fields.emplace_back(CCompareValue(m_initString), CCompareValue(other.m_initString),
+  if (m_initString.Get().Compare(other.m_initString.Get()) == 0) return 0;
+  fields.emplace_back(CCompareValue(m_initString.Get()), CCompareValue(other.m_initString.Get()),
                       LoadTranslatedString(nameId != 0 ? static_cast<UINT>(nameId) : 1062u));
   return 1;
 }
@@ -572,7 +587,7 @@ int CPlcInit::Compare(const CPlcInit& other, enuCompareType, std::list<CCompareD
 // Merge and compression
 
 void CPlcInit::Merge(const CPlcInit& other) {
-  if (m_fileData) return;
+  if (FileData()) return;
   if (m_stringChanged) UpdateValuesImpl();
   if (other.m_stringChanged) other.UpdateValuesImpl();
   const int a = GetSingleInitElementsNumber();
@@ -631,13 +646,13 @@ void CPlcInit::Merge(const CPlcInit& other) {
     pos += step;
   }
   m_elements = std::move(merged);
-  m_cursorIndex = -1;
+  ResetCursor();
   m_valuesChanged = true;
   m_stringChanged = false;
 }
 
 void CPlcInit::CompressInitElements() {
-  if (m_fileData) return;
+  if (FileData()) return;
   if (m_stringChanged) UpdateValuesImpl();
   if (m_elements.size() < 2) return;
   std::vector<CPlcInitElement> kept;
@@ -656,7 +671,7 @@ void CPlcInit::CompressInitElements() {
     kept.push_back(std::move(e));
   }
   m_elements = std::move(kept);
-  m_cursorIndex = -1;
+  ResetCursor();
   m_valuesChanged = true;
   m_stringChanged = false;
 }
@@ -677,10 +692,10 @@ int CPlcInit::UpdateValuesImpl() const {
     m_initString.Empty();
     m_valuesChanged = false;
     m_stringChanged = false;
-    m_cursorIndex = -1;
+    ResetCursor();
     return 0;
   }
-  if ((!m_valuesChanged && !m_stringChanged) || m_fileData) return 0;
+  if ((!m_valuesChanged && !m_stringChanged) || FileData()) return 0;
   if (m_valuesChanged) {
     if (!HasInitFile()) CreateInitValString();
     m_valuesChanged = false;
@@ -688,8 +703,8 @@ int CPlcInit::UpdateValuesImpl() const {
     return 0;
   }
   // The string changed.
-  if (m_owner) NormalizeInitString(m_initString, m_owner, false);
-  m_cursorIndex = -1;
+  if (m_owner) NormalizeStoredString();
+  ResetCursor();
   if (m_initString.IsEmpty()) {
     m_elements.clear();
     m_valuesChanged = false;
@@ -701,7 +716,7 @@ int CPlcInit::UpdateValuesImpl() const {
   {
     CPlcInit parsed;
     CString errorText;
-    result = plc::CPPlcInitValues::ParseInitString(m_initString.GetString(), &errorText, &parsed);
+    result = plc::CPPlcInitValues::ParseInitString(m_initString.Get().GetString(), &errorText, &parsed);
     m_elements = parsed.m_elements;
   }
   if (result == 0 || result == kParseTolerated) {

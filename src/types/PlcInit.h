@@ -15,6 +15,7 @@
 
 #include "core/CompareDiff.h"
 #include "platform/CString.h"
+#include "platform/SharedString.h"
 #include "types/PlcInitElement.h"
 
 class CPlcVar;
@@ -76,7 +77,7 @@ class CPlcInit {
   // The element list as it is stored, without bringing it up to date.
   const std::vector<CPlcInitElement>& GetInitElements() const { return m_elements; }
   std::vector<CPlcInitElement>& GetInitElements() {
-    m_cursorIndex = -1;
+    ResetCursor();
     return m_elements;
   }
 
@@ -91,7 +92,7 @@ class CPlcInit {
   const CInitFileInfo& GetInitFileInfo() const { return m_pFile ? m_pFile->initFile : NoFile().initFile; }
   bool LoadInitFile(CInitFileInfo& info, int bits);
   // Values were read from an init file.
-  bool HasFileData() const { return m_fileData != nullptr; }
+  bool HasFileData() const { return FileData() != nullptr; }
   // The values read from the init file, one object per element in file
   // order; they belong to this initial value and stay valid until it
   // changes. Empty without file data.
@@ -143,37 +144,47 @@ class CPlcInit {
   static int CountConsecutiveFinalChars(const CString& text, wchar_t c);
   const CPlcInitElement& GetSingleInitElement(int i) const;
   void FreeFileData();
+  // Normalises the stored text for the bound variable.
+  void NormalizeStoredString() const;
   // The value of single index i of the init file (0 outside it); the
   // element size must be 1, 2, 4 or 8.
   CPLCNumericValue FileNumber(int i) const;
 
-  // Cursor of sequential single-index lookups.
-  mutable int m_cursorIndex = -1;
-  mutable int m_cursorElement = 0;
-  mutable int m_cursorStart = 0;
-  // The init file reference and what was read from it, which almost every
-  // value does without: made with the first reference or load. The data
-  // pointer stays here, since most readers test it first.
+  // The init file reference and what was read from it, and the cursor of
+  // sequential single-index lookups over several elements, which almost
+  // every value does without: made with the first of them.
   struct CFileParts {
     CInitFileInfo initFile;
+    // The bytes read from the file (owned), or null.
+    std::uint8_t* data = nullptr;
     // The element that operator[] returns for a value read from the file.
     std::unique_ptr<CPlcInitElement> element;
     int dataLength = 0;
     int elementSize = 0;
     // The file's values as objects, made on the first GetFileValues.
     std::vector<CPlcInitValue> values;
+    // Cursor: the single index last looked up, its element and the first single index of that element.
+    int cursorIndex = -1;
+    int cursorElement = 0;
+    int cursorStart = 0;
   };
   static const CFileParts& NoFile();
   CFileParts& AccessFile() {
     if (!m_pFile) m_pFile = std::make_unique<CFileParts>();
     return *m_pFile;
   }
+  const std::uint8_t* FileData() const { return m_pFile ? m_pFile->data : nullptr; }
+  void ResetCursor() const {
+    if (m_pFile) m_pFile->cursorIndex = -1;
+  }
 
-  std::unique_ptr<CFileParts> m_pFile;
+  // Mutable for the cursor, which lookups move.
+  mutable std::unique_ptr<CFileParts> m_pFile;
   mutable std::vector<CPlcInitElement> m_elements;
   CPlcVar* m_owner = nullptr;
-  std::uint8_t* m_fileData = nullptr;
-  mutable CString m_initString;
+  // The text form, shared by copies (most values of a build are made as
+  // elements and never written as text: they store none).
+  mutable CSharedString m_initString;
   mutable bool m_valuesChanged = false;
   mutable bool m_stringChanged = false;
 };

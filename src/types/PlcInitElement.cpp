@@ -31,6 +31,33 @@ CPlcInitValue::CPlcInitValue(const CPlcInitValue& other)
   }
 }
 
+CPlcInitValue::CPlcInitValue(CPlcInitValue&& other) noexcept
+    : m_name(std::move(other.m_name)),
+      m_type(other.m_type),
+      m_value(other.m_value),
+      m_text(std::move(other.m_text)),
+      m_var(other.m_var),
+      m_subInit(other.m_subInit) {
+  other.m_subInit = nullptr;
+  if (m_subInit) m_type = INITK_SUBINIT;
+}
+
+CPlcInitValue& CPlcInitValue::operator=(CPlcInitValue&& other) noexcept {
+  if (this == &other) return *this;
+  // Everything of other is taken before the old sub-init goes: other may live inside it.
+  CPlcInit* old = m_subInit;
+  m_subInit = other.m_subInit;
+  other.m_subInit = nullptr;
+  m_name = std::move(other.m_name);
+  m_type = other.m_type;
+  m_value = other.m_value;
+  m_text = std::move(other.m_text);
+  m_var = other.m_var;
+  if (m_subInit) m_type = INITK_SUBINIT;
+  delete old;
+  return *this;
+}
+
 CPlcInitValue& CPlcInitValue::operator=(const CPlcInitValue& other) {
   if (this == &other) return *this;
   // The copy is made before the old sub-init goes: other may live inside it.
@@ -182,6 +209,8 @@ const CPlcInitValue& CPlcInitValue::EmptyValue() {
 
 // ---------------------------------------------------------------------------
 // CPlcInitElement
+
+CPlcInitElement::CPlcInitElement(const CPlcInitValue& value) : m_values(value) { m_values.front().ClearName(); }
 
 const CPlcInitValue& CPlcInitElement::Get() const {
   if (!m_scalar) ProgramError(kSource, __LINE__, L"scalar access to a structure element");

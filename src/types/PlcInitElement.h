@@ -5,6 +5,9 @@
 // the element itself (one unnamed value or the named member values of one
 // structure).
 
+#include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/PLCNumericValue.h"
@@ -32,7 +35,10 @@ class CPlcInitValue {
   CPlcInitValue(CPlcVar* var);
   CPlcInitValue(const wchar_t* text, InitKType kind);
   CPlcInitValue(const CPlcInitValue& other);
+  // Takes over the other's texts and nested value; the source keeps no nested value.
+  CPlcInitValue(CPlcInitValue&& other) noexcept;
   CPlcInitValue& operator=(const CPlcInitValue& other);
+  CPlcInitValue& operator=(CPlcInitValue&& other) noexcept;
   virtual ~CPlcInitValue();
 
   // Setting a value keeps its member name.
@@ -103,8 +109,13 @@ class CPlcInitMultiplicity {
 class CPlcInitElement {
  public:
   CPlcInitElement() = default;
+  // A scalar element of one value (without its member name), as Set makes it.
+  explicit CPlcInitElement(const CPlcInitValue& value);
   CPlcInitElement(const CPlcInitElement&) = default;
   CPlcInitElement& operator=(const CPlcInitElement&) = default;
+  // The source is left without values (lists of elements move them when they grow).
+  CPlcInitElement(CPlcInitElement&&) noexcept = default;
+  CPlcInitElement& operator=(CPlcInitElement&&) noexcept = default;
 
   // First value of a scalar element.
   const CPlcInitValue& Get() const;
@@ -139,24 +150,68 @@ class CPlcInitElement {
   int FindByName(const CPlcIdent& name) const;
 
   // The values in order: the first in place (a scalar element has only it,
-  // and most elements are scalars), the others on the heap.
+  // and most elements are scalars), the others in a heap list made with the
+  // second one.
   class ValueList {
    public:
+    ValueList() = default;
+    explicit ValueList(const CPlcInitValue& first) : m_first(first), m_count(1) {}
+    ValueList(const ValueList& other)
+        : m_first(other.m_first), m_rest(CopyRest(other)), m_count(other.m_count) {}
+    ValueList& operator=(const ValueList& other) {
+      if (this == &other) return *this;
+      // Everything of other is read before anything here goes: other may
+      // live inside one of these values.
+      std::unique_ptr<std::vector<CPlcInitValue>> rest = CopyRest(other);
+      const std::uint32_t count = other.m_count;
+      m_first = other.m_first;
+      m_rest = std::move(rest);
+      m_count = count;
+      return *this;
+    }
+    ValueList(ValueList&& other) noexcept
+        : m_first(std::move(other.m_first)), m_rest(std::move(other.m_rest)), m_count(other.m_count) {
+      other.m_count = 0;
+    }
+    ValueList& operator=(ValueList&& other) noexcept {
+      if (this == &other) return *this;
+      std::unique_ptr<std::vector<CPlcInitValue>> rest = std::move(other.m_rest);
+      const std::uint32_t count = other.m_count;
+      other.m_count = 0;
+      m_first = std::move(other.m_first);
+      m_rest = std::move(rest);
+      m_count = count;
+      return *this;
+    }
+
     bool empty() const { return m_count == 0; }
     std::size_t size() const { return m_count; }
-    CPlcInitValue& operator[](std::size_t i) { return i == 0 ? m_first : m_rest[i - 1]; }
-    const CPlcInitValue& operator[](std::size_t i) const { return i == 0 ? m_first : m_rest[i - 1]; }
+    CPlcInitValue& operator[](std::size_t i) { return i == 0 ? m_first : (*m_rest)[i - 1]; }
+    const CPlcInitValue& operator[](std::size_t i) const { return i == 0 ? m_first : (*m_rest)[i - 1]; }
     CPlcInitValue& front() { return m_first; }
     const CPlcInitValue& front() const { return m_first; }
     void push_back(const CPlcInitValue& value) {
-      if (m_count == 0) m_first = value;
-      else m_rest.push_back(value);
+      if (m_count == 0) {
+        m_first = value;
+      } else {
+        if (!m_rest) m_rest = std::make_unique<std::vector<CPlcInitValue>>();
+        m_rest->push_back(value);
+      }
+      ++m_count;
+    }
+    void push_back(CPlcInitValue&& value) {
+      if (m_count == 0) {
+        m_first = std::move(value);
+      } else {
+        if (!m_rest) m_rest = std::make_unique<std::vector<CPlcInitValue>>();
+        m_rest->push_back(std::move(value));
+      }
       ++m_count;
     }
     void emplace_back() { push_back(CPlcInitValue()); }
     void clear() {
       m_first = CPlcInitValue();
-      m_rest.clear();
+      m_rest.reset();
       m_count = 0;
     }
     // Read-only walk by position (the list may grow during a walk of another list).
@@ -178,9 +233,14 @@ class CPlcInitElement {
     const_iterator end() const { return const_iterator(this, m_count); }
 
    private:
+    static std::unique_ptr<std::vector<CPlcInitValue>> CopyRest(const ValueList& other) {
+      return other.m_rest && !other.m_rest->empty() ? std::make_unique<std::vector<CPlcInitValue>>(*other.m_rest)
+                                                    : nullptr;
+    }
+
     CPlcInitValue m_first;
-    std::vector<CPlcInitValue> m_rest;
-    std::size_t m_count = 0;
+    std::unique_ptr<std::vector<CPlcInitValue>> m_rest;
+    std::uint32_t m_count = 0;
   };
 
   CPlcInitMultiplicity m_multiplicity;

@@ -87,7 +87,6 @@ CPlcVar& CPlcVar::operator=(const CPlcVar& other) {
   if (this == &other) return *this;
   CPlcObject::operator=(other);
   SetGroup(other.GetGroup());
-  m_dims = other.m_dims;
   m_attr = other.m_attr;
   SetSourceTypeObject(other.GetSourceTypeObject());
   m_varType = other.m_varType;
@@ -114,6 +113,7 @@ CPlcVar& CPlcVar::operator=(const CPlcVar& other) {
     const CExtraParts& theirs = other.Extra();
     CExtraParts& mine = AccessExtra();
     mine.loc = theirs.loc;
+    mine.dims = theirs.dims;
     mine.imageSource = theirs.imageSource;
     mine.imagePhase = theirs.imagePhase;
     mine.bitAccess = theirs.bitAccess;
@@ -164,14 +164,14 @@ int CPlcVar::Compare(const CPlcObject& other, enuCompareType type, std::list<CCo
                         LoadTranslatedString(1055));
     ++count;
   }
-  count += m_dims.Compare(var->m_dims, type, fields, items);
+  count += Dims().Compare(var->Dims(), type, fields, items);
   count += m_init.Compare(var->m_init, type, fields, items, 1062);
   return count;
 }
 
 bool CPlcVar::IsEqualDefinition(const CPlcVar& other) const {
   return m_name == other.m_name && m_varType == other.m_varType && m_varType.GetStrLenField() == other.m_varType.GetStrLenField() &&
-         m_dims.GetNumDims() == other.m_dims.GetNumDims() && m_dims.GetNumElems() == other.m_dims.GetNumElems();
+         Dims().GetNumDims() == other.Dims().GetNumDims() && Dims().GetNumElems() == other.Dims().GetNumElems();
 }
 
 // ---------------------------------------------------------------------------
@@ -249,7 +249,7 @@ CString CPlcVar::GetTooltipInfo() const {
   out += m_name.Get() + L" ";
   if (ShowsLocation()) out.AppendFormat(L"AT %s", Extra().loc.ToString());
   out += L":";
-  if (m_dims.GetNumDims() > 0) out += L" ARRAY" + GetDimensionsString(true) + L" OF";
+  if (Dims().GetNumDims() > 0) out += L" ARRAY" + GetDimensionsString(true) + L" OF";
   if (m_varType.GetType() == TYVAR_STRING) out.AppendFormat(L" STRING[ %s ]", m_varType.GetStrLen_Str());
   else if (m_varType.GetType() == TYVAR_WSTRING) out.AppendFormat(L" WSTRING[ %s ]", m_varType.GetStrLen_Str());
   else if (m_varType.GetName().IsEmpty()) out += L" Undefined";
@@ -263,14 +263,14 @@ CString CPlcVar::GetTooltipInfo() const {
 }
 
 CString CPlcVar::GetDimensionsString(bool brackets) const {
-  const int numDims = m_dims.GetNumDims();
+  const int numDims = Dims().GetNumDims();
   if (numDims == 0 && !m_varType.IsStringType()) return CString();
   CString out;
   if (brackets) out = L"[";
   if (numDims > 0) {
-    out.AppendFormat(L"%s..%s", m_dims[0].GetMinIndexString(), m_dims[0].GetMaxIndexString());
+    out.AppendFormat(L"%s..%s", Dims()[0].GetMinIndexString(), Dims()[0].GetMaxIndexString());
     for (int i = 1; i < CVarDims::MAX_DIMS; ++i)
-      if (m_dims[i].IsInUse()) out.AppendFormat(L", %s..%s", m_dims[i].GetMinIndexString(), m_dims[i].GetMaxIndexString());
+      if (Dims()[i].IsInUse()) out.AppendFormat(L", %s..%s", Dims()[i].GetMinIndexString(), Dims()[i].GetMaxIndexString());
   } else {
     out += m_varType.GetStrLen_Str();
   }
@@ -287,12 +287,12 @@ CString CPlcVar::GetAddressString(bool withType) const {
 }
 
 CString CPlcVar::GetSubscriptString(unsigned long index) const {
-  const int elems = m_dims.GetNumElems();
+  const int elems = Dims().GetNumElems();
   if (m_varType.IsStringType() || elems <= 1) return CString();
   if (index >= static_cast<unsigned long>(elems)) return CString(L"###");
-  const unsigned long d0 = static_cast<unsigned long>(m_dims[0].GetDimension() > 0 ? m_dims[0].GetDimension() : 0);
-  const unsigned long d1 = static_cast<unsigned long>(m_dims[1].GetDimension() > 0 ? m_dims[1].GetDimension() : 0);
-  const unsigned long d2 = static_cast<unsigned long>(m_dims[2].GetDimension() > 0 ? m_dims[2].GetDimension() : 0);
+  const unsigned long d0 = static_cast<unsigned long>(Dims()[0].GetDimension() > 0 ? Dims()[0].GetDimension() : 0);
+  const unsigned long d1 = static_cast<unsigned long>(Dims()[1].GetDimension() > 0 ? Dims()[1].GetDimension() : 0);
+  const unsigned long d2 = static_cast<unsigned long>(Dims()[2].GetDimension() > 0 ? Dims()[2].GetDimension() : 0);
   CString out;
   if (d0 && d1 && d2) {
     out.Format(L"%d,%d,%d", static_cast<int>(index / (d1 * d2)), static_cast<int>((index / d2) % d1),
@@ -309,23 +309,24 @@ CString CPlcVar::GetSubscriptString(unsigned long index) const {
 // Shape
 
 bool CPlcVar::IsArrayByReference() const {
-  return m_dims.GetNumDims() > 0 && IsFunctionOrMethod(m_pOwner) &&
+  return Dims().GetNumDims() > 0 && IsFunctionOrMethod(m_pOwner) &&
          (m_class == CLASSVAR_INOUT || m_class == CLASSVAR_OUTPUT);
 }
 
 bool CPlcVar::IsComplex() const {
-  const bool hasDims = m_dims.GetNumDims() > 0;
+  const bool hasDims = Dims().GetNumDims() > 0;
   if (m_varType.IsStringType() && !hasDims) return false;
   if (hasDims && IsFunctionOrMethod(m_pOwner) && (m_class == CLASSVAR_INOUT || m_class == CLASSVAR_OUTPUT))
     return false;
   if (m_varType.GetType() == TYVAR_DERIVED) return true;
-  return m_dims.GetNumElems() != 1;
+  return Dims().GetNumElems() != 1;
 }
 
 void CPlcVar::SetNumberOfElements(int n0, int n1, int n2) {
-  m_dims[0].SetDimension(n0);
-  m_dims[1].SetDimension(n1);
-  m_dims[2].SetDimension(n2);
+  CVarDimsHolder& dims = AccessDims();
+  dims[0].SetDimension(n0);
+  dims[1].SetDimension(n1);
+  dims[2].SetDimension(n2);
 }
 
 bool CPlcVar::SetSize(const wchar_t* text) {
@@ -386,15 +387,15 @@ bool CPlcVar::ParseAndSetStringLength(const CString& textIn) {
 // Counts and sizes
 
 int CPlcVar::GetNumberOfElements() const {
-  if (!m_varType.IsStringType()) return m_dims.GetNumElems();
+  if (!m_varType.IsStringType()) return Dims().GetNumElems();
   const int length = m_varType.GetStrLen();
-  return m_dims.GetNumDims() > 0 ? length * m_dims.GetNumElems() : length;
+  return Dims().GetNumDims() > 0 ? length * Dims().GetNumElems() : length;
 }
 
 int CPlcVar::GetNumberOfAllocationElements() const {
   if (!m_varType.IsStringType()) return GetNumberOfElements();
-  if (m_dims.GetNumDims() == 0) return GetNumberOfElements() + 1;
-  return GetNumberOfElements() + m_dims.GetNumElems();
+  if (Dims().GetNumDims() == 0) return GetNumberOfElements() + 1;
+  return GetNumberOfElements() + Dims().GetNumElems();
 }
 
 int CPlcVar::GetStringSizeInBytes() const {

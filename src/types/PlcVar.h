@@ -138,8 +138,8 @@ class CPlcVar : public CPlcObject {
   // Parts.
   const CPlcType& GetType() const { return m_varType; }
   CPlcType& GetType() { return m_varType; }
-  const CVarDims& GetDims() const { return m_dims.Get(); }
-  CVarDims& GetDims() { return m_dims.Access(); }
+  const CVarDims& GetDims() const { return Extra().dims.Get(); }
+  CVarDims& GetDims() { return AccessExtra().dims.Access(); }
   const CPlcInit& GetInit() const { return m_init; }
   CPlcInit& GetInit() { return m_init; }
   CPlcObject* GetSourceTypeObject() const { return Extra().sourceTypeObject; }
@@ -164,12 +164,12 @@ class CPlcVar : public CPlcObject {
   void SetAttr(ATTVAR attr) { m_attr = attr; }
   bool IsConstant() const { return m_attr == ATTVAR_CONSTANT; }
   bool IsVoidResult() const { return m_class == CLASSVAR_RESULT && m_varType.GetType() == TYVAR_NONE; }
-  bool IsArray() const { return m_dims.GetNumDims() > 0; }
-  int GetArrayDimensions() const { return m_dims.GetNumDims(); }
-  int GetArrayElements() const { return m_dims.GetNumElems(); }
-  bool IsSimpleStringVar() const { return m_varType.IsStringType() && m_dims.GetNumDims() == 0; }
+  bool IsArray() const { return Dims().GetNumDims() > 0; }
+  int GetArrayDimensions() const { return Dims().GetNumDims(); }
+  int GetArrayElements() const { return Dims().GetNumElems(); }
+  bool IsSimpleStringVar() const { return m_varType.IsStringType() && Dims().GetNumDims() == 0; }
   bool IsArrayByReference() const;
-  void SetScalar() { m_dims.Clear(); }
+  void SetScalar() { ClearDims(); }
   void SetNumberOfElements(int n0, int n1, int n2);
   bool SetSize(const wchar_t* text);
   bool ParseAndSetStringLength(const CString& text);
@@ -412,6 +412,8 @@ class CPlcVar : public CPlcObject {
   // then the readers see the defaults.
   struct CExtraParts {
     CLocVar loc;
+    // The array dimensions (made on their first change themselves).
+    CVarDimsHolder dims;
     CPlcVarGroup* parentGroup = nullptr;
     CPlcObject* parentGroupObject = nullptr;
     CPlcVar* imageSource = nullptr;
@@ -432,9 +434,16 @@ class CPlcVar : public CPlcObject {
     if (!m_pExtra) m_pExtra = std::make_unique<CExtraParts>();
     return *m_pExtra;
   }
+  const CVarDimsHolder& Dims() const { return Extra().dims; }
+  CVarDimsHolder& AccessDims() { return AccessExtra().dims; }
+  void ClearDims() {
+    if (m_pExtra) m_pExtra->dims.Clear();
+  }
+  void PackDims() {
+    if (m_pExtra) m_pExtra->dims.Pack();
+  }
 
   CPlcType m_varType;
-  CVarDimsHolder m_dims;
   CPlcInit m_init;
   std::unique_ptr<CExtraParts> m_pExtra;
 

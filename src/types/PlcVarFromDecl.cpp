@@ -84,9 +84,9 @@ void CPlcVar::UpdateTypeUsingIECDeclaration(const parser::CParserDeclType* type)
       // checked against the upper bound already in place.
       bool valid = true;
       for (unsigned i = 0; i < 3; ++i)
-        valid = m_dims[static_cast<int>(i)].SetMaxIndexString(Utf8ToCString(array->GetUpperBound(i)), false) && valid;
+        valid = AccessDims()[static_cast<int>(i)].SetMaxIndexString(Utf8ToCString(array->GetUpperBound(i)), false) && valid;
       for (unsigned i = 0; i < 3; ++i)
-        valid = m_dims[static_cast<int>(i)].SetMinIndexString(Utf8ToCString(array->GetLowerBound(i)), true) && valid;
+        valid = AccessDims()[static_cast<int>(i)].SetMinIndexString(Utf8ToCString(array->GetLowerBound(i)), true) && valid;
       if (!valid) throw parser::CParserException("Invalid array size", 0, 0, 0, 0, 0);
       break;
     }

@@ -131,7 +131,7 @@ CPlcVar::TypeCompare CPlcVar::FitsIn(const CPlcVar& source, bool strict, CPUADDR
   const TYVAR s = st.GetType();
 
   // Same type (type names of derived types are not compared).
-  if (t == s && tt.GetAddressedType() == st.GetAddressedType() && m_dims == source.m_dims) {
+  if (t == s && tt.GetAddressedType() == st.GetAddressedType() && Dims() == source.Dims()) {
     const bool toString = IsStringCode(st.GetAddressedType());
     if (strict && s == TYVAR_POINTER && toString)
       return st.GetStrLen() < tt.GetStrLen() ? TC_POINTER_SHORT_STRING : TC_OK;
@@ -139,7 +139,7 @@ CPlcVar::TypeCompare CPlcVar::FitsIn(const CPlcVar& source, bool strict, CPUADDR
       return st.GetStrLen() < tt.GetStrLen() ? TC_REFERENCE_SHORT_STRING : TC_OK;
     return TC_OK;
   }
-  if (DimensionsDiffer(m_dims, source.m_dims)) return TC_DIMENSIONS;
+  if (DimensionsDiffer(Dims(), source.Dims())) return TC_DIMENSIONS;
 
   // Strings.
   if (t == TYVAR_STRING) {
@@ -195,7 +195,7 @@ CPlcVar::TypeCompare CPlcVar::CheckPointerAssignment(const CPlcVar& sourceArg, b
     ProgramError(kSource, __LINE__, L"pointer check without a pointer");
     return TC_INCOMPATIBLE;
   }
-  if (DimensionsDiffer(m_dims, sourceArg.m_dims)) return TC_DIMENSIONS;
+  if (DimensionsDiffer(Dims(), sourceArg.Dims())) return TC_DIMENSIONS;
 
   const CPlcVar& source = EffectiveSource(sourceArg);
   if (target.IsNullConst() || source.IsNullConst()) return TC_OK;
@@ -233,7 +233,7 @@ CPlcVar::TypeCompare CPlcVar::CheckPointerAssignment(const CPlcVar& sourceArg, b
 }
 
 CPlcVar::TypeCompare CPlcVar::CheckRefereceAssignment(const CPlcVar& sourceArg) const {
-  if (DimensionsDiffer(m_dims, sourceArg.m_dims)) return TC_DIMENSIONS;
+  if (DimensionsDiffer(Dims(), sourceArg.Dims())) return TC_DIMENSIONS;
   const CPlcVar& source = EffectiveSource(sourceArg);
   if (IsNullConst() || source.IsNullConst()) return TC_OK;
 

@@ -129,11 +129,11 @@ void CPlcVar::SetVarDimensions(const CXMLElement& element) {
   static const wchar_t* const kLower[] = {L"idxMin0", L"idxMin1", L"idxMin2"};
   static const wchar_t* const kUpper[] = {L"idx0", L"idx1", L"idx2"};
   for (int i = 0; i < CVarDims::MAX_DIMS; ++i)
-    if (element.HasAttribute(kCounts[i])) m_dims[i].SetDimensionString(element.getAttribute(kCounts[i]));
+    if (element.HasAttribute(kCounts[i])) AccessDims()[i].SetDimensionString(element.getAttribute(kCounts[i]));
   for (int i = 0; i < CVarDims::MAX_DIMS; ++i)
-    if (element.HasAttribute(kLower[i])) m_dims[i].SetMinIndexString(element.getAttribute(kLower[i]), true);
+    if (element.HasAttribute(kLower[i])) AccessDims()[i].SetMinIndexString(element.getAttribute(kLower[i]), true);
   for (int i = 0; i < CVarDims::MAX_DIMS; ++i)
-    if (element.HasAttribute(kUpper[i])) m_dims[i].SetMaxIndexString(element.getAttribute(kUpper[i]), true);
-  m_dims.Pack();
-  if (isString && m_dims.GetNumDims() == 0) m_dims.Clear();
+    if (element.HasAttribute(kUpper[i])) AccessDims()[i].SetMaxIndexString(element.getAttribute(kUpper[i]), true);
+  PackDims();
+  if (isString && Dims().GetNumDims() == 0) ClearDims();
 }

@@ -1231,11 +1231,12 @@ void CPPlcCode::TabReturn(const wchar_t* table, bool ok) {
 // is never read here). The operand index count is set anew by every operand
 // index before it is read, and an unmatched "[" means nothing here.
 CStateParser::FirstTokenMiss CPPlcCode::GetFirstTokenMiss(const wchar_t* table) {
-  switch (Known(TableOf(table))) {
+  const std::size_t slot = SlotOf(table);
+  if (slot >= kTabCount) return ByName<&CPPlcCode::GetFirstTokenMiss>(*this, table);
+  switch (Known(slot)) {
     case Tab::Pragmas: return FirstTokenMiss::QuietSeparatorsOff;  // StartPragma turns them off
     case Tab::CodeOperIndex:
     case Tab::ArrIndex: return FirstTokenMiss::Quiet;
-    case Tab::Unresolved: return ByName<&CPPlcCode::GetFirstTokenMiss>(*this, table);
     default: return FirstTokenMiss::Heard;
   }
 }

@@ -230,22 +230,31 @@ inline void CCodeParser::Examine(int index) {
   m_nCur = index;
   if (index > m_nFurthest) m_nFurthest = index;
   // The tokenizer is set for the whole parse.
-  if (m_pMsg && !m_pMsg->m_bLocked) {
-    CSourceRef& p = m_pMsg->m_Position;
+  CMsgParser* const msg = m_pMsg;
+  if (msg && !msg->m_bLocked) {
     if (index < m_nTokens) {
-      // A copy: the stores into the sink cannot change it.
-      const CParserTokenPos t = m_pParser->m_aPos[static_cast<std::size_t>(index)];
-      p.m_nLine = t.line;
-      p.m_nCol = t.col;
-      p.m_nEndCol = t.col + (t.end - t.start);
-      p.m_nStart = t.start;
-      p.m_nEnd = t.end;
+      // Read into locals first: the stores into the sink cannot change them.
+      CSourceRef& p = msg->m_Position;
+      const CParserTokenPos* const t = m_pParser->m_aPos.data() + index;
+      const std::int32_t line = t->line;
+      const std::int32_t col = t->col;
+      const std::int32_t start = t->start;
+      const std::int32_t end = t->end;
+      p.m_nLine = line;
+      p.m_nCol = col;
+      p.m_nEndCol = col + (end - start);
+      p.m_nStart = start;
+      p.m_nEnd = end;
     } else {
-      p.m_nLine = m_pParser->GetEndLine();
-      p.m_nCol = p.m_nEndCol = m_pParser->GetEndColumn();
-      p.m_nStart = p.m_nEnd = m_pParser->GetSourceText().GetLength();
+      ExamineEnd(msg->m_Position);
     }
   }
+}
+
+void CCodeParser::ExamineEnd(CSourceRef& p) const {
+  p.m_nLine = m_pParser->GetEndLine();
+  p.m_nCol = p.m_nEndCol = m_pParser->GetEndColumn();
+  p.m_nStart = p.m_nEnd = m_pParser->GetSourceText().GetLength();
 }
 
 bool CCodeParser::SameText(CParserToken token, const wchar_t* text, bool noCase) const {
@@ -270,7 +279,7 @@ bool CCodeParser::SameText(CParserToken token, const wchar_t* text, bool noCase)
 inline bool CCodeParser::SameText(CParserToken token, const CompiledUnit& unit, bool noCase) {
   const std::wstring_view t = token.view();
   if (static_cast<std::int64_t>(t.size()) != unit.textLength) return false;
-  const wchar_t* const text = unit.row->data.text;
+  const wchar_t* const text = unit.rowText;
   const std::size_t n = t.size();
   if (!noCase) {
     for (std::size_t i = 0; i < n; ++i)
@@ -290,7 +299,7 @@ const CString& CCodeParser::RowText(const wchar_t* text) {
 
 inline void CCodeParser::Notify(CStateParser* handler, const CompiledUnit& unit, bool matched) {
   handler->m_pCodeParser = this;
-  handler->TokenCompareNotify(*unit.text, matched, unit.row->ellog);
+  handler->TokenCompareNotify(*unit.text, matched, unit.flag);
 }
 
 inline bool CCodeParser::EvalGuard(const PRS_ELEM* row) {
@@ -336,6 +345,9 @@ void CCodeParser::Compile(const PRS_ELEM* rows, CompiledTable& table) {
     CompiledUnit unit{r, last, textRow ? &RowText(last->data.text) : nullptr, last->ellog, 0};
     if (last->type == PRS_TABLE) unit.name = last->name.text ? last->name.text : L"";
     if (textRow && last->data.text) unit.textLength = static_cast<std::int32_t>(std::wcslen(last->data.text));
+    unit.type = static_cast<std::uint8_t>(last->type);
+    unit.guarded = r != last;
+    if (textRow) unit.rowText = last->data.text;
     table.units.push_back(unit);
     r = next;
   }
@@ -477,18 +489,18 @@ RK_ENGINE_INLINE bool CCodeParser::QuietMiss(const CompiledUnit& unit, const Com
   const std::uint32_t count = table.firstEnd;
   for (std::uint32_t k = 0; k < count; ++k) {
     const PRS_ELEM* const row = rows[k].row;
-    const bool literal = row->type == PRS_LITERAL;
+    const bool literal = rows[k].type == PRS_LITERAL;
     const int i = literal ? pos : peek;
     if (i >= m_nTokens) continue;
     // A separator word while separators are on ends every construct but a literal.
     if (!literal && separators && (flags[i] & TF_SEPARATOR)) continue;
-    const bool noCase = row->type == PRS_KEYWORD && row->name.flag && *row->name.flag;
+    const bool noCase = rows[k].type == PRS_KEYWORD && row->name.flag && *row->name.flag;
     if (SameText(m_pParser->GetToken(i), rows[k], noCase)) return false;
   }
   if (count == 1) {
-    Examine(rows[0].row->type == PRS_LITERAL ? pos : peek);
+    Examine(rows[0].type == PRS_LITERAL ? pos : peek);
   } else {
-    for (std::uint32_t k = 0; k < count; ++k) Examine(rows[k].row->type == PRS_LITERAL ? pos : peek);
+    for (std::uint32_t k = 0; k < count; ++k) Examine(rows[k].type == PRS_LITERAL ? pos : peek);
   }
   return true;
 }
@@ -519,10 +531,12 @@ CCodeParser::Res CCodeParser::MatchRows(CompiledTable& table, CStateParser* hand
   while (u != stop) {
     if (u->saves) save = m_nPos;
     Res res = Res::Match;
-    for (const PRS_ELEM* r = u->first; r != u->row; ++r) {
-      if (!EvalGuard(r)) {
-        res = Res::Fail;
-        break;
+    if (u->guarded) {
+      for (const PRS_ELEM* r = u->first; r != u->row; ++r) {
+        if (!EvalGuard(r)) {
+          res = Res::Fail;
+          break;
+        }
       }
     }
     if (res == Res::Match) res = MatchRow(*u, handler);
@@ -571,7 +585,7 @@ CCodeParser::Res CCodeParser::MatchRows(CompiledTable& table, CStateParser* hand
 // one call, and its frame is set up once per table instead of once per row.
 RK_ENGINE_INLINE CCodeParser::Res CCodeParser::MatchRow(CompiledUnit& unit, CStateParser* handler) {
   const PRS_ELEM* const row = unit.row;
-  switch (row->type) {
+  switch (unit.type) {
     case PRS_TOKEN:
     case PRS_WORD:
     case PRS_KEYWORD: {
@@ -583,8 +597,8 @@ RK_ENGINE_INLINE CCodeParser::Res CCodeParser::MatchRow(CompiledUnit& unit, CSta
       }
       if (AtBlockedSeparator(i)) return Res::Fail;
       bool noCase = false;
-      if (row->type == PRS_KEYWORD) noCase = row->name.flag && *row->name.flag;
-      if (row->type == PRS_WORD) noCase = !m_bCaseSensitive;
+      if (unit.type == PRS_KEYWORD) noCase = row->name.flag && *row->name.flag;
+      if (unit.type == PRS_WORD) noCase = !m_bCaseSensitive;
       const bool eq = SameText(m_pParser->GetToken(i), unit, noCase);
       if (eq) m_nPos = i + 1;
       Notify(handler, unit, eq);

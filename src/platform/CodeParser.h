@@ -359,6 +359,11 @@ class CCodeParser {
     CStateParser* quietHandler = nullptr;
     unsigned quietEpoch = 0;
     std::uint8_t quiet = 0;
+    // The matched row's type, and whether guard rows come before it (both
+    // read from the rows at every attempt otherwise).
+    std::uint8_t type = 0;
+    bool guarded = false;
+    const wchar_t* rowText = nullptr;  // the row's text (token rows)
   };
   struct CompiledTable {
     std::vector<PRS_ELEM> rows;  // the rows as compiled, PRS_END included
@@ -381,6 +386,7 @@ class CCodeParser {
   int Peek() const;
   bool AtBlockedSeparator(int index) const;
   void Examine(int index);
+  [[gnu::noinline]] void ExamineEnd(CSourceRef& position) const;
   bool SameText(CParserToken token, const wchar_t* text, bool noCase) const;
   static bool SameText(CParserToken token, const CompiledUnit& unit, bool noCase);
   void Notify(CStateParser* handler, const CompiledUnit& unit, bool matched);

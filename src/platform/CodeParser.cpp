@@ -585,25 +585,27 @@ CCodeParser::Res CCodeParser::MatchRows(CompiledTable& table, CStateParser* hand
 // one call, and its frame is set up once per table instead of once per row.
 RK_ENGINE_INLINE CCodeParser::Res CCodeParser::MatchRow(CompiledUnit& unit, CStateParser* handler) {
   const PRS_ELEM* const row = unit.row;
-  switch (unit.type) {
-    case PRS_TOKEN:
-    case PRS_WORD:
-    case PRS_KEYWORD: {
-      const int i = Peek();
-      Examine(i);
-      if (i >= m_nTokens) {
-        Notify(handler, unit, false);
-        return Res::Fail;
-      }
-      if (AtBlockedSeparator(i)) return Res::Fail;
-      bool noCase = false;
-      if (unit.type == PRS_KEYWORD) noCase = row->name.flag && *row->name.flag;
-      if (unit.type == PRS_WORD) noCase = !m_bCaseSensitive;
-      const bool eq = SameText(m_pParser->GetToken(i), unit, noCase);
-      if (eq) m_nPos = i + 1;
-      Notify(handler, unit, eq);
-      return eq ? Res::Match : Res::Fail;
+  // The most frequent rows first, by comparison (cheaper than the jump
+  // through the table of the switch): tables, then token rows.
+  const std::uint8_t type = unit.type;
+  if (type == PRS_TABLE) return MatchTable(unit, handler);
+  if (type >= PRS_TOKEN && type <= PRS_KEYWORD) {
+    const int i = Peek();
+    Examine(i);
+    if (i >= m_nTokens) {
+      Notify(handler, unit, false);
+      return Res::Fail;
     }
+    if (AtBlockedSeparator(i)) return Res::Fail;
+    bool noCase = false;
+    if (type == PRS_KEYWORD) noCase = row->name.flag && *row->name.flag;
+    if (type == PRS_WORD) noCase = !m_bCaseSensitive;
+    const bool eq = SameText(m_pParser->GetToken(i), unit, noCase);
+    if (eq) m_nPos = i + 1;
+    Notify(handler, unit, eq);
+    return eq ? Res::Match : Res::Fail;
+  }
+  switch (type) {
     case PRS_LITERAL: {
       const int i = m_nPos;
       Examine(i);
@@ -633,8 +635,6 @@ RK_ENGINE_INLINE CCodeParser::Res CCodeParser::MatchRow(CompiledUnit& unit, CSta
       }
       return Res::Match;
     }
-    case PRS_TABLE:
-      return MatchTable(unit, handler);
     case PRS_SKIP_TO: {
       for (;;) {
         const int i = Peek();

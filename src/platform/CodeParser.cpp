@@ -540,43 +540,38 @@ CCodeParser::Res CCodeParser::MatchRows(CompiledTable& table, CStateParser* hand
       }
     }
     if (res == Res::Match) res = MatchRow(*u, handler);
+    // The steps by comparison, the most frequent first.
     if (res == Res::Match) {
-      switch (u->onMatch) {
-        case NEXT_COMMIT:
-          committed = true;
-          ++u;
-          break;
-        case TO_RUN_END:
-          u = units + u->runEnd;
-          break;
-        case PASS_END:
-          // A pass that consumed nothing ends the repetition.
-          u = m_nPos == save ? units + u->runEnd : units + u->runStart;
-          break;
-        default:
-          ++u;
-          break;
+      const std::uint8_t step = u->onMatch;
+      if (step == NEXT) {
+        ++u;
+      } else if (step == TO_RUN_END) {
+        u = units + u->runEnd;
+      } else if (step == NEXT_COMMIT) {
+        committed = true;
+        ++u;
+      } else {
+        // A pass that consumed nothing ends the repetition.
+        u = m_nPos == save ? units + u->runEnd : units + u->runStart;
       }
       continue;
     }
     if (res == Res::Abort) return res;
-    switch (u->onFail) {
-      case BACK_NEXT:
-        m_nPos = save;
-        ++u;
-        break;
-      case BACK_RUN_END:
-        m_nPos = save;  // the incomplete pass is given back
-        u = units + u->runEnd;
-        break;
-      case BACK_FAIL:
-        m_nPos = save;
-        [[fallthrough]];
-      default:
-        if (!committed) return Res::Fail;
-        m_nAbortAt = m_nCur;
-        return Res::Abort;
+    const std::uint8_t step = u->onFail;
+    if (step == BACK_NEXT) {
+      m_nPos = save;
+      ++u;
+      continue;
     }
+    if (step == BACK_RUN_END) {
+      m_nPos = save;  // the incomplete pass is given back
+      u = units + u->runEnd;
+      continue;
+    }
+    if (step == BACK_FAIL) m_nPos = save;
+    if (!committed) return Res::Fail;
+    m_nAbortAt = m_nCur;
+    return Res::Abort;
   }
   return Res::Match;
 }

@@ -1,6 +1,7 @@
 #include "platform/Parser.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cwchar>
 
 CParser::CParser(const wchar_t* separators, int /*reserved*/, wchar_t quote, wchar_t escape, const wchar_t* const* words)
@@ -122,12 +123,34 @@ int CParser::MatchComment(const wchar_t* s, int i, int n) const {
 }
 
 namespace {
-// FNV-1a over the characters, its high bits folded into the low ones (the
-// slot is taken from the low bits).
+// Two characters at a time as one 64-bit word (wchar_t holds 32 bits here).
+static_assert(sizeof(wchar_t) == 4, "token texts are hashed and compared two characters per 64-bit word");
+inline std::uint64_t LoadPair(const wchar_t* s) {
+  std::uint64_t v;
+  std::memcpy(&v, s, sizeof v);
+  return v;
+}
+
+// Multiply and xor over the text's 64-bit words, the last odd character on
+// its own, then a final mix whose high half gives the slot bits.
 inline std::uint32_t HashText(const wchar_t* s, int n) {
-  std::uint32_t h = 2166136261u;
-  for (int i = 0; i < n; ++i) h = (h ^ static_cast<std::uint32_t>(s[i])) * 16777619u;
-  return h ^ (h >> 15);
+  constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
+  std::uint64_t h = static_cast<std::uint64_t>(n);
+  int i = 0;
+  for (; i + 2 <= n; i += 2) h = (h ^ LoadPair(s + i)) * kMul;
+  if (i < n) h = (h ^ static_cast<std::uint32_t>(s[i])) * kMul;
+  h ^= h >> 29;
+  h *= 0xBF58476D1CE4E5B9ull;
+  return static_cast<std::uint32_t>(h >> 32);
+}
+
+// Whether the n characters at a and b are the same (tokens are short:
+// compared in place, two characters per step).
+inline bool SameText(const wchar_t* a, const wchar_t* b, int n) {
+  int i = 0;
+  for (; i + 2 <= n; i += 2)
+    if (LoadPair(a + i) != LoadPair(b + i)) return false;
+  return i == n || a[i] == b[i];
 }
 }  // namespace
 
@@ -170,11 +193,7 @@ inline std::uint32_t CParser::InternText(const wchar_t* text, int length) {
     const std::uint32_t at = slots[k];
     if (at == 0) break;
     const wchar_t* const t = chars + at;
-    // Tokens are short: compared in place.
-    if (static_cast<int>(t[-1]) != length) continue;
-    int j = 0;
-    while (j < length && t[j] == text[j]) ++j;
-    if (j == length) return at;
+    if (static_cast<int>(t[-1]) == length && SameText(t, text, length)) return at;
   }
   return AddText(text, length, k);
 }
@@ -286,8 +305,13 @@ bool CParser::Cut() {
   m_tokText.reserve(static_cast<std::size_t>(n / 3 + 1));
 
   // The settings as the loop reads them, in locals: the stores into the
-  // position array cannot change them, so they stay in registers.
+  // position array cannot change them, so they stay in registers. stop is
+  // the class table with the text's terminating NUL marked, which ends the
+  // runs of plain and white characters without a test of the offset (a NUL
+  // is of no class: no setting can hold one).
   const std::array<std::uint8_t, 128> cls = m_cls;
+  std::array<std::uint8_t, 128> stop = m_cls;
+  stop[0] |= 0x80;
   const bool wide = m_bWideClasses;
   const bool nestedComments = (m_nOptions & TOK_OPT_NESTED_COMMENTS) != 0;
   const bool hasEscape = m_nEscapeMode == ESC_IEC || m_nEscapeMode == ESC_CHAR;
@@ -300,7 +324,7 @@ bool CParser::Cut() {
   bool ok = true;
   int line = 0;
   int lineStart = 0;
-  auto emit = [&](int start, int end, int tokLine, int tokLineStart) {
+  auto emit = [&](int start, int end, int tokLine, int tokLineStart) __attribute__((always_inline)) {
     CParserTokenPos pos;
     pos.line = tokLine;
     pos.col = start - tokLineStart;
@@ -308,6 +332,20 @@ bool CParser::Cut() {
     pos.end = end;
     m_aPos.push_back(pos);
     m_tokText.push_back(InternText(s + start, end - start));
+  };
+  // Skips the run of white space that starts at i (its first character may
+  // have other classes too; the following ones are white space alone) and
+  // returns the offset after it.
+  auto skipWhite = [&](int i) {
+    wchar_t w = s[i];
+    for (;;) {
+      if (w == L'\n') {
+        ++line;
+        lineStart = i + 1;
+      }
+      w = s[++i];
+      if (static_cast<std::uint32_t>(w) >= 128 || stop[static_cast<std::size_t>(w)] != CLS_WHITE) return i;
+    }
   };
   // Skips a comment whose opening starts at i; returns the offset after it.
   auto skipComment = [&](int i, int k) {
@@ -358,49 +396,47 @@ bool CParser::Cut() {
   while (i < n) {
     const wchar_t c = s[i];
     const std::uint8_t cl = classOf(c);
-    if (cl & CLS_COMMENT) {
-      const int k = MatchComment(s, i, n);
-      if (k >= 0) {
-        i = skipComment(i, k);
-        continue;
-      }
-    }
-    if (cl & CLS_SEP1) {
-      emit(i, i + 1, line, lineStart);
-      if (c == L'\n') {
-        ++line;
-        lineStart = i + 1;
-      }
-      ++i;
+    // The classes alone first (most characters that start something are
+    // white space or a word's), then the mixed ones in their order.
+    if (cl == CLS_WHITE) {
+      i = skipWhite(i);
       continue;
     }
-    if (cl & CLS_SEP) {
-      const int len = MatchSeparator(s, i, n);
-      if (len > 0) {
-        emit(i, i + len, line, lineStart);
-        for (int j = i; j < i + len; ++j) {
-          if (s[j] == L'\n') {
-            ++line;
-            lineStart = j + 1;
-          }
+    if (cl != 0) {
+      if (cl & CLS_COMMENT) {
+        const int k = MatchComment(s, i, n);
+        if (k >= 0) {
+          i = skipComment(i, k);
+          continue;
         }
-        i += len;
-        continue;
       }
-    }
-    if (cl & CLS_WHITE) {
-      // The run of white space: characters of no other class go the same way.
-      wchar_t w = c;
-      for (;;) {
-        if (w == L'\n') {
+      if (cl & CLS_SEP1) {
+        emit(i, i + 1, line, lineStart);
+        if (c == L'\n') {
           ++line;
           lineStart = i + 1;
         }
-        if (++i >= n) break;
-        w = s[i];
-        if (static_cast<std::uint32_t>(w) >= 128 || cls[static_cast<std::size_t>(w)] != CLS_WHITE) break;
+        ++i;
+        continue;
       }
-      continue;
+      if (cl & CLS_SEP) {
+        const int len = MatchSeparator(s, i, n);
+        if (len > 0) {
+          emit(i, i + len, line, lineStart);
+          for (int j = i; j < i + len; ++j) {
+            if (s[j] == L'\n') {
+              ++line;
+              lineStart = j + 1;
+            }
+          }
+          i += len;
+          continue;
+        }
+      }
+      if (cl & CLS_WHITE) {
+        i = skipWhite(i);
+        continue;
+      }
     }
     // A word.
     const int start = i;
@@ -408,11 +444,11 @@ bool CParser::Cut() {
     const int startLineStart = lineStart;
     ++i;  // its first character is no separator, comment or white space
     if (cl & CLS_QUOTE) --i;  // a quoted run opens it
-    while (i < n) {
-      // The run of plain characters.
+    for (;;) {
+      // The run of plain characters, up to the terminating NUL at the latest.
       const wchar_t w = s[i];
       if (static_cast<std::uint32_t>(w) < 128) {
-        if (cls[static_cast<std::size_t>(w)] == 0) {
+        if (stop[static_cast<std::size_t>(w)] == 0) {
           ++i;
           continue;
         }
@@ -420,6 +456,7 @@ bool CParser::Cut() {
         ++i;
         continue;
       }
+      if (i >= n) break;
       const std::uint8_t wc = classOf(w);
       if (wc & CLS_QUOTE) {
         // Quoted run up to the same quote character.

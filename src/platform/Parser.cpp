@@ -47,8 +47,6 @@ void CParser::Reclassify() {
   std::stable_sort(m_seps.begin(), m_seps.end(),
                    [](const std::wstring& a, const std::wstring& b) { return a.size() > b.size(); });
   m_cls.fill(0);
-  for (auto& v : m_sepByFirst) v.clear();
-  m_sepWide.clear();
   m_bWideClasses = false;
   auto mark = [this](wchar_t c, std::uint8_t bit) {
     if (static_cast<unsigned long>(c) < 128) {
@@ -58,20 +56,31 @@ void CParser::Reclassify() {
     }
   };
   for (wchar_t c : m_white) mark(c, CLS_WHITE);
-  for (std::size_t k = 0; k < m_seps.size(); ++k) {
-    wchar_t c = m_seps[k][0];
-    mark(c, CLS_SEP);
-    if (static_cast<unsigned long>(c) < 128) {
-      m_sepByFirst[static_cast<std::size_t>(c)].push_back(static_cast<std::uint16_t>(k));
-    } else {
-      m_sepWide.push_back(static_cast<std::uint16_t>(k));
+  // The groups by first character: counted, their starts summed up, then
+  // filled in the order of m_seps (longest first).
+  auto group = [](wchar_t c) -> std::size_t {
+    return static_cast<unsigned long>(c) < 128 ? static_cast<std::size_t>(c) : 128;
+  };
+  m_sepOrder.resize(m_seps.size());
+  if (m_seps.empty()) {
+    m_sepBegin.fill(0);  // a fresh tokenizer: nothing to sum
+  } else {
+    std::array<std::uint16_t, 131> next{};
+    for (const std::wstring& sep : m_seps) {
+      mark(sep[0], CLS_SEP);
+      ++next[group(sep[0]) + 2];
     }
+    for (std::size_t c = 2; c < next.size(); ++c) next[c] = static_cast<std::uint16_t>(next[c] + next[c - 1]);
+    std::copy(next.begin() + 1, next.begin() + 1 + m_sepBegin.size(), m_sepBegin.begin());
+    for (std::size_t k = 0; k < m_seps.size(); ++k)
+      m_sepOrder[next[group(m_seps[k][0]) + 1]++] = static_cast<std::uint16_t>(k);
   }
   for (const Comment& cm : m_comments) mark(cm.open[0], CLS_COMMENT);
   for (wchar_t c : m_quotes) mark(c, CLS_QUOTE);
   for (const std::wstring& sep : m_seps) {
     const wchar_t c = sep[0];
-    if (sep.size() == 1 && static_cast<unsigned long>(c) < 128 && m_sepByFirst[static_cast<std::size_t>(c)].size() == 1)
+    if (sep.size() == 1 && static_cast<unsigned long>(c) < 128 &&
+        m_sepBegin[static_cast<std::size_t>(c) + 1] - m_sepBegin[static_cast<std::size_t>(c)] == 1)
       m_cls[static_cast<std::size_t>(c)] |= CLS_SEP1;
   }
 }
@@ -81,8 +90,8 @@ std::uint8_t CParser::Classify(wchar_t c) const {
   if (!m_bWideClasses) return 0;
   std::uint8_t cls = 0;
   if (m_white.find(c) != std::wstring::npos) cls |= CLS_WHITE;
-  for (std::uint16_t k : m_sepWide) {
-    if (m_seps[k][0] == c) cls |= CLS_SEP;
+  for (std::size_t j = m_sepBegin[128]; j < m_sepOrder.size(); ++j) {
+    if (m_seps[m_sepOrder[j]][0] == c) cls |= CLS_SEP;
   }
   for (const Comment& cm : m_comments) {
     if (cm.open[0] == c) cls |= CLS_COMMENT;
@@ -103,10 +112,15 @@ inline bool StartsWith(const wchar_t* s, const wchar_t* word, int len) {
 
 int CParser::MatchSeparator(const wchar_t* s, int i, int n) const {
   const wchar_t c = s[i];
-  const std::vector<std::uint16_t>& cand =
-      static_cast<unsigned long>(c) < 128 ? m_sepByFirst[static_cast<std::size_t>(c)] : m_sepWide;
-  for (std::uint16_t k : cand) {
-    const std::wstring& sep = m_seps[k];
+  const std::uint16_t* const order = m_sepOrder.data();
+  const std::uint16_t* first = order + m_sepBegin[128];
+  const std::uint16_t* last = order + m_sepOrder.size();
+  if (static_cast<unsigned long>(c) < 128) {
+    first = order + m_sepBegin[static_cast<std::size_t>(c)];
+    last = order + m_sepBegin[static_cast<std::size_t>(c) + 1];
+  }
+  for (; first != last; ++first) {
+    const std::wstring& sep = m_seps[*first];
     const int len = static_cast<int>(sep.size());
     if (len <= n - i && StartsWith(s + i, sep.data(), len)) return len;
   }
@@ -159,7 +173,7 @@ std::uint32_t CParser::StoreText(const wchar_t* text, int length) {
   m_tokChars.resize(at + static_cast<std::size_t>(length) + 1);
   wchar_t* const d = m_tokChars.data() + at;
   d[-1] = static_cast<wchar_t>(length);
-  if (length > 0) std::wmemcpy(d, text, static_cast<std::size_t>(length));
+  if (length > 0) std::memcpy(d, text, static_cast<std::size_t>(length) * sizeof(wchar_t));
   d[length] = 0;
   return static_cast<std::uint32_t>(at);
 }

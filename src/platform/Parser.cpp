@@ -169,12 +169,13 @@ inline bool SameText(const wchar_t* a, const wchar_t* b, int n) {
 }  // namespace
 
 std::uint32_t CParser::StoreText(const wchar_t* text, int length) {
+  // Appended in place (the array doubles when full): no zero fill before the copy.
   const std::size_t at = m_tokChars.size() + 1;
-  m_tokChars.resize(at + static_cast<std::size_t>(length) + 1);
-  wchar_t* const d = m_tokChars.data() + at;
-  d[-1] = static_cast<wchar_t>(length);
-  if (length > 0) std::memcpy(d, text, static_cast<std::size_t>(length) * sizeof(wchar_t));
-  d[length] = 0;
+  const std::size_t need = at + static_cast<std::size_t>(length) + 1;
+  if (need > m_tokChars.capacity()) m_tokChars.reserve(std::max(need, m_tokChars.capacity() * 2));
+  m_tokChars.push_back(static_cast<wchar_t>(length));
+  m_tokChars.insert(m_tokChars.end(), text, text + length);
+  m_tokChars.push_back(0);
   return static_cast<std::uint32_t>(at);
 }
 

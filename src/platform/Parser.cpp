@@ -199,7 +199,8 @@ inline std::uint32_t CParser::InternText(const wchar_t* text, int length) {
     if (known != 0) return known;
     return m_oneChar[static_cast<std::size_t>(text[0])] = StoreText(text, 1);
   }
-  if ((m_nTextsInSlots + 1) * 2 > m_textSlots.size()) GrowTextSlots();
+  // The table is never empty here and at most half full (AddText grows it):
+  // a free slot ends every search.
   const std::size_t mask = m_textSlots.size() - 1;
   std::size_t k = HashText(text, length) & mask;
   const wchar_t* const chars = m_tokChars.data();
@@ -214,6 +215,12 @@ inline std::uint32_t CParser::InternText(const wchar_t* text, int length) {
 }
 
 std::uint32_t CParser::AddText(const wchar_t* text, int length, std::size_t slot) {
+  if ((m_nTextsInSlots + 1) * 2 > m_textSlots.size()) {
+    GrowTextSlots();
+    const std::size_t mask = m_textSlots.size() - 1;
+    slot = HashText(text, length) & mask;
+    while (m_textSlots[slot] != 0) slot = (slot + 1) & mask;
+  }
   const std::uint32_t at = StoreText(text, length);
   m_textSlots[slot] = at;
   ++m_nTextsInSlots;
@@ -239,6 +246,7 @@ void CParser::ResetTokenStorage(std::size_t textLength) {
 void CParser::ClearTokens() { ResetTokenStorage(0); }
 
 void CParser::AppendToken(const wchar_t* text, int length) {
+  if (m_textSlots.empty()) GrowTextSlots();  // a new or released tokenizer
   m_tokText.push_back(InternText(text ? text : L"", text ? std::max(length, 0) : 0));
 }
 

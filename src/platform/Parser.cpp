@@ -1,6 +1,7 @@
 #include "platform/Parser.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cwchar>
 
 CParser::CParser(const wchar_t* separators, int /*reserved*/, wchar_t quote, wchar_t escape, const wchar_t* const* words)
@@ -46,8 +47,6 @@ void CParser::Reclassify() {
   std::stable_sort(m_seps.begin(), m_seps.end(),
                    [](const std::wstring& a, const std::wstring& b) { return a.size() > b.size(); });
   m_cls.fill(0);
-  for (auto& v : m_sepByFirst) v.clear();
-  m_sepWide.clear();
   m_bWideClasses = false;
   auto mark = [this](wchar_t c, std::uint8_t bit) {
     if (static_cast<unsigned long>(c) < 128) {
@@ -57,20 +56,31 @@ void CParser::Reclassify() {
     }
   };
   for (wchar_t c : m_white) mark(c, CLS_WHITE);
-  for (std::size_t k = 0; k < m_seps.size(); ++k) {
-    wchar_t c = m_seps[k][0];
-    mark(c, CLS_SEP);
-    if (static_cast<unsigned long>(c) < 128) {
-      m_sepByFirst[static_cast<std::size_t>(c)].push_back(static_cast<std::uint16_t>(k));
-    } else {
-      m_sepWide.push_back(static_cast<std::uint16_t>(k));
+  // The groups by first character: counted, their starts summed up, then
+  // filled in the order of m_seps (longest first).
+  auto group = [](wchar_t c) -> std::size_t {
+    return static_cast<unsigned long>(c) < 128 ? static_cast<std::size_t>(c) : 128;
+  };
+  m_sepOrder.resize(m_seps.size());
+  if (m_seps.empty()) {
+    m_sepBegin.fill(0);  // a fresh tokenizer: nothing to sum
+  } else {
+    std::array<std::uint16_t, 131> next{};
+    for (const std::wstring& sep : m_seps) {
+      mark(sep[0], CLS_SEP);
+      ++next[group(sep[0]) + 2];
     }
+    for (std::size_t c = 2; c < next.size(); ++c) next[c] = static_cast<std::uint16_t>(next[c] + next[c - 1]);
+    std::copy(next.begin() + 1, next.begin() + 1 + m_sepBegin.size(), m_sepBegin.begin());
+    for (std::size_t k = 0; k < m_seps.size(); ++k)
+      m_sepOrder[next[group(m_seps[k][0]) + 1]++] = static_cast<std::uint16_t>(k);
   }
   for (const Comment& cm : m_comments) mark(cm.open[0], CLS_COMMENT);
   for (wchar_t c : m_quotes) mark(c, CLS_QUOTE);
   for (const std::wstring& sep : m_seps) {
     const wchar_t c = sep[0];
-    if (sep.size() == 1 && static_cast<unsigned long>(c) < 128 && m_sepByFirst[static_cast<std::size_t>(c)].size() == 1)
+    if (sep.size() == 1 && static_cast<unsigned long>(c) < 128 &&
+        m_sepBegin[static_cast<std::size_t>(c) + 1] - m_sepBegin[static_cast<std::size_t>(c)] == 1)
       m_cls[static_cast<std::size_t>(c)] |= CLS_SEP1;
   }
 }
@@ -80,8 +90,8 @@ std::uint8_t CParser::Classify(wchar_t c) const {
   if (!m_bWideClasses) return 0;
   std::uint8_t cls = 0;
   if (m_white.find(c) != std::wstring::npos) cls |= CLS_WHITE;
-  for (std::uint16_t k : m_sepWide) {
-    if (m_seps[k][0] == c) cls |= CLS_SEP;
+  for (std::size_t j = m_sepBegin[128]; j < m_sepOrder.size(); ++j) {
+    if (m_seps[m_sepOrder[j]][0] == c) cls |= CLS_SEP;
   }
   for (const Comment& cm : m_comments) {
     if (cm.open[0] == c) cls |= CLS_COMMENT;
@@ -102,10 +112,15 @@ inline bool StartsWith(const wchar_t* s, const wchar_t* word, int len) {
 
 int CParser::MatchSeparator(const wchar_t* s, int i, int n) const {
   const wchar_t c = s[i];
-  const std::vector<std::uint16_t>& cand =
-      static_cast<unsigned long>(c) < 128 ? m_sepByFirst[static_cast<std::size_t>(c)] : m_sepWide;
-  for (std::uint16_t k : cand) {
-    const std::wstring& sep = m_seps[k];
+  const std::uint16_t* const order = m_sepOrder.data();
+  const std::uint16_t* first = order + m_sepBegin[128];
+  const std::uint16_t* last = order + m_sepOrder.size();
+  if (static_cast<unsigned long>(c) < 128) {
+    first = order + m_sepBegin[static_cast<std::size_t>(c)];
+    last = order + m_sepBegin[static_cast<std::size_t>(c) + 1];
+  }
+  for (; first != last; ++first) {
+    const std::wstring& sep = m_seps[*first];
     const int len = static_cast<int>(sep.size());
     if (len <= n - i && StartsWith(s + i, sep.data(), len)) return len;
   }
@@ -122,22 +137,45 @@ int CParser::MatchComment(const wchar_t* s, int i, int n) const {
 }
 
 namespace {
-// FNV-1a over the characters, its high bits folded into the low ones (the
-// slot is taken from the low bits).
+// Two characters at a time as one 64-bit word (wchar_t holds 32 bits here).
+static_assert(sizeof(wchar_t) == 4, "token texts are hashed and compared two characters per 64-bit word");
+inline std::uint64_t LoadPair(const wchar_t* s) {
+  std::uint64_t v;
+  std::memcpy(&v, s, sizeof v);
+  return v;
+}
+
+// Multiply and xor over the text's 64-bit words, the last odd character on
+// its own, then a final mix whose high half gives the slot bits.
 inline std::uint32_t HashText(const wchar_t* s, int n) {
-  std::uint32_t h = 2166136261u;
-  for (int i = 0; i < n; ++i) h = (h ^ static_cast<std::uint32_t>(s[i])) * 16777619u;
-  return h ^ (h >> 15);
+  constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
+  std::uint64_t h = static_cast<std::uint64_t>(n);
+  int i = 0;
+  for (; i + 2 <= n; i += 2) h = (h ^ LoadPair(s + i)) * kMul;
+  if (i < n) h = (h ^ static_cast<std::uint32_t>(s[i])) * kMul;
+  h ^= h >> 29;
+  h *= 0xBF58476D1CE4E5B9ull;
+  return static_cast<std::uint32_t>(h >> 32);
+}
+
+// Whether the n characters at a and b are the same (tokens are short:
+// compared in place, two characters per step).
+inline bool SameText(const wchar_t* a, const wchar_t* b, int n) {
+  int i = 0;
+  for (; i + 2 <= n; i += 2)
+    if (LoadPair(a + i) != LoadPair(b + i)) return false;
+  return i == n || a[i] == b[i];
 }
 }  // namespace
 
 std::uint32_t CParser::StoreText(const wchar_t* text, int length) {
+  // Appended in place (the array doubles when full): no zero fill before the copy.
   const std::size_t at = m_tokChars.size() + 1;
-  m_tokChars.resize(at + static_cast<std::size_t>(length) + 1);
-  wchar_t* const d = m_tokChars.data() + at;
-  d[-1] = static_cast<wchar_t>(length);
-  if (length > 0) std::wmemcpy(d, text, static_cast<std::size_t>(length));
-  d[length] = 0;
+  const std::size_t need = at + static_cast<std::size_t>(length) + 1;
+  if (need > m_tokChars.capacity()) m_tokChars.reserve(std::max(need, m_tokChars.capacity() * 2));
+  m_tokChars.push_back(static_cast<wchar_t>(length));
+  m_tokChars.insert(m_tokChars.end(), text, text + length);
+  m_tokChars.push_back(0);
   return static_cast<std::uint32_t>(at);
 }
 
@@ -161,7 +199,8 @@ inline std::uint32_t CParser::InternText(const wchar_t* text, int length) {
     if (known != 0) return known;
     return m_oneChar[static_cast<std::size_t>(text[0])] = StoreText(text, 1);
   }
-  if ((m_nTextsInSlots + 1) * 2 > m_textSlots.size()) GrowTextSlots();
+  // The table is never empty here and at most half full (AddText grows it):
+  // a free slot ends every search.
   const std::size_t mask = m_textSlots.size() - 1;
   std::size_t k = HashText(text, length) & mask;
   const wchar_t* const chars = m_tokChars.data();
@@ -170,16 +209,18 @@ inline std::uint32_t CParser::InternText(const wchar_t* text, int length) {
     const std::uint32_t at = slots[k];
     if (at == 0) break;
     const wchar_t* const t = chars + at;
-    // Tokens are short: compared in place.
-    if (static_cast<int>(t[-1]) != length) continue;
-    int j = 0;
-    while (j < length && t[j] == text[j]) ++j;
-    if (j == length) return at;
+    if (static_cast<int>(t[-1]) == length && SameText(t, text, length)) return at;
   }
   return AddText(text, length, k);
 }
 
 std::uint32_t CParser::AddText(const wchar_t* text, int length, std::size_t slot) {
+  if ((m_nTextsInSlots + 1) * 2 > m_textSlots.size()) {
+    GrowTextSlots();
+    const std::size_t mask = m_textSlots.size() - 1;
+    slot = HashText(text, length) & mask;
+    while (m_textSlots[slot] != 0) slot = (slot + 1) & mask;
+  }
   const std::uint32_t at = StoreText(text, length);
   m_textSlots[slot] = at;
   ++m_nTextsInSlots;
@@ -205,6 +246,7 @@ void CParser::ResetTokenStorage(std::size_t textLength) {
 void CParser::ClearTokens() { ResetTokenStorage(0); }
 
 void CParser::AppendToken(const wchar_t* text, int length) {
+  if (m_textSlots.empty()) GrowTextSlots();  // a new or released tokenizer
   m_tokText.push_back(InternText(text ? text : L"", text ? std::max(length, 0) : 0));
 }
 
@@ -286,8 +328,13 @@ bool CParser::Cut() {
   m_tokText.reserve(static_cast<std::size_t>(n / 3 + 1));
 
   // The settings as the loop reads them, in locals: the stores into the
-  // position array cannot change them, so they stay in registers.
+  // position array cannot change them, so they stay in registers. stop is
+  // the class table with the text's terminating NUL marked, which ends the
+  // runs of plain and white characters without a test of the offset (a NUL
+  // is of no class: no setting can hold one).
   const std::array<std::uint8_t, 128> cls = m_cls;
+  std::array<std::uint8_t, 128> stop = m_cls;
+  stop[0] |= 0x80;
   const bool wide = m_bWideClasses;
   const bool nestedComments = (m_nOptions & TOK_OPT_NESTED_COMMENTS) != 0;
   const bool hasEscape = m_nEscapeMode == ESC_IEC || m_nEscapeMode == ESC_CHAR;
@@ -300,7 +347,7 @@ bool CParser::Cut() {
   bool ok = true;
   int line = 0;
   int lineStart = 0;
-  auto emit = [&](int start, int end, int tokLine, int tokLineStart) {
+  auto emit = [&](int start, int end, int tokLine, int tokLineStart) __attribute__((always_inline)) {
     CParserTokenPos pos;
     pos.line = tokLine;
     pos.col = start - tokLineStart;
@@ -308,6 +355,20 @@ bool CParser::Cut() {
     pos.end = end;
     m_aPos.push_back(pos);
     m_tokText.push_back(InternText(s + start, end - start));
+  };
+  // Skips the run of white space that starts at i (its first character may
+  // have other classes too; the following ones are white space alone) and
+  // returns the offset after it.
+  auto skipWhite = [&](int i) {
+    wchar_t w = s[i];
+    for (;;) {
+      if (w == L'\n') {
+        ++line;
+        lineStart = i + 1;
+      }
+      w = s[++i];
+      if (static_cast<std::uint32_t>(w) >= 128 || stop[static_cast<std::size_t>(w)] != CLS_WHITE) return i;
+    }
   };
   // Skips a comment whose opening starts at i; returns the offset after it.
   auto skipComment = [&](int i, int k) {
@@ -358,49 +419,47 @@ bool CParser::Cut() {
   while (i < n) {
     const wchar_t c = s[i];
     const std::uint8_t cl = classOf(c);
-    if (cl & CLS_COMMENT) {
-      const int k = MatchComment(s, i, n);
-      if (k >= 0) {
-        i = skipComment(i, k);
-        continue;
-      }
-    }
-    if (cl & CLS_SEP1) {
-      emit(i, i + 1, line, lineStart);
-      if (c == L'\n') {
-        ++line;
-        lineStart = i + 1;
-      }
-      ++i;
+    // The classes alone first (most characters that start something are
+    // white space or a word's), then the mixed ones in their order.
+    if (cl == CLS_WHITE) {
+      i = skipWhite(i);
       continue;
     }
-    if (cl & CLS_SEP) {
-      const int len = MatchSeparator(s, i, n);
-      if (len > 0) {
-        emit(i, i + len, line, lineStart);
-        for (int j = i; j < i + len; ++j) {
-          if (s[j] == L'\n') {
-            ++line;
-            lineStart = j + 1;
-          }
+    if (cl != 0) {
+      if (cl & CLS_COMMENT) {
+        const int k = MatchComment(s, i, n);
+        if (k >= 0) {
+          i = skipComment(i, k);
+          continue;
         }
-        i += len;
-        continue;
       }
-    }
-    if (cl & CLS_WHITE) {
-      // The run of white space: characters of no other class go the same way.
-      wchar_t w = c;
-      for (;;) {
-        if (w == L'\n') {
+      if (cl & CLS_SEP1) {
+        emit(i, i + 1, line, lineStart);
+        if (c == L'\n') {
           ++line;
           lineStart = i + 1;
         }
-        if (++i >= n) break;
-        w = s[i];
-        if (static_cast<std::uint32_t>(w) >= 128 || cls[static_cast<std::size_t>(w)] != CLS_WHITE) break;
+        ++i;
+        continue;
       }
-      continue;
+      if (cl & CLS_SEP) {
+        const int len = MatchSeparator(s, i, n);
+        if (len > 0) {
+          emit(i, i + len, line, lineStart);
+          for (int j = i; j < i + len; ++j) {
+            if (s[j] == L'\n') {
+              ++line;
+              lineStart = j + 1;
+            }
+          }
+          i += len;
+          continue;
+        }
+      }
+      if (cl & CLS_WHITE) {
+        i = skipWhite(i);
+        continue;
+      }
     }
     // A word.
     const int start = i;
@@ -408,11 +467,11 @@ bool CParser::Cut() {
     const int startLineStart = lineStart;
     ++i;  // its first character is no separator, comment or white space
     if (cl & CLS_QUOTE) --i;  // a quoted run opens it
-    while (i < n) {
-      // The run of plain characters.
+    for (;;) {
+      // The run of plain characters, up to the terminating NUL at the latest.
       const wchar_t w = s[i];
       if (static_cast<std::uint32_t>(w) < 128) {
-        if (cls[static_cast<std::size_t>(w)] == 0) {
+        if (stop[static_cast<std::size_t>(w)] == 0) {
           ++i;
           continue;
         }
@@ -420,6 +479,7 @@ bool CParser::Cut() {
         ++i;
         continue;
       }
+      if (i >= n) break;
       const std::uint8_t wc = classOf(w);
       if (wc & CLS_QUOTE) {
         // Quoted run up to the same quote character.

@@ -226,8 +226,12 @@ class CParser {
   int m_nOptions = 0;
   int m_nEscapeMode = ESC_IEC;
   std::array<std::uint8_t, 128> m_cls{};
-  std::array<std::vector<std::uint16_t>, 128> m_sepByFirst{};
-  std::vector<std::uint16_t> m_sepWide;  // separators starting above U+007F
+  // The indices of the separators grouped by their first character, longest
+  // first within a group: the group of an ASCII character c runs from
+  // m_sepBegin[c] to m_sepBegin[c + 1], that of the separators starting above
+  // U+007F from m_sepBegin[128] to the end.
+  std::vector<std::uint16_t> m_sepOrder;
+  std::array<std::uint16_t, 129> m_sepBegin{};
   bool m_bWideClasses = false;           // some class holds a character above U+007F
 
   // The token texts: each stored once as its length, its characters and a

@@ -62,6 +62,26 @@
 // module's 0.58 s and 150 MB), plcc check 1.08 s and 600 MB (7.2 and 8.4
 // times).
 
+// Round 5, measured the same way (round 4's figure in brackets):
+//   instructions, whole plcc build       2.18 G   (2.58 G); 2.21 G with the library
+//     CPlcModulePreprocessor::Execute    1.58 G   (1.89 G)
+//     of which the IL line parse         1.37 G   (1.67 G)
+//     reading the module text            0.30 G   (0.38 G)
+//     destroying the module              0.26 G   (0.26 G)
+//   instructions, plcc check             0.35 G   (0.44 G)
+//   peak resident memory, plcc build     140.4 MB (149.8 MB); 142.1 MB with the library
+//   peak resident memory, plcc check     47.6 MB  (71 MB); 49.4 MB with the library
+//   bench_ilparse, one run under callgrind, set-up included
+//                                        1.43 G   (1.82 G)
+//   sizeof(CPlcOprRef), sizeof(CPlcVar)  120, 328 (128, 384)
+// A plcc run that does nothing takes 12 MB and 40 M instructions; a program
+// that does nothing but link GraphicsMagick++ (the picture layer) takes
+// 10.7 MB and 39 M, against 1.2 MB without it: the image libraries' loading
+// and start-up.
+// The 20,000-block module on a loaded machine: plcc build 5.8 s and 1.33 GB
+// (about 8 and 9.5 times the 2,000-block module), plcc check 1.1 s and 368 MB
+// (about 10 and 7.7 times).
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>

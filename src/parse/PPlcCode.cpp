@@ -1237,6 +1237,52 @@ CStateParser::FirstTokenMiss CPPlcCode::GetFirstTokenMiss(const wchar_t* table) 
     case Tab::Pragmas: return FirstTokenMiss::QuietSeparatorsOff;  // StartPragma turns them off
     case Tab::CodeOperIndex:
     case Tab::ArrIndex: return FirstTokenMiss::Quiet;
+    case Tab::CodeLabel:
+    case Tab::CodeOpList:
+    case Tab::DateTimeOperand:
+    case Tab::SubElemOper: return FirstTokenMiss::Ask;
     default: return FirstTokenMiss::Heard;
+  }
+}
+
+// Every IL line's first token is tried as a label, every operand as a date
+// and time, and at a line end an operand list or a further path element is
+// tried in vain. These attempts fail for reasons the tokens show, and what
+// the handler notes in them is read only after one that matched:
+//  - a label is a word (no keyword) followed by ":"; the failed attempt
+//    examines the word, then the token after it. The noted label word is
+//    read only when the label table ends.
+//  - an operand list, and a path element, read a token first: at the end of
+//    the input or a line end (a separator word while separators are on) no
+//    row of theirs reads one, every table in them fails there (a path
+//    element must take a token), and no token but that one is examined. The
+//    path element flag is set anew by every path element's table; the
+//    operand dropped by the failed operand is none (each operand ends or is
+//    dropped with its own table).
+//  - a date and time begins with a prefix word: a word (no keyword)
+//    beginning with "D", "L" or "T" and holding a "#"; both prefix rows
+//    examine only that token, and refuse it without noting anything.
+int CPPlcCode::CheckFirstToken(const wchar_t* table, int token) {
+  const std::size_t slot = SlotOf(table);
+  if (slot >= kTabCount) return ByName<&CPPlcCode::CheckFirstToken>(*this, table, token);
+  const CCodeParser* engine = GetCodeParser();
+  if (engine == nullptr || engine->GetParser() == nullptr) return kMayMatch;
+  switch (Known(slot)) {
+    case Tab::CodeOpList:
+    case Tab::SubElemOper: return engine->IsReadableToken(token) ? kMayMatch : token;
+    case Tab::CodeLabel: {
+      if (!engine->IsReadableToken(token) || engine->IsKeywordToken(token)) return token;
+      const int colon = engine->GetReadIndex(token + 1);
+      if (engine->IsReadableToken(colon) && engine->GetParser()->GetToken(colon) == L':') return kMayMatch;
+      return colon;
+    }
+    case Tab::DateTimeOperand: {
+      if (!engine->IsReadableToken(token) || engine->IsKeywordToken(token)) return token;
+      const wchar_t* const text = engine->GetParser()->GetToken(token).GetString();
+      const wchar_t c0 = AsciiToUpper(text[0]);
+      if (c0 != L'D' && c0 != L'L' && c0 != L'T') return token;
+      return std::wcschr(text + 1, L'#') != nullptr ? kMayMatch : token;
+    }
+    default: return kMayMatch;
   }
 }

@@ -229,5 +229,9 @@ class CPPlcCode : public CStateParser {
  public:
   // The pragma, operator-index and operand-index tables fail unheard at a
   // first token that is not theirs: such an attempt leaves nothing behind.
+  // The label, operand-list, date-and-time and path-element tables are
+  // checked at their first token: their attempts that cannot match fail
+  // unheard too.
   FirstTokenMiss GetFirstTokenMiss(const wchar_t* table) override;
+  int CheckFirstToken(const wchar_t* table, int token) override;
 };

@@ -58,6 +58,7 @@ void CStateParser::TokenCompareNotify(const CString& text, bool matched, PRS_ELL
 void CStateParser::TabReturn(const wchar_t*, bool) {}
 bool CStateParser::StateElem(const wchar_t*, int) { return false; }
 CStateParser::FirstTokenMiss CStateParser::GetFirstTokenMiss(const wchar_t*) { return FirstTokenMiss::Heard; }
+int CStateParser::CheckFirstToken(const wchar_t*, int) { return kMayMatch; }
 
 // ---------------------------------------------------------------------------
 // CCodeParser
@@ -505,16 +506,36 @@ RK_ENGINE_INLINE bool CCodeParser::QuietMiss(const CompiledUnit& unit, const Com
   return true;
 }
 
-// QuietMiss at a table row's first attempt in a parse (or the first after
-// another handler's): the handler's answer asked, the table looked up.
+// The check of an attempt of a table answered Ask: true when the handler
+// tells it fails unheard, its last token examined.
+RK_ENGINE_INLINE bool CCodeParser::CheckedMiss(const CompiledUnit& unit, CStateParser* parent) {
+  const int token = Peek();
+  parent->m_pCodeParser = this;
+  int last = parent->CheckFirstToken(unit.name, token);
+  if (last == CStateParser::kMayMatch) return false;
+  if (last < token) last = token;
+  if (last > m_nTokens) last = m_nTokens;
+  Examine(last);
+  return true;
+}
+
+// A table row's first attempt in a parse (or the first after another
+// handler's): the handler's answer asked, the table looked up for a quiet
+// answer; then whether this attempt is missed unheard.
 [[gnu::noinline]] bool CCodeParser::FirstQuietMiss(CompiledUnit& unit, CStateParser* parent) {
-  if (unit.quietHandler != parent || unit.quietEpoch != m_nEpoch) {
-    parent->m_pCodeParser = this;
-    unit.quiet = static_cast<std::uint8_t>(parent->GetFirstTokenMiss(unit.name));
-    unit.quietHandler = parent;
-    unit.quietEpoch = m_nEpoch;
+  parent->m_pCodeParser = this;
+  unit.quiet = static_cast<std::uint8_t>(parent->GetFirstTokenMiss(unit.name));
+  unit.quietHandler = parent;
+  unit.quietEpoch = m_nEpoch;
+  switch (static_cast<CStateParser::FirstTokenMiss>(unit.quiet)) {
+    case CStateParser::FirstTokenMiss::Heard: return false;
+    case CStateParser::FirstTokenMiss::Quiet:
+    case CStateParser::FirstTokenMiss::QuietSeparatorsOff: break;
+    case CStateParser::FirstTokenMiss::Ask: return CheckedMiss(unit, parent);
+    default:
+      unit.quiet = 0;  // an answer of no meaning is taken as Heard
+      return false;
   }
-  if (unit.quiet == 0) return false;
   if (unit.sub == nullptr || unit.sub->epoch != m_nEpoch) unit.sub = &Compiled(unit.row->data.table);
   return unit.sub->firstEnd != 0 && QuietMiss(unit, *unit.sub);
 }
@@ -664,12 +685,14 @@ RK_ENGINE_INLINE CCodeParser::Res CCodeParser::MatchTable(CompiledUnit& unit, CS
     return Res::Fail;
   }
   // For a handler that asks for it, a table whose first token cannot match
-  // fails unheard (its rows looked up before the handler is called). A table
-  // found before to begin otherwise is not asked about.
-  if (CompiledTable* const sub = unit.sub; sub == nullptr || sub->firstEnd != 0) {
-    if (sub != nullptr && sub->epoch == m_nEpoch && unit.quietHandler == parent && unit.quietEpoch == m_nEpoch) {
-      if (unit.quiet != 0 && QuietMiss(unit, *sub)) return Res::Fail;
-    } else if (FirstQuietMiss(unit, parent)) {
+  // fails unheard (its rows looked up, or the handler's check made, before
+  // the handler hears of the attempt).
+  if (unit.quietHandler != parent || unit.quietEpoch != m_nEpoch) {
+    if (FirstQuietMiss(unit, parent)) return Res::Fail;
+  } else if (const std::uint8_t quiet = unit.quiet; quiet != 0) {
+    if (quiet == static_cast<std::uint8_t>(CStateParser::FirstTokenMiss::Ask)) {
+      if (CheckedMiss(unit, parent)) return Res::Fail;
+    } else if (unit.sub->firstEnd != 0 && QuietMiss(unit, *unit.sub)) {
       return Res::Fail;
     }
   }

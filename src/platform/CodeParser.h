@@ -52,12 +52,23 @@
 // GetStateParser(T) or InitState(T) turns them off). An attempt whose token
 // matches is heard in full. The engine asks P at most once per parse for
 // each table row P reaches (again when another handler reached the row in
-// between), before anything else of the row's attempt, and never about a row
-// whose table it knows to begin otherwise; the answer must hold for the
-// whole parse. For an answer other than Heard the engine looks T's
+// between), before anything else of the row's attempt; the answer must hold
+// for the whole parse. For an answer other than Heard the engine looks T's
 // rows up before it calls P->GetStateParser(T). A handler answers Quiet only
 // for tables whose failed attempt changes nothing that is observed later; by
 // default every attempt is heard, as above.
+//
+// Checked first tokens (the answer Ask, for a table T of any rows): before
+// each attempt of T, after the break and depth checks, the engine calls
+// P->CheckFirstToken(T, i), i the token T's first row would read (separator
+// words passed over while separators are off; the token count at the end of
+// the input). CStateParser::kMayMatch hears the attempt in full. Any other
+// answer is the last token the full attempt would examine, and a promise
+// that the attempt would fail and change nothing that is observed later:
+// it is not heard (nothing of it, as for Quiet), the engine examines that
+// token (at least i, at most the end of the input) and the table fails. The
+// handler reads the tokens through the engine's token queries below; the
+// separator mode is the one T's rows would start with.
 //
 // During any callback the current token is the token examined last (a failed
 // look-ahead included); the engine keeps the message sink's position at it
@@ -237,8 +248,13 @@ class CStateParser {
   // How this handler hears an attempt of its sub-table (rule name as
   // GetStateParser gets it) that fails at its first token; see quiet
   // first-token misses in the protocol above. By default: Heard.
-  enum class FirstTokenMiss : std::uint8_t { Heard, Quiet, QuietSeparatorsOff };
+  enum class FirstTokenMiss : std::uint8_t { Heard, Quiet, QuietSeparatorsOff, Ask };
   virtual FirstTokenMiss GetFirstTokenMiss(const wchar_t* table);
+  // For a table answered Ask: kMayMatch to hear the attempt of table that
+  // begins at token; otherwise the last token a failing attempt examines.
+  // By default kMayMatch.
+  static constexpr int kMayMatch = -1;
+  virtual int CheckFirstToken(const wchar_t* table, int token);
 
   CCodeParser* GetCodeParser() const { return m_pCodeParser; }
   void SetCodeParser(CCodeParser* engine) { m_pCodeParser = engine; }
@@ -318,6 +334,25 @@ class CCodeParser {
   void PositionOf(int tokenIndex, CSourceRef& position) const;
   CPlcObject* GetUserObject() const { return m_pUser; }
   bool IsParsing() const { return m_bParsing; }
+  // The token a row other than a literal reads when from is next: separator
+  // words passed over while separators are off (the count at the end).
+  int GetReadIndex(int from) const {
+    int i = from < 0 ? 0 : from;
+    if (!m_bSeparators) {
+      while (i < m_nTokens && (m_tokFlags[static_cast<std::size_t>(i)] & TF_SEPARATOR)) ++i;
+    }
+    return i < m_nTokens ? i : m_nTokens;
+  }
+  // Whether such a row can read the token: one of the input, not a separator
+  // word while separators are on.
+  bool IsReadableToken(int index) const {
+    return index >= 0 && index < m_nTokens &&
+           !(m_bSeparators && (m_tokFlags[static_cast<std::size_t>(index)] & TF_SEPARATOR));
+  }
+  // Whether the token is a word of the keyword list (never offered to element rows).
+  bool IsKeywordToken(int index) const {
+    return index >= 0 && index < m_nTokens && (m_tokFlags[static_cast<std::size_t>(index)] & TF_KEYWORD);
+  }
 
   // Deepest nesting of tables before a parse is abandoned (runaway nesting).
   static constexpr int kMaxDepth = 2000;
@@ -355,7 +390,7 @@ class CCodeParser {
     std::uint8_t onFail = FAIL_TABLE;
     const wchar_t* name = nullptr;  // a table row's rule name as the handlers hear it
     // A table row's answer to GetFirstTokenMiss, asked of quietHandler in
-    // the parse quietEpoch.
+    // the parse quietEpoch (for every table row).
     CStateParser* quietHandler = nullptr;
     unsigned quietEpoch = 0;
     std::uint8_t quiet = 0;
@@ -382,6 +417,7 @@ class CCodeParser {
   Res MatchTable(CompiledUnit& unit, CStateParser* handler);
   bool QuietMiss(const CompiledUnit& unit, const CompiledTable& table);
   bool FirstQuietMiss(CompiledUnit& unit, CStateParser* parent);
+  bool CheckedMiss(const CompiledUnit& unit, CStateParser* parent);
   bool EvalGuard(const PRS_ELEM* row);
   int Peek() const;
   bool AtBlockedSeparator(int index) const;

@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/CodeParser.h"
+#include "platform/Parser.h"
+
+// A handler that checks the first token of its tables hears nothing of the
+// attempts it tells will fail; everything else, and the engine's state, stays
+// as for a handler that hears every attempt.
+
+namespace {
+
+using Log = std::vector<std::wstring>;
+using Miss = CStateParser::FirstTokenMiss;
+
+// A line: [label ":"] word [tail] line-end, with separators on while a line
+// is read. The label takes any word; the tail takes one token, and fails
+// when it took none.
+PRS_ELEM cLbl[] = {PrsElement(5), PrsToken(L":"), PrsEnd()};
+PRS_ELEM cTail[] = {PrsRaw(6), PrsEnd()};
+PRS_ELEM cLine[] = {
+    PrsTable(L"lbl", cLbl, PRS_ELLOG_OPTIONAL), PrsElement(1),
+    PrsTable(L"tail", cTail, PRS_ELLOG_OPTIONAL), PrsLiteral(L"\n"),
+    PrsEnd(),
+};
+PRS_ELEM cRoot[] = {PrsTable(L"line", cLine, PRS_ELLOG_GROUP_END), PrsEnd()};
+
+class CheckingRecorder : public CStateParser {
+ public:
+  using CStateParser::TokenCompareNotify;
+  Log log;
+  Log state;  // with each entry of the log: the current token and the sink's position
+  bool check = false;
+  int bogus = kMayMatch;  // when set, the answer of every check of the label
+  int asked = 0;
+  std::vector<int> checked;  // the tokens the checks were given
+  bool taken = false;
+
+  CStateParser* GetStateParser(const wchar_t* t) override {
+    Add(L"Get:" + Name(t));
+    return this;
+  }
+  void InitState(const wchar_t* t) override {
+    Add(L"Init:" + Name(t));
+    if (Name(t) == L"line") GetCodeParser()->EnableSeparators(true);
+    if (Name(t) == L"tail") taken = false;
+  }
+  bool TabEnd(const wchar_t* t) override {
+    Add(L"End:" + Name(t));
+    if (Name(t) == L"line") GetCodeParser()->EnableSeparators(false);
+    return Name(t) == L"tail" ? taken : true;
+  }
+  void TabFailure(const wchar_t* t) override {
+    Add(L"Fail:" + Name(t));
+    if (Name(t) == L"line") GetCodeParser()->EnableSeparators(false);
+  }
+  void TokenCompareNotify(const CString& text, bool matched, PRS_ELLOG) override {
+    Add(L"Cmp:" + text.str() + (matched ? L"+" : L"-"));
+  }
+  void TabReturn(const wchar_t* t, bool ok) override { Add(L"Ret:" + Name(t) + (ok ? L"+" : L"-")); }
+  bool StateElem(const wchar_t* text, int id) override {
+    Add(L"Elem" + std::to_wstring(id) + L":" + text);
+    if (id != 6) return true;
+    if (taken) return false;
+    taken = true;
+    return true;
+  }
+  Miss GetFirstTokenMiss(const wchar_t* t) override {
+    ++asked;
+    return check && (Name(t) == L"lbl" || Name(t) == L"tail") ? Miss::Ask : Miss::Heard;
+  }
+  int CheckFirstToken(const wchar_t* t, int token) override {
+    checked.push_back(token);
+    if (bogus != kMayMatch && Name(t) == L"lbl") return bogus;
+    const CCodeParser* e = GetCodeParser();
+    if (Name(t) == L"tail") return e->IsReadableToken(token) ? kMayMatch : token;
+    if (!e->IsReadableToken(token) || e->IsKeywordToken(token)) return token;
+    const int colon = e->GetReadIndex(token + 1);
+    if (e->IsReadableToken(colon) && e->GetParser()->GetToken(colon) == L':') return kMayMatch;
+    return colon;
+  }
+  static std::wstring Name(const wchar_t* t) { return t ? t : L"(root)"; }
+  void Add(std::wstring entry) {
+    log.push_back(std::move(entry));
+    const CCodeParser* e = GetCodeParser();
+    state.push_back(std::to_wstring(e->GetCurrentTokenIndex()) + L"@" +
+                    std::to_wstring(e->GetMsgParser()->GetSourceRef().m_nStart));
+  }
+};
+
+struct Outcome {
+  bool ok = false;
+  int current = -2;
+  CSourceRef position;
+  CString token;
+  Log log;
+  Log state;
+  int asked = 0;
+  std::vector<int> checked;
+};
+
+Outcome ParseWith(const wchar_t* text, bool check, int bogus = CStateParser::kMayMatch) {
+  CheckingRecorder handler;
+  handler.check = check;
+  handler.bogus = bogus;
+  CParser tokenizer;
+  CParser::CreateILtokenizer(&tokenizer);
+  CCodeParser engine(&tokenizer, cRoot, L"src");
+  engine.AddSeparatorWord(L"\n");
+  static const wchar_t* const kKeywords[] = {L"KW", nullptr};
+  engine.SetKeywords(kKeywords);
+  CMsgParser sink;
+  engine.SetStateParser(&handler);
+  engine.SetMsgParser(&sink);
+  Outcome out;
+  out.ok = engine.ParseLine(text);
+  out.current = engine.GetCurrentTokenIndex();
+  out.position = sink.GetSourceRef();
+  out.token = sink.GetToken();
+  out.log = handler.log;
+  out.state = handler.state;
+  out.asked = handler.asked;
+  out.checked = handler.checked;
+  return out;
+}
+
+bool StartsWith(const std::wstring& s, const std::wstring& prefix) { return s.rfind(prefix, 0) == 0; }
+
+// The log without the failed attempts of the checked tables (from their Get
+// to their Ret(-), everything between of the same attempt), the state noted
+// with each entry left likewise.
+Log WithoutFailedChecked(const Log& log, const Log& state, Log& stateOut, int& removed) {
+  Log out;
+  stateOut.clear();
+  removed = 0;
+  for (std::size_t i = 0; i < log.size(); ++i) {
+    const std::wstring& s = log[i];
+    if (s == L"Get:lbl" || s == L"Get:tail") {
+      const std::wstring name = s.substr(4);
+      std::size_t j = i + 1;
+      while (j < log.size() && !StartsWith(log[j], L"Ret:")) ++j;
+      if (j < log.size() && log[j] == L"Ret:" + name + L"-") {
+        ++removed;
+        i = j;
+        continue;
+      }
+    }
+    out.push_back(s);
+    stateOut.push_back(state[i]);
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(CodeParserCheckedFirstToken, CheckingHandlerHearsNothingOfTheAttemptsItRulesOutAndTheEngineEndsAlike) {
+  const wchar_t* const texts[] = {
+      L"a\nb c\n",           // no label; a tail, and none at a line end
+      L"x: a c\ny : b\n",    // labels, spaced too
+      L"a :\n",              // a label ended by the line end: the word fails
+      L"KW a\n",             // a keyword is no label (nor a word)
+      L"a b",                // the tail's token is the last one
+      L"a",                  // the end of the input where the tail would begin
+      L"a b c\n",            // fails: the furthest token examined
+      L"",
+  };
+  for (const wchar_t* text : texts) {
+    SCOPED_TRACE(testing::Message() << CString(text).str().size() << " characters");
+    const Outcome all = ParseWith(text, false);
+    const Outcome checked = ParseWith(text, true);
+    int removed = 0;
+    Log state;
+    EXPECT_EQ(checked.log, WithoutFailedChecked(all.log, all.state, state, removed));
+    EXPECT_EQ(checked.state, state);  // the current token and the sink's position in every callback
+    EXPECT_EQ(checked.ok, all.ok);
+    EXPECT_EQ(checked.current, all.current);
+    EXPECT_EQ(checked.position.m_nStart, all.position.m_nStart);
+    EXPECT_EQ(checked.position.m_nLine, all.position.m_nLine);
+    EXPECT_EQ(checked.position.m_nCol, all.position.m_nCol);
+    EXPECT_EQ(checked.token, all.token);
+  }
+}
+
+TEST(CodeParserCheckedFirstToken, CheckIsMadeAtEachAttemptWithTheTokenTheFirstRowReads) {
+  // Tokens: a \n b : c \n (separators on within a line). Each line tries a
+  // label at its first token and a tail after its word; the repetition of
+  // lines ends with a label tried at the end of the input (the count).
+  const Outcome r = ParseWith(L"a\nb: c\n", true);
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.checked, (std::vector<int>{0, 1, 2, 5, 6}));
+  EXPECT_EQ(r.asked, 3);  // once for each table row of the grammar
+  // The label that matched is heard in full; the line-end tails and the
+  // first label are not.
+  int heardLabels = 0;
+  for (const std::wstring& s : r.log)
+    if (s == L"Get:lbl") ++heardLabels;
+  EXPECT_EQ(heardLabels, 1);
+}
+
+TEST(CodeParserCheckedFirstToken, AnswerOutsideTheInputIsHeldToTheCheckedTokenAndTheEnd) {
+  // A failing parse reports its furthest token examined. An answer before
+  // the checked token counts as that token (the later rows examine further
+  // anyway: the report is the honest one); one past the input as its end.
+  const wchar_t* const text = L"a b c\n";
+  const Outcome honest = ParseWith(text, true);
+  ASSERT_FALSE(honest.ok);
+  const Outcome early = ParseWith(text, true, -5);
+  EXPECT_FALSE(early.ok);
+  EXPECT_EQ(early.position.m_nStart, honest.position.m_nStart);
+  EXPECT_EQ(early.token, honest.token);
+  const Outcome late = ParseWith(text, true, 1000);
+  EXPECT_FALSE(late.ok);
+  EXPECT_EQ(late.position.m_nStart, static_cast<int>(CString(text).GetLength()));
+  EXPECT_TRUE(late.token.IsEmpty());
+}

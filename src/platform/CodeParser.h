@@ -53,7 +53,7 @@
 // matches is heard in full. The engine asks P at most once per parse for
 // each table row P reaches (again when another handler reached the row in
 // between), before anything else of the row's attempt; the answer must hold
-// for the whole parse. For an answer other than Heard the engine looks T's
+// for the whole parse. For Quiet and QuietSeparatorsOff the engine looks T's
 // rows up before it calls P->GetStateParser(T). A handler answers Quiet only
 // for tables whose failed attempt changes nothing that is observed later; by
 // default every attempt is heard, as above.

@@ -675,8 +675,9 @@ bool CPPlcCode::StateElem(const wchar_t* textIn, int id) {
 }
 
 [[gnu::noinline]] bool CPPlcCode::StateText(const wchar_t* textIn, int id) {
-  // The engine offers the text of its current token: the tokenizer's reused
-  // string of that token is taken rather than a new copy (made out of line).
+  // The engine offers the text of its current token: it is read as a view of
+  // the token's own characters, with the token's length; any other text is
+  // copied first (out of line).
   if (const CCodeParser* engine = GetCodeParser(); engine != nullptr && engine->GetParser() != nullptr) {
     const int index = engine->GetCurrentTokenIndex();
     if (index >= 0 && index < engine->GetParser()->GetTokenCount()) {

@@ -244,9 +244,8 @@ template <auto Callback, typename... A>
 }
 
 // Tokens of their own in IL that never make an operand.
-bool IsPunctuation(const CString& text) {
+bool IsPunctuation(std::wstring_view t) {
   // ":", ":=", ",", ";", "(", ")", "[", "]", "]^", "{", "}" and "..".
-  const std::wstring& t = text.str();
   if (t.size() == 1) {
     switch (t[0]) {
       case L':': case L',': case L';': case L'(': case L')': case L'[': case L']': case L'{': case L'}': return true;
@@ -297,6 +296,31 @@ void CPPlcCode::PlaceCurrentPosition(CSourceRef& position) const {
   position.SetSourceName(m_sourceName);
 }
 
+void CPPlcCode::PlaceNewPosition(int token, CSourceRef& position) const {
+  // The engine's position of a token is a new position with the engine's
+  // source name and user object, and the token's place: of an object just
+  // made, only those fields differ from it, so that the rest is not copied.
+  const CCodeParser* engine = GetCodeParser();
+  const CParser* tokens = engine != nullptr ? engine->GetParser() : nullptr;
+  if (tokens == nullptr || token < 0 || token >= tokens->GetTokenCount()) [[unlikely]]
+    return PlaceTokenPosition(token, position);
+  const CParserTokenPos& place = tokens->GetTokenPos(token);
+  position.m_nLine = place.line;
+  position.m_nCol = place.col;
+  position.m_nEndCol = place.col + (place.end - place.start);
+  position.m_nStart = place.start;
+  position.m_nEnd = place.end;
+  position.m_pObject = engine->GetUserObject();
+  position.SetSourceName(m_sourceName);
+}
+
+void CPPlcCode::PlaceNewCurrentPosition(CSourceRef& position) const {
+  const CCodeParser* engine = GetCodeParser();
+  if (engine == nullptr) [[unlikely]]
+    return PlaceCurrentPosition(position);
+  PlaceNewPosition(engine->GetCurrentTokenIndex(), position);
+}
+
 CSourceRef CPPlcCode::CurrentPosition() const {
   CSourceRef position = GetCodeParser() ? GetCodeParser()->GetCurrentPosition() : CSourceRef();
   position.SetSourceName(m_sourceName);
@@ -344,6 +368,7 @@ struct CPPlcCode::NameCache {
     const CPlcOperator* op = nullptr;
     bool cond = false;
     bool neg = false;
+    bool dotted = false;  // the word holds a "." (a call of it calls a method)
   };
   std::vector<Slot> slots = std::vector<Slot>(kSlots);
   bool caseSensitive = CPlcIdent::GetCaseSensitivity();
@@ -378,6 +403,7 @@ struct CPPlcCode::NameCache {
     slot.ident.Set(slot.word.c_str());
     slot.used = true;
     slot.operatorBuild = 0;
+    slot.dotted = word.find(L'.') != std::wstring_view::npos;
     return slot;
   }
 };
@@ -400,7 +426,7 @@ CPlcOprRef* CPPlcCode::MakeVarRef(std::wstring_view text) const { return MakeVar
 CPlcOprRef* CPPlcCode::MakeVarRef(const CPlcIdent& name) const {
   CPlcOprRef* ref = new CPlcOprRef();
   ref->SetName(name);
-  PlaceCurrentPosition(ref->AccessSourceRef());
+  PlaceNewCurrentPosition(ref->AccessSourceRef());
   return ref;
 }
 
@@ -418,6 +444,7 @@ struct CPPlcCode::LiteralCache {
     TYVAR type = TYVAR_NONE;
     int length = 0;
     bool undetermined = false;
+    CPlcIdent name;  // of a literal read, the identifier of its text (as Ident makes it)
   };
   struct Slot {
     bool used = false;
@@ -427,12 +454,13 @@ struct CPPlcCode::LiteralCache {
   std::vector<Slot> slots = std::vector<Slot>(kSlots);
   bool caseSensitive = CPlcIdent::GetCaseSensitivity();
 
-  const Literal& Get(const wchar_t* text) {
+  // The text ends in a 0 right after its view.
+  const Literal& Get(std::wstring_view key) {
     if (caseSensitive != CPlcIdent::GetCaseSensitivity()) {
       for (Slot& slot : slots) slot.used = false;
       caseSensitive = CPlcIdent::GetCaseSensitivity();
     }
-    const std::wstring_view key(text);
+    const wchar_t* text = key.data();
     Slot& slot = slots[WordHash{}(key) & (kSlots - 1)];
     if (slot.used && NameCache::Same(slot.text, key)) return slot.literal;
     slot.text.assign(key);
@@ -440,15 +468,15 @@ struct CPPlcCode::LiteralCache {
     literal = Literal();
     literal.rc = CPPlcConst::GetConst(text, literal.value, literal.textOut, literal.type, literal.length,
                                       literal.undetermined);
+    if (literal.rc == CPPlcConst::CONST_OK) literal.name.Set(slot.text.c_str());
     slot.used = true;
     return literal;
   }
 };
 
-CPPlcCode::ConstResult CPPlcCode::MakeConstant(const wchar_t* text, bool integerOnly, CPlcOprRef** operand) {
+CPPlcCode::ConstResult CPPlcCode::MakeConstant(std::wstring_view text, bool integerOnly, CPlcOprRef** operand) {
   *operand = nullptr;
   if (CPPlcConst::IsPlainWord(text)) return ConstResult::NotConst;
-  if (text == nullptr) text = L"";
   if (!m_pLiterals) m_pLiterals = std::make_unique<LiteralCache>();
   const LiteralCache::Literal& literal = m_pLiterals->Get(text);
   if (literal.rc == CPPlcConst::CONST_NO_LITERAL) return ConstResult::NotConst;
@@ -457,16 +485,16 @@ CPPlcCode::ConstResult CPPlcCode::MakeConstant(const wchar_t* text, bool integer
     return ConstResult::Refused;
   }
   // Whether the unit has an object of the constant's name (checked below
-  // when unknown). The identifier of the text holds until the next word is
-  // looked up: it names the constant and the operand.
+  // when unknown). The identifier of the text, made once with its reading,
+  // names the constant and the operand.
   int present = -1;
-  const CPlcIdent& name = Ident(text);
+  const CPlcIdent& name = literal.name;
   if (m_pTmpConsts) {
     // A text already made a constant of the unit gives the same constant
     // again: only the operand is new.
     const CPlcObject* found = m_pTmpConsts->FindByName(name);
     const CPlcVar* known = CPlcObject::GetAsVar(found);
-    if (known != nullptr && known->IsConstant() && std::wcscmp(known->GetName().GetString(), text) == 0) {
+    if (known != nullptr && known->IsConstant() && std::wcscmp(known->GetName().GetString(), text.data()) == 0) {
       if (integerOnly && !CPlcType::IsInteger(known->GetType().GetType())) {
         SetCodeMsg(IL_ERR_INDEX_NOT_INTEGER, true);
         return ConstResult::Refused;
@@ -486,7 +514,7 @@ CPPlcCode::ConstResult CPPlcCode::MakeConstant(const wchar_t* text, bool integer
   }
   CPlcVar* constant = CPPlcConst::MakeConstVar(name, literal.value, literal.textOut, literal.type, literal.length,
                                                literal.undetermined);
-  PlaceCurrentPosition(constant->AccessSourceRef());
+  PlaceNewCurrentPosition(constant->AccessSourceRef());
   *operand = new CPlcOprRef();  // at the same token: the constant's position, before it names the constant
   (*operand)->SetName(name);
   (*operand)->SetSourceRef(constant->GetSourceRef());
@@ -647,23 +675,26 @@ bool CPPlcCode::StateElem(const wchar_t* textIn, int id) {
 }
 
 [[gnu::noinline]] bool CPPlcCode::StateText(const wchar_t* textIn, int id) {
-  // The engine offers the text of its current token: the tokenizer's reused
-  // string of that token is taken rather than a new copy (made out of line).
+  // The engine offers the text of its current token: it is read as a view of
+  // the token's own characters, with the token's length; any other text is
+  // copied first (out of line).
   if (const CCodeParser* engine = GetCodeParser(); engine != nullptr && engine->GetParser() != nullptr) {
     const int index = engine->GetCurrentTokenIndex();
-    if (index >= 0 && index < engine->GetParser()->GetTokenCount() &&
-        engine->GetParser()->GetToken(index).GetString() == textIn)
-      return StateToken(engine->GetParser()->GetTokenString(index), id);
+    if (index >= 0 && index < engine->GetParser()->GetTokenCount()) {
+      const CParserToken token = engine->GetParser()->GetToken(index);
+      if (token.GetString() == textIn) return StateToken(token.view(), id);
+    }
   }
   return StateCopy(textIn, id);
 }
 
 [[gnu::noinline]] bool CPPlcCode::StateCopy(const wchar_t* textIn, int id) {
   const CString copy(textIn ? textIn : L"");
-  return StateToken(copy, id);
+  return StateToken(copy.str(), id);
 }
 
-[[gnu::noinline]] bool CPPlcCode::StateToken(const CString& text, int id) {
+// The text is a token's (or a copy's) and ends in a 0 right after its view.
+[[gnu::noinline]] bool CPPlcCode::StateToken(std::wstring_view text, int id) {
   switch (id) {
     case IL_ELEM_PATH:
       if (!StatePathElement(text)) return false;
@@ -672,14 +703,14 @@ bool CPPlcCode::StateElem(const wchar_t* textIn, int id) {
     case IL_ELEM_INDEX: return StateIndex(text, false);
     case IL_ELEM_DIRECT: return StateDirectAddress(text);
     case IL_ELEM_OPERATOR_MEMBER: {
-      if (text.IsEmpty() || text[0] != L'.') return false;
+      if (text.empty() || text[0] != L'.') return false;
       CString word = CString(m_operatorWord) + L"[";
       for (std::size_t i = 0; i < m_operatorIndexes.size(); ++i) {
         if (i > 0) word += L",";
         word += m_operatorIndexes[i];
       }
       word += m_bDeref ? L"]^" : L"]";
-      word += text;
+      word.str() += text;
       m_strOperator = word;
       m_operatorWord = m_strOperator.str();
       return true;
@@ -691,25 +722,24 @@ bool CPPlcCode::StateElem(const wchar_t* textIn, int id) {
       // its only "#", so the text's first "#" tells the one length to compare.
       static const std::wstring_view kDateTime[] = {L"DT", L"DATE_AND_TIME", L"LDT", L"LDATE_AND_TIME"};
       static const std::wstring_view kTimeOfDay[] = {L"TOD", L"TIME_OF_DAY", L"LTOD", L"LTIME_OF_DAY"};
-      const std::wstring& t = text.str();
-      const std::size_t hash = t.find(L'#');
-      if (hash == std::wstring::npos) return false;
+      const std::size_t hash = text.find(L'#');
+      if (hash == std::wstring_view::npos) return false;
       bool fits = false;
       for (std::wstring_view prefix : (id == IL_ELEM_DT_PREFIX ? kDateTime : kTimeOfDay))
-        if (prefix.size() == hash && EqualsNoCase(t.data(), prefix)) fits = true;
+        if (prefix.size() == hash && EqualsNoCase(text.data(), prefix)) fits = true;
       if (!fits) return false;
-      m_strTimeText = text;
+      m_strTimeText.str().assign(text);
       return true;
     }
     case IL_ELEM_TIME_MIDDLE:
       m_strTimeText += L":";
-      m_strTimeText += text;
+      m_strTimeText.str() += text;
       return true;
     case IL_ELEM_TIME_LAST: {
       m_strTimeText += L":";
-      m_strTimeText += text;
+      m_strTimeText.str() += text;
       CPlcOprRef* operand = nullptr;
-      if (MakeConstant(m_strTimeText.GetString(), false, &operand) != ConstResult::Made) return false;
+      if (MakeConstant(m_strTimeText.str(), false, &operand) != ConstResult::Made) return false;
       AddOperand(operand);
       return true;
     }
@@ -717,9 +747,9 @@ bool CPPlcCode::StateElem(const wchar_t* textIn, int id) {
   }
 }
 
-bool CPPlcCode::StatePathElement(const CString& text) {
-  if (text.IsEmpty()) return false;
-  const wchar_t c0 = text.str()[0];
+bool CPPlcCode::StatePathElement(std::wstring_view text) {
+  if (text.empty()) return false;
+  const wchar_t c0 = text[0];
   if (c0 == L',') {
     SetCodeMsg(IL_ERR_BAD_ELEMENT, false);
     return false;
@@ -737,15 +767,15 @@ bool CPPlcCode::StatePathElement(const CString& text) {
   }
   if (!first) {
     // A member; a literal cannot be one.
-    if (CPPlcConst::GetConstType(text.GetString()) != TYVAR_UNDEF) {
+    if (CPPlcConst::GetConstType(text.data()) != TYVAR_UNDEF) {
       SetCodeMsg(IL_ERR_CONST_IN_PATH, false);
       return false;
     }
-    PathText() += text;
+    PathText().str() += text;
     return true;
   }
   CPlcOprRef* operand = nullptr;
-  switch (MakeConstant(text.GetString(), false, &operand)) {
+  switch (MakeConstant(text, false, &operand)) {
     case ConstResult::Refused: return false;
     case ConstResult::Made:
       // No path continues from a literal.
@@ -753,14 +783,14 @@ bool CPPlcCode::StatePathElement(const CString& text) {
       return true;
     case ConstResult::NotConst: break;
   }
-  operand = MakeVarRef(text.str());
+  operand = MakeVarRef(text);
   m_pCurOperand = operand;
   m_bPathText = false;
   AddOperand(operand);
   return true;
 }
 
-bool CPPlcCode::StateIndex(const CString& text, bool operatorIndex) {
+bool CPPlcCode::StateIndex(std::wstring_view text, bool operatorIndex) {
   if (!operatorIndex && !m_pCurOperand) {
     SetCodeMsg(IL_ERR_INDEX_WITHOUT_OPERAND, true);
     return false;
@@ -772,33 +802,33 @@ bool CPPlcCode::StateIndex(const CString& text, bool operatorIndex) {
   if (IsPunctuation(text)) return false;
   // The index lives in the name only: the operand made for it is dropped.
   CPlcOprRef* operand = nullptr;
-  switch (MakeConstant(text.GetString(), true, &operand)) {
+  switch (MakeConstant(text, true, &operand)) {
     case ConstResult::Refused: return false;
     case ConstResult::Made: delete operand; break;
     case ConstResult::NotConst: break;
   }
   if (operatorIndex) {
-    m_operatorIndexes.push_back(text);
+    m_operatorIndexes.emplace_back(text);
     ++m_nOperatorIndexCount;
   } else {
     CString& path = PathText();
     path += m_nIndexCount == 0 ? L"[" : L",";
-    path += text;
+    path.str() += text;
     ++m_nIndexCount;
   }
   return true;
 }
 
-bool CPPlcCode::StateDirectAddress(const CString& text) {
-  if (text.IsEmpty() || text[0] != L'%') return false;
+bool CPPlcCode::StateDirectAddress(std::wstring_view text) {
+  if (text.empty() || text[0] != L'%') return false;
   if (!m_pDirectVars) {
     ProgramError("PPlcCode", 725, L"direct address without a direct-address list");
     return false;
   }
-  if (m_pDirectVars->FindByName(Ident(text.str())) == nullptr) {
+  if (m_pDirectVars->FindByName(Ident(text)) == nullptr) {
     // An address with one number names a block (%MW10); with more, the
     // element and the bit of a block (%MW4.10, %IX0.1.2).
-    CPlcVar* var = m_addresses.GetAddressVar(text.GetString(), text.Find(L'.') < 0, m_pAliases);
+    CPlcVar* var = m_addresses.GetAddressVar(text.data(), text.find(L'.') == std::wstring_view::npos, m_pAliases);
     if (!var) return false;
     var->MarkTemp();
     CSourceRef position = CurrentPosition();
@@ -809,7 +839,7 @@ bool CPPlcCode::StateDirectAddress(const CString& text) {
       return false;
     }
   }
-  AddOperand(MakeVarRef(text.str()));
+  AddOperand(MakeVarRef(text));
   return true;
 }
 
@@ -995,7 +1025,7 @@ struct CPPlcCode::OperatorIndex {
   const bool call = found == nullptr;
   if (call) {
     PLC_OPT code = PLC_OPT_FUNCCALL;
-    if (word.find(L'.') != std::wstring_view::npos) {
+    if (entry.dotted) {
       code = PLC_OPT_METHODCALL;
     } else if (m_pPrograms && m_pPrograms->FindByName(name) != nullptr) {
       code = PLC_OPT_PCAL;
@@ -1015,7 +1045,7 @@ struct CPPlcCode::OperatorIndex {
   m_pCurInstr->SetNeg(neg);
   m_pCurInstr->SetDefer(false);
   CSourceRef& position = m_pCurInstr->AccessSourceRef();
-  PlaceTokenPosition(m_nOperatorToken, position);
+  PlaceNewPosition(m_nOperatorToken, position);
   m_bOperatorDefer = found->IsDeferSupported();
   // The callee is the first operand of a call.
   if (call) {

@@ -127,7 +127,8 @@ class CPPlcCode : public CStateParser {
   enum class ConstResult { NotConst, Made, Refused };
 
   // A literal becomes a constant of the unit (once per text) and an operand.
-  ConstResult MakeConstant(const wchar_t* text, bool integerOnly, CPlcOprRef** operand);
+  // The text ends in a 0 right after its view.
+  ConstResult MakeConstant(std::wstring_view text, bool integerOnly, CPlcOprRef** operand);
   CPlcOprRef* MakeVarRef(std::wstring_view text) const;
   CPlcOprRef* MakeVarRef(const CPlcIdent& name) const;
   // Names an object as SetName(text) does, with the identifier made for the
@@ -141,15 +142,19 @@ class CPPlcCode : public CStateParser {
   CSourceRef CurrentPosition() const;
   // The same written into a reference that exists already (no temporary).
   void PlaceCurrentPosition(CSourceRef& position) const;
+  // The same for the position of an object just made (all its fields as a
+  // new position has them), and that of a token noted by NoteToken.
+  void PlaceNewCurrentPosition(CSourceRef& position) const;
+  void PlaceNewPosition(int token, CSourceRef& position) const;
   void SetCodeMsg(int code, bool lock) const;
   void EnableSeparators(bool on) const;
   void AddOperand(CPlcOprRef* operand);
-  bool StatePathElement(const CString& text);
+  bool StatePathElement(std::wstring_view text);
   // StateElem's work on the token's text, and the notes of the label and
   // operator words.
   bool StateText(const wchar_t* text, int id);
   bool StateCopy(const wchar_t* text, int id);
-  bool StateToken(const CString& text, int id);
+  bool StateToken(std::wstring_view text, int id);
   bool NoteLabel(const wchar_t* text);
   bool NoteOperator(const wchar_t* text);
   // The work of the tables that need any, out of the engine's callbacks.
@@ -168,8 +173,8 @@ class CPPlcCode : public CStateParser {
   std::wstring_view NoteToken(const wchar_t* text, CString& store, int& token) const;
   static std::wstring_view CopyWord(const wchar_t* text, CString& store);
   void PlaceTokenPosition(int token, CSourceRef& position) const;
-  bool StateIndex(const CString& text, bool operatorIndex);
-  bool StateDirectAddress(const CString& text);
+  bool StateIndex(std::wstring_view text, bool operatorIndex);
+  bool StateDirectAddress(std::wstring_view text);
   bool ResolveOperator();
   bool EndInstruction();
   bool EndLabel();

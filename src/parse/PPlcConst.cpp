@@ -299,16 +299,20 @@ bool CPPlcConst::ConvertNumericText(const CString& textIn, TYVAR type, int base,
 }
 
 bool CPPlcConst::IsPlainWord(const wchar_t* text) {
+  return text != nullptr && IsPlainWord(std::wstring_view(text));
+}
+
+bool CPPlcConst::IsPlainWord(std::wstring_view text) {
   // Without a type prefix only TRUE, FALSE, NULL, numbers (a digit, or a sign
   // and a digit, first) and quoted strings are literals; keys keep the length
   // of their text, so no other length can be one of the three words.
-  if (text == nullptr || *text == 0) return false;
+  const std::size_t n = text.size();
+  if (n == 0) return false;
   const wchar_t c0 = text[0];
   if (IsAsciiDigit(c0) || c0 == L'\'' || c0 == L'"') return false;
-  if ((c0 == L'+' || c0 == L'-') && IsAsciiDigit(text[1])) return false;
-  std::size_t n = 0;
-  for (; text[n] != 0; ++n)
-    if (text[n] == L'#') return false;
+  if ((c0 == L'+' || c0 == L'-') && n > 1 && IsAsciiDigit(text[1])) return false;
+  for (const wchar_t c : text)
+    if (c == L'#') return false;
   return n != 4 && n != 5;
 }
 

@@ -6,6 +6,7 @@
 // other codes from 4609 to 4626 mark malformed literals.
 
 #include <ctime>
+#include <string_view>
 
 #include "core/PLCNumericValue.h"
 #include "platform/CString.h"
@@ -56,6 +57,7 @@ class CPPlcConst {
   // True when the text cannot be a literal, decided from its characters
   // alone (no type prefix, no number, no string, not TRUE, FALSE or NULL).
   static bool IsPlainWord(const wchar_t* text);
+  static bool IsPlainWord(std::wstring_view text);
 
   // A new CONSTANT variable for a literal (owned by the caller), or null.
   // The status is kept for GetErrCode (1 also when the text is no literal).

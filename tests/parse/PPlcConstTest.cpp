@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "core/PLCNumericValue.h"
 #include "core/PlcIdent.h"
@@ -306,3 +309,27 @@ TEST(PPlcConstHelpers, WrongTypeArgumentIsAnInternalError) {
 }
 
 }  // namespace
+
+// A plain word (never a literal) is decided from its characters alone; the
+// text of a token, a view into a longer buffer, is decided as the same word
+// on its own, whatever follows it.
+TEST(PPlcConstPlainWords, ATokenViewIsDecidedAsTheWordAlone) {
+  struct Case {
+    const wchar_t* text;
+    bool plain;
+  };
+  const Case cases[] = {
+      {L"in", true},      {L"Clamp", false},  {L"acc", true},     {L"p.a", true},   {L"+x", true},
+      {L"TRUE", false},   {L"FALSE", false},  {L"NULL", false},   {L"abcd", false}, {L"12", false},
+      {L"-5", false},     {L"+7", false},     {L"16#FF", false},  {L"T#5s", false}, {L"'abc'", false},
+      {L"\"w\"", false},  {L"", false},       {L"-", true},       {L"value1", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "word " << c.text);
+    EXPECT_EQ(CPPlcConst::IsPlainWord(c.text), c.plain);
+    // The same word at the front of a longer text.
+    const std::wstring longer = std::wstring(c.text) + L"#1 more";
+    EXPECT_EQ(CPPlcConst::IsPlainWord(std::wstring_view(longer).substr(0, std::wcslen(c.text))), c.plain);
+  }
+  EXPECT_FALSE(CPPlcConst::IsPlainWord(static_cast<const wchar_t*>(nullptr)));
+}

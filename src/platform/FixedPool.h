@@ -25,6 +25,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <new>
 
@@ -164,4 +165,38 @@ class CFixedPool {
   static inline constinit CFixedPoolDepot s_depot{Size};
   static inline thread_local constinit CFixedPoolCache t_cache{};
 #endif
+};
+
+// A standard allocator over the pools, for the nodes of node-based
+// containers: one object at a time comes from the pool of its size, more
+// than one from the global allocator. Stateless, so every two compare equal
+// (containers may splice and swap between each other).
+template <class T>
+class CFixedPoolAllocator {
+  static_assert(alignof(T) <= alignof(void*), "pooled blocks keep pointer alignment only");
+  static constexpr std::size_t kRounded = (sizeof(T) + alignof(void*) - 1) / alignof(void*) * alignof(void*);
+  using Pool = CFixedPool<(kRounded < 2 * sizeof(void*) ? 2 * sizeof(void*) : kRounded)>;
+
+ public:
+  using value_type = T;
+
+  CFixedPoolAllocator() noexcept = default;
+  template <class U>
+  CFixedPoolAllocator(const CFixedPoolAllocator<U>&) noexcept {}
+
+  T* allocate(std::size_t count) {
+    if (count == 1) return static_cast<T*>(Pool::Allocate());
+    return std::allocator<T>().allocate(count);
+  }
+  void deallocate(T* block, std::size_t count) noexcept {
+    if (count == 1)
+      Pool::Free(block);
+    else
+      std::allocator<T>().deallocate(block, count);
+  }
+
+  template <class U>
+  bool operator==(const CFixedPoolAllocator<U>&) const noexcept {
+    return true;
+  }
 };

@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "core/PlcVisitor.h"
+#include "platform/FixedPool.h"
 #include "platform/ProgramError.h"
 
 // ---------------------------------------------------------------------------
@@ -29,6 +30,11 @@ void CPlcLabel::Accept(plc::CPlcObjectVisitor& visitor) { visitor.Visit(*this); 
 
 // ---------------------------------------------------------------------------
 // CPlcOprRef
+
+void* CPlcOprRef::operator new(std::size_t size) { return CFixedPool<sizeof(CPlcOprRef)>::New(size); }
+void CPlcOprRef::operator delete(void* block, std::size_t size) noexcept {
+  CFixedPool<sizeof(CPlcOprRef)>::Delete(block, size);
+}
 
 CPlcOprRef::CPlcOprRef() { SetObjectType(PLCOBJ_REFERENCE); }
 
@@ -247,6 +253,11 @@ void CPlcIndexRef::SetValue(int i, std::int32_t value) {
 
 // ---------------------------------------------------------------------------
 // CPlcInstr
+
+void* CPlcInstr::operator new(std::size_t size) { return CFixedPool<sizeof(CPlcInstr)>::New(size); }
+void CPlcInstr::operator delete(void* block, std::size_t size) noexcept {
+  CFixedPool<sizeof(CPlcInstr)>::Delete(block, size);
+}
 
 CPlcInstr::CPlcInstr() : m_nPosition(-1), m_pOperator(nullptr) {
   SetObjectType(PLCOBJ_INSTR);

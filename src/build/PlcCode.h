@@ -7,6 +7,7 @@
 // index and variable parts of the operand references and writes the listing.
 // CPlcAccumulator describes what the IL accumulator holds for code generators.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -54,6 +55,15 @@ class CPlcOprRef : public CPlcObject {
   CPlcOprRef& operator=(const CPlcOprRef& other);
   CPlcOprRef& operator=(CPlcOprRef&& other) noexcept;
   ~CPlcOprRef() override;
+
+  // A build makes operand references by the hundred thousand: they come from a pool
+  // of blocks of their size (platform/FixedPool.h). Any other size (a derived
+  // class) goes to the global allocator, as arrays do.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* block, std::size_t size) noexcept;
+  // Construction in place stays available.
+  static void* operator new(std::size_t, void* place) noexcept { return place; }
+  static void operator delete(void*, void*) noexcept {}
 
   CPlcObject* CreateCopy() const override;
   void Accept(plc::CPlcObjectVisitor& visitor) override;
@@ -164,6 +174,15 @@ class CPlcInstr : public CPlcObject {
   // As the copy constructor, except the first flag, which stays.
   CPlcInstr& operator=(const CPlcInstr& other);
   ~CPlcInstr() override;
+
+  // A build makes one instruction per IL line: they come from a pool
+  // of blocks of their size (platform/FixedPool.h). Any other size (a derived
+  // class) goes to the global allocator, as arrays do.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* block, std::size_t size) noexcept;
+  // Construction in place stays available.
+  static void* operator new(std::size_t, void* place) noexcept { return place; }
+  static void operator delete(void*, void*) noexcept {}
 
   CPlcObject* CreateCopy() const override;
   void Accept(plc::CPlcObjectVisitor& visitor) override;

@@ -4,9 +4,15 @@
 #include <bit>
 #include <cstdint>
 #include <iterator>
+#include <type_traits>
 #include <vector>
 
 #include "platform/ProgramError.h"
+
+// Hosts walk the lists with std::list<CPlcObject*> iterators: the pooled
+// nodes must not change their type.
+static_assert(std::is_same_v<CPlcObjList::const_iterator, std::list<CPlcObject*>::const_iterator> &&
+              std::is_same_v<CPlcObjList::const_reverse_iterator, std::list<CPlcObject*>::const_reverse_iterator>);
 
 namespace {
 

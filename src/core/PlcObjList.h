@@ -14,10 +14,13 @@
 #include "core/PlcIdent.h"
 #include "core/PlcObject.h"
 #include "platform/CString.h"
+#include "platform/FixedPool.h"
 #include "platform/SharedString.h"
 
-class CPlcObjList : private std::list<CPlcObject*> {
-  using Base = std::list<CPlcObject*>;
+// The nodes come from a pool of blocks of their size (a build makes one per
+// instruction); the iterators are those of any std::list<CPlcObject*>.
+class CPlcObjList : private std::list<CPlcObject*, CFixedPoolAllocator<CPlcObject*>> {
+  using Base = std::list<CPlcObject*, CFixedPoolAllocator<CPlcObject*>>;
 
  public:
   // Iterators never let a caller change which object a node holds: that goes

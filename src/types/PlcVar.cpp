@@ -6,6 +6,7 @@
 #include "core/PlcObjList.h"
 #include "core/PlcVisitor.h"
 #include "core/RKPlcCmpApp.h"
+#include "platform/FixedPool.h"
 #include "platform/Parser.h"
 #include "platform/ProgramError.h"
 #include "platform/Support.h"
@@ -66,6 +67,9 @@ const CPlcVar::DeclarationServices& CPlcVar::GetDeclarationServices() { return D
 
 // ---------------------------------------------------------------------------
 // Construction and copy
+
+void* CPlcVar::operator new(std::size_t size) { return CFixedPool<sizeof(CPlcVar)>::New(size); }
+void CPlcVar::operator delete(void* block, std::size_t size) noexcept { CFixedPool<sizeof(CPlcVar)>::Delete(block, size); }
 
 CPlcVar::CPlcVar() : m_init(this) { SetObjectType(PLCOBJ_VAR); }
 

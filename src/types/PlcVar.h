@@ -5,6 +5,7 @@
 // direct address and initial value, and the flags the translators set on the
 // variables they generate.
 
+#include <cstddef>
 #include <list>
 #include <memory>
 #include <string>
@@ -124,6 +125,15 @@ class CPlcVar : public CPlcObject {
   CPlcVar(const CPlcVar& other);
   CPlcVar& operator=(const CPlcVar& other);
   ~CPlcVar() override;
+
+  // A build makes a variable per literal constant of each unit: variables
+  // come from a pool of blocks of their size (platform/FixedPool.h). Any other
+  // size (a derived class) goes to the global allocator, as arrays do.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* block, std::size_t size) noexcept;
+  // Construction in place stays available.
+  static void* operator new(std::size_t, void* place) noexcept { return place; }
+  static void operator delete(void*, void*) noexcept {}
 
   // Virtual operations.
   int Compare(const CPlcObject& other, enuCompareType type, std::list<CCompareDiffField>& fields,

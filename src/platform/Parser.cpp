@@ -195,7 +195,7 @@ void CParser::GrowTextSlots() {
   }
 }
 
-std::uint32_t CParser::InternText(const wchar_t* text, int length) {
+__attribute__((noinline)) std::uint32_t CParser::InternText(const wchar_t* text, int length) {
   if (length == 1 && static_cast<std::uint32_t>(text[0]) < 128) {
     const std::uint32_t known = m_oneChar[static_cast<std::size_t>(text[0])];
     if (known != 0) return known;
@@ -204,9 +204,31 @@ std::uint32_t CParser::InternText(const wchar_t* text, int length) {
   // The table is never empty here and at most half full (AddText grows it):
   // a free slot ends every search.
   const std::size_t mask = m_textSlots.size() - 1;
-  std::size_t k = SlotOf(HashText(text, length), mask);
   const wchar_t* const chars = m_tokChars.data();
   const std::uint32_t* const slots = m_textSlots.data();
+  if (length >= 5 && length <= 8) {
+    // Most names: HashText's words at 0, 2, (4,) and the last two
+    // characters, and compared as four words that cover the text.
+    constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
+    const std::uint64_t w0 = LoadPair(text);
+    const std::uint64_t w2 = LoadPair(text + 2);
+    const std::uint64_t wLast = LoadPair(text + length - 2);
+    std::uint64_t h = ((static_cast<std::uint64_t>(length) ^ w0) * kMul ^ w2) * kMul;
+    if (length > 6) h = (h ^ LoadPair(text + 4)) * kMul;
+    h = (h ^ wLast) * kMul;
+    const std::uint64_t wBeforeLast = LoadPair(text + length - 4);
+    std::size_t k = SlotOf(h, mask);
+    for (;; k = (k + 1) & mask) {
+      const std::uint32_t at = slots[k];
+      if (at == 0) break;
+      const wchar_t* const t = chars + at;
+      if (static_cast<int>(t[-1]) == length && LoadPair(t) == w0 && LoadPair(t + 2) == w2 &&
+          LoadPair(t + length - 4) == wBeforeLast && LoadPair(t + length - 2) == wLast)
+        return at;
+    }
+    return AddText(text, length, k);
+  }
+  std::size_t k = SlotOf(HashText(text, length), mask);
   for (;; k = (k + 1) & mask) {
     const std::uint32_t at = slots[k];
     if (at == 0) break;

@@ -1,6 +1,7 @@
 #include "platform/Parser.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <cwchar>
 
@@ -48,6 +49,7 @@ void CParser::Reclassify() {
                    [](const std::wstring& a, const std::wstring& b) { return a.size() > b.size(); });
   m_cls.fill(0);
   m_bWideClasses = false;
+  m_bKindsStale = true;
   auto mark = [this](wchar_t c, std::uint8_t bit) {
     if (static_cast<unsigned long>(c) < 128) {
       m_cls[static_cast<std::size_t>(c)] |= bit;
@@ -145,26 +147,26 @@ inline std::uint64_t LoadPair(const wchar_t* s) {
   return v;
 }
 
-// Multiply and xor over the text's 64-bit words, the last odd character on
-// its own, then a final mix whose high half gives the slot bits.
-inline std::uint32_t HashText(const wchar_t* s, int n) {
+// Multiply and xor over the text's 64-bit words, the last of them being the
+// text's last two characters (overlapping the one before when the length is
+// odd); the high half of the last product gives the slot bits.
+inline std::uint64_t HashText(const wchar_t* s, int n) {
   constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
   std::uint64_t h = static_cast<std::uint64_t>(n);
-  int i = 0;
-  for (; i + 2 <= n; i += 2) h = (h ^ LoadPair(s + i)) * kMul;
-  if (i < n) h = (h ^ static_cast<std::uint32_t>(s[i])) * kMul;
-  h ^= h >> 29;
-  h *= 0xBF58476D1CE4E5B9ull;
-  return static_cast<std::uint32_t>(h >> 32);
+  if (n < 2) return (h ^ (n == 1 ? static_cast<std::uint32_t>(s[0]) : 0u)) * kMul;
+  for (int i = 0; i + 2 < n; i += 2) h = (h ^ LoadPair(s + i)) * kMul;
+  return (h ^ LoadPair(s + n - 2)) * kMul;
 }
+inline std::size_t SlotOf(std::uint64_t h, std::size_t mask) { return static_cast<std::size_t>(h >> 32) & mask; }
 
 // Whether the n characters at a and b are the same (tokens are short:
-// compared in place, two characters per step).
+// compared in place, two characters per step, the last step on the last two
+// characters).
 inline bool SameText(const wchar_t* a, const wchar_t* b, int n) {
-  int i = 0;
-  for (; i + 2 <= n; i += 2)
+  if (n < 2) return n == 0 || a[0] == b[0];
+  for (int i = 0; i + 2 < n; i += 2)
     if (LoadPair(a + i) != LoadPair(b + i)) return false;
-  return i == n || a[i] == b[i];
+  return LoadPair(a + n - 2) == LoadPair(b + n - 2);
 }
 }  // namespace
 
@@ -187,13 +189,13 @@ void CParser::GrowTextSlots() {
   const wchar_t* const chars = m_tokChars.data();
   for (const std::uint32_t at : old) {
     if (at == 0) continue;
-    std::size_t k = HashText(chars + at, static_cast<int>(chars[at - 1])) & mask;
+    std::size_t k = SlotOf(HashText(chars + at, static_cast<int>(chars[at - 1])), mask);
     while (m_textSlots[k] != 0) k = (k + 1) & mask;
     m_textSlots[k] = at;
   }
 }
 
-inline std::uint32_t CParser::InternText(const wchar_t* text, int length) {
+__attribute__((noinline)) std::uint32_t CParser::InternText(const wchar_t* text, int length) {
   if (length == 1 && static_cast<std::uint32_t>(text[0]) < 128) {
     const std::uint32_t known = m_oneChar[static_cast<std::size_t>(text[0])];
     if (known != 0) return known;
@@ -202,9 +204,31 @@ inline std::uint32_t CParser::InternText(const wchar_t* text, int length) {
   // The table is never empty here and at most half full (AddText grows it):
   // a free slot ends every search.
   const std::size_t mask = m_textSlots.size() - 1;
-  std::size_t k = HashText(text, length) & mask;
   const wchar_t* const chars = m_tokChars.data();
   const std::uint32_t* const slots = m_textSlots.data();
+  if (length >= 5 && length <= 8) {
+    // Most names: HashText's words at 0, 2, (4,) and the last two
+    // characters, and compared as four words that cover the text.
+    constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
+    const std::uint64_t w0 = LoadPair(text);
+    const std::uint64_t w2 = LoadPair(text + 2);
+    const std::uint64_t wLast = LoadPair(text + length - 2);
+    std::uint64_t h = ((static_cast<std::uint64_t>(length) ^ w0) * kMul ^ w2) * kMul;
+    if (length > 6) h = (h ^ LoadPair(text + 4)) * kMul;
+    h = (h ^ wLast) * kMul;
+    const std::uint64_t wBeforeLast = LoadPair(text + length - 4);
+    std::size_t k = SlotOf(h, mask);
+    for (;; k = (k + 1) & mask) {
+      const std::uint32_t at = slots[k];
+      if (at == 0) break;
+      const wchar_t* const t = chars + at;
+      if (static_cast<int>(t[-1]) == length && LoadPair(t) == w0 && LoadPair(t + 2) == w2 &&
+          LoadPair(t + length - 4) == wBeforeLast && LoadPair(t + length - 2) == wLast)
+        return at;
+    }
+    return AddText(text, length, k);
+  }
+  std::size_t k = SlotOf(HashText(text, length), mask);
   for (;; k = (k + 1) & mask) {
     const std::uint32_t at = slots[k];
     if (at == 0) break;
@@ -218,7 +242,7 @@ std::uint32_t CParser::AddText(const wchar_t* text, int length, std::size_t slot
   if ((m_nTextsInSlots + 1) * 2 > m_textSlots.size()) {
     GrowTextSlots();
     const std::size_t mask = m_textSlots.size() - 1;
-    slot = HashText(text, length) & mask;
+    slot = SlotOf(HashText(text, length), mask);
     while (m_textSlots[slot] != 0) slot = (slot + 1) & mask;
   }
   const std::uint32_t at = StoreText(text, length);
@@ -315,6 +339,220 @@ CString CParser::TakeSourceText() {
   return text;
 }
 
+// The state the cut hands to its seldom taken parts and takes back from them.
+struct CParser::CutState {
+  const wchar_t* s = nullptr;
+  int n = 0;
+  int line = 0;
+  int lineStart = 0;
+  bool ok = true;
+  bool nestedComments = false;
+  bool hasEscape = false;
+  wchar_t escape = 0;
+  // The stage: tokens are written there and appended to the arrays a block
+  // at a time (the arrays' ends stay out of the loop). Its entries are not
+  // initialised: each is written before FlushTokens reads it.
+  int staged = 0;
+  alignas(CParserTokenPos) std::byte posStage[kTokenStage * sizeof(CParserTokenPos)];
+  std::uint32_t textStage[kTokenStage];
+  CParserTokenPos* Pos() { return reinterpret_cast<CParserTokenPos*>(posStage); }
+};
+
+void CParser::MakeKinds() {
+  for (std::size_t c = 0; c < m_kind.size(); ++c) {
+    const std::uint8_t cl = m_cls[c];
+    std::uint8_t kind = KIND_MIXED;
+    if (cl == 0) {
+      kind = KIND_WORD;
+    } else if (cl == CLS_WHITE) {
+      kind = c == L'\n' ? KIND_WHITE_LF : KIND_WHITE;
+    } else if (cl == (CLS_SEP | CLS_SEP1)) {
+      kind = c == L'\n' ? KIND_SEP1_LF : KIND_SEP1;
+    }
+    m_kind[c] = kind;
+  }
+  m_kind[0] = KIND_MIXED;
+  m_bKindsStale = false;
+}
+
+void CParser::FlushTokens(CutState& st) {
+  const std::size_t count = static_cast<std::size_t>(st.staged);
+  m_aPos.insert(m_aPos.end(), st.Pos(), st.Pos() + count);
+  m_tokText.insert(m_tokText.end(), st.textStage, st.textStage + count);
+  st.staged = 0;
+}
+
+__attribute__((noinline)) void CParser::EmitSlow(CutState& st, int start, int end, int line, int lineStart) {
+  CParserTokenPos& pos = st.Pos()[st.staged];
+  pos.line = line;
+  pos.col = start - lineStart;
+  pos.start = start;
+  pos.end = end;
+  st.textStage[st.staged] = InternText(st.s + start, end - start);
+  if (++st.staged == static_cast<int>(kTokenStage)) FlushTokens(st);
+}
+
+__attribute__((noinline)) int CParser::CutWordRest(CutState& st, int start, int startLine, int startLineStart, int i) {
+  const wchar_t* const s = st.s;
+  const int n = st.n;
+  const bool wide = m_bWideClasses;
+  for (;;) {
+    // The run of plain characters, up to the terminating NUL at the latest.
+    const wchar_t w = s[i];
+    if (static_cast<std::uint32_t>(w) < 128) {
+      if (w != 0 && m_cls[static_cast<std::size_t>(w)] == 0) {
+        ++i;
+        continue;
+      }
+    } else if (!wide) {
+      ++i;
+      continue;
+    }
+    if (i >= n) break;
+    const std::uint8_t wc = static_cast<std::uint32_t>(w) < 128 ? m_cls[static_cast<std::size_t>(w)] : Classify(w);
+    if (wc & CLS_QUOTE) {
+      // Quoted run up to the same quote character.
+      ++i;
+      bool closed = false;
+      while (i < n) {
+        const wchar_t q = s[i];
+        if (q == w) {
+          ++i;
+          closed = true;
+          break;
+        }
+        if (q == L'\n') {
+          ++st.line;
+          st.lineStart = i + 1;
+        }
+        if (st.hasEscape && q == st.escape && i + 1 < n) {
+          if (s[i + 1] == L'\n') {
+            ++st.line;
+            st.lineStart = i + 2;
+          }
+          i += 2;
+          continue;
+        }
+        ++i;
+      }
+      if (!closed) {
+        st.ok = false;
+        i = n;
+      }
+      continue;
+    }
+    if (wc == 0) {
+      ++i;
+      continue;
+    }
+    if ((wc & CLS_COMMENT) && MatchComment(s, i, n) >= 0) break;
+    if (wc & CLS_SEP1) break;
+    if ((wc & CLS_SEP) && MatchSeparator(s, i, n) > 0) break;
+    if (wc & CLS_WHITE) break;
+    ++i;
+  }
+  EmitSlow(st, start, i, startLine, startLineStart);
+  return i;
+}
+
+__attribute__((noinline)) int CParser::CutMixed(CutState& st, int i) {
+  const wchar_t* const s = st.s;
+  const int n = st.n;
+  // Skips the run of white space that starts at i (its first character may
+  // have other classes too; the following ones are white space alone) and
+  // returns the offset after it.
+  auto skipWhite = [&](int at) {
+    wchar_t w = s[at];
+    for (;;) {
+      if (w == L'\n') {
+        ++st.line;
+        st.lineStart = at + 1;
+      }
+      w = s[++at];
+      if (static_cast<std::uint32_t>(w) >= 128 || w == 0 || m_cls[static_cast<std::size_t>(w)] != CLS_WHITE) return at;
+    }
+  };
+  // Skips a comment whose opening starts at at; returns the offset after it.
+  auto skipComment = [&](int at, int k) {
+    const Comment& cm = m_comments[static_cast<std::size_t>(k)];
+    const int openLen = static_cast<int>(cm.open.size());
+    at += openLen;
+    if (cm.close.empty()) {
+      // Line comment: ends before the line feed, which stays for the tokenizer.
+      while (at < n && s[at] != L'\n') ++at;
+      return at;
+    }
+    const bool nested = st.nestedComments;
+    const wchar_t* const open = cm.open.data();
+    const wchar_t* const close = cm.close.data();
+    const int closeLen = static_cast<int>(cm.close.size());
+    const wchar_t close0 = close[0];
+    // Without nesting the opening's first character is looked for as the
+    // closing's, which the full comparison then tells apart.
+    const wchar_t open0 = nested ? open[0] : close0;
+    int depth = 1;
+    while (at < n) {
+      const wchar_t c = s[at];
+      if (c != close0 && c != open0 && c != L'\n') {
+        ++at;
+        continue;
+      }
+      if (nested && c == open0 && openLen <= n - at && StartsWith(s + at, open, openLen)) {
+        ++depth;
+        at += openLen;
+        continue;
+      }
+      if (c == close0 && closeLen <= n - at && StartsWith(s + at, close, closeLen)) {
+        at += closeLen;
+        if (--depth == 0) return at;
+        continue;
+      }
+      if (c == L'\n') {
+        ++st.line;
+        st.lineStart = at + 1;
+      }
+      ++at;
+    }
+    st.ok = false;  // comment not closed
+    return n;
+  };
+
+  const wchar_t c = s[i];
+  const std::uint8_t cl = static_cast<std::uint32_t>(c) < 128 ? m_cls[static_cast<std::size_t>(c)] : Classify(c);
+  if (cl == CLS_WHITE) return skipWhite(i);
+  if (cl != 0) {
+    if (cl & CLS_COMMENT) {
+      const int k = MatchComment(s, i, n);
+      if (k >= 0) return skipComment(i, k);
+    }
+    if (cl & CLS_SEP1) {
+      EmitSlow(st, i, i + 1, st.line, st.lineStart);
+      if (c == L'\n') {
+        ++st.line;
+        st.lineStart = i + 1;
+      }
+      return i + 1;
+    }
+    if (cl & CLS_SEP) {
+      const int len = MatchSeparator(s, i, n);
+      if (len > 0) {
+        EmitSlow(st, i, i + len, st.line, st.lineStart);
+        for (int j = i; j < i + len; ++j) {
+          if (s[j] == L'\n') {
+            ++st.line;
+            st.lineStart = j + 1;
+          }
+        }
+        return i + len;
+      }
+    }
+    if (cl & CLS_WHITE) return skipWhite(i);
+  }
+  // A word; its first character is no separator, comment or white space, or
+  // it opens a quoted run.
+  return CutWordRest(st, i, st.line, st.lineStart, (cl & CLS_QUOTE) ? i : i + 1);
+}
+
 bool CParser::Cut() {
   m_aPos.clear();
   m_nEndLine = 0;
@@ -326,211 +564,154 @@ bool CParser::Cut() {
   m_aPos.reserve(static_cast<std::size_t>(n / 3 + 1));
   ResetTokenStorage(static_cast<std::size_t>(n));
   m_tokText.reserve(static_cast<std::size_t>(n / 3 + 1));
+  if (m_bKindsStale) MakeKinds();
 
-  // The settings as the loop reads them, in locals: the stores into the
-  // position array cannot change them, so they stay in registers. stop is
-  // the class table with the text's terminating NUL marked, which ends the
-  // runs of plain and white characters without a test of the offset (a NUL
-  // is of no class: no setting can hold one).
-  const std::array<std::uint8_t, 128> cls = m_cls;
-  std::array<std::uint8_t, 128> stop = m_cls;
-  stop[0] |= 0x80;
-  const bool wide = m_bWideClasses;
-  const bool nestedComments = (m_nOptions & TOK_OPT_NESTED_COMMENTS) != 0;
-  const bool hasEscape = m_nEscapeMode == ESC_IEC || m_nEscapeMode == ESC_CHAR;
-  const wchar_t escape = m_nEscapeMode == ESC_IEC ? L'$' : m_escape;
-  auto classOf = [&](wchar_t c) -> std::uint8_t {
-    if (static_cast<std::uint32_t>(c) < 128) return cls[static_cast<std::size_t>(c)];
-    return wide ? Classify(c) : 0;
+  // The settings and the storage as the loop reads them, in locals: the
+  // stores of the tokens cannot change them, so they stay in registers.
+  // The runs of plain and white characters end at the text's terminating
+  // NUL (of the seldom kind) without a test of the offset.
+  const std::array<std::uint8_t, 128> kind = m_kind;
+  const std::uint8_t wideKind = m_bWideClasses ? KIND_MIXED : KIND_WORD;
+  auto kindOf = [&](wchar_t c) -> std::uint8_t {
+    return static_cast<std::uint32_t>(c) < 128 ? kind[static_cast<std::size_t>(c)] : wideKind;
   };
-
-  bool ok = true;
+  const wchar_t* chars = m_tokChars.data();
+  const std::uint32_t* slots = m_textSlots.data();
+  std::size_t mask = m_textSlots.size() - 1;
   int line = 0;
   int lineStart = 0;
-  auto emit = [&](int start, int end, int tokLine, int tokLineStart) __attribute__((always_inline)) {
-    CParserTokenPos pos;
+  int staged = 0;
+
+  CutState st;
+  st.s = s;
+  st.n = n;
+  st.nestedComments = (m_nOptions & TOK_OPT_NESTED_COMMENTS) != 0;
+  st.hasEscape = m_nEscapeMode == ESC_IEC || m_nEscapeMode == ESC_CHAR;
+  st.escape = m_nEscapeMode == ESC_IEC ? L'$' : m_escape;
+  // After a text was stored (the storage may have moved).
+  auto refresh = [&] {
+    chars = m_tokChars.data();
+    slots = m_textSlots.data();
+    mask = m_textSlots.size() - 1;
+  };
+  auto toState = [&] {
+    st.line = line;
+    st.lineStart = lineStart;
+    st.staged = staged;
+  };
+  auto fromState = [&] {
+    line = st.line;
+    lineStart = st.lineStart;
+    staged = st.staged;
+    refresh();
+  };
+  auto emit = [&](int start, int end, int tokLine, int tokLineStart, std::uint32_t at) __attribute__((always_inline)) {
+    CParserTokenPos& pos = st.Pos()[staged];
     pos.line = tokLine;
     pos.col = start - tokLineStart;
     pos.start = start;
     pos.end = end;
-    m_aPos.push_back(pos);
-    m_tokText.push_back(InternText(s + start, end - start));
-  };
-  // Skips the run of white space that starts at i (its first character may
-  // have other classes too; the following ones are white space alone) and
-  // returns the offset after it.
-  auto skipWhite = [&](int i) {
-    wchar_t w = s[i];
-    for (;;) {
-      if (w == L'\n') {
-        ++line;
-        lineStart = i + 1;
-      }
-      w = s[++i];
-      if (static_cast<std::uint32_t>(w) >= 128 || stop[static_cast<std::size_t>(w)] != CLS_WHITE) return i;
+    st.textStage[staged] = at;
+    if (++staged == static_cast<int>(kTokenStage)) {
+      st.staged = staged;
+      FlushTokens(st);
+      staged = 0;
     }
   };
-  // Skips a comment whose opening starts at i; returns the offset after it.
-  auto skipComment = [&](int i, int k) {
-    const Comment& cm = m_comments[static_cast<std::size_t>(k)];
-    const int openLen = static_cast<int>(cm.open.size());
-    i += openLen;
-    if (cm.close.empty()) {
-      // Line comment: ends before the line feed, which stays for the tokenizer.
-      while (i < n && s[i] != L'\n') ++i;
-      return i;
+  // The stored text of a one-character ASCII token.
+  auto oneChar = [&](wchar_t c) __attribute__((always_inline)) {
+    std::uint32_t at = m_oneChar[static_cast<std::size_t>(c)];
+    if (at == 0) {
+      at = m_oneChar[static_cast<std::size_t>(c)] = StoreText(&c, 1);
+      chars = m_tokChars.data();
     }
-    const bool nested = nestedComments;
-    const wchar_t* const open = cm.open.data();
-    const wchar_t* const close = cm.close.data();
-    const int closeLen = static_cast<int>(cm.close.size());
-    const wchar_t close0 = close[0];
-    // Without nesting the opening's first character is looked for as the
-    // closing's, which the full comparison then tells apart.
-    const wchar_t open0 = nested ? open[0] : close0;
-    int depth = 1;
-    while (i < n) {
-      const wchar_t c = s[i];
-      if (c != close0 && c != open0 && c != L'\n') {
-        ++i;
-        continue;
-      }
-      if (nested && c == open0 && openLen <= n - i && StartsWith(s + i, open, openLen)) {
-        ++depth;
-        i += openLen;
-        continue;
-      }
-      if (c == close0 && closeLen <= n - i && StartsWith(s + i, close, closeLen)) {
-        i += closeLen;
-        if (--depth == 0) return i;
-        continue;
-      }
-      if (c == L'\n') {
-        ++line;
-        lineStart = i + 1;
-      }
-      ++i;
+    return at;
+  };
+  // The stored text of a word. Words of two to four characters are hashed
+  // and compared here, as two 64-bit words that cover them (HashText's way);
+  // the table is never empty and at most half full (AddText grows it): a
+  // free slot ends every search. Other words take InternText's way.
+  auto internWord = [&](int start, int len) __attribute__((always_inline)) {
+    const wchar_t* const text = s + start;
+    if (len == 1 && static_cast<std::uint32_t>(text[0]) < 128) return oneChar(text[0]);
+    if (len < 2 || len > 4) {
+      const std::uint32_t at = InternText(text, len);
+      refresh();
+      return at;
     }
-    ok = false;  // comment not closed
-    return n;
+    constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
+    const std::uint64_t first = LoadPair(text);
+    const std::uint64_t last = LoadPair(text + len - 2);
+    std::uint64_t h = static_cast<std::uint64_t>(len);
+    if (len > 2) h = (h ^ first) * kMul;
+    h = (h ^ last) * kMul;
+    for (std::size_t k = SlotOf(h, mask);; k = (k + 1) & mask) {
+      const std::uint32_t at = slots[k];
+      if (at == 0) {
+        const std::uint32_t added = AddText(text, len, k);
+        refresh();
+        return added;
+      }
+      const wchar_t* const t = chars + at;
+      if (static_cast<int>(t[-1]) == len && LoadPair(t) == first && LoadPair(t + len - 2) == last) return at;
+    }
   };
 
   int i = 0;
-  while (i < n) {
-    const wchar_t c = s[i];
-    const std::uint8_t cl = classOf(c);
-    // The classes alone first (most characters that start something are
-    // white space or a word's), then the mixed ones in their order.
-    if (cl == CLS_WHITE) {
-      i = skipWhite(i);
+  wchar_t c = s[0];
+  std::uint8_t k = kindOf(c);
+  for (;;) {
+    if (k == KIND_WORD) {
+      // A word, hashed as it is read, up to a character of another kind.
+      const int start = i;
+      do {
+        c = s[++i];
+        k = kindOf(c);
+      } while (k == KIND_WORD);
+      if (k != KIND_MIXED) {
+        emit(start, i, line, lineStart, internWord(start, i - start));
+        continue;
+      }
+      // It runs into a character that may go on with it (a quote, the start
+      // of a separator or a comment) or into the end of the text.
+      toState();
+      i = CutWordRest(st, start, line, lineStart, i);
+      fromState();
+    } else if (k == KIND_WHITE) {
+      do {
+        c = s[++i];
+        k = kindOf(c);
+      } while (k == KIND_WHITE);
       continue;
-    }
-    if (cl != 0) {
-      if (cl & CLS_COMMENT) {
-        const int k = MatchComment(s, i, n);
-        if (k >= 0) {
-          i = skipComment(i, k);
-          continue;
-        }
-      }
-      if (cl & CLS_SEP1) {
-        emit(i, i + 1, line, lineStart);
-        if (c == L'\n') {
-          ++line;
-          lineStart = i + 1;
-        }
-        ++i;
-        continue;
-      }
-      if (cl & CLS_SEP) {
-        const int len = MatchSeparator(s, i, n);
-        if (len > 0) {
-          emit(i, i + len, line, lineStart);
-          for (int j = i; j < i + len; ++j) {
-            if (s[j] == L'\n') {
-              ++line;
-              lineStart = j + 1;
-            }
-          }
-          i += len;
-          continue;
-        }
-      }
-      if (cl & CLS_WHITE) {
-        i = skipWhite(i);
-        continue;
-      }
-    }
-    // A word.
-    const int start = i;
-    const int startLine = line;
-    const int startLineStart = lineStart;
-    ++i;  // its first character is no separator, comment or white space
-    if (cl & CLS_QUOTE) --i;  // a quoted run opens it
-    for (;;) {
-      // The run of plain characters, up to the terminating NUL at the latest.
-      const wchar_t w = s[i];
-      if (static_cast<std::uint32_t>(w) < 128) {
-        if (stop[static_cast<std::size_t>(w)] == 0) {
-          ++i;
-          continue;
-        }
-      } else if (!wide) {
-        ++i;
-        continue;
-      }
-      if (i >= n) break;
-      const std::uint8_t wc = classOf(w);
-      if (wc & CLS_QUOTE) {
-        // Quoted run up to the same quote character.
-        ++i;
-        bool closed = false;
-        while (i < n) {
-          const wchar_t q = s[i];
-          if (q == w) {
-            ++i;
-            closed = true;
-            break;
-          }
-          if (q == L'\n') {
-            ++line;
-            lineStart = i + 1;
-          }
-          if (hasEscape && q == escape && i + 1 < n) {
-            if (s[i + 1] == L'\n') {
-              ++line;
-              lineStart = i + 2;
-            }
-            i += 2;
-            continue;
-          }
-          ++i;
-        }
-        if (!closed) {
-          ok = false;
-          i = n;
-        }
-        continue;
-      }
-      if (wc == 0) {
-        ++i;
-        continue;
-      }
-      if ((wc & CLS_COMMENT) && MatchComment(s, i, n) >= 0) break;
-      if (wc & CLS_SEP1) break;
-      if ((wc & CLS_SEP) && MatchSeparator(s, i, n) > 0) break;
-      if (wc & CLS_WHITE) break;
+    } else if (k == KIND_SEP1_LF || k == KIND_SEP1) {
+      emit(i, i + 1, line, lineStart, oneChar(c));
       ++i;
+      if (k == KIND_SEP1_LF) {
+        ++line;
+        lineStart = i;
+      }
+    } else if (k == KIND_WHITE_LF) {
+      ++i;
+      ++line;
+      lineStart = i;
+    } else {
+      if (i >= n) break;
+      toState();
+      i = CutMixed(st, i);
+      fromState();
     }
-    emit(start, i, startLine, startLineStart);
+    c = s[i];
+    k = kindOf(c);
   }
+  toState();
+  FlushTokens(st);
   m_nEndLine = line;
   m_nEndCol = n - lineStart;
   // A large text whose estimate was far too high gives the rest back.
   if (m_aPos.capacity() - m_aPos.size() > kMaxSparePositions) m_aPos.shrink_to_fit();
   if (m_tokText.capacity() - m_tokText.size() > kMaxSpareTokens) m_tokText.shrink_to_fit();
   if (m_tokChars.capacity() - m_tokChars.size() > kMaxSpareChars) m_tokChars.shrink_to_fit();
-  return ok;
+  return st.ok;
 }
 
 void CParser::ModifyLine(int index, int line) {

@@ -199,6 +199,8 @@ class CParser {
   static constexpr std::size_t kMaxSpareChars = 1u << 18;
   static constexpr std::size_t kMinTextSlots = 64;
   static constexpr std::size_t kMaxTextSlots = 1u << 12;
+  // The tokens the cut stages before it appends them to the arrays.
+  static constexpr std::size_t kTokenStage = 256;
 
   std::uint8_t Classify(wchar_t c) const;
   // Stores a text (its length, its characters, a NUL) and returns the offset
@@ -215,8 +217,19 @@ class CParser {
   int MatchSeparator(const wchar_t* s, int i, int n) const;
   int MatchComment(const wchar_t* s, int i, int n) const;
   void Reclassify();
+  // The kinds of m_kind from m_cls (worked out by the first cut after a change).
+  void MakeKinds();
   // Cuts m_strText into tokens.
   bool Cut();
+  // The parts of the cut that are seldom taken, on the state the cut hands
+  // over: one step at a character of mixed classes (or at the end), the rest
+  // of a word that ran into one, and a token of theirs.
+  struct CutState;
+  int CutMixed(CutState& st, int i);
+  int CutWordRest(CutState& st, int start, int startLine, int startLineStart, int i);
+  void EmitSlow(CutState& st, int start, int end, int line, int lineStart);
+  // Appends the tokens the cut has staged and starts the stage again.
+  void FlushTokens(CutState& st);
 
   std::wstring m_white;
   std::vector<std::wstring> m_seps;  // longest first
@@ -233,6 +246,11 @@ class CParser {
   std::vector<std::uint16_t> m_sepOrder;
   std::array<std::uint16_t, 129> m_sepBegin{};
   bool m_bWideClasses = false;           // some class holds a character above U+007F
+  // What the cut does at each ASCII character (KIND_*), from m_cls; the NUL
+  // is KIND_MIXED, so that the end of the text takes the seldom path.
+  enum : std::uint8_t { KIND_WORD = 0, KIND_WHITE, KIND_WHITE_LF, KIND_SEP1, KIND_SEP1_LF, KIND_MIXED };
+  std::array<std::uint8_t, 128> m_kind{};
+  bool m_bKindsStale = true;
 
   // The token texts: each stored once as its length, its characters and a
   // NUL, in one array; m_tokText holds each token's offset into it. Texts

@@ -1268,9 +1268,9 @@ CStateParser::FirstTokenMiss CPPlcCode::GetFirstTokenMiss(const wchar_t* table) 
     case Tab::CodeOperIndex:
     case Tab::ArrIndex: return FirstTokenMiss::Quiet;
     case Tab::CodeLabel:
+    case Tab::DateTimeOperand: return FirstTokenMiss::Ask;
     case Tab::CodeOpList:
-    case Tab::DateTimeOperand:
-    case Tab::SubElemOper: return FirstTokenMiss::Ask;
+    case Tab::SubElemOper: return FirstTokenMiss::QuietUnreadable;
     default: return FirstTokenMiss::Heard;
   }
 }
@@ -1278,7 +1278,8 @@ CStateParser::FirstTokenMiss CPPlcCode::GetFirstTokenMiss(const wchar_t* table) 
 // Every IL line's first token is tried as a label, every operand as a date
 // and time, and at a line end an operand list or a further path element is
 // tried in vain. These attempts fail for reasons the tokens show, and what
-// the handler notes in them is read only after one that matched:
+// the handler notes in them is read only after one that matched (the label
+// and the date and time are checked here, the other two by the engine):
 //  - a label is a word (no keyword) followed by ":"; the failed attempt
 //    examines the word, then the token after it. The noted label word is
 //    read only when the label table ends.
@@ -1298,8 +1299,6 @@ int CPPlcCode::CheckFirstToken(const wchar_t* table, int token) {
   const CCodeParser* engine = GetCodeParser();
   if (engine == nullptr || engine->GetParser() == nullptr) return kMayMatch;
   switch (Known(slot)) {
-    case Tab::CodeOpList:
-    case Tab::SubElemOper: return engine->IsReadableToken(token) ? kMayMatch : token;
     case Tab::CodeLabel: {
       if (!engine->IsReadableToken(token) || engine->IsKeywordToken(token)) return token;
       const int colon = engine->GetReadIndex(token + 1);

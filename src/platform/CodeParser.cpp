@@ -519,6 +519,14 @@ RK_ENGINE_INLINE bool CCodeParser::CheckedMiss(const CompiledUnit& unit, CStateP
   return true;
 }
 
+// The check of an attempt of a table answered QuietUnreadable.
+RK_ENGINE_INLINE bool CCodeParser::UnreadableMiss() {
+  const int token = Peek();
+  if (IsReadableToken(token)) return false;
+  Examine(token);
+  return true;
+}
+
 // A table row's first attempt in a parse (or the first after another
 // handler's): the handler's answer asked, the table looked up for a quiet
 // answer; then whether this attempt is missed unheard.
@@ -532,6 +540,7 @@ RK_ENGINE_INLINE bool CCodeParser::CheckedMiss(const CompiledUnit& unit, CStateP
     case CStateParser::FirstTokenMiss::Quiet:
     case CStateParser::FirstTokenMiss::QuietSeparatorsOff: break;
     case CStateParser::FirstTokenMiss::Ask: return CheckedMiss(unit, parent);
+    case CStateParser::FirstTokenMiss::QuietUnreadable: return UnreadableMiss();
     default:
       unit.quiet = 0;  // an answer of no meaning is taken as Heard
       return false;
@@ -690,7 +699,9 @@ RK_ENGINE_INLINE CCodeParser::Res CCodeParser::MatchTable(CompiledUnit& unit, CS
   if (unit.quietHandler != parent || unit.quietEpoch != m_nEpoch) {
     if (FirstQuietMiss(unit, parent)) return Res::Fail;
   } else if (const std::uint8_t quiet = unit.quiet; quiet != 0) {
-    if (quiet == static_cast<std::uint8_t>(CStateParser::FirstTokenMiss::Ask)) {
+    if (quiet == static_cast<std::uint8_t>(CStateParser::FirstTokenMiss::QuietUnreadable)) {
+      if (UnreadableMiss()) return Res::Fail;
+    } else if (quiet == static_cast<std::uint8_t>(CStateParser::FirstTokenMiss::Ask)) {
       if (CheckedMiss(unit, parent)) return Res::Fail;
     } else if (unit.sub->firstEnd != 0 && QuietMiss(unit, *unit.sub)) {
       return Res::Fail;

@@ -70,6 +70,14 @@
 // handler reads the tokens through the engine's token queries below; the
 // separator mode is the one T's rows would start with.
 //
+// Unreadable first tokens (the answer QuietUnreadable, for a table T of any
+// rows): as Ask with a check that the engine makes itself, without a call.
+// An attempt of T whose token i (as for Ask) is the end of the input or a
+// separator word while separators are on is not heard; the engine examines
+// i and the table fails. A handler answers so only for tables that fail at
+// such a token without examining another, their failed attempt changing
+// nothing that is observed later.
+//
 // During any callback the current token is the token examined last (a failed
 // look-ahead included); the engine keeps the message sink's position at it
 // while the sink is not locked. On failure the engine records the offending
@@ -248,7 +256,7 @@ class CStateParser {
   // How this handler hears an attempt of its sub-table (rule name as
   // GetStateParser gets it) that fails at its first token; see quiet
   // first-token misses in the protocol above. By default: Heard.
-  enum class FirstTokenMiss : std::uint8_t { Heard, Quiet, QuietSeparatorsOff, Ask };
+  enum class FirstTokenMiss : std::uint8_t { Heard, Quiet, QuietSeparatorsOff, Ask, QuietUnreadable };
   virtual FirstTokenMiss GetFirstTokenMiss(const wchar_t* table);
   // For a table answered Ask: kMayMatch to hear the attempt of table that
   // begins at token; otherwise the last token a failing attempt examines.
@@ -418,6 +426,7 @@ class CCodeParser {
   bool QuietMiss(const CompiledUnit& unit, const CompiledTable& table);
   bool FirstQuietMiss(CompiledUnit& unit, CStateParser* parent);
   bool CheckedMiss(const CompiledUnit& unit, CStateParser* parent);
+  bool UnreadableMiss();
   bool EvalGuard(const PRS_ELEM* row);
   int Peek() const;
   bool AtBlockedSeparator(int index) const;

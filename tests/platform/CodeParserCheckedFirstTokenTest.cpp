@@ -34,6 +34,7 @@ class CheckingRecorder : public CStateParser {
   Log log;
   Log state;  // with each entry of the log: the current token and the sink's position
   bool check = false;
+  bool tailUnreadable = false;  // the tail answered QuietUnreadable instead of checked
   int bogus = kMayMatch;  // when set, the answer of every check of the label
   int asked = 0;
   std::vector<int> checked;  // the tokens the checks were given
@@ -70,7 +71,9 @@ class CheckingRecorder : public CStateParser {
   }
   Miss GetFirstTokenMiss(const wchar_t* t) override {
     ++asked;
-    return check && (Name(t) == L"lbl" || Name(t) == L"tail") ? Miss::Ask : Miss::Heard;
+    if (!check) return Miss::Heard;
+    if (Name(t) == L"tail") return tailUnreadable ? Miss::QuietUnreadable : Miss::Ask;
+    return Name(t) == L"lbl" ? Miss::Ask : Miss::Heard;
   }
   int CheckFirstToken(const wchar_t* t, int token) override {
     checked.push_back(token);
@@ -102,9 +105,10 @@ struct Outcome {
   std::vector<int> checked;
 };
 
-Outcome ParseWith(const wchar_t* text, bool check, int bogus = CStateParser::kMayMatch) {
+Outcome ParseWith(const wchar_t* text, bool check, int bogus = CStateParser::kMayMatch, bool tailUnreadable = false) {
   CheckingRecorder handler;
   handler.check = check;
+  handler.tailUnreadable = tailUnreadable;
   handler.bogus = bogus;
   CParser tokenizer;
   CParser::CreateILtokenizer(&tokenizer);
@@ -215,4 +219,24 @@ TEST(CodeParserCheckedFirstToken, AnswerOutsideTheInputIsHeldToTheCheckedTokenAn
   EXPECT_FALSE(late.ok);
   EXPECT_EQ(late.position.m_nStart, static_cast<int>(CString(text).GetLength()));
   EXPECT_TRUE(late.token.IsEmpty());
+}
+
+TEST(CodeParserCheckedFirstToken, UnreadableAnswerMissesWhatTheReadableCheckMisses) {
+  // The tail fails exactly at the end of the input and at separator words
+  // (separators are on within a line): the engine's own check of that
+  // answers as the handler's check does, without calling it.
+  const wchar_t* const texts[] = {L"a\nb c\n", L"a b", L"a", L"x: a c\ny : b\n", L"a b c\n"};
+  for (const wchar_t* text : texts) {
+    SCOPED_TRACE(testing::Message() << CString(text).str().size() << " characters");
+    const Outcome checked = ParseWith(text, true);
+    const Outcome unreadable = ParseWith(text, true, CStateParser::kMayMatch, true);
+    EXPECT_EQ(unreadable.log, checked.log);
+    EXPECT_EQ(unreadable.state, checked.state);
+    EXPECT_EQ(unreadable.ok, checked.ok);
+    EXPECT_EQ(unreadable.current, checked.current);
+    EXPECT_EQ(unreadable.position.m_nStart, checked.position.m_nStart);
+    EXPECT_EQ(unreadable.token, checked.token);
+    // Only the label is checked by the handler now.
+    EXPECT_LT(unreadable.checked.size(), checked.checked.size());
+  }
 }

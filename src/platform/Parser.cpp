@@ -662,7 +662,7 @@ bool CParser::Cut() {
   std::uint8_t k = kindOf(c);
   for (;;) {
     if (k == KIND_WORD) {
-      // A word, hashed as it is read, up to a character of another kind.
+      // A word, up to a character of another kind.
       const int start = i;
       do {
         c = s[++i];

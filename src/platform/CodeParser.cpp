@@ -241,11 +241,24 @@ inline void CCodeParser::Examine(int index) {
       const std::int32_t col = t->col;
       const std::int32_t start = t->start;
       const std::int32_t end = t->end;
+      const std::int32_t endCol = col + (end - start);
       p.m_nLine = line;
-      p.m_nCol = col;
-      p.m_nEndCol = col + (end - start);
-      p.m_nStart = start;
-      p.m_nEnd = end;
+      // Column and end column, start and end lie side by side in the
+      // position: each pair is one store of a machine word (the compiler
+      // decides the test; the fields one by one otherwise).
+      if (&p.m_nEndCol == &p.m_nCol + 1 && &p.m_nEnd == &p.m_nStart + 1) {
+        const std::uint64_t colPair =
+            static_cast<std::uint32_t>(col) | (static_cast<std::uint64_t>(static_cast<std::uint32_t>(endCol)) << 32);
+        const std::uint64_t offsetPair =
+            static_cast<std::uint32_t>(start) | (static_cast<std::uint64_t>(static_cast<std::uint32_t>(end)) << 32);
+        std::memcpy(&p.m_nCol, &colPair, sizeof colPair);
+        std::memcpy(&p.m_nStart, &offsetPair, sizeof offsetPair);
+      } else {
+        p.m_nCol = col;
+        p.m_nEndCol = endCol;
+        p.m_nStart = start;
+        p.m_nEnd = end;
+      }
     } else {
       ExamineEnd(msg->m_Position);
     }

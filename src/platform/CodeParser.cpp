@@ -59,6 +59,7 @@ void CStateParser::TabReturn(const wchar_t*, bool) {}
 bool CStateParser::StateElem(const wchar_t*, int) { return false; }
 CStateParser::FirstTokenMiss CStateParser::GetFirstTokenMiss(const wchar_t*) { return FirstTokenMiss::Heard; }
 int CStateParser::CheckFirstToken(const wchar_t*, int) { return kMayMatch; }
+bool CStateParser::HasTableWork(const wchar_t*) { return true; }
 
 // ---------------------------------------------------------------------------
 // CCodeParser
@@ -546,6 +547,8 @@ RK_ENGINE_INLINE bool CCodeParser::UnreadableMiss() {
 [[gnu::noinline]] bool CCodeParser::FirstQuietMiss(CompiledUnit& unit, CStateParser* parent) {
   parent->m_pCodeParser = this;
   unit.quiet = static_cast<std::uint8_t>(parent->GetFirstTokenMiss(unit.name));
+  parent->m_pCodeParser = this;
+  unit.silent = !parent->HasTableWork(unit.name);
   unit.quietHandler = parent;
   unit.quietEpoch = m_nEpoch;
   switch (static_cast<CStateParser::FirstTokenMiss>(unit.quiet)) {
@@ -720,6 +723,22 @@ RK_ENGINE_INLINE CCodeParser::Res CCodeParser::MatchTable(CompiledUnit& unit, CS
       return Res::Fail;
     }
   }
+  // The table's compiled rows: found once and kept with the unit, checked
+  // against the rows once per parse (for a table with work, after its
+  // handler's InitState, which may set the rows up).
+  CompiledTable* compiled = unit.sub;
+  if (unit.silent) {
+    if (compiled == nullptr || compiled->epoch != m_nEpoch) unit.sub = compiled = &Compiled(table);
+    const int save = m_nPos;
+    const int outerStart = m_nTableStart;
+    m_nTableStart = Peek();
+    ++m_nDepth;
+    const Res res = MatchRows(*compiled, parent);
+    --m_nDepth;
+    m_nTableStart = outerStart;
+    if (res == Res::Fail) m_nPos = save;
+    return res;
+  }
   const wchar_t* const name = unit.name;
   parent->m_pCodeParser = this;
   CStateParser* child = parent->GetStateParser(name);
@@ -731,9 +750,6 @@ RK_ENGINE_INLINE CCodeParser::Res CCodeParser::MatchTable(CompiledUnit& unit, CS
   m_nTableStart = Peek();
   ++m_nDepth;
   child->InitState(name);
-  // The table's compiled rows: found once and kept with the unit, checked
-  // against the rows once per parse.
-  CompiledTable* compiled = unit.sub;
   if (compiled == nullptr || compiled->epoch != m_nEpoch) unit.sub = compiled = &Compiled(table);
   Res res = MatchRows(*compiled, child);
   bool ok = false;

@@ -219,6 +219,17 @@ constexpr std::uint32_t TabMask(T... tabs) {
 }
 inline bool InMask(std::uint32_t mask, std::size_t slot) { return ((mask >> slot) & 1u) != 0; }
 
+// The tables each callback has work for; GetStateParser and TabReturn have
+// work for the pragma table only. Every other table only groups rows.
+constexpr std::uint32_t kInitStateWork =
+    TabMask(Tab::IstrCodePragma, Tab::IstrCode, Tab::CodeOper, Tab::ArrIndex, Tab::SubElemOper);
+constexpr std::uint32_t kTabEndWork = TabMask(Tab::CodeOperParts, Tab::CodeLabel, Tab::CodeOper, Tab::CodeOperand,
+                                              Tab::SubElemOper, Tab::ArrIndex, Tab::IstrCode);
+constexpr std::uint32_t kTabFailureWork =
+    TabMask(Tab::IstrCodePragma, Tab::CodeOper, Tab::CodeOperand, Tab::IstrCode);
+constexpr std::uint32_t kAnyTableWork =
+    kInitStateWork | kTabEndWork | kTabFailureWork | TabMask(Tab::Pragmas, Tab::Other);
+
 // A slot known to the compiler to be one of the tables (so that a switch
 // over it needs no range test).
 inline Tab Known(std::size_t slot) {
@@ -547,8 +558,7 @@ inline CStateParser* CPPlcCode::StartPragma() {
 }
 
 void CPPlcCode::InitState(const wchar_t* table) {
-  constexpr std::uint32_t kWork =
-      TabMask(Tab::IstrCodePragma, Tab::IstrCode, Tab::CodeOper, Tab::ArrIndex, Tab::SubElemOper);
+  constexpr std::uint32_t kWork = kInitStateWork;
   const std::size_t slot = SlotOf(table);
   if (slot >= kTabCount) return ByName<&CPPlcCode::InitState>(*this, table);
   if (!InMask(kWork, slot)) return;
@@ -1118,8 +1128,7 @@ struct CPPlcCode::OperatorIndex {
 }
 
 bool CPPlcCode::TabEnd(const wchar_t* table) {
-  constexpr std::uint32_t kWork = TabMask(Tab::CodeOperParts, Tab::CodeLabel, Tab::CodeOper, Tab::CodeOperand,
-                                          Tab::SubElemOper, Tab::ArrIndex, Tab::IstrCode);
+  constexpr std::uint32_t kWork = kTabEndWork;
   const std::size_t slot = SlotOf(table);
   if (slot >= kTabCount) return ByName<&CPPlcCode::TabEnd>(*this, table);
   if (!InMask(kWork, slot)) return true;
@@ -1168,7 +1177,7 @@ CString& CPPlcCode::PathText() {
 }
 
 void CPPlcCode::TabFailure(const wchar_t* table) {
-  constexpr std::uint32_t kWork = TabMask(Tab::IstrCodePragma, Tab::CodeOper, Tab::CodeOperand, Tab::IstrCode);
+  constexpr std::uint32_t kWork = kTabFailureWork;
   const std::size_t slot = SlotOf(table);
   if (slot >= kTabCount) return ByName<&CPPlcCode::TabFailure>(*this, table);
   if (!InMask(kWork, slot)) return;
@@ -1273,6 +1282,17 @@ CStateParser::FirstTokenMiss CPPlcCode::GetFirstTokenMiss(const wchar_t* table) 
     case Tab::SubElemOper: return FirstTokenMiss::QuietUnreadable;
     default: return FirstTokenMiss::Heard;
   }
+}
+
+// GetStateParser gives this handler itself for all but the pragma table,
+// and InitState, TabEnd, TabFailure and TabReturn have work only for the
+// tables of their masks: the others only group rows (the operator index and
+// its further indexes, the operand list, the date and time and its prefix,
+// the operand's path elements).
+bool CPPlcCode::HasTableWork(const wchar_t* table) {
+  const std::size_t slot = SlotOf(table);
+  if (slot >= kTabCount) return ByName<&CPPlcCode::HasTableWork>(*this, table);
+  return InMask(kAnyTableWork, slot);
 }
 
 // Every IL line's first token is tried as a label, every operand as a date

@@ -59,6 +59,7 @@ void CStateParser::TabReturn(const wchar_t*, bool) {}
 bool CStateParser::StateElem(const wchar_t*, int) { return false; }
 CStateParser::FirstTokenMiss CStateParser::GetFirstTokenMiss(const wchar_t*) { return FirstTokenMiss::Heard; }
 int CStateParser::CheckFirstToken(const wchar_t*, int) { return kMayMatch; }
+bool CStateParser::HasTableWork(const wchar_t*) { return true; }
 
 // ---------------------------------------------------------------------------
 // CCodeParser
@@ -241,11 +242,24 @@ inline void CCodeParser::Examine(int index) {
       const std::int32_t col = t->col;
       const std::int32_t start = t->start;
       const std::int32_t end = t->end;
+      const std::int32_t endCol = col + (end - start);
       p.m_nLine = line;
-      p.m_nCol = col;
-      p.m_nEndCol = col + (end - start);
-      p.m_nStart = start;
-      p.m_nEnd = end;
+      // Column and end column, start and end lie side by side in the
+      // position: each pair is one store of a machine word (the compiler
+      // decides the test; the fields one by one otherwise).
+      if (&p.m_nEndCol == &p.m_nCol + 1 && &p.m_nEnd == &p.m_nStart + 1) {
+        const std::uint64_t colPair =
+            static_cast<std::uint32_t>(col) | (static_cast<std::uint64_t>(static_cast<std::uint32_t>(endCol)) << 32);
+        const std::uint64_t offsetPair =
+            static_cast<std::uint32_t>(start) | (static_cast<std::uint64_t>(static_cast<std::uint32_t>(end)) << 32);
+        std::memcpy(&p.m_nCol, &colPair, sizeof colPair);
+        std::memcpy(&p.m_nStart, &offsetPair, sizeof offsetPair);
+      } else {
+        p.m_nCol = col;
+        p.m_nEndCol = endCol;
+        p.m_nStart = start;
+        p.m_nEnd = end;
+      }
     } else {
       ExamineEnd(msg->m_Position);
     }
@@ -533,6 +547,8 @@ RK_ENGINE_INLINE bool CCodeParser::UnreadableMiss() {
 [[gnu::noinline]] bool CCodeParser::FirstQuietMiss(CompiledUnit& unit, CStateParser* parent) {
   parent->m_pCodeParser = this;
   unit.quiet = static_cast<std::uint8_t>(parent->GetFirstTokenMiss(unit.name));
+  parent->m_pCodeParser = this;
+  unit.silent = !parent->HasTableWork(unit.name);
   unit.quietHandler = parent;
   unit.quietEpoch = m_nEpoch;
   switch (static_cast<CStateParser::FirstTokenMiss>(unit.quiet)) {
@@ -707,6 +723,22 @@ RK_ENGINE_INLINE CCodeParser::Res CCodeParser::MatchTable(CompiledUnit& unit, CS
       return Res::Fail;
     }
   }
+  // The table's compiled rows: found once and kept with the unit, checked
+  // against the rows once per parse (for a table with work, after its
+  // handler's InitState, which may set the rows up).
+  CompiledTable* compiled = unit.sub;
+  if (unit.silent) {
+    if (compiled == nullptr || compiled->epoch != m_nEpoch) unit.sub = compiled = &Compiled(table);
+    const int save = m_nPos;
+    const int outerStart = m_nTableStart;
+    m_nTableStart = Peek();
+    ++m_nDepth;
+    const Res res = MatchRows(*compiled, parent);
+    --m_nDepth;
+    m_nTableStart = outerStart;
+    if (res == Res::Fail) m_nPos = save;
+    return res;
+  }
   const wchar_t* const name = unit.name;
   parent->m_pCodeParser = this;
   CStateParser* child = parent->GetStateParser(name);
@@ -718,9 +750,6 @@ RK_ENGINE_INLINE CCodeParser::Res CCodeParser::MatchTable(CompiledUnit& unit, CS
   m_nTableStart = Peek();
   ++m_nDepth;
   child->InitState(name);
-  // The table's compiled rows: found once and kept with the unit, checked
-  // against the rows once per parse.
-  CompiledTable* compiled = unit.sub;
   if (compiled == nullptr || compiled->epoch != m_nEpoch) unit.sub = compiled = &Compiled(table);
   Res res = MatchRows(*compiled, child);
   bool ok = false;

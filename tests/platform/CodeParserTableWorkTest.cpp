@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/CodeParser.h"
+#include "platform/Parser.h"
+
+// A handler that has no work for a table hears nothing of the table itself;
+// what lies within the table (comparisons, elements, sub-tables) is heard as
+// before, with the same engine state, table start included.
+
+namespace {
+
+using Log = std::vector<std::wstring>;
+
+// A line: word [group] line-end, where the group (a table that only groups
+// rows) holds a sign choice, an operand word and a repeated tail table.
+PRS_ELEM wTail[] = {PrsToken(L","), PrsElement(3), PrsEnd()};
+PRS_ELEM wGroup[] = {
+    PrsToken(L"+", PRS_ELLOG_ALT), PrsToken(L"-", PRS_ELLOG_ALT_LAST), PrsElement(2),
+    PrsTable(L"tail", wTail, PRS_ELLOG_GROUP_END),
+    PrsEnd(),
+};
+PRS_ELEM wLine[] = {PrsElement(1), PrsTable(L"grp", wGroup, PRS_ELLOG_OPTIONAL), PrsLiteral(L"\n"), PrsEnd()};
+PRS_ELEM wRoot[] = {PrsTable(L"line", wLine, PRS_ELLOG_GROUP_END), PrsEnd()};
+
+class WorkRecorder : public CStateParser {
+ public:
+  using CStateParser::TokenCompareNotify;
+  Log log;
+  Log state;  // with each entry: current token, sink position and table start
+  std::set<std::wstring> idle;  // the tables answered without work
+  int asked = 0;
+
+  CStateParser* GetStateParser(const wchar_t* t) override {
+    Add(L"Get:" + Name(t));
+    return this;
+  }
+  void InitState(const wchar_t* t) override {
+    Add(L"Init:" + Name(t));
+    if (Name(t) == L"line") GetCodeParser()->EnableSeparators(true);
+  }
+  bool TabEnd(const wchar_t* t) override {
+    Add(L"End:" + Name(t));
+    if (Name(t) == L"line") GetCodeParser()->EnableSeparators(false);
+    return true;
+  }
+  void TabFailure(const wchar_t* t) override {
+    Add(L"Fail:" + Name(t));
+    if (Name(t) == L"line") GetCodeParser()->EnableSeparators(false);
+  }
+  void TokenCompareNotify(const CString& text, bool matched, PRS_ELLOG) override {
+    Add(L"Cmp:" + text.str() + (matched ? L"+" : L"-"));
+  }
+  void TabReturn(const wchar_t* t, bool ok) override { Add(L"Ret:" + Name(t) + (ok ? L"+" : L"-")); }
+  bool StateElem(const wchar_t* text, int id) override {
+    Add(L"Elem" + std::to_wstring(id) + L":" + text);
+    // The operand word refuses "x", so that a group can fail after its sign.
+    return !(id == 2 && std::wstring(text) == L"x");
+  }
+  bool HasTableWork(const wchar_t* t) override {
+    ++asked;
+    return idle.count(Name(t)) == 0;
+  }
+  static std::wstring Name(const wchar_t* t) { return t ? t : L"(root)"; }
+  void Add(std::wstring entry) {
+    log.push_back(std::move(entry));
+    const CCodeParser* e = GetCodeParser();
+    state.push_back(std::to_wstring(e->GetCurrentTokenIndex()) + L"@" +
+                    std::to_wstring(e->GetMsgParser()->GetSourceRef().m_nStart) + L"^" +
+                    std::to_wstring(e->GetTableStartIndex()));
+  }
+};
+
+struct Outcome {
+  bool ok = false;
+  int current = -2;
+  int start = -2;
+  CString token;
+  Log log;
+  Log state;
+  int asked = 0;
+};
+
+Outcome ParseWith(const wchar_t* text, std::set<std::wstring> idle) {
+  WorkRecorder handler;
+  handler.idle = std::move(idle);
+  CParser tokenizer;
+  CParser::CreateILtokenizer(&tokenizer);
+  CCodeParser engine(&tokenizer, wRoot, L"src");
+  engine.AddSeparatorWord(L"\n");
+  CMsgParser sink;
+  engine.SetStateParser(&handler);
+  engine.SetMsgParser(&sink);
+  Outcome out;
+  out.ok = engine.ParseLine(text);
+  out.current = engine.GetCurrentTokenIndex();
+  out.start = sink.GetSourceRef().m_nStart;
+  out.token = sink.GetToken();
+  out.log = handler.log;
+  out.state = handler.state;
+  out.asked = handler.asked;
+  return out;
+}
+
+// The log without the table callbacks of the named tables.
+Log WithoutTableCallbacks(const Log& log, const Log& state, const std::set<std::wstring>& names, Log& stateOut) {
+  Log out;
+  stateOut.clear();
+  for (std::size_t i = 0; i < log.size(); ++i) {
+    const std::wstring& s = log[i];
+    bool drop = false;
+    for (const std::wstring& n : names)
+      for (const wchar_t* kind : {L"Get:", L"Init:", L"End:", L"Fail:"})
+        drop = drop || s == kind + n;
+    for (const std::wstring& n : names) drop = drop || s == L"Ret:" + n + L"+" || s == L"Ret:" + n + L"-";
+    if (drop) continue;
+    out.push_back(s);
+    stateOut.push_back(state[i]);
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(CodeParserTableWork, TablesWithoutWorkAreNotHeardAndTheirRowsAreHeardAlike) {
+  const wchar_t* const texts[] = {
+      L"a + b\n",          // the group matched
+      L"a - b , c , d\n",  // with its repeated tail
+      L"a\nb + c\n",       // no group on the first line
+      L"a + x\n",          // the group fails after its sign
+      L"a + b ,\n",        // a tail that fails inside
+      L"a * b\n",          // the whole parse fails
+      L"a + b",
+      L"",
+  };
+  const std::set<std::wstring> idle = {L"grp", L"tail"};
+  for (const wchar_t* text : texts) {
+    SCOPED_TRACE(testing::Message() << CString(text).str().size() << " characters");
+    const Outcome all = ParseWith(text, {});
+    const Outcome quiet = ParseWith(text, idle);
+    Log state;
+    EXPECT_EQ(quiet.log, WithoutTableCallbacks(all.log, all.state, idle, state));
+    EXPECT_EQ(quiet.state, state);
+    EXPECT_EQ(quiet.ok, all.ok);
+    EXPECT_EQ(quiet.current, all.current);
+    EXPECT_EQ(quiet.start, all.start);
+    EXPECT_EQ(quiet.token, all.token);
+  }
+}
+
+TEST(CodeParserTableWork, HandlerIsAskedOncePerParseForEachTableRow) {
+  const Outcome r = ParseWith(L"a + b , c\nd - e\nf\n", {L"grp"});
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.asked, 3);  // the line, the group and the tail rows
+  int heard = 0;
+  for (const std::wstring& s : r.log)
+    if (s == L"Get:grp" || s == L"Init:grp") ++heard;
+  EXPECT_EQ(heard, 0);
+}

@@ -227,8 +227,6 @@ constexpr std::uint32_t kTabEndWork = TabMask(Tab::CodeOperParts, Tab::CodeLabel
                                               Tab::SubElemOper, Tab::ArrIndex, Tab::IstrCode);
 constexpr std::uint32_t kTabFailureWork =
     TabMask(Tab::IstrCodePragma, Tab::CodeOper, Tab::CodeOperand, Tab::IstrCode);
-constexpr std::uint32_t kAnyTableWork =
-    kInitStateWork | kTabEndWork | kTabFailureWork | TabMask(Tab::Pragmas, Tab::Other);
 
 // A slot known to the compiler to be one of the tables (so that a switch
 // over it needs no range test).
@@ -1285,14 +1283,20 @@ CStateParser::FirstTokenMiss CPPlcCode::GetFirstTokenMiss(const wchar_t* table) 
 }
 
 // GetStateParser gives this handler itself for all but the pragma table,
-// and InitState, TabEnd, TabFailure and TabReturn have work only for the
-// tables of their masks: the others only group rows (the operator index and
-// its further indexes, the operand list, the date and time and its prefix,
-// the operand's path elements).
-bool CPPlcCode::HasTableWork(const wchar_t* table) {
+// TabReturn has work for the pragma table only, and InitState, TabEnd and
+// TabFailure have work only for the tables of their masks: the engine calls
+// only those. The other tables only group rows (the operator index and its
+// further indexes, the operand list, the date and time and its prefix, the
+// operand's path elements).
+unsigned CPPlcCode::GetTableWork(const wchar_t* table) {
   const std::size_t slot = SlotOf(table);
-  if (slot >= kTabCount) return ByName<&CPPlcCode::HasTableWork>(*this, table);
-  return InMask(kAnyTableWork, slot);
+  if (slot >= kTabCount) return ByName<&CPPlcCode::GetTableWork>(*this, table);
+  if (InMask(TabMask(Tab::Pragmas, Tab::Other), slot)) return WorkAll;
+  unsigned work = 0;
+  if (InMask(kInitStateWork, slot)) work |= WorkInitState;
+  if (InMask(kTabEndWork, slot)) work |= WorkTabEnd;
+  if (InMask(kTabFailureWork, slot)) work |= WorkTabFailure;
+  return work;
 }
 
 // Every IL line's first token is tried as a label, every operand as a date

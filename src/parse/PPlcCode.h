@@ -239,6 +239,6 @@ class CPPlcCode : public CStateParser {
   // unheard too.
   FirstTokenMiss GetFirstTokenMiss(const wchar_t* table) override;
   int CheckFirstToken(const wchar_t* table, int token) override;
-  // The tables that only group rows: the handler has nothing to do for them.
-  bool HasTableWork(const wchar_t* table) override;
+  // The table callbacks with work, by table; the tables that only group rows have none.
+  unsigned GetTableWork(const wchar_t* table) override;
 };

@@ -59,7 +59,7 @@ void CStateParser::TabReturn(const wchar_t*, bool) {}
 bool CStateParser::StateElem(const wchar_t*, int) { return false; }
 CStateParser::FirstTokenMiss CStateParser::GetFirstTokenMiss(const wchar_t*) { return FirstTokenMiss::Heard; }
 int CStateParser::CheckFirstToken(const wchar_t*, int) { return kMayMatch; }
-bool CStateParser::HasTableWork(const wchar_t*) { return true; }
+unsigned CStateParser::GetTableWork(const wchar_t*) { return WorkAll; }
 
 // ---------------------------------------------------------------------------
 // CCodeParser
@@ -548,7 +548,9 @@ RK_ENGINE_INLINE bool CCodeParser::UnreadableMiss() {
   parent->m_pCodeParser = this;
   unit.quiet = static_cast<std::uint8_t>(parent->GetFirstTokenMiss(unit.name));
   parent->m_pCodeParser = this;
-  unit.silent = !parent->HasTableWork(unit.name);
+  const unsigned work = parent->GetTableWork(unit.name) & CStateParser::WorkAll;
+  unit.work = static_cast<std::uint8_t>((work & CStateParser::WorkGetStateParser) != 0 ? unsigned{CStateParser::WorkAll}
+                                                                                        : work);
   unit.quietHandler = parent;
   unit.quietEpoch = m_nEpoch;
   switch (static_cast<CStateParser::FirstTokenMiss>(unit.quiet)) {
@@ -723,52 +725,51 @@ RK_ENGINE_INLINE CCodeParser::Res CCodeParser::MatchTable(CompiledUnit& unit, CS
       return Res::Fail;
     }
   }
-  // The table's compiled rows: found once and kept with the unit, checked
-  // against the rows once per parse (for a table with work, after its
-  // handler's InitState, which may set the rows up).
-  CompiledTable* compiled = unit.sub;
-  if (unit.silent) {
-    if (compiled == nullptr || compiled->epoch != m_nEpoch) unit.sub = compiled = &Compiled(table);
-    const int save = m_nPos;
-    const int outerStart = m_nTableStart;
-    m_nTableStart = Peek();
-    ++m_nDepth;
-    const Res res = MatchRows(*compiled, parent);
-    --m_nDepth;
-    m_nTableStart = outerStart;
-    if (res == Res::Fail) m_nPos = save;
-    return res;
-  }
   const wchar_t* const name = unit.name;
-  parent->m_pCodeParser = this;
-  CStateParser* child = parent->GetStateParser(name);
-  if (!child) child = parent;
+  const std::uint8_t work = unit.work;
+  CStateParser* child = parent;
+  if (work & CStateParser::WorkGetStateParser) {
+    parent->m_pCodeParser = this;
+    child = parent->GetStateParser(name);
+    if (!child) child = parent;
+  }
   child->m_pCodeParser = this;
 
   const int save = m_nPos;
   const int outerStart = m_nTableStart;
   m_nTableStart = Peek();
   ++m_nDepth;
-  child->InitState(name);
+  if (work & CStateParser::WorkInitState) child->InitState(name);
+  // The table's compiled rows: found once and kept with the unit, checked
+  // against the rows once per parse (after InitState, which may set them up).
+  CompiledTable* compiled = unit.sub;
   if (compiled == nullptr || compiled->epoch != m_nEpoch) unit.sub = compiled = &Compiled(table);
   Res res = MatchRows(*compiled, child);
   bool ok = false;
-  child->m_pCodeParser = this;
   if (res == Res::Match) {
-    ok = child->TabEnd(name);
-    if (!ok) {
+    ok = true;
+    if (work & CStateParser::WorkTabEnd) {
       child->m_pCodeParser = this;
-      child->TabFailure(name);
+      ok = child->TabEnd(name);
+    }
+    if (!ok) {
+      if (work & CStateParser::WorkTabFailure) {
+        child->m_pCodeParser = this;
+        child->TabFailure(name);
+      }
       res = Res::Fail;
     }
-  } else {
+  } else if (work & CStateParser::WorkTabFailure) {
+    child->m_pCodeParser = this;
     child->TabFailure(name);
   }
   --m_nDepth;
   m_nTableStart = outerStart;
   if (res == Res::Fail) m_nPos = save;
-  parent->m_pCodeParser = this;
-  parent->TabReturn(name, ok);
+  if (work & CStateParser::WorkTabReturn) {
+    parent->m_pCodeParser = this;
+    parent->TabReturn(name, ok);
+  }
   return res;
 }
 

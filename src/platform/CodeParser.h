@@ -78,13 +78,15 @@
 // such a token without examining another, their failed attempt changing
 // nothing that is observed later.
 //
-// Tables without work (HasTableWork(T) false, asked of P with
-// GetFirstTokenMiss and as often): P promises that its GetStateParser(T)
-// gives P itself (or null), and that InitState(T), TabEnd(T) (true),
-// TabFailure(T) and TabReturn(T, ok) do nothing. The engine then makes no
-// call of these five for T; T's rows are matched under P, and everything
-// within them is heard as always (their comparisons, elements and
-// sub-tables). The table start is set for T's rows as for every table.
+// The table callbacks a handler has work for (GetTableWork(T), asked of P
+// with GetFirstTokenMiss and as often): a mask of the TableWork bits. When
+// it leaves out WorkGetStateParser, P promises that GetStateParser(T) gives
+// P itself (or null), and that each of InitState(T), TabEnd(T) (true),
+// TabFailure(T) and TabReturn(T, ok) left out does nothing: the engine does
+// not call those for T, and T's rows are matched under P. Everything within
+// the rows is heard as always (their comparisons, elements and sub-tables),
+// and the table start is set for T's rows as for every table. A mask that
+// holds WorkGetStateParser has every callback called.
 //
 // During any callback the current token is the token examined last (a failed
 // look-ahead included); the engine keeps the message sink's position at it
@@ -271,9 +273,17 @@ class CStateParser {
   // By default kMayMatch.
   static constexpr int kMayMatch = -1;
   virtual int CheckFirstToken(const wchar_t* table, int token);
-  // False for a sub-table this handler has nothing to do for (see tables
-  // without work in the protocol above). By default true.
-  virtual bool HasTableWork(const wchar_t* table);
+  // The callbacks of a sub-table this handler has work for (see table
+  // callbacks in the protocol above). By default all of them.
+  enum TableWork : std::uint8_t {
+    WorkGetStateParser = 1,
+    WorkInitState = 2,
+    WorkTabEnd = 4,
+    WorkTabFailure = 8,
+    WorkTabReturn = 16,
+    WorkAll = 31,
+  };
+  virtual unsigned GetTableWork(const wchar_t* table);
 
   CCodeParser* GetCodeParser() const { return m_pCodeParser; }
   void SetCodeParser(CCodeParser* engine) { m_pCodeParser = engine; }
@@ -413,7 +423,7 @@ class CCodeParser {
     CStateParser* quietHandler = nullptr;
     unsigned quietEpoch = 0;
     std::uint8_t quiet = 0;
-    bool silent = false;  // the answer of HasTableWork, false (asked with quiet)
+    std::uint8_t work = CStateParser::WorkAll;  // the answer of GetTableWork (asked with quiet)
     // The matched row's type, and whether guard rows come before it (both
     // read from the rows at every attempt otherwise).
     std::uint8_t type = 0;

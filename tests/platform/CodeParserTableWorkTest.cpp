@@ -1,15 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <set>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "platform/CodeParser.h"
 #include "platform/Parser.h"
 
-// A handler that has no work for a table hears nothing of the table itself;
-// what lies within the table (comparisons, elements, sub-tables) is heard as
-// before, with the same engine state, table start included.
+// A handler hears only the table callbacks it has work for; what lies within
+// the table (comparisons, elements, sub-tables) is heard as before, with the
+// same engine state, table start included.
 
 namespace {
 
@@ -31,7 +31,7 @@ class WorkRecorder : public CStateParser {
   using CStateParser::TokenCompareNotify;
   Log log;
   Log state;  // with each entry: current token, sink position and table start
-  std::set<std::wstring> idle;  // the tables answered without work
+  std::map<std::wstring, unsigned> work;  // the answers; absent: every callback
   int asked = 0;
 
   CStateParser* GetStateParser(const wchar_t* t) override {
@@ -60,9 +60,10 @@ class WorkRecorder : public CStateParser {
     // The operand word refuses "x", so that a group can fail after its sign.
     return !(id == 2 && std::wstring(text) == L"x");
   }
-  bool HasTableWork(const wchar_t* t) override {
+  unsigned GetTableWork(const wchar_t* t) override {
     ++asked;
-    return idle.count(Name(t)) == 0;
+    auto it = work.find(Name(t));
+    return it == work.end() ? unsigned{WorkAll} : it->second;
   }
   static std::wstring Name(const wchar_t* t) { return t ? t : L"(root)"; }
   void Add(std::wstring entry) {
@@ -84,9 +85,9 @@ struct Outcome {
   int asked = 0;
 };
 
-Outcome ParseWith(const wchar_t* text, std::set<std::wstring> idle) {
+Outcome ParseWith(const wchar_t* text, std::map<std::wstring, unsigned> work) {
   WorkRecorder handler;
-  handler.idle = std::move(idle);
+  handler.work = std::move(work);
   CParser tokenizer;
   CParser::CreateILtokenizer(&tokenizer);
   CCodeParser engine(&tokenizer, wRoot, L"src");
@@ -105,17 +106,32 @@ Outcome ParseWith(const wchar_t* text, std::set<std::wstring> idle) {
   return out;
 }
 
-// The log without the table callbacks of the named tables.
-Log WithoutTableCallbacks(const Log& log, const Log& state, const std::set<std::wstring>& names, Log& stateOut) {
+// The log without the table callbacks the answers leave out.
+Log WithoutLeftOutCallbacks(const Log& log, const Log& state, const std::map<std::wstring, unsigned>& work,
+                            Log& stateOut) {
+  struct Kind {
+    const wchar_t* prefix;
+    unsigned bit;
+  };
+  const Kind kinds[] = {{L"Get:", CStateParser::WorkGetStateParser},
+                        {L"Init:", CStateParser::WorkInitState},
+                        {L"End:", CStateParser::WorkTabEnd},
+                        {L"Fail:", CStateParser::WorkTabFailure},
+                        {L"Ret:", CStateParser::WorkTabReturn}};
   Log out;
   stateOut.clear();
   for (std::size_t i = 0; i < log.size(); ++i) {
     const std::wstring& s = log[i];
     bool drop = false;
-    for (const std::wstring& n : names)
-      for (const wchar_t* kind : {L"Get:", L"Init:", L"End:", L"Fail:"})
-        drop = drop || s == kind + n;
-    for (const std::wstring& n : names) drop = drop || s == L"Ret:" + n + L"+" || s == L"Ret:" + n + L"-";
+    for (const auto& [name, mask] : work) {
+      if (mask & CStateParser::WorkGetStateParser) continue;  // every callback is made
+      for (const Kind& k : kinds) {
+        if (mask & k.bit) continue;
+        const std::wstring entry = k.prefix + name;
+        const bool isReturn = k.bit == CStateParser::WorkTabReturn;
+        drop = drop || (isReturn ? (s == entry + L"+" || s == entry + L"-") : s == entry);
+      }
+    }
     if (drop) continue;
     out.push_back(s);
     stateOut.push_back(state[i]);
@@ -125,7 +141,7 @@ Log WithoutTableCallbacks(const Log& log, const Log& state, const std::set<std::
 
 }  // namespace
 
-TEST(CodeParserTableWork, TablesWithoutWorkAreNotHeardAndTheirRowsAreHeardAlike) {
+TEST(CodeParserTableWork, OnlyTheCallbacksWithWorkAreHeardAndTheRowsAreHeardAlike) {
   const wchar_t* const texts[] = {
       L"a + b\n",          // the group matched
       L"a - b , c , d\n",  // with its repeated tail
@@ -136,23 +152,31 @@ TEST(CodeParserTableWork, TablesWithoutWorkAreNotHeardAndTheirRowsAreHeardAlike)
       L"a + b",
       L"",
   };
-  const std::set<std::wstring> idle = {L"grp", L"tail"};
+  using Work = std::map<std::wstring, unsigned>;
+  const Work answers[] = {
+      {{L"grp", 0u}, {L"tail", 0u}},  // no work for either
+      {{L"grp", CStateParser::WorkTabEnd | CStateParser::WorkTabReturn}, {L"tail", CStateParser::WorkInitState}},
+      {{L"grp", CStateParser::WorkTabFailure}, {L"line", CStateParser::WorkAll}},
+      {{L"grp", CStateParser::WorkGetStateParser}},  // with GetStateParser: every callback
+  };
   for (const wchar_t* text : texts) {
-    SCOPED_TRACE(testing::Message() << CString(text).str().size() << " characters");
-    const Outcome all = ParseWith(text, {});
-    const Outcome quiet = ParseWith(text, idle);
-    Log state;
-    EXPECT_EQ(quiet.log, WithoutTableCallbacks(all.log, all.state, idle, state));
-    EXPECT_EQ(quiet.state, state);
-    EXPECT_EQ(quiet.ok, all.ok);
-    EXPECT_EQ(quiet.current, all.current);
-    EXPECT_EQ(quiet.start, all.start);
-    EXPECT_EQ(quiet.token, all.token);
+    for (const Work& work : answers) {
+      SCOPED_TRACE(testing::Message() << CString(text).str().size() << " characters, " << work.size() << " answers");
+      const Outcome all = ParseWith(text, {});
+      const Outcome quiet = ParseWith(text, work);
+      Log state;
+      EXPECT_EQ(quiet.log, WithoutLeftOutCallbacks(all.log, all.state, work, state));
+      EXPECT_EQ(quiet.state, state);
+      EXPECT_EQ(quiet.ok, all.ok);
+      EXPECT_EQ(quiet.current, all.current);
+      EXPECT_EQ(quiet.start, all.start);
+      EXPECT_EQ(quiet.token, all.token);
+    }
   }
 }
 
 TEST(CodeParserTableWork, HandlerIsAskedOncePerParseForEachTableRow) {
-  const Outcome r = ParseWith(L"a + b , c\nd - e\nf\n", {L"grp"});
+  const Outcome r = ParseWith(L"a + b , c\nd - e\nf\n", {{L"grp", 0u}});
   ASSERT_TRUE(r.ok);
   EXPECT_EQ(r.asked, 3);  // the line, the group and the tail rows
   int heard = 0;

@@ -399,6 +399,7 @@ void CCodeParser::Compile(const PRS_ELEM* rows, CompiledTable& table) {
   // Whether a failed first token fails the table at once: a first unit that
   // is a token row of its own, or a choice of token rows only, none guarded.
   table.firstEnd = 0;
+  table.firstIsToken = false;
   if (count != 0) {
     auto plainTokenRow = [](const CompiledUnit& u) {
       return u.first == u.row &&
@@ -407,6 +408,7 @@ void CCodeParser::Compile(const PRS_ELEM* rows, CompiledTable& table) {
     const CompiledUnit& head = table.units[0];
     if (head.flag == PRS_ELLOG_ONCE || head.flag == PRS_ELLOG_COMMIT) {
       if (plainTokenRow(head)) table.firstEnd = 1;
+      table.firstIsToken = table.firstEnd == 1 && head.row->type == PRS_TOKEN;
     } else if (head.flag == PRS_ELLOG_ALT || head.flag == PRS_ELLOG_ALT_LAST) {
       if (std::all_of(table.units.begin(), table.units.begin() + head.runEnd, plainTokenRow))
         table.firstEnd = head.runEnd;
@@ -501,6 +503,14 @@ RK_ENGINE_INLINE bool CCodeParser::QuietMiss(const CompiledUnit& unit, const Com
     while (peek < m_nTokens && (flags[peek] & TF_SEPARATOR)) ++peek;
   }
   const CompiledUnit* const rows = table.units.data();
+  if (table.firstIsToken) {
+    // One token row, compared as written: the most frequent first unit.
+    if (peek < m_nTokens && !(separators && (flags[peek] & TF_SEPARATOR)) &&
+        SameText(m_pParser->GetToken(peek), rows[0], false))
+      return false;
+    Examine(peek);
+    return true;
+  }
   const std::uint32_t count = table.firstEnd;
   for (std::uint32_t k = 0; k < count; ++k) {
     const PRS_ELEM* const row = rows[k].row;

@@ -438,6 +438,7 @@ class CCodeParser {
     // fails the table when none matches (see quiet first-token misses):
     // the end of those units; else 0.
     std::uint32_t firstEnd = 0;
+    bool firstIsToken = false;  // that first unit is one PRS_TOKEN row
   };
 
   CompiledTable& Compiled(const PRS_ELEM* rows);

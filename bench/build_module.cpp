@@ -78,6 +78,28 @@
 // that does nothing but link GraphicsMagick++ (the picture layer) takes
 // 10.7 MB and 39 M, against 1.2 MB without it: the image libraries' loading
 // and start-up.
+
+// Round 6, measured the same way (round 5's figure in brackets):
+//   instructions, whole plcc build       1.45 G   (2.18 G); 1.48 G with the library (2.21 G)
+//     CPlcModulePreprocessor::Execute    1.02 G   (1.58 G)
+//     of which the IL line parse         0.84 G   (1.37 G)
+//     reading the module text            0.27 G   (0.30 G)
+//     destroying the module              0.12 G   (0.26 G)
+//   instructions, plcc check             0.32 G   (0.35 G)
+//   peak resident memory, plcc build     132.5 MB (140.4 MB); 134.4 MB with the library
+//   peak resident memory, plcc check     47.5 MB  (47.6 MB); 49.3 MB with the library
+//   bench_ilparse, one run under callgrind, set-up included
+//                                        1.16 G   (1.43 G); its timed part 0.83 G (1.10 G)
+//   heap allocations from malloc         0.46 M   (1.30 M): instructions, operand
+//                                        references, constants and list nodes come
+//                                        from fixed-size pools (platform/FixedPool.h)
+// The IL handler now checks the first token of the label, operand-list,
+// date-and-time and path-element tables, and tells the engine which table
+// callbacks it has work for, so that most of its table attempts are not heard.
+// The 20,000-block module, on a lightly loaded machine: plcc build 4.7 s and
+// 1.25 GB (10.0 and 9.4 times the 2,000-block module's 0.47 s and 132 MB),
+// plcc check 1.3 s and 366 MB (10.8 and 7.7 times). bench_ilparse measures
+// about 11 to 12 MB/s of IL text against main's 10 in the same minute.
 // The 20,000-block module on a loaded machine: plcc build 5.8 s and 1.33 GB
 // (about 8 and 9.5 times the 2,000-block module), plcc check 1.1 s and 368 MB
 // (about 10 and 7.7 times).

@@ -78,6 +78,9 @@
 // that does nothing but link GraphicsMagick++ (the picture layer) takes
 // 10.7 MB and 39 M, against 1.2 MB without it: the image libraries' loading
 // and start-up.
+// The 20,000-block module on a loaded machine: plcc build 5.8 s and 1.33 GB
+// (about 8 and 9.5 times the 2,000-block module), plcc check 1.1 s and 368 MB
+// (about 10 and 7.7 times).
 
 // Round 6, measured the same way (round 5's figure in brackets):
 //   instructions, whole plcc build       1.45 G   (2.18 G); 1.48 G with the library (2.21 G)
@@ -100,9 +103,6 @@
 // 1.25 GB (10.0 and 9.4 times the 2,000-block module's 0.47 s and 132 MB),
 // plcc check 1.3 s and 366 MB (10.8 and 7.7 times). bench_ilparse measures
 // about 11 to 12 MB/s of IL text against main's 10 in the same minute.
-// The 20,000-block module on a loaded machine: plcc build 5.8 s and 1.33 GB
-// (about 8 and 9.5 times the 2,000-block module), plcc check 1.1 s and 368 MB
-// (about 10 and 7.7 times).
 
 #include <benchmark/benchmark.h>
 

@@ -41,6 +41,16 @@
 #define RK_FIXED_POOL_ENABLED 1
 #endif
 
+// Gives a block back to the global allocator, with its size where the
+// compiler offers sized deallocation (clang before 19 does not by default).
+inline void FixedPoolGlobalDelete(void* block, [[maybe_unused]] std::size_t size) noexcept {
+#if defined(__cpp_sized_deallocation)
+  ::operator delete(block, size);
+#else
+  ::operator delete(block);
+#endif
+}
+
 // The free blocks one thread keeps for one block size: a list linked through
 // each block's first word. Constant-initialised and trivially destructible,
 // so that reaching it costs no initialisation check.
@@ -137,7 +147,7 @@ class CFixedPool {
     }
     s_depot.Give(cache, block);
 #else
-    ::operator delete(block, Size);
+    FixedPoolGlobalDelete(block, Size);
 #endif
   }
 
@@ -148,7 +158,7 @@ class CFixedPool {
     if (size == Size)
       Free(block);
     else
-      ::operator delete(block, size);
+      FixedPoolGlobalDelete(block, size);
   }
 
   // Free blocks the shared depot holds (0 when not pooled).

@@ -92,7 +92,7 @@
 //   peak resident memory, plcc build     132.5 MB (140.4 MB); 134.4 MB with the library
 //   peak resident memory, plcc check     47.5 MB  (47.6 MB); 49.3 MB with the library
 //   bench_ilparse, one run under callgrind, set-up included
-//                                        1.16 G   (1.43 G); its timed part 0.83 G (1.10 G)
+//                                        1.16 G   (1.43 G); its timed loop 0.83 G (1.10 G)
 //   heap allocations from malloc         0.46 M   (1.30 M): instructions, operand
 //                                        references, constants and list nodes come
 //                                        from fixed-size pools (platform/FixedPool.h)

@@ -313,12 +313,7 @@ void CPPlcCode::PlaceNewPosition(int token, CSourceRef& position) const {
   const CParser* tokens = engine != nullptr ? engine->GetParser() : nullptr;
   if (tokens == nullptr || token < 0 || token >= tokens->GetTokenCount()) [[unlikely]]
     return PlaceTokenPosition(token, position);
-  const CParserTokenPos& place = tokens->GetTokenPos(token);
-  position.m_nLine = place.line;
-  position.m_nCol = place.col;
-  position.m_nEndCol = place.col + (place.end - place.start);
-  position.m_nStart = place.start;
-  position.m_nEnd = place.end;
+  CCodeParser::PlaceToken(tokens->GetTokenPos(token), position);
   position.m_pObject = engine->GetUserObject();
   position.SetSourceName(m_sourceName);
 }

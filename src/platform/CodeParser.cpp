@@ -920,10 +920,5 @@ void CCodeParser::PositionOf(int index, CSourceRef& r) const {
     r.m_nStart = r.m_nEnd = m_pParser->GetSourceText().GetLength();
     return;
   }
-  const CParserTokenPos& t = m_pParser->GetTokenPos(index);
-  r.m_nLine = t.line;
-  r.m_nCol = t.col;
-  r.m_nEndCol = t.col + (t.end - t.start);
-  r.m_nStart = t.start;
-  r.m_nEnd = t.end;
+  PlaceToken(m_pParser->GetTokenPos(index), r);
 }

@@ -361,6 +361,14 @@ class CCodeParser {
   CSourceRef PositionOf(int tokenIndex) const;
   // The same written into position, whose texts keep their storage.
   void PositionOf(int tokenIndex, CSourceRef& position) const;
+  // Only the token's place (line, columns, offsets) written into position.
+  static void PlaceToken(const CParserTokenPos& token, CSourceRef& position) {
+    position.m_nLine = token.line;
+    position.m_nCol = token.col;
+    position.m_nEndCol = token.col + (token.end - token.start);
+    position.m_nStart = token.start;
+    position.m_nEnd = token.end;
+  }
   CPlcObject* GetUserObject() const { return m_pUser; }
   bool IsParsing() const { return m_bParsing; }
   // The token a row other than a literal reads when from is next: separator

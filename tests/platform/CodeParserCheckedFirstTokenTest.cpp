@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "CodeParserRecorder.h"
 #include "platform/CodeParser.h"
 #include "platform/Parser.h"
 
@@ -13,7 +14,7 @@
 
 namespace {
 
-using Log = std::vector<std::wstring>;
+using protocol_test::Log;
 using Miss = CStateParser::FirstTokenMiss;
 
 // A line: [label ":"] word [tail] line-end, with separators on while a line
@@ -28,11 +29,8 @@ PRS_ELEM cLine[] = {
 };
 PRS_ELEM cRoot[] = {PrsTable(L"line", cLine, PRS_ELLOG_GROUP_END), PrsEnd()};
 
-class CheckingRecorder : public CStateParser {
+class CheckingRecorder : public protocol_test::CallbackRecorder {
  public:
-  using CStateParser::TokenCompareNotify;
-  Log log;
-  Log state;  // with each entry of the log: the current token and the sink's position
   bool check = false;
   bool tailUnreadable = false;  // the tail answered QuietUnreadable instead of checked
   int bogus = kMayMatch;  // when set, the answer of every check of the label
@@ -40,30 +38,22 @@ class CheckingRecorder : public CStateParser {
   std::vector<int> checked;  // the tokens the checks were given
   bool taken = false;
 
-  CStateParser* GetStateParser(const wchar_t* t) override {
-    Add(L"Get:" + Name(t));
-    return this;
-  }
   void InitState(const wchar_t* t) override {
-    Add(L"Init:" + Name(t));
+    CallbackRecorder::InitState(t);
     if (Name(t) == L"line") GetCodeParser()->EnableSeparators(true);
     if (Name(t) == L"tail") taken = false;
   }
   bool TabEnd(const wchar_t* t) override {
-    Add(L"End:" + Name(t));
+    CallbackRecorder::TabEnd(t);
     if (Name(t) == L"line") GetCodeParser()->EnableSeparators(false);
     return Name(t) == L"tail" ? taken : true;
   }
   void TabFailure(const wchar_t* t) override {
-    Add(L"Fail:" + Name(t));
+    CallbackRecorder::TabFailure(t);
     if (Name(t) == L"line") GetCodeParser()->EnableSeparators(false);
   }
-  void TokenCompareNotify(const CString& text, bool matched, PRS_ELLOG) override {
-    Add(L"Cmp:" + text.str() + (matched ? L"+" : L"-"));
-  }
-  void TabReturn(const wchar_t* t, bool ok) override { Add(L"Ret:" + Name(t) + (ok ? L"+" : L"-")); }
   bool StateElem(const wchar_t* text, int id) override {
-    Add(L"Elem" + std::to_wstring(id) + L":" + text);
+    CallbackRecorder::StateElem(text, id);
     if (id != 6) return true;
     if (taken) return false;
     taken = true;
@@ -85,13 +75,6 @@ class CheckingRecorder : public CStateParser {
     if (e->IsReadableToken(colon) && e->GetParser()->GetToken(colon) == L':') return kMayMatch;
     return colon;
   }
-  static std::wstring Name(const wchar_t* t) { return t ? t : L"(root)"; }
-  void Add(std::wstring entry) {
-    log.push_back(std::move(entry));
-    const CCodeParser* e = GetCodeParser();
-    state.push_back(std::to_wstring(e->GetCurrentTokenIndex()) + L"@" +
-                    std::to_wstring(e->GetMsgParser()->GetSourceRef().m_nStart));
-  }
 };
 
 struct Outcome {
@@ -110,20 +93,13 @@ Outcome ParseWith(const wchar_t* text, bool check, int bogus = CStateParser::kMa
   handler.check = check;
   handler.tailUnreadable = tailUnreadable;
   handler.bogus = bogus;
-  CParser tokenizer;
-  CParser::CreateILtokenizer(&tokenizer);
-  CCodeParser engine(&tokenizer, cRoot, L"src");
-  engine.AddSeparatorWord(L"\n");
   static const wchar_t* const kKeywords[] = {L"KW", nullptr};
-  engine.SetKeywords(kKeywords);
-  CMsgParser sink;
-  engine.SetStateParser(&handler);
-  engine.SetMsgParser(&sink);
+  const protocol_test::ParseEnd end = protocol_test::RunParse(handler, cRoot, text, kKeywords);
   Outcome out;
-  out.ok = engine.ParseLine(text);
-  out.current = engine.GetCurrentTokenIndex();
-  out.position = sink.GetSourceRef();
-  out.token = sink.GetToken();
+  out.ok = end.ok;
+  out.current = end.current;
+  out.position = end.position;
+  out.token = end.token;
   out.log = handler.log;
   out.state = handler.state;
   out.asked = handler.asked;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "CodeParserRecorder.h"
 #include "platform/CodeParser.h"
 #include "platform/Parser.h"
 
@@ -13,65 +14,42 @@
 
 namespace {
 
-using Log = std::vector<std::wstring>;
+using protocol_test::Log;
 using Miss = CStateParser::FirstTokenMiss;
 
 // Records every callback; switches the separator mode as the IL line handler
 // does: on while a line is read, off for a pragma ("prag", on again after it).
-class LineRecorder : public CStateParser {
+class LineRecorder : public protocol_test::CallbackRecorder {
  public:
-  using CStateParser::TokenCompareNotify;
-  Log log;
-  Log state;  // with each entry of the log: the current token and the sink's position
   std::map<std::wstring, Miss> quiet;  // the answers; absent: Heard
   int asked = 0;
 
   CStateParser* GetStateParser(const wchar_t* t) override {
-    log.push_back(L"Get:" + Name(t));
-    Note();
+    CallbackRecorder::GetStateParser(t);
     if (Name(t) == L"prag") GetCodeParser()->EnableSeparators(false);
     return this;
   }
   void InitState(const wchar_t* t) override {
-    log.push_back(L"Init:" + Name(t));
-    Note();
+    CallbackRecorder::InitState(t);
     if (Name(t) == L"line") GetCodeParser()->EnableSeparators(true);
   }
   bool TabEnd(const wchar_t* t) override {
-    log.push_back(L"End:" + Name(t));
-    Note();
+    CallbackRecorder::TabEnd(t);
     if (Name(t) == L"line") GetCodeParser()->EnableSeparators(false);
     return true;
   }
   void TabFailure(const wchar_t* t) override {
-    log.push_back(L"Fail:" + Name(t));
-    Note();
+    CallbackRecorder::TabFailure(t);
     if (Name(t) == L"line") GetCodeParser()->EnableSeparators(false);
   }
-  void TokenCompareNotify(const CString& text, bool matched, PRS_ELLOG) override {
-    log.push_back(L"Cmp:" + text.str() + (matched ? L"+" : L"-"));
-    Note();
-  }
   void TabReturn(const wchar_t* t, bool ok) override {
-    log.push_back(L"Ret:" + Name(t) + (ok ? L"+" : L"-"));
-    Note();
+    CallbackRecorder::TabReturn(t, ok);
     if (Name(t) == L"prag") GetCodeParser()->EnableSeparators(true);
-  }
-  bool StateElem(const wchar_t* text, int id) override {
-    log.push_back(L"Elem" + std::to_wstring(id) + L":" + text);
-    Note();
-    return true;
   }
   Miss GetFirstTokenMiss(const wchar_t* t) override {
     ++asked;
     auto it = quiet.find(Name(t));
     return it == quiet.end() ? Miss::Heard : it->second;
-  }
-  static std::wstring Name(const wchar_t* t) { return t ? t : L"(root)"; }
-  void Note() {
-    const CCodeParser* e = GetCodeParser();
-    state.push_back(std::to_wstring(e->GetCurrentTokenIndex()) + L"@" +
-                    std::to_wstring(e->GetMsgParser()->GetSourceRef().m_nStart));
   }
 };
 
@@ -103,19 +81,13 @@ struct Outcome {
 Outcome ParseWith(const wchar_t* text, bool optIn) {
   LineRecorder handler;
   if (optIn) handler.quiet = {{L"idx", Miss::Quiet}, {L"sign", Miss::Quiet}, {L"prag", Miss::QuietSeparatorsOff}};
-  CParser tokenizer;
-  CParser::CreateILtokenizer(&tokenizer);
-  CCodeParser engine(&tokenizer, qRoot, L"src");
-  engine.AddSeparatorWord(L"\n");
-  CMsgParser sink;
-  engine.SetStateParser(&handler);
-  engine.SetMsgParser(&sink);
+  const protocol_test::ParseEnd end = protocol_test::RunParse(handler, qRoot, text);
   Outcome out;
-  out.ok = engine.ParseLine(text);
-  out.current = engine.GetCurrentTokenIndex();
-  out.position = sink.GetSourceRef();
-  out.token = sink.GetToken();
-  out.code = sink.GetCode();
+  out.ok = end.ok;
+  out.current = end.current;
+  out.position = end.position;
+  out.token = end.token;
+  out.code = end.code;
   out.log = handler.log;
   out.state = handler.state;
   out.asked = handler.asked;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "CodeParserRecorder.h"
 #include "platform/CodeParser.h"
 #include "platform/Parser.h"
 
@@ -13,7 +14,7 @@
 
 namespace {
 
-using Log = std::vector<std::wstring>;
+using protocol_test::Log;
 
 // A line: word [group] line-end, where the group (a table that only groups
 // rows) holds a sign choice, an operand word and a repeated tail table.
@@ -26,37 +27,27 @@ PRS_ELEM wGroup[] = {
 PRS_ELEM wLine[] = {PrsElement(1), PrsTable(L"grp", wGroup, PRS_ELLOG_OPTIONAL), PrsLiteral(L"\n"), PrsEnd()};
 PRS_ELEM wRoot[] = {PrsTable(L"line", wLine, PRS_ELLOG_GROUP_END), PrsEnd()};
 
-class WorkRecorder : public CStateParser {
+class WorkRecorder : public protocol_test::CallbackRecorder {
  public:
-  using CStateParser::TokenCompareNotify;
-  Log log;
-  Log state;  // with each entry: current token, sink position and table start
   std::map<std::wstring, unsigned> work;  // the answers; absent: every callback
   int asked = 0;
 
-  CStateParser* GetStateParser(const wchar_t* t) override {
-    Add(L"Get:" + Name(t));
-    return this;
-  }
+  WorkRecorder() { noteTableStart = true; }
   void InitState(const wchar_t* t) override {
-    Add(L"Init:" + Name(t));
+    CallbackRecorder::InitState(t);
     if (Name(t) == L"line") GetCodeParser()->EnableSeparators(true);
   }
   bool TabEnd(const wchar_t* t) override {
-    Add(L"End:" + Name(t));
+    CallbackRecorder::TabEnd(t);
     if (Name(t) == L"line") GetCodeParser()->EnableSeparators(false);
     return true;
   }
   void TabFailure(const wchar_t* t) override {
-    Add(L"Fail:" + Name(t));
+    CallbackRecorder::TabFailure(t);
     if (Name(t) == L"line") GetCodeParser()->EnableSeparators(false);
   }
-  void TokenCompareNotify(const CString& text, bool matched, PRS_ELLOG) override {
-    Add(L"Cmp:" + text.str() + (matched ? L"+" : L"-"));
-  }
-  void TabReturn(const wchar_t* t, bool ok) override { Add(L"Ret:" + Name(t) + (ok ? L"+" : L"-")); }
   bool StateElem(const wchar_t* text, int id) override {
-    Add(L"Elem" + std::to_wstring(id) + L":" + text);
+    CallbackRecorder::StateElem(text, id);
     // The operand word refuses "x", so that a group can fail after its sign.
     return !(id == 2 && std::wstring(text) == L"x");
   }
@@ -64,14 +55,6 @@ class WorkRecorder : public CStateParser {
     ++asked;
     auto it = work.find(Name(t));
     return it == work.end() ? unsigned{WorkAll} : it->second;
-  }
-  static std::wstring Name(const wchar_t* t) { return t ? t : L"(root)"; }
-  void Add(std::wstring entry) {
-    log.push_back(std::move(entry));
-    const CCodeParser* e = GetCodeParser();
-    state.push_back(std::to_wstring(e->GetCurrentTokenIndex()) + L"@" +
-                    std::to_wstring(e->GetMsgParser()->GetSourceRef().m_nStart) + L"^" +
-                    std::to_wstring(e->GetTableStartIndex()));
   }
 };
 
@@ -88,18 +71,12 @@ struct Outcome {
 Outcome ParseWith(const wchar_t* text, std::map<std::wstring, unsigned> work) {
   WorkRecorder handler;
   handler.work = std::move(work);
-  CParser tokenizer;
-  CParser::CreateILtokenizer(&tokenizer);
-  CCodeParser engine(&tokenizer, wRoot, L"src");
-  engine.AddSeparatorWord(L"\n");
-  CMsgParser sink;
-  engine.SetStateParser(&handler);
-  engine.SetMsgParser(&sink);
+  const protocol_test::ParseEnd end = protocol_test::RunParse(handler, wRoot, text);
   Outcome out;
-  out.ok = engine.ParseLine(text);
-  out.current = engine.GetCurrentTokenIndex();
-  out.start = sink.GetSourceRef().m_nStart;
-  out.token = sink.GetToken();
+  out.ok = end.ok;
+  out.current = end.current;
+  out.start = end.position.m_nStart;
+  out.token = end.token;
   out.log = handler.log;
   out.state = handler.state;
   out.asked = handler.asked;

@@ -40,17 +40,11 @@ class CheckingRecorder : public protocol_test::CallbackRecorder {
 
   void InitState(const wchar_t* t) override {
     CallbackRecorder::InitState(t);
-    if (Name(t) == L"line") GetCodeParser()->EnableSeparators(true);
     if (Name(t) == L"tail") taken = false;
   }
   bool TabEnd(const wchar_t* t) override {
     CallbackRecorder::TabEnd(t);
-    if (Name(t) == L"line") GetCodeParser()->EnableSeparators(false);
     return Name(t) == L"tail" ? taken : true;
-  }
-  void TabFailure(const wchar_t* t) override {
-    CallbackRecorder::TabFailure(t);
-    if (Name(t) == L"line") GetCodeParser()->EnableSeparators(false);
   }
   bool StateElem(const wchar_t* text, int id) override {
     CallbackRecorder::StateElem(text, id);

@@ -29,19 +29,6 @@ class LineRecorder : public protocol_test::CallbackRecorder {
     if (Name(t) == L"prag") GetCodeParser()->EnableSeparators(false);
     return this;
   }
-  void InitState(const wchar_t* t) override {
-    CallbackRecorder::InitState(t);
-    if (Name(t) == L"line") GetCodeParser()->EnableSeparators(true);
-  }
-  bool TabEnd(const wchar_t* t) override {
-    CallbackRecorder::TabEnd(t);
-    if (Name(t) == L"line") GetCodeParser()->EnableSeparators(false);
-    return true;
-  }
-  void TabFailure(const wchar_t* t) override {
-    CallbackRecorder::TabFailure(t);
-    if (Name(t) == L"line") GetCodeParser()->EnableSeparators(false);
-  }
   void TabReturn(const wchar_t* t, bool ok) override {
     CallbackRecorder::TabReturn(t, ok);
     if (Name(t) == L"prag") GetCodeParser()->EnableSeparators(true);

@@ -24,17 +24,27 @@ class CallbackRecorder : public CStateParser {
   // (and the table start when noteTableStart is set).
   Log state;
   bool noteTableStart = false;
+  // As the IL line handler does: separators on while a table named "line"
+  // is read, off when it ends.
+  bool linesSwitchSeparators = true;
 
   CStateParser* GetStateParser(const wchar_t* t) override {
     Add(L"Get:" + Name(t));
     return this;
   }
-  void InitState(const wchar_t* t) override { Add(L"Init:" + Name(t)); }
+  void InitState(const wchar_t* t) override {
+    Add(L"Init:" + Name(t));
+    if (linesSwitchSeparators && Name(t) == L"line") GetCodeParser()->EnableSeparators(true);
+  }
   bool TabEnd(const wchar_t* t) override {
     Add(L"End:" + Name(t));
+    if (linesSwitchSeparators && Name(t) == L"line") GetCodeParser()->EnableSeparators(false);
     return true;
   }
-  void TabFailure(const wchar_t* t) override { Add(L"Fail:" + Name(t)); }
+  void TabFailure(const wchar_t* t) override {
+    Add(L"Fail:" + Name(t));
+    if (linesSwitchSeparators && Name(t) == L"line") GetCodeParser()->EnableSeparators(false);
+  }
   void TokenCompareNotify(const CString& text, bool matched, PRS_ELLOG) override {
     Add(L"Cmp:" + text.str() + (matched ? L"+" : L"-"));
   }

@@ -33,19 +33,6 @@ class WorkRecorder : public protocol_test::CallbackRecorder {
   int asked = 0;
 
   WorkRecorder() { noteTableStart = true; }
-  void InitState(const wchar_t* t) override {
-    CallbackRecorder::InitState(t);
-    if (Name(t) == L"line") GetCodeParser()->EnableSeparators(true);
-  }
-  bool TabEnd(const wchar_t* t) override {
-    CallbackRecorder::TabEnd(t);
-    if (Name(t) == L"line") GetCodeParser()->EnableSeparators(false);
-    return true;
-  }
-  void TabFailure(const wchar_t* t) override {
-    CallbackRecorder::TabFailure(t);
-    if (Name(t) == L"line") GetCodeParser()->EnableSeparators(false);
-  }
   bool StateElem(const wchar_t* text, int id) override {
     CallbackRecorder::StateElem(text, id);
     // The operand word refuses "x", so that a group can fail after its sign.

@@ -228,9 +228,45 @@ inline bool CCodeParser::AtBlockedSeparator(int index) const {
   return m_bSeparators && index < m_nTokens && (m_tokFlags[static_cast<std::size_t>(index)] & TF_SEPARATOR);
 }
 
+// A hint to fetch the cache line at address. The compiler's own hint is
+// dropped by some optimisers when its address was loaded; the instruction
+// itself stays where it is written.
+namespace {
+RK_ENGINE_INLINE void FetchLine(const void* address) {
+#if defined(__GNUC__) && defined(__x86_64__)
+  asm volatile("prefetcht0 (%0)" : : "r"(address));
+#elif defined(__GNUC__)
+  __builtin_prefetch(address);
+#else
+  (void)address;
+#endif
+}
+}  // namespace
+
+// The walk reads each token's place, text offset and flags, in the order of
+// the tokens, some time after the tokenizer wrote them: by then they are out
+// of the caches. Once the walk has reached a token, the data of the tokens a
+// few lines ahead is fetched (a group of tokens at a time), so that it has
+// arrived when the walk gets there.
+inline void CCodeParser::PrefetchAhead(int index) {
+  constexpr int kGroup = 8;   // tokens per fetch: two cache lines of places
+  constexpr int kAhead = 32;  // about three lines of IL
+  m_nFetchAt = index + kGroup;
+  if (index + kAhead + kGroup > m_nTokens) return;
+  const std::size_t ahead = static_cast<std::size_t>(index + kAhead);
+  const CParserTokenPos* const places = m_pParser->m_aPos.data() + ahead;
+  FetchLine(places);
+  FetchLine(places + kGroup - 1);
+  FetchLine(m_pParser->GetTokenTextOffsets() + ahead);
+  FetchLine(m_tokFlags.data() + ahead);
+}
+
 inline void CCodeParser::Examine(int index) {
   m_nCur = index;
-  if (index > m_nFurthest) m_nFurthest = index;
+  if (index > m_nFurthest) {
+    m_nFurthest = index;
+    if (index >= m_nFetchAt) PrefetchAhead(index);
+  }
   // The tokenizer is set for the whole parse.
   CMsgParser* const msg = m_pMsg;
   if (msg && !msg->m_bLocked) {
@@ -360,8 +396,10 @@ void CCodeParser::Compile(const PRS_ELEM* rows, CompiledTable& table) {
     CompiledUnit unit{r, last, textRow ? &RowText(last->data.text) : nullptr, last->ellog, 0};
     if (last->type == PRS_TABLE) unit.name = last->name.text ? last->name.text : L"";
     if (textRow && last->data.text) unit.textLength = static_cast<std::int32_t>(std::wcslen(last->data.text));
-    unit.type = static_cast<std::uint8_t>(last->type);
-    unit.guarded = r != last;
+    unit.rowType = static_cast<std::uint8_t>(last->type);
+    unit.type = unit.rowType;
+    if (last->type == PRS_TABLE && last->data.table == nullptr) unit.type = kTableWithoutRows;
+    if (r != last) unit.type = kGuardedUnit;
     if (textRow) unit.rowText = last->data.text;
     table.units.push_back(unit);
     r = next;
@@ -514,18 +552,18 @@ RK_ENGINE_INLINE bool CCodeParser::QuietMiss(const CompiledUnit& unit, const Com
   const std::uint32_t count = table.firstEnd;
   for (std::uint32_t k = 0; k < count; ++k) {
     const PRS_ELEM* const row = rows[k].row;
-    const bool literal = rows[k].type == PRS_LITERAL;
+    const bool literal = rows[k].rowType == PRS_LITERAL;
     const int i = literal ? pos : peek;
     if (i >= m_nTokens) continue;
     // A separator word while separators are on ends every construct but a literal.
     if (!literal && separators && (flags[i] & TF_SEPARATOR)) continue;
-    const bool noCase = rows[k].type == PRS_KEYWORD && row->name.flag && *row->name.flag;
+    const bool noCase = rows[k].rowType == PRS_KEYWORD && row->name.flag && *row->name.flag;
     if (SameText(m_pParser->GetToken(i), rows[k], noCase)) return false;
   }
   if (count == 1) {
-    Examine(rows[0].type == PRS_LITERAL ? pos : peek);
+    Examine(rows[0].rowType == PRS_LITERAL ? pos : peek);
   } else {
-    for (std::uint32_t k = 0; k < count; ++k) Examine(rows[k].type == PRS_LITERAL ? pos : peek);
+    for (std::uint32_t k = 0; k < count; ++k) Examine(rows[k].rowType == PRS_LITERAL ? pos : peek);
   }
   return true;
 }
@@ -588,16 +626,7 @@ CCodeParser::Res CCodeParser::MatchRows(CompiledTable& table, CStateParser* hand
   int save = m_nPos;
   while (u != stop) {
     if (u->saves) save = m_nPos;
-    Res res = Res::Match;
-    if (u->guarded) {
-      for (const PRS_ELEM* r = u->first; r != u->row; ++r) {
-        if (!EvalGuard(r)) {
-          res = Res::Fail;
-          break;
-        }
-      }
-    }
-    if (res == Res::Match) res = MatchRow(*u, handler);
+    Res res = MatchRow(*u, handler, u->type);
     // The steps by comparison, the most frequent first.
     if (res == Res::Match) {
       const std::uint8_t step = u->onMatch;
@@ -634,13 +663,24 @@ CCodeParser::Res CCodeParser::MatchRows(CompiledTable& table, CStateParser* hand
   return Res::Match;
 }
 
+// A unit with guard rows: the guards, then its row (out of line, so that the
+// walk over the other units has no test for guards).
+[[gnu::noinline]] CCodeParser::Res CCodeParser::MatchGuarded(CompiledUnit& unit, CStateParser* handler) {
+  for (const PRS_ELEM* r = unit.first; r != unit.row; ++r)
+    if (!EvalGuard(r)) return Res::Fail;
+  const std::uint8_t type = unit.rowType;
+  if (type == PRS_TABLE && unit.row->data.table == nullptr) return MatchRow(unit, handler, kTableWithoutRows);
+  return MatchRow(unit, handler, type);
+}
+
 // MatchRow and MatchTable are inlined into MatchRows: a table level is then
 // one call, and its frame is set up once per table instead of once per row.
-RK_ENGINE_INLINE CCodeParser::Res CCodeParser::MatchRow(CompiledUnit& unit, CStateParser* handler) {
+// The type is the unit's own, or its row's for a guarded unit.
+RK_ENGINE_INLINE CCodeParser::Res CCodeParser::MatchRow(CompiledUnit& unit, CStateParser* handler,
+                                                       std::uint8_t type) {
   const PRS_ELEM* const row = unit.row;
   // The most frequent rows first, by comparison (cheaper than the jump
   // through the table of the switch): tables, then token rows.
-  const std::uint8_t type = unit.type;
   if (type == PRS_TABLE) return MatchTable(unit, handler);
   if (type >= PRS_TOKEN && type <= PRS_KEYWORD) {
     const int i = Peek();
@@ -704,6 +744,16 @@ RK_ENGINE_INLINE CCodeParser::Res CCodeParser::MatchRow(CompiledUnit& unit, CSta
     case PRS_GUARD_KEYWORD:
     case PRS_GUARD_FLAG:
       return EvalGuard(row) ? Res::Match : Res::Fail;
+    case kGuardedUnit:
+      return MatchGuarded(unit, handler);
+    case kTableWithoutRows:
+      // A table row without a table: checked as every table row is, then refused.
+      if (m_AsyncState.BreakOccourred() || m_nDepth >= kMaxDepth) {
+        m_nAbortAt = m_nCur < 0 ? Peek() : m_nCur;
+        return Res::Abort;
+      }
+      ProgramError("CodeParser", __LINE__, L"table row without a table");
+      return Res::Fail;
     default:
       ProgramError("CodeParser", __LINE__, L"grammar row of unknown type");
       return Res::Fail;
@@ -716,11 +766,7 @@ RK_ENGINE_INLINE CCodeParser::Res CCodeParser::MatchTable(CompiledUnit& unit, CS
     m_nAbortAt = m_nCur < 0 ? Peek() : m_nCur;
     return Res::Abort;
   }
-  const PRS_ELEM* table = row->data.table;
-  if (!table) {
-    ProgramError("CodeParser", __LINE__, L"table row without a table");
-    return Res::Fail;
-  }
+  const PRS_ELEM* table = row->data.table;  // not null (see kTableWithoutRows)
   // For a handler that asks for it, a table whose first token cannot match
   // fails unheard (its rows looked up, or the handler's check made, before
   // the handler hears of the attempt).
@@ -813,6 +859,7 @@ bool CCodeParser::ParseTokenArray(CParser* parser, CPlcObject* user) {
   m_nDepth = 0;
   m_nAbortAt = -1;
   m_nTableStart = 0;
+  m_nFetchAt = 0;
   ++m_nEpoch;
   ClassifyTokens();
   if (m_pMsg && !m_pMsg->IsLocked()) {

@@ -397,6 +397,11 @@ class CCodeParser {
  private:
   enum class Res { Fail, Match, Abort };
   enum : std::uint8_t { TF_KEYWORD = 1, TF_SEPARATOR = 2 };
+  // The type a compiled unit has instead of PRS_TABLE when its table row
+  // holds no table (no row type has this value).
+  static constexpr std::uint8_t kTableWithoutRows = 0x80;
+  // The type of a unit whose row has guard rows before it.
+  static constexpr std::uint8_t kGuardedUnit = 0x81;
 
   // A table's rows as the matching walks them, worked out once per table:
   // its units (guard rows with the row they govern), each with its flag, the
@@ -432,10 +437,11 @@ class CCodeParser {
     unsigned quietEpoch = 0;
     std::uint8_t quiet = 0;
     std::uint8_t work = CStateParser::WorkAll;  // the answer of GetTableWork (asked with quiet)
-    // The matched row's type, and whether guard rows come before it (both
-    // read from the rows at every attempt otherwise).
+    // How the walk takes the unit: the matched row's type, kGuardedUnit
+    // when guard rows come before it, kTableWithoutRows (read from the rows
+    // at every attempt otherwise); and the matched row's type itself.
     std::uint8_t type = 0;
-    bool guarded = false;
+    std::uint8_t rowType = 0;
     const wchar_t* rowText = nullptr;  // the row's text (token rows)
   };
   struct CompiledTable {
@@ -452,7 +458,8 @@ class CCodeParser {
   CompiledTable& Compiled(const PRS_ELEM* rows);
   void Compile(const PRS_ELEM* rows, CompiledTable& table);
   Res MatchRows(CompiledTable& table, CStateParser* handler);
-  Res MatchRow(CompiledUnit& unit, CStateParser* handler);
+  Res MatchRow(CompiledUnit& unit, CStateParser* handler, std::uint8_t type);
+  Res MatchGuarded(CompiledUnit& unit, CStateParser* handler);
   Res MatchTable(CompiledUnit& unit, CStateParser* handler);
   bool QuietMiss(const CompiledUnit& unit, const CompiledTable& table);
   bool FirstQuietMiss(CompiledUnit& unit, CStateParser* parent);
@@ -462,6 +469,7 @@ class CCodeParser {
   int Peek() const;
   bool AtBlockedSeparator(int index) const;
   void Examine(int index);
+  void PrefetchAhead(int index);
   [[gnu::noinline]] void ExamineEnd(CSourceRef& position) const;
   bool SameText(CParserToken token, const wchar_t* text, bool noCase) const;
   static bool SameText(CParserToken token, const CompiledUnit& unit, bool noCase);
@@ -507,6 +515,7 @@ class CCodeParser {
   int m_nFurthest = -1; // furthest token examined
   int m_nDepth = 0;
   int m_nAbortAt = -1;  // token at which a committed table failed
+  int m_nFetchAt = 0;   // the token whose examination fetches the data of tokens ahead
   std::vector<std::uint8_t> m_tokFlags;
   std::vector<std::uint8_t> m_textFlags;  // ClassifyTokens' flags by stored text
   int m_nTableStart = 0;  // first token of the table being matched

@@ -362,7 +362,10 @@ struct WordHash {
 struct CPPlcCode::NameCache {
   static constexpr std::size_t kSlots = 1024;  // a power of two
   struct Slot {
-    bool used = false;
+    // The hash of the word (0: the slot is free), compared before the word,
+    // whose characters lie elsewhere: a word not seen before is then told
+    // without reading them.
+    std::size_t hash = 0;
     std::wstring word;
     CPlcIdent ident;
     // The operator the word names as an operator word (null: a call), with
@@ -392,20 +395,24 @@ struct CPPlcCode::NameCache {
   Slot& Entry(std::wstring_view word) {
     if (caseSensitive != CPlcIdent::GetCaseSensitivity()) [[unlikely]]
       Forget();
-    Slot& slot = slots[WordHash{}(word) & (kSlots - 1)];
-    if (slot.used && Same(slot.word, word)) return slot;
-    return Fill(slot, word);
+    const std::size_t hash = WordHash{}(word);
+    Slot& slot = slots[hash & (kSlots - 1)];
+    if (slot.hash == hash && Same(slot.word, word)) return slot;
+    return Fill(slot, word, hash);
   }
 
   // Out of line, so that a word found is looked up in a leaf.
   [[gnu::noinline]] void Forget() {
-    for (Slot& slot : slots) slot.used = false;
+    for (Slot& slot : slots) {
+      slot.hash = 0;
+      slot.word.clear();
+    }
     caseSensitive = CPlcIdent::GetCaseSensitivity();
   }
-  [[gnu::noinline]] static Slot& Fill(Slot& slot, std::wstring_view word) {
+  [[gnu::noinline]] static Slot& Fill(Slot& slot, std::wstring_view word, std::size_t hash) {
     slot.word.assign(word);
     slot.ident.Set(slot.word.c_str());
-    slot.used = true;
+    slot.hash = hash;
     slot.operatorBuild = 0;
     slot.dotted = word.find(L'.') != std::wstring_view::npos;
     return slot;
@@ -451,7 +458,7 @@ struct CPPlcCode::LiteralCache {
     CPlcIdent name;  // of a literal read, the identifier of its text (as Ident makes it)
   };
   struct Slot {
-    bool used = false;
+    std::size_t hash = 0;  // of the text (0: free), compared first as in NameCache
     std::wstring text;
     Literal literal;
   };
@@ -461,19 +468,23 @@ struct CPPlcCode::LiteralCache {
   // The text ends in a 0 right after its view.
   const Literal& Get(std::wstring_view key) {
     if (caseSensitive != CPlcIdent::GetCaseSensitivity()) {
-      for (Slot& slot : slots) slot.used = false;
+      for (Slot& slot : slots) {
+        slot.hash = 0;
+        slot.text.clear();
+      }
       caseSensitive = CPlcIdent::GetCaseSensitivity();
     }
     const wchar_t* text = key.data();
-    Slot& slot = slots[WordHash{}(key) & (kSlots - 1)];
-    if (slot.used && NameCache::Same(slot.text, key)) return slot.literal;
+    const std::size_t hash = WordHash{}(key);
+    Slot& slot = slots[hash & (kSlots - 1)];
+    if (slot.hash == hash && NameCache::Same(slot.text, key)) return slot.literal;
     slot.text.assign(key);
     Literal& literal = slot.literal;
     literal = Literal();
     literal.rc = CPPlcConst::GetConst(text, literal.value, literal.textOut, literal.type, literal.length,
                                       literal.undetermined);
     if (literal.rc == CPPlcConst::CONST_OK) literal.name.Set(slot.text.c_str());
-    slot.used = true;
+    slot.hash = hash;
     return literal;
   }
 };

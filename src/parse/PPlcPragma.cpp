@@ -130,7 +130,7 @@ bool ScanLiteral(const wchar_t*& p, const wchar_t* literal) {
 
 // The three numbers "%d|%d|%d" of a line-and-next reference, from the
 // first character of the text; false when any is missing.
-bool ScanLineAndNext(const wchar_t* p, int& a, int& b, int& c) {
+[[gnu::always_inline]] inline bool ScanLineAndNext(const wchar_t* p, int& a, int& b, int& c) {
   const auto bar = [&p] { return *p == L'|' ? (++p, true) : false; };
   return ScanInt(p, a) && bar() && ScanInt(p, b) && bar() && ScanInt(p, c);
 }
@@ -232,9 +232,14 @@ bool CPPlcPragma::StateElem(const wchar_t* text, int id) {
   switch (id) {
     case PRAGMA_ELEM_KEY: return SetType(text);
     case PRAGMA_ELEM_VALUE:
-      if (m_kind == PLC_PRAGMAS_LNXT || m_kind == PLC_PRAGMAS_L) {
-        if (text != nullptr) FetchFollowingTexts(text);
+      // The line references of IL lines are read here, without the set-up
+      // the other kinds' texts need.
+      if (m_kind == PLC_PRAGMAS_LNXT && text != nullptr) {
+        FetchFollowingTexts(text);
+        ReadLineAndNext(text);
+        return true;
       }
+      if (m_kind == PLC_PRAGMAS_L && text != nullptr) FetchFollowingTexts(text);
       return SetValue(text);
     default: return false;
   }
@@ -276,6 +281,15 @@ CString CPPlcPragma::Unquoted(const wchar_t* value) {
   return text;
 }
 
+void CPPlcPragma::ReadLineAndNext(const wchar_t* text) {
+  // The value is what follows the reference's prefix: read in place.
+  int line = 0, next1 = 0, next2 = 0;
+  if (!ScanLineAndNext(text, line, next1, next2)) line = next1 = next2 = -1;
+  m_nLine = line;
+  m_nNext1 = next1;
+  m_nNext2 = next2;
+}
+
 bool CPPlcPragma::SetValue(const wchar_t* value) {
   const wchar_t* text = value ? value : L"";
   switch (m_kind) {
@@ -315,15 +329,9 @@ bool CPPlcPragma::SetValue(const wchar_t* value) {
     case PLC_PRAGMAS_L:
       m_nLine = ReadDecimal(value);
       return true;
-    case PLC_PRAGMAS_LNXT: {
-      // The value is what follows the reference's prefix: read in place.
-      int line = 0, next1 = 0, next2 = 0;
-      if (!ScanLineAndNext(text, line, next1, next2)) line = next1 = next2 = -1;
-      m_nLine = line;
-      m_nNext1 = next1;
-      m_nNext2 = next2;
+    case PLC_PRAGMAS_LNXT:
+      ReadLineAndNext(text);
       return true;
-    }
     case PLC_PRAGMAS_LN:
     case PLC_PRAGMAS_HIDDEN:
     case PLC_PRAGMAS_IMAGE:

@@ -174,6 +174,8 @@ class CPPlcPragma : public CStateParser {
   // Puts a refusal's code into the engine's message sink.
   void Refuse(int code, bool lock) const;
   static CString Unquoted(const wchar_t* value);
+  // The three numbers of a line-and-next value (-1 for each when one is missing).
+  void ReadLineAndNext(const wchar_t* text);
 
   CPlcProgram* m_pUnit = nullptr;
   CPlcModule* m_pModule = nullptr;

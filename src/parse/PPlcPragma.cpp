@@ -81,25 +81,39 @@ const LanguageRow kLanguages[] = {
     {L"EMBEDDED", TYSOURCE_EMBEDDED, -1}, {L"BINARY", TYSOURCE_BINARY, -1},
 };
 
-bool IsWhite(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r' || c == L'\v' || c == L'\f'; }
+// White space as scanf skips it: blank, tab, line feed, vertical tab, form
+// feed, carriage return (the last five are consecutive codes).
+bool IsWhite(wchar_t c) {
+  return c == L' ' || static_cast<std::uint32_t>(c) - std::uint32_t{L'\t'} <= std::uint32_t{L'\r' - L'\t'};
+}
 bool IsDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
+// The digit's value, or above 9 for a character that is none.
+std::uint32_t DigitOf(wchar_t c) { return static_cast<std::uint32_t>(c) - std::uint32_t{L'0'}; }
 
 // One "%d" conversion as scanf reads it: white space, an optional sign and at
-// least one digit; the value saturates at the 32-bit limits.
-bool ScanInt(const wchar_t*& p, int& value) {
+// least one digit; the value saturates at the 32-bit limits. Inline: a line
+// reference reads three of them, each mostly a few digits.
+[[gnu::always_inline]] inline bool ScanInt(const wchar_t*& p, int& value) {
   const wchar_t* s = p;
-  while (IsWhite(*s)) ++s;
   bool negative = false;
-  if (*s == L'+' || *s == L'-') negative = *s++ == L'-';
-  if (!IsDigit(*s)) return false;
-  long long v = 0;
-  for (; IsDigit(*s); ++s) {
-    if (v <= static_cast<long long>(INT_MAX) + 1) v = v * 10 + (*s - L'0');
+  if (DigitOf(*s) > 9) {  // mostly the number starts at once
+    while (IsWhite(*s)) ++s;
+    if (*s == L'+' || *s == L'-') negative = *s++ == L'-';
   }
-  if (negative) v = -v;
-  if (v > INT_MAX) v = INT_MAX;
-  if (v < INT_MIN) v = INT_MIN;
-  value = static_cast<int>(v);
+  const wchar_t* const first = s;
+  std::uint64_t v = DigitOf(*s);
+  if (v > 9) return false;
+  for (std::uint32_t digit = DigitOf(*++s); digit <= 9; digit = DigitOf(*++s)) v = v * 10 + digit;
+  // Up to 19 digits the sum cannot wrap; a longer run (leading zeros, or a
+  // number past the limits) is summed again, stopping past INT_MAX + 1.
+  constexpr std::uint64_t kPastMax = std::uint64_t{INT_MAX} + 1;
+  if (s - first > 19) {
+    v = 0;
+    for (const wchar_t* d = first; d != s && v <= kPastMax; ++d) v = v * 10 + DigitOf(*d);
+  }
+  if (v > kPastMax) v = kPastMax;
+  const long long signedValue = negative ? -static_cast<long long>(v) : static_cast<long long>(v);
+  value = signedValue > INT_MAX ? INT_MAX : static_cast<int>(signedValue);
   p = s;
   return true;
 }
@@ -116,8 +130,9 @@ bool ScanLiteral(const wchar_t*& p, const wchar_t* literal) {
 
 // The three numbers "%d|%d|%d" of a line-and-next reference, from the
 // first character of the text; false when any is missing.
-bool ScanLineAndNext(const wchar_t* p, int& a, int& b, int& c) {
-  return ScanInt(p, a) && ScanLiteral(p, L"|") && ScanInt(p, b) && ScanLiteral(p, L"|") && ScanInt(p, c);
+[[gnu::always_inline]] inline bool ScanLineAndNext(const wchar_t* p, int& a, int& b, int& c) {
+  const auto bar = [&p] { return *p == L'|' ? (++p, true) : false; };
+  return ScanInt(p, a) && bar() && ScanInt(p, b) && bar() && ScanInt(p, c);
 }
 
 // Exact equality of two texts (pragma keys and values are short: a loop
@@ -188,13 +203,49 @@ bool CPPlcPragma::TabEnd(const wchar_t*) {
   return true;
 }
 
+namespace {
+// Asks for the cache line at address (a hint: nothing is read, no address
+// faults). The compiler may drop a plain prefetch builtin.
+inline void FetchLine(std::uintptr_t address) {
+#if defined(__x86_64__) || defined(__i386__)
+  asm volatile("prefetcht0 (%0)" : : "r"(address));
+#else
+  __builtin_prefetch(reinterpret_cast<const void*>(address));
+#endif
+}
+
+// Every line of translated IL ends in a line reference whose value is a new
+// text. The tokenizer stores each new text after the ones before it, when the
+// text is cut, so that by the time the parse reaches a value its text has
+// long left the caches, and the next line's new texts (its value, mostly one
+// name before it) follow this value closely: the three cache lines after
+// its first are asked for now, a line's parse before they are read.
+void FetchFollowingTexts(const wchar_t* value) {
+  const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(value);
+  FetchLine(at + 64);
+  FetchLine(at + 128);
+  FetchLine(at + 192);
+}
+}  // namespace
+
 bool CPPlcPragma::StateElem(const wchar_t* text, int id) {
   switch (id) {
     case PRAGMA_ELEM_KEY: return SetType(text);
-    case PRAGMA_ELEM_VALUE: return SetValue(text);
+    case PRAGMA_ELEM_VALUE:
+      // The line references of IL lines are read here, without the set-up
+      // the other kinds' texts need.
+      if (m_kind == PLC_PRAGMAS_LNXT && text != nullptr) {
+        FetchFollowingTexts(text);
+        ReadLineAndNext(text);
+        return true;
+      }
+      if (m_kind == PLC_PRAGMAS_L && text != nullptr) FetchFollowingTexts(text);
+      return SetValue(text);
     default: return false;
   }
 }
+
+void CPPlcPragma::TokenCompareNotify(const CString&, bool, PRS_ELLOG) {}
 
 void CPPlcPragma::Refuse(int code, bool lock) const {
   if (CCodeParser* engine = GetCodeParser()) {
@@ -228,6 +279,15 @@ CString CPPlcPragma::Unquoted(const wchar_t* value) {
   if (!text.IsEmpty() && text[text.GetLength() - 1] == L'"') text.Truncate(text.GetLength() - 1);
   if (!text.IsEmpty() && text[0] == L'"') text.Delete(0);
   return text;
+}
+
+void CPPlcPragma::ReadLineAndNext(const wchar_t* text) {
+  // The value is what follows the reference's prefix: read in place.
+  int line = 0, next1 = 0, next2 = 0;
+  if (!ScanLineAndNext(text, line, next1, next2)) line = next1 = next2 = -1;
+  m_nLine = line;
+  m_nNext1 = next1;
+  m_nNext2 = next2;
 }
 
 bool CPPlcPragma::SetValue(const wchar_t* value) {
@@ -269,15 +329,9 @@ bool CPPlcPragma::SetValue(const wchar_t* value) {
     case PLC_PRAGMAS_L:
       m_nLine = ReadDecimal(value);
       return true;
-    case PLC_PRAGMAS_LNXT: {
-      // The value is what follows the reference's prefix: read in place.
-      int line = 0, next1 = 0, next2 = 0;
-      if (!ScanLineAndNext(text, line, next1, next2)) line = next1 = next2 = -1;
-      m_nLine = line;
-      m_nNext1 = next1;
-      m_nNext2 = next2;
+    case PLC_PRAGMAS_LNXT:
+      ReadLineAndNext(text);
       return true;
-    }
     case PLC_PRAGMAS_LN:
     case PLC_PRAGMAS_HIDDEN:
     case PLC_PRAGMAS_IMAGE:

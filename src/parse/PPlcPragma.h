@@ -111,6 +111,10 @@ class CPPlcPragma : public CStateParser {
   void InitState(const wchar_t* table) override;
   bool TabEnd(const wchar_t* table) override;
   bool StateElem(const wchar_t* text, int id) override;
+  // The comparisons of the pragma rows change nothing here (one call for
+  // each instead of the default's two).
+  void TokenCompareNotify(const CString& text, bool matched, PRS_ELLOG flag) override;
+  using CStateParser::TokenCompareNotify;
 
   // What the last pragma gave.
   PLC_PRAGMAS GetType() const { return m_kind; }
@@ -170,6 +174,8 @@ class CPPlcPragma : public CStateParser {
   // Puts a refusal's code into the engine's message sink.
   void Refuse(int code, bool lock) const;
   static CString Unquoted(const wchar_t* value);
+  // The three numbers of a line-and-next value (-1 for each when one is missing).
+  void ReadLineAndNext(const wchar_t* text);
 
   CPlcProgram* m_pUnit = nullptr;
   CPlcModule* m_pModule = nullptr;

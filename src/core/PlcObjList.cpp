@@ -19,7 +19,7 @@ namespace {
 // Lists up to this long are emptied without fetching ahead; the objects a
 // longer list fetches ahead of the one being deleted.
 constexpr std::size_t kShortList = 16;
-constexpr std::size_t kAhead = 6;
+constexpr std::size_t kAhead = 12;
 
 // Asks for the cache lines of an object that its destructor reads (an
 // instruction, the largest object of long lists, spans up to three).

@@ -16,6 +16,20 @@ static_assert(std::is_same_v<CPlcObjList::const_iterator, std::list<CPlcObject*>
 
 namespace {
 
+// Lists up to this long are emptied without fetching ahead; the objects a
+// longer list fetches ahead of the one being deleted.
+constexpr std::size_t kShortList = 16;
+constexpr std::size_t kAhead = 12;
+
+// Asks for the cache lines of an object that its destructor reads (an
+// instruction, the largest object of long lists, spans up to three).
+inline void PrefetchObject(const CPlcObject* obj) {
+  const char* bytes = reinterpret_cast<const char*>(obj);
+  __builtin_prefetch(bytes, 1);
+  __builtin_prefetch(bytes + 64, 1);
+  __builtin_prefetch(bytes + 128, 1);
+}
+
 const std::list<CPlcObject*>& EmptyObjectList() {
   static const std::list<CPlcObject*> empty;
   return empty;
@@ -517,6 +531,15 @@ CPlcObject* CPlcObjList::ExtractHead() {
   return obj;
 }
 
+inline void CPlcObjList::ReleaseOwned(CPlcObject* obj, bool deleteOwned, int parentCheckLine) {
+  if (obj->m_pParentList != this) {
+    ProgramError("PlcObjList", parentCheckLine);
+    return;  // another list owns it
+  }
+  obj->m_pParentList = nullptr;
+  if (deleteOwned) delete obj;
+}
+
 void CPlcObjList::EmptyAll(bool deleteOwned, int parentCheckLine) {
   InvalidateCursor();
   // The list is emptied first, so that nothing a deleted object does can see
@@ -528,13 +551,31 @@ void CPlcObjList::EmptyAll(bool deleteOwned, int parentCheckLine) {
     for (CPlcObject* obj : taken) UnregisterAll(obj);
     return;
   }
-  for (CPlcObject* obj : taken) {
-    if (obj->m_pParentList != this) {
-      ProgramError("PlcObjList", parentCheckLine);
-      continue;  // another list owns it
+  if (taken.size() <= kShortList) {
+    for (CPlcObject* obj : taken) ReleaseOwned(obj, deleteOwned, parentCheckLine);
+    return;
+  }
+  // Deleting an object first touches it, and the objects of a long list have
+  // left the caches by then: the objects a few nodes ahead, and the node
+  // after those, are fetched while the current one is deleted, so that their
+  // misses overlap. The nodes are given back a run at a time, while the run
+  // is still at hand, instead of in one walk at the end.
+  constexpr int kRun = 64;
+  auto ahead = taken.cbegin();
+  for (std::size_t i = 0; i < kAhead; ++i, ++ahead) PrefetchObject(*ahead);
+  for (;;) {
+    auto it = taken.cbegin();
+    for (int n = 0; n < kRun && it != taken.cend(); ++n, ++it) {
+      if (ahead != taken.cend()) {
+        PrefetchObject(*ahead);
+        if (++ahead != taken.cend()) __builtin_prefetch(&*ahead);
+      }
+      ReleaseOwned(*it, deleteOwned, parentCheckLine);
     }
-    obj->m_pParentList = nullptr;
-    if (deleteOwned) delete obj;
+    // The last run's nodes go with taken.
+    if (it == taken.cend()) break;
+    Base done;
+    done.splice(done.cend(), taken, taken.cbegin(), it);
   }
 }
 

@@ -152,6 +152,9 @@ class CPlcObjList : private std::list<CPlcObject*, CFixedPoolAllocator<CPlcObjec
   // After a move the objects' node records name this list instead of from.
   void TakeRegistrations(const CPlcObjList* from);
   void EmptyAll(bool deleteOwned, int parentCheckLine);
+  // One object of the list being emptied: its parent list is cleared and it
+  // is deleted when asked, unless another list owns it.
+  void ReleaseOwned(CPlcObject* obj, bool deleteOwned, int parentCheckLine);
   bool MoveFrom(CPlcObjList* other, bool toHead);
 
   // The name index is a hash table of (key hash, object) slots with linear

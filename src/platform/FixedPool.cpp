@@ -129,10 +129,11 @@ void* CFixedPoolDepot::Refill(CFixedPoolCache& cache) {
     }
   }
   if (carved != nullptr) {
-    // Linked outside the lock: the range belongs to this thread alone now.
-    chain = carved;
-    for (std::uint32_t i = 1; i < count; ++i) Next(carved + (i - 1) * m_nBlockSize) = carved + i * m_nBlockSize;
-    Next(carved + (count - 1) * m_nBlockSize) = nullptr;
+    // The range belongs to this thread alone now: its blocks are handed out
+    // by bumping, so that none is written before it is taken.
+    cache.carve = carved + m_nBlockSize;
+    cache.carveEnd = carved + count * m_nBlockSize;
+    return carved;
   }
   cache.head = Next(chain);
   cache.room -= count - 1;
@@ -167,6 +168,12 @@ void CFixedPoolDepot::Give(CFixedPoolCache& cache, void* block) noexcept {
 }
 
 void CFixedPoolDepot::TakeBackAll(CFixedPoolCache& cache) noexcept {
+  // What was left to carve joins the list first.
+  for (char* block = cache.carve; block != cache.carveEnd; block += m_nBlockSize) {
+    Next(block) = cache.head;
+    cache.head = block;
+  }
+  cache.carve = cache.carveEnd = nullptr;
   void* chain = cache.head;
   cache.head = nullptr;
   cache.room = 0;

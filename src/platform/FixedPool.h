@@ -57,6 +57,10 @@ inline void FixedPoolGlobalDelete(void* block, [[maybe_unused]] std::size_t size
 struct CFixedPoolCache {
   enum State : std::uint8_t { kUnregistered = 0, kLive = 1, kEnded = 2 };
   void* head = nullptr;
+  // Blocks carved from a slab for this cache and not yet handed out: taken
+  // by bumping, without linking them into the list first.
+  char* carve = nullptr;
+  char* carveEnd = nullptr;
   // How many more blocks the cache takes before it gives half of them back;
   // 0 while it is not live, which sends every Free to the slow path.
   std::uint32_t room = 0;
@@ -75,7 +79,8 @@ class CFixedPoolDepot {
   CFixedPoolDepot(const CFixedPoolDepot&) = delete;
   CFixedPoolDepot& operator=(const CFixedPoolDepot&) = delete;
 
-  // An empty cache: fills it with a batch and returns one more block.
+  // An empty cache with nothing left to carve: fills it with a batch (or a
+  // range to carve) and returns one more block.
   void* Refill(CFixedPoolCache& cache);
   // A full or not yet live cache: makes room (or gives the block straight to
   // the depot once the thread's caches are gone).
@@ -124,8 +129,18 @@ class CFixedPool {
 #if RK_FIXED_POOL_ENABLED
     CFixedPoolCache& cache = t_cache;
     if (void* block = cache.head) [[likely]] {
-      cache.head = *static_cast<void**>(block);
+      void* next = *static_cast<void**>(block);
+      cache.head = next;
       ++cache.room;
+      // The next block was given back long ago and has left the caches: it
+      // is fetched now, so that the next Allocate (reading its link) and the
+      // constructor that fills it do not wait for memory.
+      PrefetchBlock(next);
+      return block;
+    }
+    if (cache.carve != cache.carveEnd) {
+      void* block = cache.carve;
+      cache.carve += Size;
       return block;
     }
     return s_depot.Refill(cache);
@@ -172,6 +187,13 @@ class CFixedPool {
 
  private:
 #if RK_FIXED_POOL_ENABLED
+  // Asks for the cache lines of a block, up to three (the head of a larger
+  // object); null at the end of the list asks for nothing: a prefetch never
+  // faults.
+  static void PrefetchBlock(const void* block) {
+    const char* bytes = static_cast<const char*>(block);
+    for (std::size_t offset = 0; offset < Size && offset < 3 * 64; offset += 64) __builtin_prefetch(bytes + offset, 1);
+  }
   static inline constinit CFixedPoolDepot s_depot{Size};
   static inline thread_local constinit CFixedPoolCache t_cache{};
 #endif

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <cwchar>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -27,12 +28,10 @@ enum { kBracketNone = 0, kBracketOpen = L'[', kBracketClosed = L']' };
 
 namespace {
 
-// The table of the representations in use: chained buckets, a power of two
-// of them. It is constant-initialised and never destroyed, so identifiers
-// released during the program's exit still find it.
-// The table's lock: held for a few dozen instructions at a time (a look-up, or
-// linking or unlinking one representation), so a waiter spins and then yields
-// instead of sleeping in the kernel.
+// The lock of the table of representations: held for a few dozen
+// instructions at a time (a look-up, or filing or removing one
+// representation), so a waiter spins and then yields instead of sleeping in
+// the kernel.
 class SpinLock {
  public:
   void lock() noexcept {
@@ -52,15 +51,79 @@ class SpinLock {
   std::atomic<bool> m_bHeld{false};
 };
 
+// The bit of a representation's hash that tells a folded key (as the
+// representation defines it).
+constexpr unsigned kFoldedBit = 2;
+
+struct RepSlot {
+  void* rep = nullptr;  // null: free
+  unsigned hash = 0;
+};
+
+// The slot a hash starts at in a table of 2^(32 - shift) slots: the high bits
+// of its Fibonacci product, which spread texts that differ only in their last
+// units. The flag of a folded key is left out: a look-up does not know it yet
+// (it follows from the text).
+inline std::size_t HomeSlot(unsigned hash, unsigned shift) {
+  return static_cast<std::size_t>(std::uint64_t{(hash & ~kFoldedBit) * 2654435769u} >> shift);
+}
+
+// The table of the representations in use: open addressing with linear
+// probing over a power of two of slots, each holding a representation with
+// its hash. A look-up compares the hashes in the slots and reads only the
+// representation whose hash matches; a removal finds its slot by the pointer
+// and closes the gap by shifting the entries behind it back (no tombstones).
+// It is constant-initialised and never destroyed, so identifiers released
+// during the program's exit still find it.
 struct RepTable {
+  static constexpr std::align_val_t kAlign{64};  // slot arrays start on cache lines
   SpinLock lock;
-  void** buckets = nullptr;
+  // The slot array and its shift in one word (the array's alignment leaves
+  // room for the shift), so that a look-up may read both without the lock to
+  // prefetch the slot it is about to read: a pair replaced meanwhile is only
+  // a wasted hint.
+  std::atomic<std::uintptr_t> hint{32};
+  // Under the lock:
+  RepSlot* slots = nullptr;
+  unsigned shift = 32;  // 32 - log2(number of slots)
   std::size_t mask = 0;
   std::size_t count = 0;
+
+  // Files a representation into the first free slot from its home.
+  static void Place(RepSlot* slots, std::size_t mask, unsigned shift, void* rep, unsigned hash) {
+    std::size_t i = HomeSlot(hash, shift);
+    while (slots[i].rep != nullptr) i = (i + 1) & mask;
+    slots[i].rep = rep;
+    slots[i].hash = hash;
+  }
+
+  // Twice the slots, before the table gets more than half full.
+  void Grow() {
+    const unsigned grownShift = slots == nullptr ? 32 - 10 : shift - 1;
+    const std::size_t size = std::size_t{1} << (32 - grownShift);
+    RepSlot* const grown = static_cast<RepSlot*>(::operator new(size * sizeof(RepSlot), kAlign));
+    std::uninitialized_value_construct_n(grown, size);
+    for (std::size_t i = 0; slots != nullptr && i <= mask; ++i) {
+      if (slots[i].rep != nullptr) Place(grown, size - 1, grownShift, slots[i].rep, slots[i].hash);
+    }
+    if (slots != nullptr) ::operator delete(slots, kAlign);
+    slots = grown;
+    shift = grownShift;
+    mask = size - 1;
+    hint.store(reinterpret_cast<std::uintptr_t>(grown) | grownShift, std::memory_order_relaxed);
+  }
+
+  // Fetches the slot a look-up of the hash will start at.
+  void Prefetch(unsigned hash) const {
+    const std::uintptr_t word = hint.load(std::memory_order_relaxed);
+    const std::uintptr_t base = word & ~std::uintptr_t{63};
+    // No table yet: base 0 and a shift of 32 hint at address 0, which is harmless.
+    __builtin_prefetch(reinterpret_cast<const void*>(base + HomeSlot(hash, word & 63) * sizeof(RepSlot)));
+  }
 };
 constinit RepTable g_reps;
 
-constexpr std::size_t kFirstBuckets = 1024;
+bool IsQuoted(wchar_t first) { return first == L'\'' || first == L'"'; }
 
 // FNV-1a over the code units; also measures the text.
 unsigned HashText(const wchar_t* text, int& length) {
@@ -85,8 +148,6 @@ bool SameUnits(const wchar_t* a, const wchar_t* b, int length) {
   return i == length || a[i] == b[i];
 }
 
-bool IsQuoted(wchar_t first) { return first == L'\'' || first == L'"'; }
-
 }  // namespace
 
 // Made before the static initialisers of every other file (whose identifiers
@@ -99,92 +160,94 @@ void CPlcIdent::Set(const wchar_t* text) {
     Empty();
     return;
   }
+  Rep* const old = m_pRep;
+  // The old representation is read (and its count changed) whatever the text:
+  // fetched while the text is hashed.
+  if (old != nullptr) __builtin_prefetch(old, 1);
   int length = 0;
-  const unsigned hash = HashText(text, length);
-  const bool sensitive = bCaseSensitivity_;
-  const auto same = [&](const Rep* rep) {
-    if (rep->hash != hash || rep->length != length || rep->caseSensitive != sensitive) return false;
-    return SameUnits(rep->Text(), text, length);
-  };
+  // The hash as the table knows it, but for the flag of a folded key.
+  const unsigned hash = (HashText(text, length) & ~3u) | (bCaseSensitivity_ ? Rep::kSensitive : 0u);
+  // The slot the look-up starts at, fetched while the old representation is compared.
+  g_reps.Prefetch(hash);
+  const auto same = [&](const Rep* rep) { return rep->Length() == length && SameUnits(rep->Text(), text, length); };
   // The same text under the same switch keeps its representation.
-  if (m_pRep != nullptr && same(m_pRep)) return;
+  if (old != nullptr && (old->hash & ~Rep::kFolded) == hash && same(old)) return;
 
   Rep* rep = nullptr;
   {
     std::lock_guard<SpinLock> guard(g_reps.lock);
-    if (g_reps.buckets != nullptr) {
-      for (void* r = g_reps.buckets[hash & g_reps.mask]; r != nullptr; r = static_cast<Rep*>(r)->next) {
-        if (same(static_cast<Rep*>(r))) {
-          rep = static_cast<Rep*>(r);
+    const RepSlot* const slots = g_reps.slots;
+    if (slots != nullptr) {
+      for (std::size_t i = HomeSlot(hash, g_reps.shift); slots[i].rep != nullptr; i = (i + 1) & g_reps.mask) {
+        if ((slots[i].hash & ~Rep::kFolded) == hash && same(static_cast<Rep*>(slots[i].rep))) {
+          rep = static_cast<Rep*>(slots[i].rep);
           rep->refs.fetch_add(1, std::memory_order_relaxed);
           break;
         }
       }
     }
-    if (rep == nullptr) rep = NewRep(text, length, hash, sensitive);
+    if (rep == nullptr) rep = NewRep(text, length, hash);
   }
-  Release(m_pRep);
   m_pRep = rep;
+  Release(old);
 }
 
 // Kept out of line, so that the look-up that finds a representation stays small.
-__attribute__((noinline)) CPlcIdent::Rep* CPlcIdent::NewRep(const wchar_t* text, int length, unsigned hash, bool sensitive) {
+__attribute__((noinline)) CPlcIdent::Rep* CPlcIdent::NewRep(const wchar_t* text, int length, unsigned hash) {
+  static_assert(Rep::kFolded == kFoldedBit);
   // The key: an exact copy in case-sensitive mode and for a quoted name;
-  // else the name with its ASCII letters in upper case, and not kept when
-  // that changes nothing.
-  bool stored = true;
+  // else the name with its ASCII letters in upper case (the text follows the
+  // structure then).
   bool folded = false;
-  if (!sensitive && !IsQuoted(text[0])) {
+  if ((hash & Rep::kSensitive) == 0 && !IsQuoted(text[0])) {
     int i = 0;
     while (i < length && !(text[i] >= L'a' && text[i] <= L'z')) ++i;
     folded = i < length;
-    stored = folded;
   }
+  if (folded) hash |= Rep::kFolded;
+  // Room first, so that a failed allocation leaves nothing behind.
+  if (g_reps.count >= (g_reps.mask + 1) / 2) g_reps.Grow();
   const std::size_t count = static_cast<std::size_t>(length);
   Rep* rep = new (::operator new(sizeof(Rep) + (folded ? (count + 1) * sizeof(wchar_t) : 0))) Rep;
   rep->hash = hash;
-  rep->length = length;
-  rep->caseSensitive = sensitive;
-  rep->keyStored = stored;
-  rep->folded = folded;
   std::wstring& key = rep->key.str();
   key.assign(text, count);
   if (folded) {
     std::wmemcpy(reinterpret_cast<wchar_t*>(rep + 1), text, count + 1);
     for (wchar_t& c : key) c = AsciiToUpper(c);
   }
-  if (g_reps.count >= (g_reps.mask + 1) / 2) {
-    // Twice the buckets before the table is half full, which keeps the chains short.
-    const std::size_t size = g_reps.buckets == nullptr ? kFirstBuckets : (g_reps.mask + 1) * 2;
-    void** buckets = new void*[size]();
-    for (std::size_t b = 0; g_reps.buckets != nullptr && b <= g_reps.mask; ++b) {
-      for (void* r = g_reps.buckets[b]; r != nullptr;) {
-        Rep* moved = static_cast<Rep*>(r);
-        r = moved->next;
-        moved->next = buckets[moved->hash & (size - 1)];
-        buckets[moved->hash & (size - 1)] = moved;
-      }
-    }
-    delete[] g_reps.buckets;
-    g_reps.buckets = buckets;
-    g_reps.mask = size - 1;
-  }
-  void*& head = g_reps.buckets[hash & g_reps.mask];
-  rep->next = head;
-  head = rep;
+  RepTable::Place(g_reps.slots, g_reps.mask, g_reps.shift, rep, hash);
   ++g_reps.count;
   return rep;
 }
 
 void CPlcIdent::ReleaseLast(Rep* rep) noexcept {
+  // Its slot is most likely read below: fetched while the lock is taken.
+  g_reps.Prefetch(rep->hash);
   {
-    // A look-up that finds the representation takes its reference under the
-    // lock, so the count can reach zero only here.
     std::lock_guard<SpinLock> guard(g_reps.lock);
-    if (rep->refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
-    void** link = &g_reps.buckets[rep->hash & g_reps.mask];
-    while (*link != rep) link = &static_cast<Rep*>(*link)->next;
-    *link = rep->next;
+    // A look-up that finds the representation takes its reference under the
+    // lock, and a copy needs a reference of its own: with one reference left
+    // it is the caller's, and nobody can take another while the lock is held.
+    if (rep->refs.load(std::memory_order_acquire) != 1) {
+      rep->refs.fetch_sub(1, std::memory_order_release);
+      return;
+    }
+    RepSlot* const slots = g_reps.slots;
+    const std::size_t mask = g_reps.mask;
+    const unsigned shift = g_reps.shift;
+    std::size_t hole = HomeSlot(rep->hash, shift);
+    while (slots[hole].rep != rep) hole = (hole + 1) & mask;
+    // Entries behind the freed slot that may not stand before their home
+    // slot move back into the gap, so that no look-up stops short of them.
+    for (std::size_t j = (hole + 1) & mask; slots[j].rep != nullptr; j = (j + 1) & mask) {
+      const std::size_t home = HomeSlot(slots[j].hash, shift);
+      if (((j - home) & mask) >= ((j - hole) & mask)) {
+        slots[hole] = slots[j];
+        hole = j;
+      }
+    }
+    slots[hole] = RepSlot{};
     --g_reps.count;
   }
   rep->~Rep();

@@ -22,11 +22,14 @@ class CPlcIdent {
   // Setting from text stores the text and makes its key under the switches in force.
   void Set(const wchar_t* text);
   // Copying from another identifier takes its text and key unchanged.
+  // (The old representation is released last, once this one holds the new.)
   void Set(const CPlcIdent& other) noexcept {
-    if (m_pRep != other.m_pRep) {
-      AddRef(other.m_pRep);
-      Release(m_pRep);
-      m_pRep = other.m_pRep;
+    Rep* const old = m_pRep;
+    Rep* const rep = other.m_pRep;
+    if (old != rep) {
+      AddRef(rep);
+      m_pRep = rep;
+      Release(old);
     }
   }
   CPlcIdent& operator=(const wchar_t* text) {
@@ -43,9 +46,10 @@ class CPlcIdent {
   }
   CPlcIdent& operator=(CPlcIdent&& other) noexcept {
     if (this != &other) {
-      Release(m_pRep);
+      Rep* const old = m_pRep;
       m_pRep = other.m_pRep;
       other.m_pRep = nullptr;
+      Release(old);
     }
     return *this;
   }
@@ -59,18 +63,19 @@ class CPlcIdent {
   void FormatV(const wchar_t* fmt, va_list args);
 
   void Empty() noexcept {
-    Release(m_pRep);
+    Rep* const old = m_pRep;
     m_pRep = nullptr;
+    Release(old);
   }
   bool IsEmpty() const { return m_pRep == nullptr; }
-  int GetLength() const { return m_pRep ? m_pRep->length : 0; }
+  int GetLength() const { return m_pRep ? m_pRep->Length() : 0; }
 
-  CString Get() const { return m_pRep ? CString(m_pRep->Text(), m_pRep->length) : CString(); }
+  CString Get() const { return m_pRep ? CString(m_pRep->Text(), m_pRep->Length()) : CString(); }
   const wchar_t* GetString() const { return m_pRep ? m_pRep->Text() : L""; }
   // The key: the encoded form when it is not empty, else the name.
   const CString& GetEncoding() const { return m_pRep ? m_pRep->key : s_strEmpty; }
   // The stored encoded form (empty when it would equal the name).
-  const CString& GetEncodedForm() const { return m_pRep && m_pRep->keyStored ? m_pRep->key : s_strEmpty; }
+  const CString& GetEncodedForm() const { return m_pRep && m_pRep->KeyStored() ? m_pRep->key : s_strEmpty; }
 
   bool operator==(const CPlcIdent& o) const { return m_pRep == o.m_pRep || GetEncoding().str() == o.GetEncoding().str(); }
   bool operator!=(const CPlcIdent& o) const { return !(*this == o); }
@@ -132,15 +137,22 @@ class CPlcIdent {
   // setting a text that some identifier already holds takes a reference to
   // its representation instead of making a new one.
   struct Rep {
+    // The hash of the text (for the table) with the two low bits replaced by
+    // the flags below, so that a text and the switch it was made under are
+    // looked up together.
+    static constexpr unsigned kSensitive = 1;  // made with the case-sensitivity switch on
+    static constexpr unsigned kFolded = 2;     // the key differs from the text, which follows the structure
     std::atomic<int> refs{1};
-    unsigned hash = 0;     // of the text, for the table
-    void* next = nullptr;  // chain of the table (the next Rep)
-    int length = 0;        // of the text
-    bool caseSensitive = false;  // made with the case-sensitivity switch on
-    bool keyStored = false;      // the encoded form is kept (not empty)
-    bool folded = false;         // the key differs from the text, which follows the structure
+    unsigned hash = 0;
     CString key;
-    const wchar_t* Text() const { return folded ? reinterpret_cast<const wchar_t*>(this + 1) : key.GetString(); }
+    int Length() const { return static_cast<int>(key.str().size()); }
+    bool Folded() const { return (hash & kFolded) != 0; }
+    // The encoded form is kept unless it would equal the name.
+    bool KeyStored() const {
+      const wchar_t first = key.GetString()[0];
+      return (hash & (kSensitive | kFolded)) != 0 || first == L'\'' || first == L'"';
+    }
+    const wchar_t* Text() const { return Folded() ? reinterpret_cast<const wchar_t*>(this + 1) : key.GetString(); }
   };
 
   static void AddRef(Rep* rep) noexcept {
@@ -156,8 +168,8 @@ class CPlcIdent {
     ReleaseLast(rep);
   }
   static void ReleaseLast(Rep* rep) noexcept;
-  // Makes the representation of a text and links it into the table (under its lock).
-  static Rep* NewRep(const wchar_t* text, int length, unsigned hash, bool sensitive);
+  // Makes the representation of a text with the hash a look-up uses (under the table's lock).
+  static Rep* NewRep(const wchar_t* text, int length, unsigned hash);
   // <0, 0, >0 as the key compares with the key the text would get now.
   int CompareKey(const wchar_t* text) const;
   static bool CheckComplexExpressionChar(const CString& text, int index, int& bracket, bool& at, bool& caret);

@@ -193,7 +193,7 @@ void CParser::GrowTextSlots() {
   // without a read of their characters.
   std::vector<TextSlot> old;
   old.swap(m_textSlots);
-  m_textSlots.assign(std::max(kMinTextSlots, old.size() * 2), TextSlot{0, 0});
+  m_textSlots.resize(std::max(kMinTextSlots, old.size() * 2));  // free slots (zero)
   const std::size_t mask = m_textSlots.size() - 1;
   TextSlot* const slots = m_textSlots.data();
   for (const TextSlot& slot : old) {
@@ -309,9 +309,10 @@ void CParser::ResetTokenStorage(std::size_t textLength) {
   const std::size_t expected = ExpectedTexts(textLength);
   while (slots < expected * 2) slots *= 2;
   if (m_textSlots.empty() || m_textSlots.size() > slots * 4) {
-    m_textSlots.assign(slots, TextSlot{0, 0});
+    m_textSlots.clear();
+    m_textSlots.resize(slots);  // free slots (zero)
   } else {
-    std::fill(m_textSlots.begin(), m_textSlots.end(), TextSlot{0, 0});
+    std::memset(static_cast<void*>(m_textSlots.data()), 0, m_textSlots.size() * sizeof(TextSlot));
   }
 }
 

@@ -475,18 +475,20 @@ __attribute__((noinline)) void CParser::EmitSlow(CutState& st, int start, int en
   pos.end = end;
   const wchar_t* const text = st.s + start;
   const int length = end - start;
-  std::uint32_t at = 0;
-  std::uint32_t hash = 0;
   if (!st.lookUpLater) {
-    at = InternText(text, length);
-  } else if (length == 1 && static_cast<std::uint32_t>(text[0]) < 128) {
-    at = m_oneChar[static_cast<std::size_t>(text[0])];
+    st.textStage[st.staged] = InternText(text, length);
   } else {
-    hash = SlotHash(HashText(text, length));
-    __builtin_prefetch(m_textSlots.data() + (hash & (m_textSlots.size() - 1)));
+    std::uint32_t at = 0;
+    std::uint32_t hash = 0;
+    if (length == 1 && static_cast<std::uint32_t>(text[0]) < 128) {
+      at = m_oneChar[static_cast<std::size_t>(text[0])];
+    } else {
+      hash = SlotHash(HashText(text, length));
+      __builtin_prefetch(m_textSlots.data() + (hash & (m_textSlots.size() - 1)));
+    }
+    st.textStage[st.staged] = at;
+    st.hashStage[st.staged] = hash;
   }
-  st.textStage[st.staged] = at;
-  st.hashStage[st.staged] = hash;
   if (++st.staged == static_cast<int>(kTokenStage)) FlushTokens(st);
 }
 

@@ -154,10 +154,17 @@ inline std::uint64_t HashText(const wchar_t* s, int n) {
   constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
   std::uint64_t h = static_cast<std::uint64_t>(n);
   if (n < 2) return (h ^ (n == 1 ? static_cast<std::uint32_t>(s[0]) : 0u)) * kMul;
+  if (n <= 4) {
+    // The most frequent lengths without a loop: at most one word before the last.
+    if (n > 2) h = (h ^ LoadPair(s)) * kMul;
+    return (h ^ LoadPair(s + n - 2)) * kMul;
+  }
   for (int i = 0; i + 2 < n; i += 2) h = (h ^ LoadPair(s + i)) * kMul;
   return (h ^ LoadPair(s + n - 2)) * kMul;
 }
-inline std::size_t SlotOf(std::uint64_t h, std::size_t mask) { return static_cast<std::size_t>(h >> 32) & mask; }
+// The hash bits a table slot keeps; the lowest of them give the slot.
+inline std::uint32_t SlotHash(std::uint64_t h) { return static_cast<std::uint32_t>(h >> 32); }
+inline std::size_t SlotOf(std::uint32_t hash, std::size_t mask) { return hash & mask; }
 
 // Whether the n characters at a and b are the same (tokens are short:
 // compared in place, two characters per step, the last step on the last two
@@ -182,16 +189,18 @@ std::uint32_t CParser::StoreText(const wchar_t* text, int length) {
 }
 
 void CParser::GrowTextSlots() {
-  std::vector<std::uint32_t> old;
+  // Each slot keeps its text's hash bits: the texts move to their new slots
+  // without a read of their characters.
+  std::vector<TextSlot> old;
   old.swap(m_textSlots);
-  m_textSlots.assign(std::max(kMinTextSlots, old.size() * 2), 0);
+  m_textSlots.resize(std::max(kMinTextSlots, old.size() * 2));  // free slots (zero)
   const std::size_t mask = m_textSlots.size() - 1;
-  const wchar_t* const chars = m_tokChars.data();
-  for (const std::uint32_t at : old) {
-    if (at == 0) continue;
-    std::size_t k = SlotOf(HashText(chars + at, static_cast<int>(chars[at - 1])), mask);
-    while (m_textSlots[k] != 0) k = (k + 1) & mask;
-    m_textSlots[k] = at;
+  TextSlot* const slots = m_textSlots.data();
+  for (const TextSlot& slot : old) {
+    if (slot.at == 0) continue;
+    std::size_t k = slot.hash & mask;
+    while (slots[k].at != 0) k = (k + 1) & mask;
+    slots[k] = slot;
   }
 }
 
@@ -205,7 +214,7 @@ __attribute__((noinline)) std::uint32_t CParser::InternText(const wchar_t* text,
   // a free slot ends every search.
   const std::size_t mask = m_textSlots.size() - 1;
   const wchar_t* const chars = m_tokChars.data();
-  const std::uint32_t* const slots = m_textSlots.data();
+  const TextSlot* const slots = m_textSlots.data();
   if (length >= 5 && length <= 8) {
     // Most names: HashText's words at 0, 2, (4,) and the last two
     // characters, and compared as four words that cover the text.
@@ -216,39 +225,73 @@ __attribute__((noinline)) std::uint32_t CParser::InternText(const wchar_t* text,
     std::uint64_t h = ((static_cast<std::uint64_t>(length) ^ w0) * kMul ^ w2) * kMul;
     if (length > 6) h = (h ^ LoadPair(text + 4)) * kMul;
     h = (h ^ wLast) * kMul;
+    const std::uint32_t hash = SlotHash(h);
     const std::uint64_t wBeforeLast = LoadPair(text + length - 4);
-    std::size_t k = SlotOf(h, mask);
+    std::size_t k = SlotOf(hash, mask);
     for (;; k = (k + 1) & mask) {
-      const std::uint32_t at = slots[k];
-      if (at == 0) break;
-      const wchar_t* const t = chars + at;
+      const TextSlot slot = slots[k];
+      if (slot.at == 0) break;
+      const wchar_t* const t = chars + slot.at;
       if (static_cast<int>(t[-1]) == length && LoadPair(t) == w0 && LoadPair(t + 2) == w2 &&
           LoadPair(t + length - 4) == wBeforeLast && LoadPair(t + length - 2) == wLast)
-        return at;
+        return slot.at;
     }
-    return AddText(text, length, k);
+    return AddText(text, length, k, hash);
   }
-  std::size_t k = SlotOf(HashText(text, length), mask);
+  const std::uint32_t hash = SlotHash(HashText(text, length));
+  std::size_t k = SlotOf(hash, mask);
   for (;; k = (k + 1) & mask) {
-    const std::uint32_t at = slots[k];
-    if (at == 0) break;
-    const wchar_t* const t = chars + at;
-    if (static_cast<int>(t[-1]) == length && SameText(t, text, length)) return at;
+    const TextSlot slot = slots[k];
+    if (slot.at == 0) break;
+    const wchar_t* const t = chars + slot.at;
+    if (static_cast<int>(t[-1]) == length && SameText(t, text, length)) return slot.at;
   }
-  return AddText(text, length, k);
+  return AddText(text, length, k, hash);
 }
 
-std::uint32_t CParser::AddText(const wchar_t* text, int length, std::size_t slot) {
+std::uint32_t CParser::AddText(const wchar_t* text, int length, std::size_t slot, std::uint32_t hash) {
   if ((m_nTextsInSlots + 1) * 2 > m_textSlots.size()) {
     GrowTextSlots();
     const std::size_t mask = m_textSlots.size() - 1;
-    slot = SlotOf(HashText(text, length), mask);
-    while (m_textSlots[slot] != 0) slot = (slot + 1) & mask;
+    slot = SlotOf(hash, mask);
+    while (m_textSlots[slot].at != 0) slot = (slot + 1) & mask;
   }
   const std::uint32_t at = StoreText(text, length);
-  m_textSlots[slot] = at;
+  m_textSlots[slot] = TextSlot{at, hash};
   ++m_nTextsInSlots;
   return at;
+}
+
+std::uint32_t CParser::LookUpText(const wchar_t* text, int length, std::uint32_t hash) {
+  if (length == 1 && static_cast<std::uint32_t>(text[0]) < 128) {
+    std::uint32_t& known = m_oneChar[static_cast<std::size_t>(text[0])];
+    if (known == 0) known = StoreText(text, 1);
+    return known;
+  }
+  // The table is never empty here and at most half full (AddText grows it):
+  // a free slot ends every search. The table is large here: the slot's hash
+  // bits tell most other texts apart without a read of their characters.
+  const std::size_t mask = m_textSlots.size() - 1;
+  const wchar_t* const chars = m_tokChars.data();
+  const TextSlot* const slots = m_textSlots.data();
+  std::size_t k = SlotOf(hash, mask);
+  for (;; k = (k + 1) & mask) {
+    const TextSlot slot = slots[k];
+    if (slot.at == 0) break;
+    if (slot.hash != hash) continue;
+    const wchar_t* const t = chars + slot.at;
+    if (static_cast<int>(t[-1]) == length && SameText(t, text, length)) return slot.at;
+  }
+  return AddText(text, length, k, hash);
+}
+
+std::size_t CParser::ExpectedTexts(std::size_t textLength) const {
+  // As many texts per character as the last cut stored (names and numbers
+  // recur in much the same measure through the texts of one source), at most
+  // one in eight characters; before any cut the table starts small (how
+  // often names recur differs too much from one text to another).
+  if (m_nLastCutLength == 0) return 0;
+  return std::min(m_nLastCutTexts * textLength / m_nLastCutLength, textLength / 8);
 }
 
 void CParser::ResetTokenStorage(std::size_t textLength) {
@@ -256,14 +299,20 @@ void CParser::ResetTokenStorage(std::size_t textLength) {
   m_tokChars.clear();
   m_oneChar.fill(0);
   m_nTextsInSlots = 0;
-  // Slots for about one text in four characters, within bounds: a table
-  // left large by a long text is not cleared again for each short one.
+  // A slot for every four characters up to kSmallTextSlots (a short text's
+  // texts are found at the first probe mostly), and room for the expected
+  // texts at most half full, so that a long text's table seldom grows (each
+  // growth moves every text). A table left large by a long text is not
+  // cleared again for each short one.
   std::size_t slots = kMinTextSlots;
-  while (slots < kMaxTextSlots && slots * 4 < textLength) slots *= 2;
+  while (slots < kSmallTextSlots && slots * 4 < textLength) slots *= 2;
+  const std::size_t expected = ExpectedTexts(textLength);
+  while (slots < expected * 2) slots *= 2;
   if (m_textSlots.empty() || m_textSlots.size() > slots * 4) {
-    m_textSlots.assign(slots, 0);
+    m_textSlots.clear();
+    m_textSlots.resize(slots);  // free slots (zero)
   } else {
-    std::fill(m_textSlots.begin(), m_textSlots.end(), 0);
+    std::memset(static_cast<void*>(m_textSlots.data()), 0, m_textSlots.size() * sizeof(TextSlot));
   }
 }
 
@@ -305,7 +354,7 @@ const CString& CParser::GetTokenString(int index) const {
 void CParser::Release() {
   std::vector<std::uint32_t>().swap(m_tokText);
   std::vector<wchar_t>().swap(m_tokChars);
-  std::vector<std::uint32_t>().swap(m_textSlots);
+  std::vector<TextSlot>().swap(m_textSlots);
   m_nTextsInSlots = 0;
   m_oneChar.fill(0);
   std::vector<CParserTokenPos>().swap(m_aPos);
@@ -348,13 +397,19 @@ struct CParser::CutState {
   bool ok = true;
   bool nestedComments = false;
   bool hasEscape = false;
+  bool lookUpLater = false;  // texts staged for FlushTokens to look up
   wchar_t escape = 0;
   // The stage: tokens are written there and appended to the arrays a block
   // at a time (the arrays' ends stay out of the loop). Its entries are not
   // initialised: each is written before FlushTokens reads it.
+  // A staged token's text is its stored text's offset, or 0 while it is
+  // still to be looked up (FlushTokens does that, in order, so that the texts
+  // are stored as they come); hashStage holds such a text's slot bits (only
+  // when the cut looks its texts up later).
   int staged = 0;
   alignas(CParserTokenPos) std::byte posStage[kTokenStage * sizeof(CParserTokenPos)];
   std::uint32_t textStage[kTokenStage];
+  std::uint32_t hashStage[kTokenStage];
   CParserTokenPos* Pos() { return reinterpret_cast<CParserTokenPos*>(posStage); }
 };
 
@@ -377,9 +432,39 @@ void CParser::MakeKinds() {
 
 void CParser::FlushTokens(CutState& st) {
   const std::size_t count = static_cast<std::size_t>(st.staged);
-  m_aPos.insert(m_aPos.end(), st.Pos(), st.Pos() + count);
-  m_tokText.insert(m_tokText.end(), st.textStage, st.textStage + count);
+  const CParserTokenPos* const pos = st.Pos();
+  const std::uint32_t* const texts = st.textStage;
+  if (st.lookUpLater) LookUpStaged(st);
+  m_aPos.insert(m_aPos.end(), pos, pos + count);
+  m_tokText.insert(m_tokText.end(), texts, texts + count);
   st.staged = 0;
+}
+
+void CParser::LookUpStaged(CutState& st) {
+  const std::size_t count = static_cast<std::size_t>(st.staged);
+  const CParserTokenPos* const pos = st.Pos();
+  std::uint32_t* const texts = st.textStage;
+  const std::uint32_t* const hashes = st.hashStage;
+  const wchar_t* chars = m_tokChars.data();
+  const TextSlot* slots = m_textSlots.data();
+  std::size_t mask = m_textSlots.size() - 1;
+  for (std::size_t j = 0; j < count; ++j) {
+    if (texts[j] != 0) continue;
+    // Mostly the text in the first slot of the same bits; else the full look-up.
+    const wchar_t* const text = st.s + pos[j].start;
+    const int length = pos[j].end - pos[j].start;
+    const std::uint32_t hash = hashes[j];
+    const TextSlot slot = slots[hash & mask];
+    if (slot.hash == hash && slot.at != 0 && static_cast<int>(chars[slot.at - 1]) == length &&
+        SameText(chars + slot.at, text, length)) {
+      texts[j] = slot.at;
+      continue;
+    }
+    texts[j] = LookUpText(text, length, hash);
+    chars = m_tokChars.data();
+    slots = m_textSlots.data();
+    mask = m_textSlots.size() - 1;
+  }
 }
 
 __attribute__((noinline)) void CParser::EmitSlow(CutState& st, int start, int end, int line, int lineStart) {
@@ -388,7 +473,22 @@ __attribute__((noinline)) void CParser::EmitSlow(CutState& st, int start, int en
   pos.col = start - lineStart;
   pos.start = start;
   pos.end = end;
-  st.textStage[st.staged] = InternText(st.s + start, end - start);
+  const wchar_t* const text = st.s + start;
+  const int length = end - start;
+  if (!st.lookUpLater) {
+    st.textStage[st.staged] = InternText(text, length);
+  } else {
+    std::uint32_t at = 0;
+    std::uint32_t hash = 0;
+    if (length == 1 && static_cast<std::uint32_t>(text[0]) < 128) {
+      at = m_oneChar[static_cast<std::size_t>(text[0])];
+    } else {
+      hash = SlotHash(HashText(text, length));
+      __builtin_prefetch(m_textSlots.data() + (hash & (m_textSlots.size() - 1)));
+    }
+    st.textStage[st.staged] = at;
+    st.hashStage[st.staged] = hash;
+  }
   if (++st.staged == static_cast<int>(kTokenStage)) FlushTokens(st);
 }
 
@@ -557,15 +657,33 @@ bool CParser::Cut() {
   m_aPos.clear();
   m_nEndLine = 0;
   m_nEndCol = 0;
+  const std::size_t n = static_cast<std::size_t>(m_strText.GetLength());
+  // Room for a token in three characters, or for as many tokens per
+  // character as the last cut made when that is fewer; each token's text is
+  // stored once for all tokens of that text, in room for as many characters
+  // per character as the last cut stored. A text cut again (or one like it)
+  // so finds the storage the last cut left, without a new block or a copy.
+  std::size_t tokens = n / 3 + 1;
+  std::size_t chars = 0;
+  if (m_nLastCutLength != 0) {
+    tokens = std::min(tokens, m_nLastCutTokens * n / m_nLastCutLength + 1);
+    chars = m_nLastCutChars * n / m_nLastCutLength + 1;
+  }
+  m_aPos.reserve(tokens);
+  ResetTokenStorage(n);
+  m_tokText.reserve(tokens);
+  m_tokChars.reserve(chars);
+  if (m_bKindsStale) MakeKinds();
+  // A text table too large for the core's own caches makes most look-ups of
+  // new and rare texts wait for memory: those texts are looked up a block of
+  // tokens later, their slots fetched as they are cut.
+  return m_textSlots.size() >= kFarTextSlots ? CutTokens<true>() : CutTokens<false>();
+}
+
+template <bool kLookUpLater>
+bool CParser::CutTokens() {
   const wchar_t* const s = m_strText.GetString();
   const int n = m_strText.GetLength();
-  // Room for a token in three characters; each token's text is stored as it
-  // is cut, once for all tokens of that text.
-  m_aPos.reserve(static_cast<std::size_t>(n / 3 + 1));
-  ResetTokenStorage(static_cast<std::size_t>(n));
-  m_tokText.reserve(static_cast<std::size_t>(n / 3 + 1));
-  if (m_bKindsStale) MakeKinds();
-
   // The settings and the storage as the loop reads them, in locals: the
   // stores of the tokens cannot change them, so they stay in registers.
   // The runs of plain and white characters end at the text's terminating
@@ -576,7 +694,7 @@ bool CParser::Cut() {
     return static_cast<std::uint32_t>(c) < 128 ? kind[static_cast<std::size_t>(c)] : wideKind;
   };
   const wchar_t* chars = m_tokChars.data();
-  const std::uint32_t* slots = m_textSlots.data();
+  const TextSlot* slots = m_textSlots.data();
   std::size_t mask = m_textSlots.size() - 1;
   int line = 0;
   int lineStart = 0;
@@ -585,6 +703,7 @@ bool CParser::Cut() {
   CutState st;
   st.s = s;
   st.n = n;
+  st.lookUpLater = kLookUpLater;
   st.nestedComments = (m_nOptions & TOK_OPT_NESTED_COMMENTS) != 0;
   st.hasEscape = m_nEscapeMode == ESC_IEC || m_nEscapeMode == ESC_CHAR;
   st.escape = m_nEscapeMode == ESC_IEC ? L'$' : m_escape;
@@ -616,44 +735,61 @@ bool CParser::Cut() {
       st.staged = staged;
       FlushTokens(st);
       staged = 0;
+      refresh();
     }
   };
   // The stored text of a one-character ASCII token.
   auto oneChar = [&](wchar_t c) __attribute__((always_inline)) {
     std::uint32_t at = m_oneChar[static_cast<std::size_t>(c)];
-    if (at == 0) {
+    if (!kLookUpLater && at == 0) {
       at = m_oneChar[static_cast<std::size_t>(c)] = StoreText(&c, 1);
       chars = m_tokChars.data();
     }
     return at;
   };
-  // The stored text of a word. Words of two to four characters are hashed
-  // and compared here, as two 64-bit words that cover them (HashText's way);
-  // the table is never empty and at most half full (AddText grows it): a
-  // free slot ends every search. Other words take InternText's way.
-  auto internWord = [&](int start, int len) __attribute__((always_inline)) {
+  // A word's token. Looked up now: words of two to four characters are
+  // hashed and compared here, as two 64-bit words that cover them
+  // (HashText's way); the table is never empty and at most half full
+  // (AddText grows it): a free slot ends every search; other words take
+  // InternText's way. Looked up later: a one-character ASCII text already
+  // stored, else the text is staged with its slot bits, its slot fetched now.
+  auto emitWord = [&](int start, int end, int tokLine, int tokLineStart) __attribute__((always_inline)) {
     const wchar_t* const text = s + start;
-    if (len == 1 && static_cast<std::uint32_t>(text[0]) < 128) return oneChar(text[0]);
+    const int len = end - start;
+    if (len == 1 && static_cast<std::uint32_t>(text[0]) < 128) {
+      if constexpr (kLookUpLater) st.hashStage[staged] = 0;
+      emit(start, end, tokLine, tokLineStart, oneChar(text[0]));
+      return;
+    }
+    if constexpr (kLookUpLater) {
+      const std::uint32_t hash = SlotHash(HashText(text, len));
+      __builtin_prefetch(slots + (hash & mask));
+      st.hashStage[staged] = hash;
+      emit(start, end, tokLine, tokLineStart, 0);
+      return;
+    }
     if (len < 2 || len > 4) {
       const std::uint32_t at = InternText(text, len);
       refresh();
-      return at;
+      emit(start, end, tokLine, tokLineStart, at);
+      return;
     }
-    constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
     const std::uint64_t first = LoadPair(text);
     const std::uint64_t last = LoadPair(text + len - 2);
-    std::uint64_t h = static_cast<std::uint64_t>(len);
-    if (len > 2) h = (h ^ first) * kMul;
-    h = (h ^ last) * kMul;
-    for (std::size_t k = SlotOf(h, mask);; k = (k + 1) & mask) {
-      const std::uint32_t at = slots[k];
-      if (at == 0) {
-        const std::uint32_t added = AddText(text, len, k);
+    const std::uint32_t hash = SlotHash(HashText(text, len));
+    for (std::size_t k = SlotOf(hash, mask);; k = (k + 1) & mask) {
+      const TextSlot slot = slots[k];
+      if (slot.at == 0) {
+        const std::uint32_t added = AddText(text, len, k, hash);
         refresh();
-        return added;
+        emit(start, end, tokLine, tokLineStart, added);
+        return;
       }
-      const wchar_t* const t = chars + at;
-      if (static_cast<int>(t[-1]) == len && LoadPair(t) == first && LoadPair(t + len - 2) == last) return at;
+      const wchar_t* const t = chars + slot.at;
+      if (static_cast<int>(t[-1]) == len && LoadPair(t) == first && LoadPair(t + len - 2) == last) {
+        emit(start, end, tokLine, tokLineStart, slot.at);
+        return;
+      }
     }
   };
 
@@ -669,7 +805,7 @@ bool CParser::Cut() {
         k = kindOf(c);
       } while (k == KIND_WORD);
       if (k != KIND_MIXED) {
-        emit(start, i, line, lineStart, internWord(start, i - start));
+        emitWord(start, i, line, lineStart);
         continue;
       }
       // It runs into a character that may go on with it (a quote, the start
@@ -684,6 +820,7 @@ bool CParser::Cut() {
       } while (k == KIND_WHITE);
       continue;
     } else if (k == KIND_SEP1_LF || k == KIND_SEP1) {
+      if constexpr (kLookUpLater) st.hashStage[staged] = 0;
       emit(i, i + 1, line, lineStart, oneChar(c));
       ++i;
       if (k == KIND_SEP1_LF) {
@@ -711,6 +848,10 @@ bool CParser::Cut() {
   if (m_aPos.capacity() - m_aPos.size() > kMaxSparePositions) m_aPos.shrink_to_fit();
   if (m_tokText.capacity() - m_tokText.size() > kMaxSpareTokens) m_tokText.shrink_to_fit();
   if (m_tokChars.capacity() - m_tokChars.size() > kMaxSpareChars) m_tokChars.shrink_to_fit();
+  m_nLastCutLength = static_cast<std::size_t>(n);
+  m_nLastCutTexts = m_nTextsInSlots;
+  m_nLastCutTokens = m_tokText.size();
+  m_nLastCutChars = m_tokChars.size();
   return st.ok;
 }
 

@@ -198,7 +198,18 @@ class CParser {
   static constexpr std::size_t kMaxSpareTokens = 1u << 16;
   static constexpr std::size_t kMaxSpareChars = 1u << 18;
   static constexpr std::size_t kMinTextSlots = 64;
-  static constexpr std::size_t kMaxTextSlots = 1u << 12;
+  static constexpr std::size_t kSmallTextSlots = 1u << 12;
+  // From this many slots on (the table outgrows a core's own caches) the cut
+  // looks its texts up a block of tokens later.
+  static constexpr std::size_t kFarTextSlots = 1u << 15;
+  // A text table slot: the offset of its text (0: free) and the high half of
+  // the text's hash, which gives the slot (the table grows without a read of
+  // the texts) and tells most other texts apart without a read of their
+  // characters.
+  struct TextSlot {
+    std::uint32_t at;
+    std::uint32_t hash;
+  };
   // The tokens the cut stages before it appends them to the arrays.
   static constexpr std::size_t kTokenStage = 256;
 
@@ -208,12 +219,18 @@ class CParser {
   std::uint32_t StoreText(const wchar_t* text, int length);
   // The offset of a stored text equal to this one, storing it when none is.
   std::uint32_t InternText(const wchar_t* text, int length);
-  // Stores a text that InternText did not find, in its free slot.
-  std::uint32_t AddText(const wchar_t* text, int length, std::size_t slot);
+  // Stores a text that InternText did not find, in its free slot (hash: the
+  // high half of its hash).
+  std::uint32_t AddText(const wchar_t* text, int length, std::size_t slot, std::uint32_t hash);
+  // InternText for a text whose slot bits the cut worked out.
+  std::uint32_t LookUpText(const wchar_t* text, int length, std::uint32_t hash);
   void GrowTextSlots();
   // Forgets the stored texts; the storage stays for the next texts of about
   // this many characters.
   void ResetTokenStorage(std::size_t textLength);
+  // The texts the table should hold without growing for a text of this many
+  // characters, from what the last cut needed.
+  std::size_t ExpectedTexts(std::size_t textLength) const;
   int MatchSeparator(const wchar_t* s, int i, int n) const;
   int MatchComment(const wchar_t* s, int i, int n) const;
   void Reclassify();
@@ -221,6 +238,9 @@ class CParser {
   void MakeKinds();
   // Cuts m_strText into tokens.
   bool Cut();
+  // The cut's loop; kLookUpLater: the texts are looked up by FlushTokens.
+  template <bool kLookUpLater>
+  bool CutTokens();
   // The parts of the cut that are seldom taken, on the state the cut hands
   // over: one step at a character of mixed classes (or at the end), the rest
   // of a word that ran into one, and a token of theirs.
@@ -228,8 +248,14 @@ class CParser {
   int CutMixed(CutState& st, int i);
   int CutWordRest(CutState& st, int start, int startLine, int startLineStart, int i);
   void EmitSlow(CutState& st, int start, int end, int line, int lineStart);
-  // Appends the tokens the cut has staged and starts the stage again.
+  // Looks up the texts of the tokens the cut has staged, appends the tokens
+  // and starts the stage again.
   void FlushTokens(CutState& st);
+  // Looks up the staged texts, in order: their slots were fetched as they
+  // were cut, and the characters of the text in a token's first slot are
+  // fetched a few tokens ahead, so that the look-ups overlap instead of
+  // waiting for memory one by one.
+  void LookUpStaged(CutState& st);
 
   std::wstring m_white;
   std::vector<std::wstring> m_seps;  // longest first
@@ -255,13 +281,19 @@ class CParser {
   // The token texts: each stored once as its length, its characters and a
   // NUL, in one array; m_tokText holds each token's offset into it. Texts
   // that recur share one copy, found through m_textSlots (open addressing,
-  // zero for a free slot, else the text's offset; m_oneChar does the
+  // a free slot's offset is zero; m_oneChar does the
   // same for the one-character ASCII texts). Offset 0 is never a text's: its
   // character is the first text's length.
   std::vector<wchar_t> m_tokChars;
   std::vector<std::uint32_t> m_tokText;
-  std::vector<std::uint32_t> m_textSlots;
+  std::vector<TextSlot> m_textSlots;
   std::size_t m_nTextsInSlots = 0;
+  // What the last cut stored: its text's length, the texts in the table,
+  // the tokens and the stored characters.
+  std::size_t m_nLastCutLength = 0;
+  std::size_t m_nLastCutTexts = 0;
+  std::size_t m_nLastCutTokens = 0;
+  std::size_t m_nLastCutChars = 0;
   std::array<std::uint32_t, 128> m_oneChar{};
 
   mutable CString m_tokenString;  // GetTokenString's result

@@ -103,6 +103,33 @@
 // 1.25 GB (10.0 and 9.4 times the 2,000-block module's 0.47 s and 132 MB),
 // plcc check 1.3 s and 366 MB (10.8 and 7.7 times). bench_ilparse measures
 // about 11 to 12 MB/s of IL text against main's 10 in the same minute.
+// Round 7, measured the same way (round 6's figure in brackets):
+//   instructions, whole plcc build       1.44 G   (1.45 G); 1.48 G with the library (1.48 G)
+//     CPlcModulePreprocessor::Execute    1.01 G   (1.02 G)
+//     of which the IL line parse         0.83 G   (0.84 G)
+//     reading the module text            0.27 G   (0.27 G)
+//     destroying the module              0.11 G   (0.12 G)
+//   instructions, plcc check             0.32 G   (0.32 G)
+//   peak resident memory, plcc build     132.4 MB (132.5 MB); 134.3 MB with the library
+//   peak resident memory, plcc check     47.5 MB  (47.5 MB); 49.5 MB with the library
+//   bench_ilparse, one run under callgrind, set-up included
+//                                        1.15 G   (1.16 G); its timed loop 0.82 G (0.83 G)
+// This round was about waiting for memory, not instructions: bench_ilparse's
+// time went mostly to loads that missed the caches (hash tables of texts and
+// identifiers grown large by its distinct names, the data of tokens written
+// long before the parse reads them, objects touched again only when they are
+// destroyed). The tokenizer's slots and the identifier table keep hash bits
+// beside each entry, so that other entries are told apart without a read of
+// their texts, and the tokenizer sizes its storage from the last cut; the
+// engine, the pragma handler, the fixed-size pools and the object lists fetch
+// ahead what they will read next (platform/Prefetch.h).
+// bench_ilparse, the two builds in alternation on a quiet machine: 79 to 113 ms
+// per iteration, 24.8 to 35.3 MB/s of IL text, against round 6's 136 to 151 ms,
+// 18.5 to 20.5 MB/s (0.58 to 0.79 of its time). The machine's speed varies
+// widely from one hour to the next; on a loaded machine both are slower.
+// The 20,000-block module: plcc build 4.35 s and 1.25 GB (10.9 and 9.4 times
+// the 2,000-block module's 0.40 s and 132 MB), plcc check 0.85 s and 367 MB
+// (8.5 and 7.7 times).
 
 #include <benchmark/benchmark.h>
 

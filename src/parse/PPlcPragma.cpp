@@ -9,6 +9,7 @@
 #include "core/PlcObject.h"
 #include "core/PlcProgram.h"
 #include "core/PlcTask.h"
+#include "platform/Prefetch.h"
 #include "types/PlcVar.h"
 
 // ---------------------------------------------------------------------------
@@ -204,16 +205,6 @@ bool CPPlcPragma::TabEnd(const wchar_t*) {
 }
 
 namespace {
-// Asks for the cache line at address (a hint: nothing is read, no address
-// faults). The compiler may drop a plain prefetch builtin.
-inline void FetchLine(std::uintptr_t address) {
-#if defined(__x86_64__) || defined(__i386__)
-  asm volatile("prefetcht0 (%0)" : : "r"(address));
-#else
-  __builtin_prefetch(reinterpret_cast<const void*>(address));
-#endif
-}
-
 // Every line of translated IL ends in a line reference whose value is a new
 // text. The tokenizer stores each new text after the ones before it, when the
 // text is cut, so that by the time the parse reaches a value its text has
@@ -221,10 +212,11 @@ inline void FetchLine(std::uintptr_t address) {
 // name before it) follow this value closely: the three cache lines after
 // its first are asked for now, a line's parse before they are read.
 void FetchFollowingTexts(const wchar_t* value) {
+  // As addresses: the lines may lie past the end of the stored texts.
   const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(value);
-  FetchLine(at + 64);
-  FetchLine(at + 128);
-  FetchLine(at + 192);
+  PrefetchLine(reinterpret_cast<const void*>(at + 64));
+  PrefetchLine(reinterpret_cast<const void*>(at + 128));
+  PrefetchLine(reinterpret_cast<const void*>(at + 192));
 }
 }  // namespace
 

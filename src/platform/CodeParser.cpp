@@ -4,6 +4,7 @@
 #include <cstring>
 #include <cwchar>
 
+#include "platform/Prefetch.h"
 #include "platform/ProgramError.h"
 
 // ---------------------------------------------------------------------------
@@ -228,21 +229,6 @@ inline bool CCodeParser::AtBlockedSeparator(int index) const {
   return m_bSeparators && index < m_nTokens && (m_tokFlags[static_cast<std::size_t>(index)] & TF_SEPARATOR);
 }
 
-// A hint to fetch the cache line at address. The compiler's own hint is
-// dropped by some optimisers when its address was loaded; the instruction
-// itself stays where it is written.
-namespace {
-RK_ENGINE_INLINE void FetchLine(const void* address) {
-#if defined(__GNUC__) && defined(__x86_64__)
-  asm volatile("prefetcht0 (%0)" : : "r"(address));
-#elif defined(__GNUC__)
-  __builtin_prefetch(address);
-#else
-  (void)address;
-#endif
-}
-}  // namespace
-
 // The walk reads each token's place, text offset and flags, in the order of
 // the tokens, some time after the tokenizer wrote them: by then they are out
 // of the caches. Once the walk has reached a token, the data of the tokens a
@@ -255,10 +241,10 @@ inline void CCodeParser::PrefetchAhead(int index) {
   if (index + kAhead + kGroup > m_nTokens) return;
   const std::size_t ahead = static_cast<std::size_t>(index + kAhead);
   const CParserTokenPos* const places = m_pParser->m_aPos.data() + ahead;
-  FetchLine(places);
-  FetchLine(places + kGroup - 1);
-  FetchLine(m_pParser->GetTokenTextOffsets() + ahead);
-  FetchLine(m_tokFlags.data() + ahead);
+  PrefetchLine(places);
+  PrefetchLine(places + kGroup - 1);
+  PrefetchLine(m_pParser->GetTokenTextOffsets() + ahead);
+  PrefetchLine(m_tokFlags.data() + ahead);
 }
 
 inline void CCodeParser::Examine(int index) {

@@ -1107,10 +1107,13 @@ struct CPPlcCode::OperatorIndex {
     const CPlcIdent& called = m_pCurInstr->GetName();
     const std::wstring_view name(called.GetString(), static_cast<std::size_t>(called.GetLength()));
     const std::size_t dot = name.rfind(L'.');
-    if (dot == std::wstring_view::npos || dot == 0) {
+    if (dot == std::wstring_view::npos) {
       ProgramError("PPlcCode", 984, L"method call without an instance");
       return false;
     }
+    // A line that begins with the dot (". Run") names no instance: the line
+    // does not read, which the syntax error after it says.
+    if (dot == 0) return false;
     instance = new CPlcOprRef();
     instance->SetName(Ident(name.substr(0, dot)));
     instance->SetSourceRef(m_pCurInstr->GetSourceRef());

@@ -11,6 +11,7 @@
 #include "core/PlcObjList.h"
 #include "core/PlcProgram.h"
 #include "parse/PPlcConst.h"
+#include "platform/ProgramError.h"
 #include "types/PlcVar.h"
 
 namespace {
@@ -319,6 +320,19 @@ TEST(PPlcCodeTest, DirectAddressesBecomeTemporaryVariablesOnce) {
   ILText bad;
   EXPECT_FALSE(bad.Parse(L"LD %ZW1\n"));
   EXPECT_EQ(bad.m_directVars.GetCount(), 0);
+}
+
+// A method call whose instance is missing is bad input: the line fails, as
+// any line that does not read, with no internal error.
+TEST(PPlcCodeTest, MethodCallWithoutAnInstanceFailsTheLine) {
+  for (const wchar_t* text : {L"LD a\n.Run\n", L"LD a\n .   Run\n", L"LD a\n. Run x\n"}) {
+    ProgramErrorCapture internal;
+    ILText il;
+    EXPECT_FALSE(il.Parse(text)) << text;
+    EXPECT_EQ(internal.Count(), 0u) << text;
+    ASSERT_EQ(il.Count(), 1) << text;
+    EXPECT_EQ(il.Operands(0), (Names{L"a"})) << text;
+  }
 }
 
 TEST(PPlcCodeTest, FailedLineKeepsWhatCameBefore) {

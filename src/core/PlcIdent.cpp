@@ -229,9 +229,13 @@ void CPlcIdent::ReleaseLast(Rep* rep) noexcept {
     // A look-up that finds the representation takes its reference under the
     // lock, and a copy needs a reference of its own: with one reference left
     // it is the caller's, and nobody can take another while the lock is held.
-    if (rep->refs.load(std::memory_order_acquire) != 1) {
-      rep->refs.fetch_sub(1, std::memory_order_release);
-      return;
+    // Other holders may still let go of theirs outside the lock meanwhile, so
+    // the count is taken down only while more than one is left (a plain load
+    // and decrement could both see two and leave the count at zero with the
+    // representation still filed).
+    int refs = rep->refs.load(std::memory_order_acquire);
+    while (refs > 1) {
+      if (rep->refs.compare_exchange_weak(refs, refs - 1, std::memory_order_acq_rel, std::memory_order_acquire)) return;
     }
     RepSlot* const slots = g_reps.slots;
     const std::size_t mask = g_reps.mask;

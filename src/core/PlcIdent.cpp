@@ -8,6 +8,7 @@
 #include <new>
 #include <thread>
 
+#include "platform/Prefetch.h"
 #include "platform/ProgramError.h"
 
 bool CPlcIdent::bCaseSensitivity_ = false;
@@ -118,7 +119,7 @@ struct RepTable {
     const std::uintptr_t word = hint.load(std::memory_order_relaxed);
     const std::uintptr_t base = word & ~std::uintptr_t{63};
     // No table yet: base 0 and a shift of 32 hint at address 0, which is harmless.
-    __builtin_prefetch(reinterpret_cast<const void*>(base + HomeSlot(hash, word & 63) * sizeof(RepSlot)));
+    PrefetchLine(reinterpret_cast<const void*>(base + HomeSlot(hash, word & 63) * sizeof(RepSlot)));
   }
 };
 constinit RepTable g_reps;
@@ -163,7 +164,7 @@ void CPlcIdent::Set(const wchar_t* text) {
   Rep* const old = m_pRep;
   // The old representation is read (and its count changed) whatever the text:
   // fetched while the text is hashed.
-  if (old != nullptr) __builtin_prefetch(old, 1);
+  if (old != nullptr) PrefetchLine(old);
   int length = 0;
   // The hash as the table knows it, but for the flag of a folded key.
   const unsigned hash = (HashText(text, length) & ~3u) | (bCaseSensitivity_ ? Rep::kSensitive : 0u);

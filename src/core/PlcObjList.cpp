@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/Prefetch.h"
 #include "platform/ProgramError.h"
 
 // Hosts walk the lists with std::list<CPlcObject*> iterators: the pooled
@@ -23,12 +24,7 @@ constexpr std::size_t kAhead = 12;
 
 // Asks for the cache lines of an object that its destructor reads (an
 // instruction, the largest object of long lists, spans up to three).
-inline void PrefetchObject(const CPlcObject* obj) {
-  const char* bytes = reinterpret_cast<const char*>(obj);
-  __builtin_prefetch(bytes, 1);
-  __builtin_prefetch(bytes + 64, 1);
-  __builtin_prefetch(bytes + 128, 1);
-}
+inline void PrefetchObject(const CPlcObject* obj) { PrefetchLines(obj, 3 * 64); }
 
 const std::list<CPlcObject*>& EmptyObjectList() {
   static const std::list<CPlcObject*> empty;
@@ -568,7 +564,7 @@ void CPlcObjList::EmptyAll(bool deleteOwned, int parentCheckLine) {
     for (int n = 0; n < kRun && it != taken.cend(); ++n, ++it) {
       if (ahead != taken.cend()) {
         PrefetchObject(*ahead);
-        if (++ahead != taken.cend()) __builtin_prefetch(&*ahead);
+        if (++ahead != taken.cend()) PrefetchLine(&*ahead);
       }
       ReleaseOwned(*it, deleteOwned, parentCheckLine);
     }

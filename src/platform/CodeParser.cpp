@@ -649,6 +649,18 @@ CCodeParser::Res CCodeParser::MatchRows(CompiledTable& table, CStateParser* hand
   return Res::Match;
 }
 
+// Before every table row: a user break or a nesting past the limit abandons
+// the parse at the token being read.
+RK_ENGINE_INLINE bool CCodeParser::AbortsTable() {
+  return (m_AsyncState.BreakOccourred() || m_nDepth >= kMaxDepth) && NoteAbort();
+}
+
+// Out of line: it happens once per parse at most.
+[[gnu::noinline]] bool CCodeParser::NoteAbort() {
+  m_nAbortAt = m_nCur < 0 ? Peek() : m_nCur;
+  return true;
+}
+
 // A unit with guard rows: the guards, then its row (out of line, so that the
 // walk over the other units has no test for guards).
 [[gnu::noinline]] CCodeParser::Res CCodeParser::MatchGuarded(CompiledUnit& unit, CStateParser* handler) {
@@ -734,10 +746,7 @@ RK_ENGINE_INLINE CCodeParser::Res CCodeParser::MatchRow(CompiledUnit& unit, CSta
       return MatchGuarded(unit, handler);
     case kTableWithoutRows:
       // A table row without a table: checked as every table row is, then refused.
-      if (m_AsyncState.BreakOccourred() || m_nDepth >= kMaxDepth) {
-        m_nAbortAt = m_nCur < 0 ? Peek() : m_nCur;
-        return Res::Abort;
-      }
+      if (AbortsTable()) return Res::Abort;
       ProgramError("CodeParser", __LINE__, L"table row without a table");
       return Res::Fail;
     default:
@@ -748,10 +757,7 @@ RK_ENGINE_INLINE CCodeParser::Res CCodeParser::MatchRow(CompiledUnit& unit, CSta
 
 RK_ENGINE_INLINE CCodeParser::Res CCodeParser::MatchTable(CompiledUnit& unit, CStateParser* parent) {
   const PRS_ELEM* const row = unit.row;
-  if (m_AsyncState.BreakOccourred() || m_nDepth >= kMaxDepth) {
-    m_nAbortAt = m_nCur < 0 ? Peek() : m_nCur;
-    return Res::Abort;
-  }
+  if (AbortsTable()) return Res::Abort;
   const PRS_ELEM* table = row->data.table;  // not null (see kTableWithoutRows)
   // For a handler that asks for it, a table whose first token cannot match
   // fails unheard (its rows looked up, or the handler's check made, before

@@ -460,6 +460,8 @@ class CCodeParser {
   Res MatchRows(CompiledTable& table, CStateParser* handler);
   Res MatchRow(CompiledUnit& unit, CStateParser* handler, std::uint8_t type);
   Res MatchGuarded(CompiledUnit& unit, CStateParser* handler);
+  bool AbortsTable();
+  bool NoteAbort();
   Res MatchTable(CompiledUnit& unit, CStateParser* handler);
   bool QuietMiss(const CompiledUnit& unit, const CompiledTable& table);
   bool FirstQuietMiss(CompiledUnit& unit, CStateParser* parent);

@@ -29,6 +29,8 @@
 #include <mutex>
 #include <new>
 
+#include "platform/Prefetch.h"
+
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION)
 #define RK_FIXED_POOL_ENABLED 0
 #elif defined(__has_feature)
@@ -188,12 +190,8 @@ class CFixedPool {
  private:
 #if RK_FIXED_POOL_ENABLED
   // Asks for the cache lines of a block, up to three (the head of a larger
-  // object); null at the end of the list asks for nothing: a prefetch never
-  // faults.
-  static void PrefetchBlock(const void* block) {
-    const char* bytes = static_cast<const char*>(block);
-    for (std::size_t offset = 0; offset < Size && offset < 3 * 64; offset += 64) __builtin_prefetch(bytes + offset, 1);
-  }
+  // object); null at the end of the list is harmless.
+  static void PrefetchBlock(const void* block) { PrefetchLines(block, Size < 3 * 64 ? Size : 3 * 64); }
   static inline constinit CFixedPoolDepot s_depot{Size};
   static inline thread_local constinit CFixedPoolCache t_cache{};
 #endif

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <cwchar>
 
+#include "platform/Prefetch.h"
+
 CParser::CParser(const wchar_t* separators, int /*reserved*/, wchar_t quote, wchar_t escape, const wchar_t* const* words)
     : m_escape(escape) {
   if (separators) m_white = separators;
@@ -484,7 +486,7 @@ __attribute__((noinline)) void CParser::EmitSlow(CutState& st, int start, int en
       at = m_oneChar[static_cast<std::size_t>(text[0])];
     } else {
       hash = SlotHash(HashText(text, length));
-      __builtin_prefetch(m_textSlots.data() + (hash & (m_textSlots.size() - 1)));
+      PrefetchLine(m_textSlots.data() + (hash & (m_textSlots.size() - 1)));
     }
     st.textStage[st.staged] = at;
     st.hashStage[st.staged] = hash;
@@ -763,7 +765,7 @@ bool CParser::CutTokens() {
     }
     if constexpr (kLookUpLater) {
       const std::uint32_t hash = SlotHash(HashText(text, len));
-      __builtin_prefetch(slots + (hash & mask));
+      PrefetchLine(slots + (hash & mask));
       st.hashStage[staged] = hash;
       emit(start, end, tokLine, tokLineStart, 0);
       return;

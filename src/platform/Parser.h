@@ -252,9 +252,8 @@ class CParser {
   // and starts the stage again.
   void FlushTokens(CutState& st);
   // Looks up the staged texts, in order: their slots were fetched as they
-  // were cut, and the characters of the text in a token's first slot are
-  // fetched a few tokens ahead, so that the look-ups overlap instead of
-  // waiting for memory one by one.
+  // were cut, so that the look-ups overlap instead of waiting for memory one
+  // by one.
   void LookUpStaged(CutState& st);
 
   std::wstring m_white;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "CodeParserRecorder.h"
 #include "platform/AsyncState.h"
 #include "platform/CodeParser.h"
 #include "platform/Parser.h"
@@ -13,26 +14,7 @@
 
 namespace {
 
-class TableLog : public CStateParser {
- public:
-  std::vector<std::wstring> log;
-  CStateParser* GetStateParser(const wchar_t* t) override {
-    log.push_back(L"Get:" + Name(t));
-    return this;
-  }
-  void InitState(const wchar_t* t) override { log.push_back(L"Init:" + Name(t)); }
-  bool TabEnd(const wchar_t* t) override {
-    log.push_back(L"End:" + Name(t));
-    return true;
-  }
-  void TabFailure(const wchar_t* t) override { log.push_back(L"Fail:" + Name(t)); }
-  void TabReturn(const wchar_t* t, bool ok) override { log.push_back(L"Ret:" + Name(t) + (ok ? L"+" : L"-")); }
-  bool StateElem(const wchar_t* text, int id) override {
-    log.push_back(L"Elem" + std::to_wstring(id) + L":" + text);
-    return true;
-  }
-  static std::wstring Name(const wchar_t* t) { return t ? t : L"(root)"; }
-};
+using protocol_test::CallbackRecorder;
 
 bool g_on = true;
 bool g_off = false;
@@ -81,7 +63,7 @@ TEST(CodeParserUnits, GuardedAndEmptyTableRowsAnswerAsEveryRow) {
     tokenizer.SetSeps(L" ");
     CCodeParser engine(&tokenizer, c.root);
     CMsgParser sink;
-    TableLog handler;
+    CallbackRecorder handler;
     engine.SetStateParser(&handler);
     engine.SetMsgParser(&sink);
     EXPECT_TRUE(engine.ParseLine(c.text));
@@ -97,8 +79,10 @@ TEST(CodeParserUnits, TableRowWithoutTableAbandonsACancelledParse) {
     CParser tokenizer;
     tokenizer.SetSeps(L" ");
     CCodeParser engine(&tokenizer, root);
-    TableLog handler;
+    CMsgParser sink;
+    CallbackRecorder handler;
     engine.SetStateParser(&handler);
+    engine.SetMsgParser(&sink);
     CAsyncState host;
     engine.GetAsyncState().Connect(host);
     host.RequestBreak();

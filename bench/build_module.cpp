@@ -104,7 +104,7 @@
 // plcc check 1.3 s and 366 MB (10.8 and 7.7 times). bench_ilparse measures
 // about 11 to 12 MB/s of IL text against main's 10 in the same minute.
 // Round 7, measured the same way (round 6's figure in brackets):
-//   instructions, whole plcc build       1.44 G   (1.45 G); 1.48 G with the library (1.48 G)
+//   instructions, whole plcc build       1.43 G   (1.45 G); 1.48 G with the library (1.48 G)
 //     CPlcModulePreprocessor::Execute    1.01 G   (1.02 G)
 //     of which the IL line parse         0.83 G   (0.84 G)
 //     reading the module text            0.27 G   (0.27 G)

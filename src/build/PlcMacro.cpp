@@ -3,7 +3,7 @@
 #include "core/PlcUnitXMLReader.h"
 #include "core/PlcVisitor.h"
 #include "core/RKPlcCmpApp.h"
-#include "exchange/XMLHelpers.h"
+#include "platform/Support.h"
 #include "platform/XMLDocument.h"
 #include "types/PlcVar.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "parse/PPlcConst.h"
+#include "core/LiteralConstant.h"
 #include "platform/ProgramError.h"
 #include "types/PlcVar.h"
 
@@ -260,8 +260,7 @@ CPlcObject* CSymbolContext::FindInContext(const CPlcIdent& name, const CPlcObjLi
     }
   }
   if (!m_bResolveConstants || m_pConstants == nullptr) return nullptr;
-  CPPlcConst reader;
-  std::unique_ptr<CPlcVar> constant(reader.GetConst(name.GetString()));
+  std::unique_ptr<CPlcVar> constant(MakeLiteralConstant(name.GetString()));
   if (constant == nullptr) return nullptr;
   if (!m_pConstants->AddTail(constant.get())) return nullptr;
   return constant.release();

@@ -15,6 +15,7 @@
 
 #include "platform/CString.h"
 #include "types/PlcVar.h"
+#include "types/PlcSourceVarType.h"
 
 class CPlcObject;
 class CPlcObjList;
@@ -37,19 +38,6 @@ class CPlcOperator;
 class CDictionaryMng;
 class CXMLDocument;
 class CXMLElement;
-
-// The variable section a block is written as.
-enum PlcSourceVarType : int {
-  SRCVAR_LOCAL = 0,         // VAR
-  SRCVAR_GLOBAL = 1,        // VAR_GLOBAL
-  SRCVAR_GLOBAL_CONST = 2,  // VAR_GLOBAL CONSTANT
-  SRCVAR_GLOBAL_RETAIN = 3, // VAR_GLOBAL RETAIN
-  SRCVAR_INPUT = 4,         // VAR_INPUT
-  SRCVAR_OUTPUT = 5,        // VAR_OUTPUT
-  SRCVAR_INOUT = 6,         // VAR_IN_OUT
-  SRCVAR_EXTERNAL = 7,      // VAR_EXTERNAL
-  SRCVAR_LOCAL_CONST = 8,   // VAR CONSTANT
-};
 
 // The attribute filter of SaveVars that admits every object.
 constexpr ATTVAR ATTVAR_ANY = static_cast<ATTVAR>(3);

@@ -1,9 +1,13 @@
 #pragma once
-// Small routines shared by every PLCopen XML reader and writer: the
-// namespace-aware node factories and the rule by which a text counts as true.
+// The names every PLCopen XML reader and writer shares: the TC6 and XHTML
+// namespaces, the vendor data blocks and the type element of an elementary
+// type. The namespace-aware node factories are the XML layer's
+// (platform/XMLHelpers.h), the rule by which a text counts as true is
+// platform/Support.h's.
 
 #include "platform/Support.h"  // IsTrueText
 #include "platform/XMLDocument.h"
+#include "platform/XMLHelpers.h"
 
 // The PLCopen TC6 XML namespaces (version 2.01 is written, 2.00 and 2.01 are read)
 // and the XHTML namespace of documentation blocks.
@@ -36,17 +40,3 @@ inline constexpr const wchar_t* PLCOPEN_LIBRARY_DATA_NAME = L"urn:rkplccmp:plcop
 // when the schema has no element for the name (LTIME, PVOID, user types ...),
 // which is then written as "derived".
 CString PLCopenElementaryTypeElement(const CString& typeName);
-
-// Creates an element with the given name in the given namespace through the
-// document and, when text is not null, sets its text. The element is not
-// attached to any parent.
-CXMLElement CreateXMLElementNode(const wchar_t* name, CXMLDocument& document, const wchar_t* namespaceURI,
-                                 const wchar_t* text = nullptr);
-
-// Creates, through the element's owner document, an attribute with the given
-// name in the given namespace, sets its value (an empty value for null) and
-// sets it on the element, replacing an attribute of the same name.
-// E_POINTER when the element is empty.
-void CreateXMLAttributeNode(const wchar_t* name, const wchar_t* namespaceURI, const CXMLElement& element,
-                            const wchar_t* value);
-

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/LiteralConstant.h"
 #include "core/PlcIdent.h"
 #include "core/PlcTimeText.h"
 #include "platform/ProgramError.h"
@@ -698,4 +699,9 @@ int CPPlcConst::ParseDateTimeString(TYVAR type, const wchar_t* text, long long& 
     value = converted;
   }
   return CONST_OK;
+}
+
+CPlcVar* MakeLiteralConstant(const wchar_t* text) {
+  CPPlcConst reader;
+  return reader.GetConst(text);
 }

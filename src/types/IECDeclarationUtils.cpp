@@ -12,6 +12,7 @@
 #include "parse/ParserDeclaration.h"
 #include "platform/ProgramError.h"
 #include "platform/Support.h"
+#include "types/IECTextWriting.h"
 #include "types/PlcEnum.h"
 #include "types/PlcStruct.h"
 #include "types/PlcSubrange.h"
@@ -26,14 +27,6 @@ const char kSource[] = "IECDeclarationUtils";
 // What terminates the generated texts.
 const CString kNewLine(L"\n");
 const CString kBlankLine(L"\n\n");
-
-// The writer set-up of the declaration texts: blocks without indentation,
-// variables one tab in, IO descriptions as plain descriptions.
-void SetUpVarWriter(CPlcSource& writer) {
-  writer.SetTabVarBlock(0);
-  writer.SetSingleTabVar(true);
-  writer.SetIsTextualIECDeclaration(true);
-}
 
 void CheckNoCarriageReturn(const CString& text, int line) {
   if (text.Find(L'\r') >= 0) ProgramError(kSource, line, L"carriage return in a generated declaration");
@@ -88,10 +81,7 @@ CString CIECDeclarationUtils::FormatDescriptionForText(const CString& descriptio
 
 CString CIECDeclarationUtils::ComputeIECDeclaration(const CPlcObjList& vars, PlcSourceVarType block, ATTVAR attr,
                                                     bool withTypes) {
-  CPlcSource writer(true);
-  SetUpVarWriter(writer);
-  writer.SaveVars(block, const_cast<CPlcObjList*>(&vars), attr, false, false, withTypes, false);
-  CString text = writer.GetSourceText();
+  CString text = WriteIECVarBlockText(vars, block, attr, withTypes);
   AdjustPlcSourceString(&text);
   if (!text.IsEmpty()) {
     RemoveAllTrailingNewlines(&text);
@@ -163,28 +153,7 @@ CString CIECDeclarationUtils::ComputeIECDefDeclaration(CPlcObject* type) {
     ProgramError(kSource, __LINE__, L"not a type definition");
     return CString();
   }
-  CPlcSource writer(true);
-  writer.SetWriteHeadOnDef(false);
-  writer.SetSaveEmptyUserDataType(true);
-  writer.SetWriteComment(false);
-  writer.SetSaveEnumBaseType(true);
-  CPlcObjList list(true, L"");
-  list.AddTail(type);
-  switch (kind) {
-    case PLCOBJ_TYPEDEF:
-      writer.SaveTypedefs(&list, false);
-      break;
-    case PLCOBJ_STRUCT:
-      writer.SaveStructs(&list, false);
-      break;
-    case PLCOBJ_ENUM:
-      writer.SaveEnums(&list);
-      break;
-    default:
-      writer.SaveSubranges(&list);
-      break;
-  }
-  CString text = writer.GetSourceText();
+  CString text = WriteIECTypeDefinitionText(type);
   AdjustPlcSourceString(&text);
   if (!text.IsEmpty()) {
     RemoveAllTrailingNewlines(&text);
@@ -209,10 +178,7 @@ CString CIECDeclarationUtils::InsertVar(const CString& text, const CPlcVar* var,
   CPlcVar* writable = const_cast<CPlcVar*>(var);
   CString result;
   if (position != 0) {
-    CPlcSource writer(true);
-    SetUpVarWriter(writer);
-    writer.WriteVar(writable, false, false, true, false);
-    CString line = writer.GetSourceText();
+    CString line = WriteIECVarLineText(writable);
     AdjustPlcSourceString(&line);
     std::string utf8 = TStringToUtf8(text);
     if (position > utf8.size()) {

@@ -15,10 +15,10 @@
 #include <unordered_map>
 #include <utility>
 
-#include "exchange/PlcSource.h"
 #include "parse/ParserDeclComponent.h"
 #include "parse/ParserDeclTypeDefinition.h"
 #include "platform/CString.h"
+#include "types/PlcSourceVarType.h"
 #include "types/PlcVar.h"
 
 class CPlcObject;

@@ -4,7 +4,6 @@
 // a family at a given width. Only type codes, pointed types, string lengths,
 // dimensions, attributes, base objects and initial values are read.
 
-#include "build/PlcCode.h"
 #include "core/PlcFunctionBlock.h"
 #include "platform/ProgramError.h"
 #include "types/PlcStruct.h"

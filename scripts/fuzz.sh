@@ -32,7 +32,7 @@ fi
 build_jobs=$cores
 [ "$build_jobs" -gt 12 ] && build_jobs=12
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
-  -DCMAKE_CXX_COMPILER=clang++ -DRK_FUZZ=ON -DRK_BUILD_TESTS=OFF -DRK_BUILD_BENCH=OFF >/dev/null
+  -DCMAKE_CXX_COMPILER=clang++ -DRK_FUZZ=ON -DRK_BUILD_TESTS=OFF -DRK_BUILD_BENCH=OFF -DRK_WERROR=ON >/dev/null
 targets=${FUZZ_TARGETS:-$(sed -n '/^set(RK_FUZZ_TARGETS/,/^)/{/^ /p}' fuzz/CMakeLists.txt | xargs)}
 cmake --build "$build" -j "$build_jobs" --target $(printf 'fuzz_%s ' $targets)
 

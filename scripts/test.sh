@@ -5,7 +5,7 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 jobs=$(nproc)
 [ "$jobs" -gt 12 ] && jobs=12
-cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DRK_SANITIZE=ON -DRK_BUILD_BENCH=ON
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DRK_SANITIZE=ON -DRK_BUILD_BENCH=ON -DRK_WERROR=ON
 cmake --build build-test -j "$jobs"
 cd build-test
 ctest --output-on-failure -j "$jobs"

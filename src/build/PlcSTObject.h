@@ -103,6 +103,8 @@ class CPlcSTAssignment : public CPlcSTObject {
   ~CPlcSTAssignment() override;
 
   // "* Assignment", then the target and value lists, indented.
+  // An ordinary member beside the base's virtual Dump, which stays in scope.
+  using CPlcSTObject::Dump;
   void Dump(CTraceContext* context, bool flag);
 
   CPlcIdent paramName;
@@ -121,6 +123,8 @@ class CPlcSTBlockCall : public CPlcSTObject {
   CPlcSTBlockCall& operator=(const CPlcSTBlockCall&) = default;
   ~CPlcSTBlockCall() override;
 
+  // An ordinary member beside the base's virtual Dump, which stays in scope.
+  using CPlcSTObject::Dump;
   void Dump(CTraceContext* context, bool flag);
 
   CString instanceName;
@@ -137,6 +141,8 @@ class CPlcSTIfElem : public CPlcSTObject {
   CPlcSTIfElem& operator=(const CPlcSTIfElem&) = default;
   ~CPlcSTIfElem() override;
 
+  // An ordinary member beside the base's virtual Dump, which stays in scope.
+  using CPlcSTObject::Dump;
   void Dump(CTraceContext* context, bool flag);
 
   CPlcSTObjList condition;
@@ -151,6 +157,8 @@ class CPlcSTIf : public CPlcSTObject {
   ~CPlcSTIf() override;
 
   // "* IF", then the branch list without indentation.
+  // An ordinary member beside the base's virtual Dump, which stays in scope.
+  using CPlcSTObject::Dump;
   void Dump(CTraceContext* context, bool flag);
 
   std::int32_t bHasElse = 0;
@@ -183,6 +191,8 @@ class CPlcSTCase : public CPlcSTObject {
   CPlcSTCase& operator=(const CPlcSTCase&) = default;
   ~CPlcSTCase() override;
 
+  // An ordinary member beside the base's virtual Dump, which stays in scope.
+  using CPlcSTObject::Dump;
   void Dump(CTraceContext* context, bool flag);
 
   CPlcSTObjList selector;
@@ -196,6 +206,8 @@ class CPlcSTFor : public CPlcSTObject {
   CPlcSTFor& operator=(const CPlcSTFor&) = default;
   ~CPlcSTFor() override;
 
+  // An ordinary member beside the base's virtual Dump, which stays in scope.
+  using CPlcSTObject::Dump;
   void Dump(CTraceContext* context, bool flag);
 
   CPlcSTAssignment initAssignment;
@@ -211,6 +223,8 @@ class CPlcSTWhile : public CPlcSTObject {
   CPlcSTWhile& operator=(const CPlcSTWhile&) = default;
   ~CPlcSTWhile() override;
 
+  // An ordinary member beside the base's virtual Dump, which stays in scope.
+  using CPlcSTObject::Dump;
   void Dump(CTraceContext* context, bool flag);
 
   CPlcSTObjList condition;
@@ -224,6 +238,8 @@ class CPlcSTWait : public CPlcSTObject {
   CPlcSTWait& operator=(const CPlcSTWait&) = default;
   ~CPlcSTWait() override;
 
+  // An ordinary member beside the base's virtual Dump, which stays in scope.
+  using CPlcSTObject::Dump;
   void Dump(CTraceContext* context, bool flag);
 
   CPlcSTObjList condition;
@@ -238,6 +254,8 @@ class CPlcSTRepeat : public CPlcSTObject {
   CPlcSTRepeat& operator=(const CPlcSTRepeat&) = default;
   ~CPlcSTRepeat() override;
 
+  // An ordinary member beside the base's virtual Dump, which stays in scope.
+  using CPlcSTObject::Dump;
   void Dump(CTraceContext* context, bool flag);
 
   CPlcSTObjList condition;
@@ -262,6 +280,8 @@ class CPlcSTILBlock : public CPlcSTObject {
   CPlcSTILBlock& operator=(const CPlcSTILBlock&) = default;
   ~CPlcSTILBlock() override;
 
+  // An ordinary member beside the base's virtual Dump, which stays in scope.
+  using CPlcSTObject::Dump;
   void Dump(CTraceContext* context, bool flag);
 
   CString ilText;

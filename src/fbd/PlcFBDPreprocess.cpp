@@ -371,7 +371,7 @@ void CPlcFBDPreprocess::AddError(CPlcFBDObject* object, int errorCode) {
   if (errorCode == -1) {
     switch (errorObject->errorKind) {
       case 2:
-        errorCode = 1026;
+        errorCode = kErrNotWired;
         break;
       case 3:
         errorCode = 1027;

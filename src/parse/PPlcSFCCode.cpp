@@ -890,7 +890,7 @@ bool CPPlcSFCBlock::StateElem(const wchar_t* text, int id) {
 // Root
 
 CPPlcSFCCode::CPPlcSFCCode(bool codeOnly)
-    : m_bCodeOnly(codeOnly), m_tokenizer(L" \t\r\n", 0, L'\'', L'\\'), m_engine(&m_tokenizer) {
+    : m_tokenizer(L" \t\r\n", 0, L'\'', L'\\'), m_engine(&m_tokenizer) {
   m_tokenizer.SetOptions(3);
   m_tokenizer.SetEscapeMode(CParser::ESC_IEC);
   // Step comments, labels and expression conditions are written in double quotes.

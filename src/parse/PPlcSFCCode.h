@@ -214,13 +214,12 @@ class CPPlcSFCBlock;
 // the STEP blocks nested in it.
 class CPPlcSFCStepCode : public CStateParser {
  public:
-  explicit CPPlcSFCStepCode(CPPlcSFCBlock* block) : m_pBlock(block) {}
+  explicit CPPlcSFCStepCode(CPPlcSFCBlock* /*block*/) {}
   void InitState(const wchar_t* table) override;
   bool StateElem(const wchar_t* text, int id) override;
 
  private:
   int m_nLevel = 0;
-  CPPlcSFCBlock* m_pBlock;
 };
 
 // The STEP and TRANSITION blocks: one unit per block, its name, language and
@@ -285,7 +284,6 @@ class CPPlcSFCCode : public CStateParser, public CPlcSFCParsingResult {
   CPlcProgram* m_pOwner = nullptr;
   CPlcSFCCode* m_pCode = nullptr;
   bool m_bExtCode = false;
-  bool m_bCodeOnly;
   CParser m_tokenizer;
   CCodeParser m_engine;
   std::unique_ptr<CPPlcSFCNetwork> m_pNetwork;

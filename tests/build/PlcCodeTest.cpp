@@ -465,7 +465,8 @@ TEST(PlcCode, CopyConstructionIsAViewAndAssignmentIsIndependent) {
   CPlcCode owner;
   owner.GetInstrList().AddTail(Instr(PLC_OPT_LD, L"LD", 0, {L"z"}));
   CPlcCode view2(owner);
-  view2 = view2;
+  const auto& self = view2;
+  view2 = self;
   view2 = CPlcCode(owner);
   owner = CPlcCode();
   EXPECT_EQ(W(view2.ToString()), L"\tLD z\n");

@@ -139,7 +139,8 @@ TEST(PlcDependencyMapTest, CopiesNeverShareNodes) {
   EXPECT_EQ(copy.Find(&a)->GetIndex(), 0);
   EXPECT_EQ(*copy.Find(&a)->GetDependencies().begin(), &b);
   EXPECT_EQ(copy.GetInsertCounter(), 1);
-  assigned = assigned;
+  const auto& self = assigned;
+  assigned = self;
   EXPECT_EQ(assigned.GetCount(), 1);
 }
 

@@ -187,7 +187,8 @@ TEST(PlcAddr, CopiesOwnTheirRelocationRecord) {
     EXPECT_FALSE(copy == addr);  // the record pointers differ
     copy.RemoveRelocationRecord();
     EXPECT_FALSE(copy == addr);
-    addr = addr;  // assigning to itself changes nothing
+    const auto& self = addr;
+    addr = self;  // assigning to itself changes nothing
     EXPECT_EQ(TestRecord::live, 1);
     EXPECT_TRUE(addr.ContainsRelocationRecord());
 

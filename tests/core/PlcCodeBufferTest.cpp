@@ -195,7 +195,8 @@ TEST(PlcCodeBufferTest, AssignmentCopiesTheBytes) {
   const unsigned char z = 0;
   ASSERT_TRUE(copy.WriteCode(3, &z, 1));
   EXPECT_EQ(source.GetBuffer()[3], 0xB);
-  copy = copy;
+  const auto& self = copy;
+  copy = self;
   EXPECT_EQ(copy.GetBuffer()[3], 0);
 }
 

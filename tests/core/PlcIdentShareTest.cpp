@@ -59,7 +59,8 @@ TEST_F(PlcIdentShareTest, ChangingOneLeavesTheOthers) {
   EXPECT_EQ(moved.Get().str(), L"gear2");
   a = std::move(moved);
   EXPECT_EQ(a.Get().str(), L"gear2");
-  a = a;  // self-assignment keeps the text
+  const CPlcIdent& self = a;
+  a = self;  // self-assignment keeps the text
   EXPECT_EQ(a.Get().str(), L"gear2");
   a.Set(a.GetString());  // setting from its own text as well
   EXPECT_EQ(a.Get().str(), L"gear2");

@@ -9,7 +9,6 @@ inline void PrintTo(const CString& text, std::ostream* os) { *os << WideToUtf8(t
 
 namespace {
 
-const wchar_t* const kTC6 = L"http://www.plcopen.org/xml/tc6_0201";
 
 CString DataPath(const char* name) { return CString((std::string(RK_TEST_DATA_DIR) + "/xml/" + name).c_str()); }
 

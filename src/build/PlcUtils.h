@@ -40,9 +40,9 @@ class CPlcUtils {
   static bool ContainsExpressions(const CPlcProgram* unit, ProgramType type);
 
  private:
-  // The readers of the bodies and the network tests live with the graphical
-  // languages (fbd/PlcFBDExpressions.cpp, sfc/PlcSFCExpressions.cpp): this
-  // layer names none of their classes, and the calls are link-time
+  // The readers of the bodies and the network tests are defined with the
+  // graphical languages (fbd/PlcFBDExpressions.cpp, sfc/PlcSFCExpressions.cpp):
+  // this layer includes none of their headers, and the calls are link-time
   // references, so they hold however a host links the library.
   static bool FBDBodyContainsExpressions(const CPlcProgram* unit);
   static bool SFCBodyContainsExpressions(const CPlcProgram* unit);

@@ -20,3 +20,4 @@ run(${CMAKE_COMMAND} -S "${HOST_SOURCE}" -B "${WORK}/build" -G "${GENERATOR}"
 run(${CMAKE_COMMAND} --build "${WORK}/build")
 run("${WORK}/build/ident_host")
 run("${WORK}/build/build_host")
+run("${WORK}/build/expr_host")

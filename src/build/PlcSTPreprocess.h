@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "build/CharRange.h"
 #include "build/NextSTLine.h"
 #include "build/PlcSTAssignChain.h"
 #include "build/PlcSTExprElement.h"
@@ -33,12 +34,6 @@ class CPlcObject;
 class CPlcObjList;
 class CPlcProgram;
 class CPlcVar;
-
-// Two character offsets into the ST source text.
-struct CharRange {
-  std::int32_t begin = 0;
-  std::int32_t end = 0;
-};
 
 class CPlcSTPreprocess {
  public:

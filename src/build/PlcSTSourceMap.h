@@ -17,18 +17,13 @@
 #include <map>
 #include <vector>
 
+#include "build/CharRange.h"
 #include "build/PlcSTObject.h"
 #include "core/StdList.h"
 #include "platform/CString.h"
 
 class CPlcProgram;
 class CPlcModuleSymbols;
-
-// Character offsets within one source line, end exclusive.
-struct CharRange {
-  int begin = 0;
-  int end = 0;
-};
 
 // One occurrence of a variable on a line.
 class CSTSourceVarInfo {

@@ -9,9 +9,6 @@ namespace utils {
 
 namespace {
 
-BodyExpressionProbe s_sfcProbe = nullptr;
-BodyExpressionProbe s_fbdProbe = nullptr;
-
 CPlcVar* FindOrAppend(CPlcObjList& list, const CString& name, const CPlcType& type, CPlcProgram* unit) {
   if (CPlcObject* found = list.FindByName(CPlcIdent(name)); found && found->IsVar())
     return static_cast<CPlcVar*>(found);
@@ -46,18 +43,10 @@ bool CPlcUtils::CheckExpression(const CString& text) {
 bool CPlcUtils::ContainsExpressions(const CPlcProgram* unit, ProgramType type) {
   if (!unit) return false;
   switch (type) {
-    case PROGRAMTYPE_SFC: return s_sfcProbe && s_sfcProbe(unit);
-    case PROGRAMTYPE_FBD: return s_fbdProbe && s_fbdProbe(unit);
+    case PROGRAMTYPE_SFC: return SFCBodyContainsExpressions(unit);
+    case PROGRAMTYPE_FBD: return FBDBodyContainsExpressions(unit);
     default: return false;
   }
-}
-
-BodyExpressionProbe CPlcUtils::SetBodyExpressionProbe(ProgramType type, BodyExpressionProbe probe) {
-  BodyExpressionProbe* slot = type == PROGRAMTYPE_SFC ? &s_sfcProbe : type == PROGRAMTYPE_FBD ? &s_fbdProbe : nullptr;
-  if (!slot) return nullptr;
-  const BodyExpressionProbe previous = *slot;
-  *slot = probe;
-  return previous;
 }
 
 }  // namespace utils

@@ -5,7 +5,10 @@
 #include "platform/CString.h"
 #include "types/PlcType.h"
 
+class CPlcFBDNetwork;
 class CPlcProgram;
+class CPlcSFCNetwork;
+class CPlcSFCObjList;
 class CPlcVar;
 
 namespace utils {
@@ -16,10 +19,6 @@ enum ProgramType : int {
   PROGRAMTYPE_FBD = 1,
   PROGRAMTYPE_IL = 3,
 };
-
-// Reads a graphical body and tells whether it holds expressions; installed
-// by the reader of that body kind.
-using BodyExpressionProbe = bool (*)(const CPlcProgram* unit);
 
 class CPlcUtils {
  public:
@@ -35,13 +34,24 @@ class CPlcUtils {
   // True when the text holds none of ":=", "(*" and "*)".
   static bool CheckExpression(const CString& text);
 
-  // Whether an SFC or FBD body holds expression pins or boxes; false for any
-  // other body kind, and for a kind whose reader is not installed.
+  // Whether the unit's SFC or FBD body holds expression pins or boxes: the
+  // body is read and its networks are tested in order. False for a body that
+  // does not read and for any other body kind (which is not read).
   static bool ContainsExpressions(const CPlcProgram* unit, ProgramType type);
 
-  // Installs the probe of SFC or FBD bodies (null removes it) and returns the
-  // previous one; other kinds are ignored (null returned).
-  static BodyExpressionProbe SetBodyExpressionProbe(ProgramType type, BodyExpressionProbe probe);
+ private:
+  // The readers of the bodies and the network tests are defined with the
+  // graphical languages (fbd/PlcFBDExpressions.cpp, sfc/PlcSFCExpressions.cpp):
+  // this layer includes none of their headers, and the calls are link-time
+  // references, so they hold however a host links the library.
+  static bool FBDBodyContainsExpressions(const CPlcProgram* unit);
+  static bool SFCBodyContainsExpressions(const CPlcProgram* unit);
+  // A network with at least one expression box.
+  static bool NetworkContainsFBDexpressions(const CPlcFBDNetwork* network);
+  // A network with a step, transition or jump that has an expression pin.
+  static bool NetworkContainsSFCexpressions(const CPlcSFCNetwork* network);
+  // A list of pins with at least one expression pin.
+  static bool PinsContainSFCexpressions(const CPlcSFCObjList& pins);
 };
 
 }  // namespace utils

@@ -227,22 +227,56 @@ TEST(PlcUtilsTest, ExpressionTexts) {
   EXPECT_FALSE(utils::CPlcUtils::CheckExpression(L"x *)"));
 }
 
-TEST(PlcUtilsTest, BodiesWithExpressionsAskTheirReader) {
-  CPlcProgram unit;
-  static int asked = 0;
-  asked = 0;
-  const auto probe = [](const CPlcProgram*) {
-    ++asked;
-    return true;
+TEST(PlcUtilsTest, GraphicalBodiesAreReadForExpressions) {
+  // One transition whose condition pin is an expression (or not), in a chart
+  // of one or two networks.
+  const auto chart = [](bool expression, bool secondNetwork) {
+    std::wstring network = L"<network order=\"N:Net1\" error=\"false\" width=\"100\" height=\"100\">"
+                           L"<step id=\"ACT:S1\" error=\"false\" type=\"Init\" x=\"0\" y=\"0\">"
+                           L"<action name=\"A0\" type=\"N\"/></step>"
+                           L"<transition id=\"TR:T1\" error=\"false\" type=\"Normal\" x=\"0\" y=\"40\">"
+                           L"<pin name=\"IN1\" type=\"Input\" xPos=\"0\"><condition name=\"x &gt; 3\" "
+                           L"code=\"false\" expr=\"";
+    network += expression ? L"true" : L"false";
+    network += L"\" var=\"false\" hidden=\"false\"/></pin></transition></network>";
+    const std::wstring first = L"<network order=\"N:Net0\" error=\"false\" width=\"10\" height=\"10\"/>";
+    return L"<SFC>" + (secondNetwork ? first : std::wstring()) + network +
+           L"<steps><step name=\"A0\" initial=\"true\"><sourceCode type=\"ST\"><![CDATA[x := x + 1;]]>"
+           L"</sourceCode></step></steps></SFC>";
   };
-  EXPECT_FALSE(utils::CPlcUtils::ContainsExpressions(&unit, utils::PROGRAMTYPE_FBD));
-  const auto previous = utils::CPlcUtils::SetBodyExpressionProbe(utils::PROGRAMTYPE_FBD, probe);
-  EXPECT_TRUE(utils::CPlcUtils::ContainsExpressions(&unit, utils::PROGRAMTYPE_FBD));
-  EXPECT_FALSE(utils::CPlcUtils::ContainsExpressions(&unit, utils::PROGRAMTYPE_SFC));
-  // An IL body is never read.
-  EXPECT_FALSE(utils::CPlcUtils::ContainsExpressions(&unit, utils::PROGRAMTYPE_IL));
-  EXPECT_EQ(asked, 1);
-  utils::CPlcUtils::SetBodyExpressionProbe(utils::PROGRAMTYPE_FBD, previous);
+  const std::wstring fbdPlain = L"<FBD><network order=\"N:1\" error=\"false\"><var id=\"V:1\" name=\"a\" "
+                                L"type=\"Input\"><pin/></var></network></FBD>";
+  const std::wstring fbdSecondHasExpression =
+      L"<FBD><network order=\"N:1\" error=\"false\"><var id=\"V:1\" name=\"a\" type=\"Input\"><pin/></var>"
+      L"</network><network order=\"N:2\" error=\"false\"><expr id=\"X:5\" error=\"false\" name=\"a+b\" "
+      L"x=\"0\" y=\"0\"><pin/></expr></network></FBD>";
+  struct Case {
+    const char* what;
+    std::wstring source;
+    utils::ProgramType type;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"SFC chart with an expression pin", chart(true, false), utils::PROGRAMTYPE_SFC, true},
+      {"SFC chart whose second network has one", chart(true, true), utils::PROGRAMTYPE_SFC, true},
+      {"SFC chart without", chart(false, true), utils::PROGRAMTYPE_SFC, false},
+      {"FBD body whose second network has an expression box", fbdSecondHasExpression, utils::PROGRAMTYPE_FBD, true},
+      {"FBD body without", fbdPlain, utils::PROGRAMTYPE_FBD, false},
+      {"FBD body read as a chart", fbdSecondHasExpression, utils::PROGRAMTYPE_SFC, false},
+      {"chart read as an FBD body", chart(true, false), utils::PROGRAMTYPE_FBD, false},
+      {"unreadable FBD body", L"<FBD><network></FBD>", utils::PROGRAMTYPE_FBD, false},
+      {"unreadable chart", L"STEP (", utils::PROGRAMTYPE_SFC, false},
+      {"empty body", L"", utils::PROGRAMTYPE_FBD, false},
+      // An IL body is not read, whatever its text holds.
+      {"IL unit", fbdSecondHasExpression, utils::PROGRAMTYPE_IL, false},
+      {"IL unit with a chart", chart(true, false), utils::PROGRAMTYPE_IL, false},
+  };
+  for (const Case& c : cases) {
+    CPlcProgram unit;
+    unit.SetSourceCode(CString(c.source.c_str()));
+    EXPECT_EQ(utils::CPlcUtils::ContainsExpressions(&unit, c.type), c.expected) << c.what;
+  }
+  EXPECT_FALSE(utils::CPlcUtils::ContainsExpressions(nullptr, utils::PROGRAMTYPE_SFC));
 }
 
 }  // namespace

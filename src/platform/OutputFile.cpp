@@ -22,7 +22,6 @@ constexpr int kMaxLinks = 40;
 
 constexpr int kSlots = 64;
 std::atomic<char*> g_temporaries[kSlots];
-std::atomic<bool> g_handlersInstalled{false};
 
 extern "C" void RemoveTemporariesAndStop(int signal) {
   for (std::atomic<char*>& slot : g_temporaries) {
@@ -33,8 +32,8 @@ extern "C" void RemoveTemporariesAndStop(int signal) {
   std::raise(signal);
 }
 
+// Looked at on every open: a host may have set the action back since.
 void InstallHandlers() {
-  if (g_handlersInstalled.exchange(true)) return;
   for (int signal : {SIGINT, SIGTERM}) {
     struct sigaction current {};
     if (::sigaction(signal, nullptr, &current) != 0) continue;

@@ -289,10 +289,24 @@ TEST(PlccOutputFile, FifoIsWrittenInPlace) {
     ASSERT_EQ(ExitCode(RunPlcc(WriteArgs(writer, file, fresh))), 0);
     const std::string fifo = scratch / "fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // The reading end is open before plcc starts, and a writing end is held
+    // until it ends: the reader sees the end even when plcc never opens the
+    // FIFO.
+    const int readEnd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(readEnd, 0);
+    const int heldEnd = open(fifo.c_str(), O_WRONLY);
+    ASSERT_GE(heldEnd, 0);
+    fcntl(readEnd, F_SETFL, 0);
     std::string received;
-    std::thread reader([&] { received = ReadAll(fifo); });
+    std::thread reader([&] {
+      char buffer[4096];
+      ssize_t n;
+      while ((n = read(readEnd, buffer, sizeof buffer)) > 0) received.append(buffer, static_cast<std::size_t>(n));
+    });
     const Finished run = RunPlcc(WriteArgs(writer, file, fifo));
+    close(heldEnd);
     reader.join();
+    close(readEnd);
     EXPECT_EQ(ExitCode(run), 0) << run.out;
     EXPECT_EQ(received.size(), ReadAll(fresh).size());
     struct stat status {};
@@ -349,6 +363,8 @@ TEST(PlccOutputFile, SaveStoppedWhileWritingLeavesTheEarlierOutWhole) {
       Child child = Start({"save", large, out});
       const bool stopped = StopOnFirstWrite(scratch.path, child.pid);
       if (stopped) {
+        // Stopped in the middle: the new document is still beside OUT.
+        EXPECT_EQ(scratch.Names().size(), 3u);
         kill(child.pid, stopSignal);
         kill(child.pid, SIGCONT);
       }

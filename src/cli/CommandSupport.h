@@ -1,6 +1,6 @@
 #pragma once
-// Pieces the plcc commands share: a line of output and the read of the
-// module file a command works on.
+// Pieces the plcc commands share: a line of output, the read of the module
+// file a command works on and the write of its output file.
 
 #include <string>
 

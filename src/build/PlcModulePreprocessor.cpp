@@ -68,6 +68,15 @@ void CPlcModulePreprocessorListFiles::Intialize(const wchar_t* st, const wchar_t
   }
 }
 
+void CPlcModulePreprocessorListFiles::Intialize(COutputFile* st, COutputFile* fbd, COutputFile* ld,
+                                                COutputFile* sfc, COutputFile* macro, COutputFile* deps) {
+  COutputFile* outputs[kSlots] = {st, fbd, ld, sfc, macro, deps};
+  for (int i = 0; i < kSlots; ++i) {
+    m_files[i].Close();
+    if (outputs[i] != nullptr) m_files[i].Open(*outputs[i]);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Initial-value resolvers
 

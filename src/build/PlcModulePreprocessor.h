@@ -80,6 +80,10 @@ class CPlcModulePreprocessorListFiles {
   // with an error collection it is reported there as a generic message.
   void Intialize(const wchar_t* st, const wchar_t* fbd, const wchar_t* ld, const wchar_t* sfc,
                  const wchar_t* macro, const wchar_t* deps, CPlcErrors* errors = nullptr);
+  // Writes each file into an output that the caller opened and commits
+  // (null: no file), in the same order.
+  void Intialize(COutputFile* st, COutputFile* fbd, COutputFile* ld, COutputFile* sfc, COutputFile* macro,
+                 COutputFile* deps);
 
   // The file, or null while it is closed.
   CStdioFile* GetSTLstFilePtr() { return Get(kST); }

@@ -1,6 +1,12 @@
 #include "cli/BuildCommand.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -23,6 +29,7 @@
 #include "parse/PPlcModule.h"
 #include "platform/CString.h"
 #include "platform/CodeParser.h"
+#include "platform/OutputFile.h"
 
 namespace {
 
@@ -78,9 +85,35 @@ void PrintUnitIL(const CPlcObject& object) {
     for (const CPlcObject* method : block->GetMethods()) PrintUnitIL(*method);
 }
 
-CString ListPath(const std::string& dir, const char* file) {
-  const std::string path = (std::filesystem::path(dir) / file).string();
-  return CString(Utf8ToWide(path.data(), path.size()));
+// The line of an output that cannot be written, as the other commands print it.
+void PrintWriteFailure(const std::string& path, int error) {
+  std::printf("%s: cannot be written (%s)\n", path.c_str(), std::strerror(error));
+}
+
+const char* const kListNames[] = {"ST.lst", "FBD.lst", "LD.lst", "SFC.lst", "MACRO.lst", "Deps.lst"};
+constexpr std::size_t kListCount = std::size(kListNames);
+
+// Makes the list folder and starts its files; false, with the line naming
+// the folder (or the file) and the reason printed, when they cannot be
+// written.
+bool OpenListFiles(const std::string& dir, std::array<COutputFile, kListCount>& lists) {
+  std::error_code made;
+  std::filesystem::create_directories(dir, made);
+  int error = made ? made.value() : 0;
+  struct stat status {};
+  if (error == 0 && ::stat(dir.c_str(), &status) != 0) error = errno;
+  if (error == 0 && !S_ISDIR(status.st_mode)) error = ENOTDIR;
+  if (error == 0 && ::access(dir.c_str(), W_OK | X_OK) != 0) error = errno;
+  if (error != 0) {
+    PrintWriteFailure(dir, error);
+    return false;
+  }
+  for (std::size_t i = 0; i < kListCount; ++i) {
+    if (lists[i].Open((std::filesystem::path(dir) / kListNames[i]).string())) continue;
+    PrintWriteFailure(lists[i].Path(), lists[i].Error());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -119,6 +152,14 @@ int RunBuild(int argc, char** argv) {
   }
   if (options.path.empty()) return Usage("missing module file");
 
+  // The list files are written whole or not at all, each under a temporary
+  // name in the list folder until the build is over.
+  std::array<COutputFile, kListCount> lists;
+  if (options.lists && !OpenListFiles(options.listDir, lists)) {
+    std::fflush(stdout);
+    return 1;
+  }
+
   const CString widePath(Utf8ToWide(options.path.data(), options.path.size()));
   CPlcModule module(widePath.GetString(), PLCMODULE_STANDARD);
   CPlcResource resource;
@@ -152,13 +193,9 @@ int RunBuild(int argc, char** argv) {
     env.bLD2Option = options.ld2EdgesPerNetwork;
     env.bSFCResetHold = options.sfcResetHold;
     if (options.lists) {
-      std::error_code ignored;
-      std::filesystem::create_directories(options.listDir, ignored);
       InstallUnitListWriter();
       env.bListFiles = true;
-      files.Intialize(ListPath(options.listDir, "ST.lst"), ListPath(options.listDir, "FBD.lst"),
-                      ListPath(options.listDir, "LD.lst"), ListPath(options.listDir, "SFC.lst"),
-                      ListPath(options.listDir, "MACRO.lst"), ListPath(options.listDir, "Deps.lst"), &errors);
+      files.Intialize(&lists[0], &lists[1], &lists[2], &lists[3], &lists[4], &lists[5]);
     }
     CPlcModulePreprocessor driver(&module, &errors, &CPlcOperator::GetOperators(), env, files);
     built = driver.Execute(false);
@@ -179,8 +216,20 @@ int RunBuild(int argc, char** argv) {
     }
   }
 
+  // A list file that cannot be completed fails the build; the ones after it
+  // are not written.
+  const COutputFile* unwritten = nullptr;
+  if (loaded && options.lists) {
+    for (COutputFile& list : lists) {
+      if (list.Commit()) continue;
+      unwritten = &list;
+      break;
+    }
+  }
+
   for (const PLCERRREC& record : errors) PrintLine(CString(record.GetText()));
-  const bool ok = loaded && built && allCompiled && errors.NumErrors() == 0;
+  if (unwritten != nullptr) PrintWriteFailure(unwritten->Path(), unwritten->Error());
+  const bool ok = loaded && built && allCompiled && errors.NumErrors() == 0 && unwritten == nullptr;
   if (built) {
     if (compiled == 0 && !options.all)
       std::printf("compiled 0 units: no program is run by a task and none is forced into the allocation, "

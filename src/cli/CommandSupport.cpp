@@ -1,6 +1,7 @@
 #include "cli/CommandSupport.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "core/PlcErrors.h"
@@ -9,6 +10,7 @@
 #include "core/RKPlcCmpApp.h"
 #include "parse/PPlcModule.h"
 #include "platform/CodeParser.h"
+#include "platform/OutputFile.h"
 
 void PrintLine(const CString& text) {
   std::string narrow = CStringToStdString(text);
@@ -24,4 +26,28 @@ bool ReadModuleFile(const CString& path, CPlcModule& module, CPlcResource& resou
   parser.SetMsgParser(&sink);
   parser.SetErrors(&errors);
   return parser.PreProcessPlc(path.GetString());
+}
+
+void PrintWriteFailure(const std::string& path, int error) {
+  std::fprintf(stdout, "%s: cannot be written (%s)\n", path.c_str(), std::strerror(error));
+}
+
+int CheckOutputPath(const char* command, const std::string& path, const std::string& out) {
+  if (COutputFile::SameFile(path, out)) {
+    std::fprintf(stderr, "plcc %s: OUT '%s' is the same file as FILE '%s' (see plcc --help)\n", command,
+                 out.c_str(), path.c_str());
+    return 2;
+  }
+  const int error = COutputFile::CheckWritable(out);
+  if (error == 0) return 0;
+  PrintWriteFailure(out, error);
+  std::fflush(stdout);
+  return 1;
+}
+
+bool WriteOutputFile(const std::string& out, const std::string& bytes) {
+  COutputFile file;
+  if (file.Open(out) && file.Write(bytes) && file.Commit()) return true;
+  PrintWriteFailure(out, file.Error());
+  return false;
 }

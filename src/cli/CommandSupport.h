@@ -1,6 +1,8 @@
 #pragma once
-// Pieces the plcc commands share: a line of output and the read of the
-// module file a command works on.
+// Pieces the plcc commands share: a line of output, the read of the module
+// file a command works on and the write of its output file.
+
+#include <string>
 
 #include "platform/CString.h"
 
@@ -16,3 +18,16 @@ void PrintLine(const CString& text);
 // and resource, its messages into errors; false when the file cannot be read.
 bool ReadModuleFile(const CString& path, CPlcModule& module, CPlcResource& resource, CMsgParser& sink,
                     CPlcErrors& errors);
+
+// Prints the line "PATH: cannot be written (REASON)" for an error number.
+void PrintWriteFailure(const std::string& path, int error);
+
+// The checks on OUT before FILE is read: OUT naming the same file as FILE
+// (also through a link) gives a usage error on standard error and 2; an OUT
+// that cannot be written (read-only, no such folder) its line and 1; 0 when
+// the command may go on.
+int CheckOutputPath(const char* command, const std::string& path, const std::string& out);
+
+// Writes bytes to out whole or not at all; false, with its line printed,
+// when that fails.
+bool WriteOutputFile(const std::string& out, const std::string& bytes);

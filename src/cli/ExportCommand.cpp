@@ -20,6 +20,7 @@ CString Wide(const std::string& text) { return CString(Utf8ToWide(text.data(), t
 }  // namespace
 
 int RunExport(const ExportOptions& options) {
+  if (const int refused = CheckOutputPath("export", options.path, options.out)) return refused;
   const CString widePath = Wide(options.path);
   CPlcModule module(widePath.GetString(), PLCMODULE_STANDARD);
   CPlcResource resource;

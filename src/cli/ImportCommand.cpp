@@ -23,16 +23,6 @@
 
 namespace {
 
-bool WriteFile(const std::string& out, const std::string& bytes) {
-  std::FILE* file = std::fopen(out.c_str(), "wb");
-  if (file == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
-    if (file != nullptr) std::fclose(file);
-    std::fprintf(stdout, "%s: cannot be written\n", out.c_str());
-    return false;
-  }
-  return std::fclose(file) == 0;
-}
-
 // Whether the text is an XML document whose root is named "project" (in
 // any namespace): a PLCopen file, whatever the file is called.
 bool IsPLCopenRoot(const CString& text) {
@@ -97,6 +87,7 @@ CString WriteModuleText(CPlcModule& module) {
 }
 
 int RunImport(const std::string& path, const std::string& out, bool xml) {
+  if (const int refused = CheckOutputPath("import", path, out)) return refused;
   const CString widePath(Utf8ToWide(path.data(), path.size()));
   CPlcModule scratch(widePath.GetString(), PLCMODULE_STANDARD);
   CPlcResource resource;
@@ -154,7 +145,7 @@ int RunImport(const std::string& path, const std::string& out, bool xml) {
       ++leftOut;
     }
   }
-  const bool written = WriteFile(out, bytes);
+  const bool written = WriteOutputFile(out, bytes);
   std::fflush(stdout);
   if (!written) return 1;
   // A block that loaded with errors may lack objects too.

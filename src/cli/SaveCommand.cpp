@@ -15,6 +15,7 @@
 #include "platform/XMLDocument.h"
 
 int RunSave(const std::string& path, const std::string& out, bool library) {
+  if (const int refused = CheckOutputPath("save", path, out)) return refused;
   const CString widePath(Utf8ToWide(path.data(), path.size()));
   // The standard library is not read: only the file's own objects are saved.
   CPlcModule module(widePath.GetString(), PLCMODULE_STANDARD);
@@ -57,15 +58,7 @@ int RunSave(const std::string& path, const std::string& out, bool library) {
     CLibGeneratorUtils::CleanXML(root);
   }
 
-  const std::string bytes = CPlcProjectXMLWriter::ToUtf8(document);
-  std::FILE* file = std::fopen(out.c_str(), "wb");
-  if (file == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
-    if (file != nullptr) std::fclose(file);
-    std::fprintf(stdout, "%s: cannot be written\n", out.c_str());
-    std::fflush(stdout);
-    return 1;
-  }
-  std::fclose(file);
+  const bool written = WriteOutputFile(out, CPlcProjectXMLWriter::ToUtf8(document));
   std::fflush(stdout);
-  return 0;
+  return written ? 0 : 1;
 }

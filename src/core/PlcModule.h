@@ -150,9 +150,9 @@ class CPlcModule {
   // with its subfolders and then its objects, nested as in the document.
   void PLCopenXML_VisitFolder(CXMLElement parent, const CXMLElement& folder);
   // Writes the module's units, data types, global variables and interfaces
-  // as a PLCopen TC6 2.01 file. The file is written under a temporary name
-  // in the same folder and then renamed, so a failed save leaves an earlier
-  // file as it was. True when the file has been saved; a failing XML layer
+  // as a PLCopen TC6 2.01 file. The file is written as CXMLDocument::save
+  // writes (under a temporary name beside it, or beside a link's target, and
+  // then renamed), so a failed save leaves an earlier file as it was. True when the file has been saved; a failing XML layer
   // raises CXMLException. errors, when given, gets warning X0042 for every
   // part the format does not carry: units in languages other than IL and
   // ST, method bodies in other languages, and the outputs and in-outs of

@@ -405,15 +405,6 @@ void AppendTypes(const CPlcObjList& list, CXMLDocument& document, const CXMLElem
   }
 }
 
-// A name beside the target in its folder that no other save uses at the
-// same time.
-std::filesystem::path TemporaryPath(const std::filesystem::path& target) {
-  static std::atomic<std::uint32_t> counter{0};
-  std::filesystem::path temporary = target;
-  temporary += ".tmp" + std::to_string(static_cast<unsigned long>(::getpid())) + "-" + std::to_string(++counter);
-  return temporary;
-}
-
 }  // namespace
 
 bool CPlcModule::SaveToPLCopenXML(const CPath& path, const CString& name, const CString& version,
@@ -485,24 +476,9 @@ bool CPlcModule::SaveToPLCopenXML(const CPath& path, const CString& name, const 
   }
   Append(project, addData);
 
-  // Written beside the target and renamed over it: a failed save keeps the
-  // file that was there.
-  const std::filesystem::path target(path.GetPath().str());
-  if (target.empty()) throw CXMLException(E_FAIL, L"PLCopen export without a file path");
-  const std::filesystem::path temporary = TemporaryPath(target);
-  try {
-    document.save(temporary.wstring().c_str());
-  } catch (...) {
-    std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
-    throw;
-  }
-  std::error_code renameError;
-  std::filesystem::rename(temporary, target, renameError);
-  if (renameError) {
-    std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
-    throw CXMLException(E_FAIL, L"the PLCopen file cannot be written: " + path.GetPath());
-  }
+  // Written beside the target and renamed over it (see CXMLDocument::save):
+  // a failed save leaves the file that was there.
+  if (path.GetPath().IsEmpty()) throw CXMLException(E_FAIL, L"PLCopen export without a file path");
+  document.save(path.GetPath().GetString());
   return true;
 }

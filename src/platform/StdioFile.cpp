@@ -3,6 +3,8 @@
 #include <cwchar>
 #include <string>
 
+#include "platform/OutputFile.h"
+
 CStdioFile::~CStdioFile() { Close(); }
 
 bool CStdioFile::Open(const wchar_t* path, unsigned flags) {
@@ -21,14 +23,26 @@ bool CStdioFile::Open(const wchar_t* path, unsigned flags) {
   return m_file != nullptr;
 }
 
+bool CStdioFile::Open(COutputFile& output) {
+  Close();
+  if (!output.IsOpen()) return false;
+  m_output = &output;
+  return true;
+}
+
 void CStdioFile::Close() {
   if (m_file != nullptr) std::fclose(m_file);
   m_file = nullptr;
+  m_output = nullptr;
 }
 
 void CStdioFile::WriteString(const wchar_t* text) {
-  if (m_file == nullptr || text == nullptr) return;
+  if ((m_file == nullptr && m_output == nullptr) || text == nullptr) return;
   const std::string bytes = WideToUtf8(text, std::wcslen(text));
+  if (m_output != nullptr) {
+    m_output->Write(bytes);
+    return;
+  }
   std::fwrite(bytes.data(), 1, bytes.size(), m_file);
 }
 

@@ -7,6 +7,8 @@
 
 #include "platform/CString.h"
 
+class COutputFile;
+
 class CStdioFile {
  public:
   enum OpenFlags : unsigned {
@@ -25,8 +27,10 @@ class CStdioFile {
 
   // Opens path (a previous file is closed first); false when it cannot be opened.
   bool Open(const wchar_t* path, unsigned flags);
+  // Writes into an output file that its owner commits; Close lets go of it.
+  bool Open(COutputFile& output);
   void Close();
-  bool IsOpen() const { return m_file != nullptr; }
+  bool IsOpen() const { return m_file != nullptr || m_output != nullptr; }
 
   // Writes the text as UTF-8; nothing when the file is not open.
   void WriteString(const wchar_t* text);
@@ -35,4 +39,5 @@ class CStdioFile {
 
  private:
   std::FILE* m_file = nullptr;
+  COutputFile* m_output = nullptr;
 };

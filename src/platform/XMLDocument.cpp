@@ -15,6 +15,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/OutputFile.h"
+
 // ---------------------------------------------------------------------------
 // The tree behind a document: the libxml2 document, the nodes it owns that
 // are not attached, the namespace records of nodes not (yet) covered by a
@@ -1462,12 +1464,10 @@ void CXMLDocument::save(const wchar_t* path) const {
   QuietLibxml();
   const char* encoding = t.hasDecl && !t.declEncoding.empty() ? t.declEncoding.c_str() : "UTF-8";
   std::string bytes = DocumentText(t, encoding, false);
-  std::string p = WideToUtf8(path, std::wcslen(path));
-  FILE* f = p.empty() ? nullptr : std::fopen(p.c_str(), "wb");
-  if (!f) Fail(E_FAIL, L"the file \"%s\" cannot be written", path);
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  ok = (std::fclose(f) == 0) && ok;
-  if (!ok) Fail(E_FAIL, L"the file \"%s\" could not be written completely", path);
+  const std::string p = WideToUtf8(path, std::wcslen(path));
+  // Whole or not at all: an earlier file stays until the new one is complete.
+  COutputFile file;
+  if (!(file.Open(p) && file.Write(bytes) && file.Commit())) Fail(E_FAIL, L"%S", file.Reason().c_str());
 }
 
 namespace {

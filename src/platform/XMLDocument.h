@@ -232,7 +232,8 @@ class CXMLDocument {
   bool loadXML(const wchar_t* text);
   bool load(const wchar_t* path);
   // Writes the document to a file in the encoding its XML declaration names
-  // (UTF-8 without one). E_FAIL when the file cannot be written.
+  // (UTF-8 without one), whole or not at all (see COutputFile). E_FAIL, with
+  // the system's reason as its description, when the file cannot be written.
   void save(const wchar_t* path) const;
 
   CXMLElement getDocumentElement() const;

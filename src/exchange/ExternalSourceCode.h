@@ -109,10 +109,22 @@ class CExternalSourceCode {
   // A message of the import: into the handler's collection, when it has one.
   void Report(const CString& text);
   void ReportNotImported(const BlockInfo& info);
+  // A warning of the block being converted, at its line (counted from the
+  // block's first line), given to the handler's collection only when the
+  // conversion succeeds.
+  void Warn(int code, const BlockInfo& info, int line, const CString& p1, const CString& p2);
+  void FlushWarnings();
 
   std::vector<CString> m_blocks;
   std::vector<BlockInfo> m_blockInfo;
   std::vector<Substitution> m_substitutions;
+  struct PendingWarning {
+    int code = 0;
+    int line = 0;
+    CString p1;
+    CString p2;
+  };
+  std::vector<PendingWarning> m_pendingWarnings;
   COutWindow* m_pSink = nullptr;
   bool m_bSinkBorrowed = false;
   // Import context, for messages.

@@ -25,3 +25,9 @@ bool ReadModuleFile(const CString& path, CPlcModule& module, CPlcResource& resou
   parser.SetErrors(&errors);
   return parser.PreProcessPlc(path.GetString());
 }
+
+bool OnlyObjectsLeftOut(const CPlcErrors& errors) {
+  for (const PLCERRREC& record : errors)
+    if (record.type == MSG_ERROR && record.letter != L'X') return false;
+  return true;
+}

@@ -16,3 +16,9 @@ void PrintLine(const CString& text);
 // and resource, its messages into errors; false when the file cannot be read.
 bool ReadModuleFile(const CString& path, CPlcModule& module, CPlcResource& resource, CMsgParser& sink,
                     CPlcErrors& errors);
+
+// True when every error of the read is one of an import that left an object
+// out (letter X: a PLCopen unit in a language that is not read, a type
+// without base type, an element that cannot be read): the rest of the module
+// loaded, and save and export write it.
+bool OnlyObjectsLeftOut(const CPlcErrors& errors);

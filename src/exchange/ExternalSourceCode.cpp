@@ -167,9 +167,11 @@ void CExternalSourceCode::Report(const CString& text) {
   if (m_pErrors) m_pErrors->AddGenericMsg(text.GetString(), nullptr);
 }
 
-void CExternalSourceCode::Warn(int code, const BlockInfo& info, int line, const CString& p1, const CString& p2) {
+void CExternalSourceCode::Warn(int code, const BlockInfo& info, int line, const CString& p1, const CString& p2,
+                               bool leftOut) {
   PendingWarning warning;
   warning.code = code;
+  warning.leftOut = leftOut;
   warning.line = info.line + line;
   warning.p1 = p1;
   warning.p2 = p2;
@@ -177,6 +179,8 @@ void CExternalSourceCode::Warn(int code, const BlockInfo& info, int line, const 
 }
 
 void CExternalSourceCode::FlushWarnings() {
+  for (const PendingWarning& warning : m_pendingWarnings)
+    if (warning.leftOut) ++m_nLeftOut;
   if (m_pErrors != nullptr) {
     for (const PendingWarning& warning : m_pendingWarnings) {
       CSourceRef ref;
@@ -739,6 +743,26 @@ bool CExternalSourceCode::CodeSysConvert(int blockIndex, CSParserPhase phase) {
           initStart = -1;
           declStart = -1;
           trailingStart = -1;
+          break;
+        }
+        // Module text has no form for inheritance: "EXTENDS B" and
+        // "IMPLEMENTS I, J" after a block's name are cut from its header and
+        // named, rather than read as the start of its body.
+        if (!inComment && !sectionSeen && unitKind == PLCOBJ_FB &&
+            (Upper(t) == L"EXTENDS" || Upper(t) == L"IMPLEMENTS")) {
+          int last = i;
+          CString clause = Upper(t);
+          if (!token(i + 1).IsEmpty()) {
+            last = i + 1;
+            clause += L" " + token(last);
+            while (token(last + 1) == L"," && !token(last + 2).IsEmpty()) {
+              last += 2;
+              clause += L", " + token(last);
+            }
+          }
+          AddToSubsitutions(nullptr, i, last > i ? last : -1);
+          Warn(kWarnNotCarried, info, parser.GetLine(i), info.unitName, clause, true);
+          i = last;
           break;
         }
         // The result type of a function is rewritten like a declaration's type.

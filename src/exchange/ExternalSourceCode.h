@@ -61,8 +61,9 @@ class CExternalSourceCode {
   CString ProcessCodesysCode(const CString& code);
 
   COutWindow* GetSink() const { return m_pSink; }
-  // Blocks and objects of the last Import that were left out (not counting
-  // dropped graphical bodies and skipped stray sections).
+  // Blocks and objects of the last Import that were left out, and the
+  // inheritance clauses cut from block headers (not counting dropped
+  // graphical bodies and skipped stray sections).
   int GetLeftOutCount() const { return m_nLeftOut; }
 
   // Places the language pragma of a unit after its header; unit kind 0
@@ -111,8 +112,8 @@ class CExternalSourceCode {
   void ReportNotImported(const BlockInfo& info);
   // A warning of the block being converted, at its line (counted from the
   // block's first line), given to the handler's collection only when the
-  // conversion succeeds.
-  void Warn(int code, const BlockInfo& info, int line, const CString& p1, const CString& p2);
+  // conversion succeeds; leftOut counts it among the parts left out.
+  void Warn(int code, const BlockInfo& info, int line, const CString& p1, const CString& p2, bool leftOut = false);
   void FlushWarnings();
 
   std::vector<CString> m_blocks;
@@ -121,6 +122,7 @@ class CExternalSourceCode {
   struct PendingWarning {
     int code = 0;
     int line = 0;
+    bool leftOut = false;
     CString p1;
     CString p2;
   };

@@ -260,6 +260,27 @@ TEST(ExternalSourceCode, ParameterSectionsLoseConstantAndFunctionsTheirInitialVa
   EXPECT_EQ(limit->GetAttr(), ATTVAR_CONSTANT);
 }
 
+TEST(ExternalSourceCode, InheritanceClausesAreCutFromTheHeaderAndNamed) {
+  Imported run(
+      L"FUNCTION_BLOCK Base\nVAR\n\tc : INT;\nEND_VAR\nc := c + 1;\nEND_FUNCTION_BLOCK\n"
+      L"FUNCTION_BLOCK Derived EXTENDS Base IMPLEMENTS IRun, IStop\nVAR\n\td : INT;\nEND_VAR\n"
+      L"d := d + 1;\nEND_FUNCTION_BLOCK\n");
+  ASSERT_NE(run.module, nullptr) << run.AllMessages();
+  EXPECT_EQ(run.errors.NumErrors(), 0) << run.AllMessages();
+  // The declarations stay declarations, not the start of the body.
+  auto* derived = run.Find<CPlcFunctionBlock>(run.module->AccessFunctionBlocksList(), L"Derived");
+  ASSERT_NE(derived, nullptr);
+  EXPECT_NE(derived->GetVarList().FindByName(L"d"), nullptr);
+  EXPECT_EQ(CStringToStdString(derived->GetSourceCode()).find("EXTENDS"), std::string::npos);
+  std::vector<std::string> named;
+  for (const PLCERRREC& record : run.errors)
+    if (record.code == 42 && record.param1 && record.param2)
+      named.push_back(CStringToStdString(*record.param1) + " | " + CStringToStdString(*record.param2));
+  EXPECT_EQ(named, (std::vector<std::string>{"Derived | EXTENDS Base", "Derived | IMPLEMENTS IRun, IStop"}));
+  // Each clause left out counts.
+  EXPECT_EQ(run.leftOut, 2);
+}
+
 TEST(ExternalSourceCode, TypesWithEmptyStructuresAndDescriptions) {
   Imported run(
       L"TYPE Pair :\nSTRUCT\n\ta : INT; (* first\t\"half\" *)\n\tb : STRING(80);\nEND_STRUCT\nEND_TYPE\n"

@@ -17,8 +17,8 @@ void PrintLine(const CString& text);
 bool ReadModuleFile(const CString& path, CPlcModule& module, CPlcResource& resource, CMsgParser& sink,
                     CPlcErrors& errors);
 
-// True when every error of the read is one of an import that left an object
-// out (letter X: a PLCopen unit in a language that is not read, a type
+// True when every error of the read is one with which the PLCopen import
+// left an object out (a unit in a language that is not read, a type or array
 // without base type, an element that cannot be read): the rest of the module
 // loaded, and save and export write it.
 bool OnlyObjectsLeftOut(const CPlcErrors& errors);

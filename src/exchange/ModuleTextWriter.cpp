@@ -91,13 +91,17 @@ CString CModuleTextWriter::Write(CPlcModule& module) {
     auto* block = static_cast<CPlcFunctionBlock*>(object);
     writer.SaveFunctionBlock(block, true, true, false, false);
     AppendPiece(text, writer.GetSourceText());
-    // Module text has no form for methods.
-    for (const CPlcObject* method : block->GetMethods()) {
-      if (method == nullptr) continue;
+    // Module text has no form for inheritance and methods.
+    std::vector<CString> parts;
+    if (!block->GetExtends().IsEmpty()) parts.push_back(L"EXTENDS " + block->GetExtends().Get());
+    for (const CPlcIdent& name : block->GetImplementedInterfaces()) parts.push_back(L"IMPLEMENTS " + name.Get());
+    for (const CPlcObject* method : block->GetMethods())
+      if (method != nullptr) parts.push_back(L"method " + method->GetName().Get());
+    for (const CString& part : parts) {
       ++m_nLeftOut;
       if (m_pErrors == nullptr) continue;
       const CSourceRef ref = block->GetSourceRef();
-      const CString what = L"method " + method->GetName().Get() + L" (--xml keeps it)";
+      const CString what = part + L" (--xml keeps it)";
       m_pErrors->AddWarning(kWarnNotCarried, kLetterExchange, &ref, block->GetName().GetString(), what.GetString());
     }
   }

@@ -8,8 +8,8 @@
 // caller can tell a complete text from a partial one:
 // - the initial values of the inputs and locals of functions (warning X0042
 //   with the function and the variable; the native document keeps them);
-// - the methods of function blocks (warning X0042 with the block and the
-//   method);
+// - the inheritance clauses and methods of function blocks (warning X0042
+//   with the block and the clause or method);
 // - interfaces (one line each).
 // Each part left out counts in GetLeftOutCount. The module is written as it
 // is: what a write sets aside for a moment is back in place on return.

@@ -21,7 +21,8 @@ namespace {
 
 std::string Narrow(const CString& text) { return CStringToStdString(text); }
 
-// A function with initial values in every section, a block with two methods,
+// A function with initial values in every section, a block with an interface
+// and two methods,
 // a program, a structure and a global variable.
 const wchar_t* const kProject =
     LR"(<?xml version="1.0" encoding="utf-8"?>
@@ -59,6 +60,11 @@ Gain := x * k * t * C;]]></xhtml:p></ST></body>
         <interface>
           <inputVars><variable name="start"><type><BOOL/></type><initialValue><simpleValue value="TRUE"/></initialValue></variable></inputVars>
           <outputVars><variable name="running"><type><BOOL/></type></variable></outputVars>
+          <addData>
+            <data name="http://www.3s-software.com/plcopenxml/pouinheritance" handleUnknown="implementation">
+              <Inheritance><Implements>IRun</Implements></Inheritance>
+            </data>
+          </addData>
         </interface>
         <body><ST><xhtml:p><![CDATA[running := start;]]></xhtml:p></ST></body>
         <addData>
@@ -140,9 +146,10 @@ TEST(ModuleTextWriter, WhatTheReaderRefusesIsLeftOutAndNamedAndTheRestReadsBack)
 
   EXPECT_EQ(Records(errors), (std::vector<std::string>{"X42 Gain | initial value of k (--xml keeps it)",
                                                         "X42 Gain | initial value of t (--xml keeps it)",
+                                                        "X42 Pump | IMPLEMENTS IRun (--xml keeps it)",
                                                         "X42 Pump | method Stop (--xml keeps it)",
                                                         "X42 Pump | method Go (--xml keeps it)"}));
-  EXPECT_EQ(writer.GetLeftOutCount(), 4);
+  EXPECT_EQ(writer.GetLeftOutCount(), 5);
 
   // The text reads back whole; the values the reader takes stay in it.
   Loaded back(text.GetString(), false);
@@ -196,7 +203,7 @@ TEST(ModuleTextWriter, AModuleThatModuleTextHoldsWhollyIsWrittenWithoutAMessage)
   ASSERT_TRUE(project.ok);
   CModuleTextWriter silent;
   silent.Write(project.module);
-  EXPECT_EQ(silent.GetLeftOutCount(), 4);
+  EXPECT_EQ(silent.GetLeftOutCount(), 5);
 }
 
 }  // namespace

@@ -15,7 +15,9 @@
 // Nothing is left out without a word: a stray section, a block without its
 // closing keyword, a body of unknown language, a dropped graphical body and a
 // block that does not load are reported in the handler's message collection
-// with the export's name and line.
+// with the export's name and line; so are, as warnings, the CONSTANT dropped
+// from input, output and in-out sections, each initial value dropped from a
+// function and each inheritance clause cut from a function block's header.
 
 #include <memory>
 #include <vector>

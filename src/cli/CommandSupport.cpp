@@ -51,3 +51,16 @@ bool WriteOutputFile(const std::string& out, const std::string& bytes) {
   PrintWriteFailure(out, file.Error());
   return false;
 }
+
+bool OnlyObjectsLeftOut(const CPlcErrors& errors) {
+  for (const PLCERRREC& record : errors) {
+    if (record.type != MSG_ERROR) continue;
+    // X0000 body language, X0001 type without base type, X0005 array
+    // without base type, X0040 element that cannot be read: the object is
+    // not in the module.
+    const bool leftOut = record.letter == L'X' &&
+                         (record.code == 0 || record.code == 1 || record.code == 5 || record.code == 40);
+    if (!leftOut) return false;
+  }
+  return true;
+}

@@ -31,3 +31,9 @@ int CheckOutputPath(const char* command, const std::string& path, const std::str
 // Writes bytes to out whole or not at all; false, with its line printed,
 // when that fails.
 bool WriteOutputFile(const std::string& out, const std::string& bytes);
+
+// True when every error of the read is one with which the PLCopen import
+// left an object out (a unit in a language that is not read, a type or array
+// without base type, an element that cannot be read): the rest of the module
+// loaded, and save and export write it.
+bool OnlyObjectsLeftOut(const CPlcErrors& errors);

@@ -29,11 +29,14 @@ int RunExport(const ExportOptions& options) {
   InstallPlccMessages(errors);
 
   const bool loaded = ReadModuleFile(widePath, module, resource, sink, errors);
-  if (!loaded || errors.NumErrors() != 0) {
+  // Objects an import left out do not keep the rest from being written;
+  // the exit code still says that something is missing.
+  if (!loaded || !OnlyObjectsLeftOut(errors)) {
     for (const PLCERRREC& record : errors) PrintLine(CString(record.GetText()));
     std::fflush(stdout);
     return 1;
   }
+  const int result = errors.NumErrors() == 0 ? 0 : 1;
 
   const CString name = options.hasName ? Wide(options.name) : CPath(widePath).Name();
   const CString version = options.hasVersion ? Wide(options.version) : module.GetVersion();
@@ -52,5 +55,5 @@ int RunExport(const ExportOptions& options) {
     std::fprintf(stdout, "\n");
   }
   std::fflush(stdout);
-  return written ? 0 : 1;
+  return written ? result : 1;
 }

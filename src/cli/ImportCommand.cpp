@@ -11,11 +11,8 @@
 #include "core/PlcResource.h"
 #include "core/RKPlcCmpApp.h"
 #include "exchange/ExternalSourceCode.h"
+#include "exchange/ModuleTextWriter.h"
 #include "exchange/PlcProjectXMLWriter.h"
-#include "exchange/PlcSource.h"
-#include "core/PlcFunction.h"
-#include "core/PlcFunctionBlock.h"
-#include "core/PlcProgram.h"
 #include "parse/PPlcModule.h"
 #include "platform/CString.h"
 #include "platform/CodeParser.h"
@@ -35,56 +32,7 @@ bool IsPLCopenRoot(const CString& text) {
   return document.getDocumentElement().getBaseName() == L"project";
 }
 
-// Appends one writer's text on a line of its own: two declarations must
-// never run into one word ("END_TYPETYPE").
-void AppendPiece(CString& text, const CString& piece) {
-  if (piece.IsEmpty()) return;
-  if (!text.IsEmpty() && text[text.GetLength() - 1] != L'\n') text += L"\n";
-  text += piece;
-}
-
 }  // namespace
-
-CString WriteModuleText(CPlcModule& module) {
-  CString text;
-  CPlcSource writer(true);
-  writer.SetWriteHeadOnDef(true);
-  writer.SetWriteComment(true);
-  writer.SetSaveEnumBaseType(true);
-  writer.SaveTypedefs(&module.AccessTypeDefsList(), false);
-  AppendPiece(text, writer.GetSourceText());
-  writer.SaveSubranges(&module.AccessSubrangesList());
-  AppendPiece(text, writer.GetSourceText());
-  writer.SaveEnums(&module.AccessEnumsList());
-  AppendPiece(text, writer.GetSourceText());
-  writer.SaveStructs(&module.AccessStructsList(), false);
-  AppendPiece(text, writer.GetSourceText());
-  const struct {
-    PlcSourceVarType section;
-    ATTVAR filter;
-  } globals[] = {{SRCVAR_GLOBAL, ATTVAR_NONE}, {SRCVAR_GLOBAL_CONST, ATTVAR_CONSTANT},
-                 {SRCVAR_GLOBAL_RETAIN, ATTVAR_RETAIN}};
-  for (const auto& g : globals) {
-    writer.SaveVars(g.section, &module.AccessGlobalVarsList(), g.filter, false, true, true, false);
-    AppendPiece(text, writer.GetSourceText());
-  }
-  for (CPlcObject* object : module.AccessFunctionsList()) {
-    if (!object || !object->IsFunction()) continue;
-    writer.SaveFunction(static_cast<CPlcFunction*>(object), true, true, false);
-    AppendPiece(text, writer.GetSourceText());
-  }
-  for (CPlcObject* object : module.AccessFunctionBlocksList()) {
-    if (!object || !object->IsFunctionBlock()) continue;
-    writer.SaveFunctionBlock(static_cast<CPlcFunctionBlock*>(object), true, true, false, false);
-    AppendPiece(text, writer.GetSourceText());
-  }
-  for (CPlcObject* object : module.AccessProgramsList()) {
-    if (!object || !object->IsProgram()) continue;
-    writer.SaveProgram(static_cast<CPlcProgram*>(object), true, true, false);
-    AppendPiece(text, writer.GetSourceText());
-  }
-  return text;
-}
 
 int RunImport(const std::string& path, const std::string& out, bool xml) {
   if (const int refused = CheckOutputPath("import", path, out)) return refused;
@@ -135,15 +83,13 @@ int RunImport(const std::string& path, const std::string& out, bool xml) {
     writer.Write(*module, &none, false, document);
     bytes = CPlcProjectXMLWriter::ToUtf8(document);
   } else {
-    bytes = CStringToStdString(WriteModuleText(*module));
-    // Module text has no form for interfaces.
-    for (const CPlcObject* object : module->GetInterfacesList()) {
-      if (object == nullptr) continue;
-      CString line;
-      line.Format(L"%s: interfaces are written with --xml only; left out", object->GetName().GetString());
-      PrintLine(line);
-      ++leftOut;
-    }
+    // What module text has no form for is named and left out.
+    CPlcErrors writeErrors;
+    InstallPlccMessages(writeErrors);
+    CModuleTextWriter writer(&writeErrors);
+    bytes = CStringToStdString(writer.Write(*module));
+    for (const PLCERRREC& record : writeErrors) PrintLine(CString(record.GetText()));
+    leftOut += writer.GetLeftOutCount();
   }
   const bool written = WriteOutputFile(out, bytes);
   std::fflush(stdout);

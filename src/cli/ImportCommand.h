@@ -6,11 +6,6 @@
 // file (told by its root element "project"), and writes the imported module (only it, never the standard library) to OUT as module
 // text in UTF-8, or with --xml as a native project document. Prints the
 // messages one a line. 0 when every block was imported; 1 when a block or
-// object was left out (OUT holds the rest) or nothing was imported (no OUT).
+// object was left out, or a part that module text cannot hold (OUT holds the
+// rest), or nothing was imported (no OUT).
 int RunImport(const std::string& path, const std::string& out, bool xml);
-
-// The module text of a module: types, global variables, functions, function
-// blocks and programs, in that order.
-class CPlcModule;
-class CString;
-CString WriteModuleText(CPlcModule& module);

@@ -26,10 +26,13 @@ int RunSave(const std::string& path, const std::string& out, bool library) {
 
   const bool loaded = ReadModuleFile(widePath, module, resource, sink, errors);
   for (const PLCERRREC& record : errors) PrintLine(CString(record.GetText()));
-  if (!loaded || errors.NumErrors() != 0) {
+  // Objects an import left out (named above) do not keep the rest from
+  // being written; the exit code still says that something is missing.
+  if (!loaded || !OnlyObjectsLeftOut(errors)) {
     std::fflush(stdout);
     return 1;
   }
+  const int result = errors.NumErrors() == 0 ? 0 : 1;
 
   // Writing converts graphical bodies held as network text into their XML
   // form; a body that does not convert would be stored as text that no
@@ -60,5 +63,5 @@ int RunSave(const std::string& path, const std::string& out, bool library) {
 
   const bool written = WriteOutputFile(out, CPlcProjectXMLWriter::ToUtf8(document));
   std::fflush(stdout);
-  return written ? 0 : 1;
+  return written ? result : 1;
 }

@@ -26,6 +26,12 @@ constexpr UINT IDS_CS_UNKNOWN_LANGUAGE = 3271;
 constexpr UINT IDS_CS_BODY_DROPPED = 3272;
 constexpr UINT IDS_CS_BLOCK_NOT_LOADED = 3273;
 
+// Numbered warnings of what a converted block loses.
+constexpr wchar_t kLetterExchange = L'X';
+constexpr int kWarnSectionConstant = 8;          // + 0 input, 1 output, 2 in-out
+constexpr int kWarnSectionConstantRetain = 13;   // the same, RETAIN dropped as well
+constexpr int kWarnNotCarried = 42;
+
 // Tokens that stand by themselves, longest first where one begins another.
 const wchar_t* const kSeparators[] = {L"@END_DECLARATION", L"@KEY@:", L"(*", L"*)", L"..", L":=", L"//", L")", L"(",
                                       L"[", L"]", L"{", L"}", L";", L",", L"^", L"@"};
@@ -103,6 +109,24 @@ const wchar_t* UnitKeyword(int unitKind) {
   }
 }
 
+// The names of the declaration whose tokens run from first to before end:
+// what stands before its ":" ("a, b" for "a, b : INT").
+CString DeclaredNames(const CParser& tokens, int first, int end) {
+  CString text;
+  int depth = 0;
+  for (int i = first < 0 ? end : first; i < end; ++i) {
+    const CString& t = tokens.GetToken(i);
+    if (t == L"(*") ++depth;
+    if (depth == 0) text += t;
+    if (t == L"*)" && depth > 0) --depth;
+  }
+  const int colon = text.Find(L':');
+  if (colon >= 0) text = text.Left(colon);
+  text.Replace(L",", L", ");
+  text.Trim();
+  return text;
+}
+
 CString FormatText(UINT id, const wchar_t* a, int line, const wchar_t* b = nullptr, const wchar_t* c = nullptr) {
   CString text;
   text.Format(LoadTranslatedString(id).GetString(), a, line, b ? b : L"", c ? c : L"");
@@ -141,6 +165,32 @@ CExternalSourceCode::~CExternalSourceCode() {
 
 void CExternalSourceCode::Report(const CString& text) {
   if (m_pErrors) m_pErrors->AddGenericMsg(text.GetString(), nullptr);
+}
+
+void CExternalSourceCode::Warn(int code, const BlockInfo& info, int line, const CString& p1, const CString& p2,
+                               bool leftOut) {
+  PendingWarning warning;
+  warning.code = code;
+  warning.leftOut = leftOut;
+  warning.line = info.line + line;
+  warning.p1 = p1;
+  warning.p2 = p2;
+  m_pendingWarnings.push_back(std::move(warning));
+}
+
+void CExternalSourceCode::FlushWarnings() {
+  for (const PendingWarning& warning : m_pendingWarnings)
+    if (warning.leftOut) ++m_nLeftOut;
+  if (m_pErrors != nullptr) {
+    for (const PendingWarning& warning : m_pendingWarnings) {
+      CSourceRef ref;
+      ref.SetSourceName(m_strName.GetString());
+      ref.m_nLine = warning.line;
+      m_pErrors->AddWarning(warning.code, kLetterExchange, &ref, warning.p1.GetString(),
+                            warning.p2.IsEmpty() ? nullptr : warning.p2.GetString());
+    }
+  }
+  m_pendingWarnings.clear();
 }
 
 void CExternalSourceCode::ReportNotImported(const BlockInfo& info) {
@@ -449,6 +499,7 @@ bool CExternalSourceCode::CodeSysConvert(int blockIndex, CSParserPhase phase) {
   CString& block = m_blocks[static_cast<std::size_t>(blockIndex)];
   BlockInfo& info = m_blockInfo[static_cast<std::size_t>(blockIndex)];
   ResetSubsitutions();
+  m_pendingWarnings.clear();
 
   // Steps 1 and 2: statement terminators and VAR_TEMP, on whole tokens.
   CParser parser;
@@ -476,6 +527,8 @@ bool CExternalSourceCode::CodeSysConvert(int blockIndex, CSParserPhase phase) {
   int declCount = 0;
   int trailingStart = -1;
   int initStart = -1;
+  int declStart = -1;         // first token of the current declaration
+  bool sectionConstant = false;  // a VAR CONSTANT section: its values are the constants
   int headerStart = -1;
   int headerEnd = -1;
   bool headerPending = false;
@@ -561,7 +614,9 @@ bool CExternalSourceCode::CodeSysConvert(int blockIndex, CSParserPhase phase) {
             AddToSubsitutions((L"@" + token(i + 2)).GetString(), i, i + 2);
           }
         }
+        if (!inComment && !inStruct && declStart < 0 && t != L";" && t != L"*)") declStart = i;
         if (!inComment && t == L";") {
+          declStart = -1;
           if (!inStruct && initStart >= 0) {
             if (i - 1 > initStart)
               AddToSubsitutions(nullptr, initStart, i - 1);
@@ -570,8 +625,13 @@ bool CExternalSourceCode::CodeSysConvert(int blockIndex, CSParserPhase phase) {
             initStart = -1;
           }
           ++declCount;
-        } else if (!inComment && !inStruct && t == L":=" && unitKind == PLCOBJ_FUNCTION) {
+        } else if (!inComment && !inStruct && t == L":=" && unitKind == PLCOBJ_FUNCTION && !sectionConstant &&
+                   initStart < 0) {
+          // Module text gives the inputs and locals of functions no initial
+          // value: it is dropped, and each one is named.
           initStart = i;
+          Warn(kWarnNotCarried, info, parser.GetLine(i), info.unitName,
+               L"initial value of " + DeclaredNames(parser, declStart, i));
         }
         if (t == L"(*" && depth == 1 && prev == L";") {
           trailingStart = i;
@@ -653,13 +713,56 @@ bool CExternalSourceCode::CodeSysConvert(int blockIndex, CSParserPhase phase) {
           sectionSeen = true;
           if (unitKind == PLCOBJ_PROGRAM && t != L"VAR") ReplaceToken(CString(L"VAR"), i);
           if (unitKind == PLCOBJ_FUNCTION && t == L"VAR_OUTPUT") ReplaceToken(CString(L"VAR"), i);
-          if (Upper(token(i + 1)) == L"RETAIN") AddToSubsitutions(nullptr, i + 1, -1);
+          // Module text takes CONSTANT on local sections only: an input, output
+          // or in-out section loses it with a warning; RETAIN right after the
+          // keyword is dropped from every unit section.
+          const int parameter = t == L"VAR_INPUT" ? 0 : (t == L"VAR_OUTPUT" ? 1 : (t == L"VAR_IN_OUT" ? 2 : -1));
+          int q = i + 1;
+          bool constantDropped = false;
+          bool retainDropped = false;
+          if (parameter >= 0 && Upper(token(q)) == L"CONSTANT") {
+            AddToSubsitutions(nullptr, q++, -1);
+            constantDropped = true;
+          }
+          if (Upper(token(q)) == L"RETAIN") {
+            AddToSubsitutions(nullptr, q++, -1);
+            retainDropped = true;
+          }
+          if (parameter >= 0 && !constantDropped && retainDropped && Upper(token(q)) == L"CONSTANT") {
+            AddToSubsitutions(nullptr, q, -1);
+            constantDropped = true;
+          }
+          if (constantDropped)
+            Warn((retainDropped ? kWarnSectionConstantRetain : kWarnSectionConstant) + parameter, info,
+                 parser.GetLine(i), t + L" of " + info.unitName, CString());
+          sectionConstant = parameter < 0 && Upper(token(i + 1)) == L"CONSTANT";
           returnState = CSPHASE_BODY;
           state = CSPHASE_DECLARATIONS;
           sectionStart = i;
           declCount = 0;
           initStart = -1;
+          declStart = -1;
           trailingStart = -1;
+          break;
+        }
+        // Module text has no form for inheritance: "EXTENDS B" and
+        // "IMPLEMENTS I, J" after a block's name are cut from its header and
+        // named, rather than read as the start of its body.
+        if (!inComment && !sectionSeen && unitKind == PLCOBJ_FB &&
+            (Upper(t) == L"EXTENDS" || Upper(t) == L"IMPLEMENTS")) {
+          int last = i;
+          CString clause = Upper(t);
+          if (!token(i + 1).IsEmpty()) {
+            last = i + 1;
+            clause += L" " + token(last);
+            while (token(last + 1) == L"," && !token(last + 2).IsEmpty()) {
+              last += 2;
+              clause += L", " + token(last);
+            }
+          }
+          AddToSubsitutions(nullptr, i, last > i ? last : -1);
+          Warn(kWarnNotCarried, info, parser.GetLine(i), info.unitName, clause, true);
+          i = last;
           break;
         }
         // The result type of a function is rewritten like a declaration's type.
@@ -682,7 +785,10 @@ bool CExternalSourceCode::CodeSysConvert(int blockIndex, CSParserPhase phase) {
           break;
         }
         if (!inComment) {
-          if (t == L"^" && !prev.IsEmpty()) {
+          if (t == L"^" && (Upper(prev) == L"THIS" || Upper(prev) == L"SUPER")) {
+            // THIS and SUPER are read without a dereference: THIS.M(), SUPER.M().
+            AddToSubsitutions(nullptr, i, -1);
+          } else if (t == L"^" && !prev.IsEmpty()) {
             AddToSubsitutions((L"@" + prev).GetString(), i - 1, i);
           } else if (t.Find(L"REF=") >= 0 && !prev.IsEmpty()) {
             if (t == L"REF=") {
@@ -768,6 +874,7 @@ bool CExternalSourceCode::CodeSysConvert(int blockIndex, CSParserPhase phase) {
   if (!ExecuteSubstitutions(parser, text)) return false;
   if (!InsertLanguageQualifier(unitKind, static_cast<TYSOURCE>(language), text)) return false;
   block = text;
+  FlushWarnings();
   return true;
 }
 

@@ -15,7 +15,9 @@
 // Nothing is left out without a word: a stray section, a block without its
 // closing keyword, a body of unknown language, a dropped graphical body and a
 // block that does not load are reported in the handler's message collection
-// with the export's name and line.
+// with the export's name and line; so are, as warnings, the CONSTANT dropped
+// from input, output and in-out sections, each initial value dropped from a
+// function and each inheritance clause cut from a function block's header.
 
 #include <memory>
 #include <vector>
@@ -61,8 +63,9 @@ class CExternalSourceCode {
   CString ProcessCodesysCode(const CString& code);
 
   COutWindow* GetSink() const { return m_pSink; }
-  // Blocks and objects of the last Import that were left out (not counting
-  // dropped graphical bodies and skipped stray sections).
+  // Blocks and objects of the last Import that were left out, and the
+  // inheritance clauses cut from block headers (not counting dropped
+  // graphical bodies and skipped stray sections).
   int GetLeftOutCount() const { return m_nLeftOut; }
 
   // Places the language pragma of a unit after its header; unit kind 0
@@ -109,10 +112,23 @@ class CExternalSourceCode {
   // A message of the import: into the handler's collection, when it has one.
   void Report(const CString& text);
   void ReportNotImported(const BlockInfo& info);
+  // A warning of the block being converted, at its line (counted from the
+  // block's first line), given to the handler's collection only when the
+  // conversion succeeds; leftOut counts it among the parts left out.
+  void Warn(int code, const BlockInfo& info, int line, const CString& p1, const CString& p2, bool leftOut = false);
+  void FlushWarnings();
 
   std::vector<CString> m_blocks;
   std::vector<BlockInfo> m_blockInfo;
   std::vector<Substitution> m_substitutions;
+  struct PendingWarning {
+    int code = 0;
+    int line = 0;
+    bool leftOut = false;
+    CString p1;
+    CString p2;
+  };
+  std::vector<PendingWarning> m_pendingWarnings;
   COutWindow* m_pSink = nullptr;
   bool m_bSinkBorrowed = false;
   // Import context, for messages.

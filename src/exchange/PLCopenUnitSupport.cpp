@@ -171,6 +171,23 @@ void AppendVarSections(const CPlcProgram& unit, CXMLDocument& document, const CX
   }
 }
 
+void AppendLocalSections(const CPlcProgram& unit, CXMLDocument& document, const CXMLElement& interface) {
+  CPlcObjList plain(true, L"");
+  CPlcObjList retained(true, L"");
+  for (CPlcObject* object : unit.GetVarList()) {
+    const CPlcVar* var = CPlcObject::GetAsVar(object);
+    if (var != nullptr && var->GetAttr() == ATTVAR_RETAIN)
+      retained.AddTail(object);
+    else
+      plain.AddTail(object);
+  }
+  if (!plain.IsEmpty()) Append(interface, unit.SaveVarsToPLCOpenXML(plain, L"localVars", false, false, document));
+  if (!retained.IsEmpty())
+    Append(interface, unit.SaveVarsToPLCOpenXML(retained, L"localVars", false, true, document));
+  if (!unit.GetConstList().IsEmpty())
+    Append(interface, unit.SaveVarsToPLCOpenXML(unit.GetConstList(), L"localVars", true, false, document));
+}
+
 void AppendDeclarationAndExclude(const CPlcProgram& unit, CXMLDocument& document, const CXMLElement& addData) {
   if (unit.GetIECDeclaration().GetIECDeclarationActive())
     Append(addData, CPlcObject::GetExportIecDeclarationPLCOpenXML(unit.GetIECDeclaration(), document));

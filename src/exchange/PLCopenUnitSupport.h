@@ -116,6 +116,11 @@ struct VarSection {
 void AppendVarSections(const CPlcProgram& unit, CXMLDocument& document, const CXMLElement& interface,
                        std::initializer_list<VarSection> sections);
 
+// Appends the local sections of a program or function block: the local
+// variables, the RETAIN ones in a section of their own (retain "true"), then
+// the local constants; an empty section is not written.
+void AppendLocalSections(const CPlcProgram& unit, CXMLDocument& document, const CXMLElement& interface);
+
 // The unit-level "addData" of a unit, method or prototype: the declaration
 // block when the declaration is active, then the exclude-from-build block.
 void AppendDeclarationAndExclude(const CPlcProgram& unit, CXMLDocument& document, const CXMLElement& addData);

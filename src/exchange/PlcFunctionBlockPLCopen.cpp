@@ -18,9 +18,9 @@ CXMLElement CPlcFunctionBlock::SaveToPLCopenXML(CXMLDocument& document) {
   return WriteUnit(
       *this, document, L"functionBlock",
       [&](const CXMLElement& interface) {
+        AppendLocalSections(*this, document, interface);
         AppendVarSections(*this, document, interface,
-                          {{GetVarList(), L"localVars", false}, {GetConstList(), L"localVars", true},
-                           {m_inputs, L"inputVars", false}, {m_outputs, L"outputVars", false},
+                          {{m_inputs, L"inputVars", false}, {m_outputs, L"outputVars", false},
                            {m_inOuts, L"inOutVars", false}, {m_externals, L"externalVars", false}});
         CXMLElement addData = NewElement(document, L"addData");
         if (!m_interfaces.empty() || !m_extends.IsEmpty()) {

@@ -353,6 +353,45 @@ void ReportMethods(const CPlcFunctionBlock& block, CPlcErrors* errors) {
   }
 }
 
+// The format has no hidden mark: each one of an exported object is named,
+// those of its variables and members with them.
+void ReportHidden(const CPlcObject& object, CPlcErrors* errors) {
+  if (object.IsHidden()) WarnNotCarried(errors, object, L"hidden mark");
+}
+
+void ReportHiddenVars(const CPlcObject& owner, const CPlcObjList& list, CPlcErrors* errors) {
+  for (const CPlcObject* var : list) {
+    if (var == nullptr || !var->IsHidden()) continue;
+    WarnNotCarried(errors, owner, L"hidden mark of " + var->GetName().Get());
+  }
+}
+
+template <typename T>
+void ReportHiddenUnit(const T& unit, CPlcErrors* errors) {
+  ReportHidden(unit, errors);
+  ReportHiddenVars(unit, unit.GetVarList(), errors);
+  ReportHiddenVars(unit, unit.GetConstList(), errors);
+  if constexpr (!std::is_same_v<T, CPlcProgram>) {
+    for (const CPlcObjList* list : {&unit.GetInputVars(), &unit.GetOutputVars(), &unit.GetInOutVars(),
+                                    &unit.GetExternalVars()})
+      ReportHiddenVars(unit, *list, errors);
+  }
+  if constexpr (std::is_same_v<T, CPlcFunctionBlock>) {
+    for (const CPlcObject* method : unit.GetMethods())
+      if (method != nullptr && method->IsHidden())
+        WarnNotCarried(errors, unit, L"hidden mark of method " + method->GetName().Get());
+  }
+}
+
+// What the export leaves out of the module as a whole: tasks and macros,
+// which the format has no place for.
+void ReportModuleExtras(const CPlcObjList& tasks, const CPlcObjList& macros, CPlcErrors* errors) {
+  for (const CPlcObject* task : tasks)
+    if (task != nullptr) WarnNotCarried(errors, *task, L"task");
+  for (const CPlcObject* macro : macros)
+    if (macro != nullptr) WarnNotCarried(errors, *macro, L"macro");
+}
+
 // What the writers leave out of an interface: the outputs and in-outs of
 // its prototypes.
 void ReportPrototypes(const CPlcInterface& unit, CPlcErrors* errors) {
@@ -391,17 +430,22 @@ void AppendUnits(const CPlcObjList& list, CXMLDocument& document, const CXMLElem
       continue;
     }
     if constexpr (std::is_same_v<T, CPlcFunctionBlock>) ReportMethods(*unit, errors);
+    ReportHiddenUnit(*unit, errors);
     Append(pous, element);
   }
 }
 
 template <typename T>
-void AppendTypes(const CPlcObjList& list, CXMLDocument& document, const CXMLElement& dataTypes) {
+void AppendTypes(const CPlcObjList& list, CXMLDocument& document, const CXMLElement& dataTypes,
+                 CPlcErrors* errors) {
   for (CPlcObject* object : list) {
     T* type = dynamic_cast<T*>(object);
     if (type == nullptr) continue;
     const CXMLElement element = type->SaveToPLCopenXML(document);
-    if (!element.empty()) Append(dataTypes, element);
+    if (element.empty()) continue;
+    Append(dataTypes, element);
+    ReportHidden(*type, errors);
+    if constexpr (std::is_same_v<T, CPlcStruct>) ReportHiddenVars(*type, type->GetElementsList(), errors);
   }
 }
 
@@ -456,16 +500,19 @@ bool CPlcModule::SaveToPLCopenXML(const CPath& path, const CString& name, const 
   AppendUnits<CPlcProgram>(m_programs, document, pous, errors);
   AppendUnits<CPlcFunctionBlock>(m_functionBlocks, document, pous, errors);
   AppendUnits<CPlcFunction>(m_functions, document, pous, errors);
-  AppendTypes<CPlcTypeDef>(m_typedefs, document, dataTypes);
-  AppendTypes<CPlcEnum>(m_enums, document, dataTypes);
-  AppendTypes<CPlcStruct>(m_structs, document, dataTypes);
-  AppendTypes<CPlcSubrange>(m_subranges, document, dataTypes);
+  AppendTypes<CPlcTypeDef>(m_typedefs, document, dataTypes, errors);
+  AppendTypes<CPlcEnum>(m_enums, document, dataTypes, errors);
+  AppendTypes<CPlcStruct>(m_structs, document, dataTypes, errors);
+  AppendTypes<CPlcSubrange>(m_subranges, document, dataTypes, errors);
   Append(project, types);
 
   CXMLElement instances = NewElement(document, L"instances");
   CXMLElement configurations = NewElement(document, L"configurations");
   CXMLElement addData = NewElement(document, L"addData");
   if (!m_globalVars.IsEmpty()) Append(configurations, m_globalVars.SaveToPLCopenXML(document, addData));
+  for (const CPlcObject* var : m_globalVars) {
+    if (var != nullptr) ReportHidden(*var, errors);
+  }
   Append(instances, configurations);
   Append(project, instances);
   for (CPlcObject* object : m_interfaces) {
@@ -473,7 +520,9 @@ bool CPlcModule::SaveToPLCopenXML(const CPath& path, const CString& name, const 
     if (unit == nullptr) continue;
     Append(addData, unit->SaveToPLCopenXML(document));
     ReportPrototypes(*unit, errors);
+    ReportHidden(*unit, errors);
   }
+  ReportModuleExtras(m_tasks, m_macros, errors);
   Append(project, addData);
 
   // Written beside the target and renamed over it (see CXMLDocument::save):

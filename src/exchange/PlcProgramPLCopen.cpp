@@ -130,11 +130,7 @@ CXMLElement CPlcProgram::SetTextualCodePLCopenXML(CXMLDocument& document) const 
 CXMLElement CPlcProgram::SaveToPLCopenXML(CXMLDocument& document) {
   return WriteUnit(
       *this, document, L"program",
-      [&](const CXMLElement& interface) {
-        if (!GetVarList().IsEmpty()) Append(interface, SaveVarsToPLCOpenXML(GetVarList(), L"localVars", false, false, document));
-        if (!GetConstList().IsEmpty())
-          Append(interface, SaveVarsToPLCOpenXML(GetConstList(), L"localVars", true, false, document));
-      },
+      [&](const CXMLElement& interface) { AppendLocalSections(*this, document, interface); },
       [](const CXMLElement&) {});
 }
 

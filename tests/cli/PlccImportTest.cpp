@@ -125,6 +125,36 @@ TEST(PlccImport, ModuleTextAndXMLReadBackEqualToTheImport) {
   }
 }
 
+TEST(PlccImport, ALibraryWithConstantInputsAndEXPTImportsWholeAndBuilds) {
+  // CONSTANT of input and in-out sections is dropped with a warning, a
+  // function's initial value is named, VAR CONSTANT keeps its values.
+  for (const char* suffix : {".st", ".xml"}) {
+    SCOPED_TRACE(suffix);
+    const std::string out = TempPath(kTemp, suffix);
+    PlccRun run = Plcc("import " + Quoted(Fixture("library.EXP")) + " " + Quoted(out) +
+                       (std::string(suffix) == ".xml" ? " --xml" : ""));
+    EXPECT_EQ(run.code, 0) << run.out;
+    for (const char* line :
+         {"library.EXP(7) - warning X0008:  VAR_INPUT of POWER_OF => CONSTANT of the section is not carried over",
+          "library.EXP(29) - warning X0042:  ROUND_TO => initial value of scale not carried over",
+          "library.EXP(38) - warning X0008:  VAR_INPUT of HYSTERESIS => CONSTANT of the section is not carried over",
+          "library.EXP(48) - warning X0010:  VAR_IN_OUT of HYSTERESIS => CONSTANT of the section is not carried "
+          "over"})
+      EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
+    const std::string text = ReadAll(out);
+    EXPECT_NE(text.find("EXPT(base, expo)"), std::string::npos) << text;
+    EXPECT_EQ(text.find("CONSTANT\n\t\tbase"), std::string::npos) << text;
+    run = Build(Quoted(out) + " --all");
+    EXPECT_EQ(run.code, 0) << run.out;
+    EXPECT_NE(run.out.find("compiled 4 units"), std::string::npos) << run.out;
+    std::remove(out.c_str());
+  }
+  const std::string out = TempPath(kTemp, ".st");
+  Plcc("import " + Quoted(Fixture("library.EXP")) + " " + Quoted(out));
+  EXPECT_NE(ReadAll(out).find("ONE : REAL := 1.0;"), std::string::npos) << ReadAll(out);
+  std::remove(out.c_str());
+}
+
 TEST(PlccImport, ExitCodes) {
   const std::string out = TempPath(kTemp, ".st");
   // Every block imported; a stray configuration section is only a warning.

@@ -121,6 +121,7 @@ TEST_F(StandardLibrary, FormalNamesOfCommonCalls) {
       {L"SEL", {"G:BOOL", "In0:ANY", "In1:ANY"}},
       {L"MID", {"IN:ANY_STRING", "L:UINT", "P:UINT"}},
       {L"MAX", {"IN1:ANY_NUM", "IN2:ANY_NUM"}},
+      {L"EXPT", {"IN1:ANY_REAL", "IN2:ANY_NUM"}},
       {L"CONCAT", {"IN1:ANY_STRING", "IN2:ANY_STRING"}},
       {L"TO_INT", {"IN:ANY"}},
       {L"INT_TO_REAL", {"IN:INT"}},

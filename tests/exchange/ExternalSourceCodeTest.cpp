@@ -50,6 +50,9 @@ TEST(ExternalSourceCode, BodyRewriting) {
       {L"{ flag } x := 1;", L"(* flag *) x := 1;"},
       // Dereference and the reference assignment.
       {L"x := p^;", L"x := @p;"},
+      // THIS and SUPER are written without the dereference.
+      {L"THIS^.Run();", L"THIS.Run();"},
+      {L"SUPER^.Run(); x := this^.n;", L"SUPER.Run(); x := this.n;"},
       {L"r REF= v;", L"r := REF( v);"},
       {L"r REF=v;", L"r := REF(v);"},
       // An apostrophe inside a comment opens no string.
@@ -204,6 +207,78 @@ TEST(ExternalSourceCode, ImportedUnitsAndTheirRewrittenDeclarations) {
   const std::string globals = CStringToStdString(writer.GetSourceText());
   EXPECT_NE(globals.find("g AT %IX0.0 : BOOL;"), std::string::npos) << globals;
   EXPECT_NE(globals.find("{G:\"Inputs\"}"), std::string::npos) << globals;
+}
+
+TEST(ExternalSourceCode, ParameterSectionsLoseConstantAndFunctionsTheirInitialValuesWithWarnings) {
+  Imported run(
+      L"FUNCTION Power : REAL\n"
+      L"VAR_INPUT CONSTANT\n\tb : REAL;\n\te, f : REAL := 1.5;\nEND_VAR\n"
+      L"VAR_OUTPUT CONSTANT RETAIN\n\tq : INT;\nEND_VAR\n"
+      L"VAR CONSTANT\n\tTWO : REAL := 2.0;\nEND_VAR\n"
+      L"VAR\n\tn : INT := 3; (* count := 4 *)\n\tm : INT;\nEND_VAR\n"
+      L"Power := EXPT(b, TWO);\nEND_FUNCTION\n"
+      L"FUNCTION_BLOCK Block\nVAR_IN_OUT CONSTANT\n\tc : INT;\nEND_VAR\n"
+      L"VAR_INPUT\n\tstep : INT := 1;\nEND_VAR\nVAR CONSTANT\n\tK : INT := 9;\nEND_VAR\n"
+      L"c := c + step * K;\nEND_FUNCTION_BLOCK\n"
+      L"VAR_GLOBAL CONSTANT\n\tLIMIT : INT := 7;\nEND_VAR\n");
+  ASSERT_NE(run.module, nullptr) << run.AllMessages();
+  EXPECT_EQ(run.leftOut, 0) << run.AllMessages();
+  EXPECT_EQ(run.errors.NumErrors(), 0) << run.AllMessages();
+  // Code, line and parameters of each warning (the texts belong to the host).
+  std::vector<std::string> warnings;
+  for (const PLCERRREC& record : run.errors) {
+    std::string line = std::string(1, static_cast<char>(record.letter)) + std::to_string(record.code) + " (" +
+                       std::to_string(record.srcRef.m_nLine) + ") ";
+    if (record.param1) line += CStringToStdString(*record.param1);
+    if (record.param2) line += " | " + CStringToStdString(*record.param2);
+    warnings.push_back(line);
+  }
+  const std::vector<std::string> expected = {
+      "X8 (2) VAR_INPUT of Power",           "X42 (4) Power | initial value of e, f",
+      "X14 (6) VAR_OUTPUT of Power",         "X42 (13) Power | initial value of n",
+      "X10 (19) VAR_IN_OUT of Block",
+  };
+  // One warning per dropped value and section: the constants keep theirs.
+  EXPECT_EQ(warnings, expected);
+
+  auto* power = run.Find<CPlcFunction>(run.module->AccessFunctionsList(), L"Power");
+  ASSERT_NE(power, nullptr);
+  const std::string text = FunctionText(power);
+  EXPECT_EQ(power->GetInputVars().GetCount(), 3);
+  EXPECT_NE(text.find("TWO : REAL := 2.0;"), std::string::npos) << text;
+  EXPECT_NE(text.find("f : REAL;"), std::string::npos) << text;
+  EXPECT_NE(text.find("n : INT;"), std::string::npos) << text;
+  EXPECT_EQ(text.find("RETAIN"), std::string::npos) << text;
+  auto* block = run.Find<CPlcFunctionBlock>(run.module->AccessFunctionBlocksList(), L"Block");
+  ASSERT_NE(block, nullptr);
+  const std::string blockText = FunctionBlockText(block);
+  EXPECT_NE(blockText.find("step : INT := 1;"), std::string::npos) << blockText;
+  EXPECT_NE(blockText.find("VAR CONSTANT\n\t\tK : INT := 9;"), std::string::npos) << blockText;
+  EXPECT_EQ(block->GetInOutVars().GetCount(), 1);
+  CPlcVar* limit = dynamic_cast<CPlcVar*>(run.module->AccessGlobalVarsList().FindByName(L"LIMIT"));
+  ASSERT_NE(limit, nullptr);
+  EXPECT_EQ(limit->GetAttr(), ATTVAR_CONSTANT);
+}
+
+TEST(ExternalSourceCode, InheritanceClausesAreCutFromTheHeaderAndNamed) {
+  Imported run(
+      L"FUNCTION_BLOCK Base\nVAR\n\tc : INT;\nEND_VAR\nc := c + 1;\nEND_FUNCTION_BLOCK\n"
+      L"FUNCTION_BLOCK Derived EXTENDS Base IMPLEMENTS IRun, IStop\nVAR\n\td : INT;\nEND_VAR\n"
+      L"d := d + 1;\nEND_FUNCTION_BLOCK\n");
+  ASSERT_NE(run.module, nullptr) << run.AllMessages();
+  EXPECT_EQ(run.errors.NumErrors(), 0) << run.AllMessages();
+  // The declarations stay declarations, not the start of the body.
+  auto* derived = run.Find<CPlcFunctionBlock>(run.module->AccessFunctionBlocksList(), L"Derived");
+  ASSERT_NE(derived, nullptr);
+  EXPECT_NE(derived->GetVarList().FindByName(L"d"), nullptr);
+  EXPECT_EQ(CStringToStdString(derived->GetSourceCode()).find("EXTENDS"), std::string::npos);
+  std::vector<std::string> named;
+  for (const PLCERRREC& record : run.errors)
+    if (record.code == 42 && record.param1 && record.param2)
+      named.push_back(CStringToStdString(*record.param1) + " | " + CStringToStdString(*record.param2));
+  EXPECT_EQ(named, (std::vector<std::string>{"Derived | EXTENDS Base", "Derived | IMPLEMENTS IRun, IStop"}));
+  // Each clause left out counts.
+  EXPECT_EQ(run.leftOut, 2);
 }
 
 TEST(ExternalSourceCode, TypesWithEmptyStructuresAndDescriptions) {

@@ -223,6 +223,9 @@ class CPPlcModule : public CStateParser {
   bool TranslateSFC(CPlcProgram* unit, CPlcModuleSymbols* symbols);
   bool ParseIL(CPlcProgram* unit);
   void ReportNoTranslator(const CPlcProgram& unit);
+  // A macro whose body parse failed for want of a language (neither IL nor ST)
+  // is named with the message of a unit without language.
+  void ReportMacroWithoutLanguage(const CPlcMacro& macro);
   void WriteMacroBlock(const CPlcProgram& unit, const CString& text);
   void InstallCompileMessages();
 

@@ -1,0 +1,68 @@
+// plcc on input the library cannot compile as written: every fault is named by
+// its numbered message, at a line of the user's text, and no run ends with
+// nothing but an internal-error line.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "PlccTestSupport.h"
+
+namespace {
+
+using namespace plcc_test;
+
+// Temporary files of this test file are named plcc_fault_...
+const char* const kTemp = "fault";
+
+std::string ForProgram(const std::string& start) {
+  return "FUNCTION Scale : INT { CODE:IL }\nVAR_INPUT\n  value : INT;\n  factor : INT;\nEND_VAR\n"
+         "  LD value\n  MUL factor\n  ST Scale\nEND_FUNCTION\n"
+         "PROGRAM Main { CODE:ST }\nVAR\n  i : INT;\n  x : INT;\nEND_VAR\n"
+         "FOR i := " + start + " TO 10 DO\n  x := x + i;\nEND_FOR;\nEND_PROGRAM\n"
+         "RESOURCE PLC ON CPU\n  TASK Cyclic (INTERVAL := T#10ms, PRIORITY := 1);\nEND_RESOURCE\n"
+         "PROGRAM Main WITH Cyclic;\n";
+}
+
+// A FOR start value that calls a function with missing or wrong arguments is
+// reported at the FOR's line of the body, like the same call anywhere else.
+TEST(PlccInputFault, ForStartCallsAreReportedAtTheirLine) {
+  struct Case {
+    const char* start;
+    int code;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"Scale(2)", 0, "MAIN(2) - warning S1316:  Scale => missing arguments take their default values\n"},
+      {"Scale()", 0, "MAIN(2) - warning S1316:  Scale => "},
+      {"-Scale(2) + 1", 0, "MAIN(2) - warning S1316:  Scale => "},
+      {"Scale(1, 2, 3)", 1, "MAIN(2) - error S1315:  Scale => more arguments than the called unit has parameters\n"},
+      {"Scale(foo := 1)", 1, "MAIN(2) - error S1307:  foo => not a parameter of the called unit\n"},
+  };
+  for (const Case& c : cases) {
+    TempFile file(kTemp, ForProgram(c.start));
+    const PlccRun run = Build(Quoted(file.path));
+    EXPECT_EQ(run.code, c.code) << c.start << "\n" << run.out;
+    EXPECT_NE(run.out.find(c.message), std::string::npos) << c.start << "\n" << run.out;
+    EXPECT_EQ(run.out.find("-2147483648"), std::string::npos) << c.start << "\n" << run.out;
+    EXPECT_EQ(run.out.find("runtime error"), std::string::npos) << c.start << "\n" << run.out;
+  }
+}
+
+// A macro whose body has no language (IL or ST) is named with C16398, in the
+// module text and in the native XML form.
+TEST(PlccInputFault, MacroWithoutLanguageIsNamed) {
+  TempFile text(kTemp,
+      "MACRO M\nPAR_MACRO\nEND_PAR\n{ CODE:FBD }\nLD 1\nEND_MACRO\n"
+      "PROGRAM Main { CODE:IL }\n  LD 1\nEND_PROGRAM\n");
+  const PlccRun check = Plcc("check " + Quoted(text.path));
+  EXPECT_EQ(check.code, 1) << check.out;
+  EXPECT_NE(check.out.find("error C16398:  M => the unit has no language"), std::string::npos) << check.out;
+
+  const PlccRun build = Build(Quoted(DataPath("xml-project/main_all.xml")));
+  EXPECT_EQ(build.code, 1) << build.out;
+  EXPECT_NE(build.out.find("error C16398:  LOWIL => the unit has no language"), std::string::npos) << build.out;
+  EXPECT_NE(build.out.find("build failed\n"), std::string::npos) << build.out;
+}
+
+}  // namespace

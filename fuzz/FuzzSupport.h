@@ -4,8 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
+#include <string>
 
 #include "cli/Messages.h"
 #include "cli/StandardLibrary.h"
@@ -37,11 +40,45 @@ inline bool DecodeInput(const std::uint8_t* data, std::size_t size, CString& tex
   return true;
 }
 
-// Internal-consistency reports are the library's own diagnostics, not
-// faults of the input; they would only flood the fuzzer's output.
-inline void SilenceProgramErrors() {
+// Internal errors that bad input may reach: the library's description of
+// these readers gives the internal error for a condition the input can
+// cause, and the reader names the input's fault with a numbered message as
+// well. Each site is its source name and a piece of its text.
+struct AllowedProgramError {
+  const char* file;
+  const wchar_t* text;
+  const char* reason;
+};
+
+inline constexpr AllowedProgramError kAllowedProgramErrors[] = {
+    {"PPlcMacro", L"has no body language",
+     "a macro body in a language other than IL or ST cannot be parsed; the module reader adds C16398 naming "
+     "the macro"},
+    {"PlcLD2Preprocess", L"",
+     "the LD2 translator reports a network shape it cannot follow (a branch from a tmpVar no assignment "
+     "outputs, an assignment with two input roots, ...) as an internal error; it adds L1171 naming the "
+     "unit, the network and the shape"},
+};
+
+inline bool IsAllowedProgramError(const ProgramErrorRecord& record) {
+  for (const AllowedProgramError& site : kAllowedProgramErrors)
+    if (record.file == site.file && record.text.find(site.text) != std::wstring::npos) return true;
+  return false;
+}
+
+// Every internal error is recorded; one at a site that bad input must not
+// reach is a fault of the library, and the run stops there so that the
+// fuzzer keeps the input.
+inline void RecordProgramErrors() {
   static const bool once = [] {
-    SetProgramErrorHandler([](const ProgramErrorRecord&) {});
+    SetProgramErrorHandler([](const ProgramErrorRecord& record) {
+      if (IsAllowedProgramError(record)) return;
+      std::string text;
+      for (wchar_t c : record.text) text += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?';
+      std::fprintf(stderr, "internal error reached from input: %s(%d): %s\n", record.file.c_str(), record.line,
+                   text.c_str());
+      std::abort();
+    });
     return true;
   }();
   (void)once;
@@ -57,7 +94,7 @@ struct PlccSession {
   CPPlcModule reader;
 
   PlccSession() {
-    SilenceProgramErrors();
+    RecordProgramErrors();
     InstallPlccMessages(errors);
     reader.SetModule(&module);
     reader.SetResource(&resource);

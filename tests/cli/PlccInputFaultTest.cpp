@@ -65,4 +65,47 @@ TEST(PlccInputFault, MacroWithoutLanguageIsNamed) {
   EXPECT_NE(build.out.find("build failed\n"), std::string::npos) << build.out;
 }
 
+std::string LD2Program(const std::string& network) {
+  return "PROGRAM Main WITH Cyclic;\n"
+         "PROGRAM Main { CODE:LD2 }\nVAR\n  start : BOOL;\n  lamp : BOOL;\nEND_VAR\n"
+         "<LD2 version=\"1\"><network label=\"\" id=\"1\" nextID=\"9\" comment=\"\" disabled=\"false\" "
+         "disableCondition=\"\">" + network + "</network></LD2>\nEND_PROGRAM\n"
+         "RESOURCE PLC ON CPU\n  TASK Cyclic (INTERVAL := T#10ms, PRIORITY := 1);\nEND_RESOURCE\n";
+}
+
+// An LD2 network whose XML has a shape the translator cannot follow fails the
+// build with L1171 naming the unit, the network and what is wrong.
+TEST(PlccInputFault, MalformedLD2NetworksAreNamed) {
+  const std::string contact = "<contact name=\"start\" type=\"Normal\" id=\"4\"/>";
+  const std::string coil = "<coil name=\"lamp\" type=\"Normal\" id=\"3\"/>";
+  auto assignment = [](const std::string& from, const std::string& input, const std::string& outputs) {
+    return "<assignment fromTmpVar=\"" + from + "\"><input>" + input + "</input><outputs>" + outputs +
+           "</outputs></assignment>";
+  };
+  struct Case {
+    std::string network;
+    const char* reason;
+  };
+  const Case cases[] = {
+      // The output tmpVar has no id, so the branch names no branch point.
+      {assignment("", contact, coil + "<tmpVar/>") + assignment("8", "<tmpVar id=\"8\"/>", coil),
+       "network 1: the assignment continuing from tmpVar \"8\" follows no assignment that outputs it"},
+      {assignment("", "<and id=\"2\">" + contact + "</and>", coil), "network 1: LD2 AND or OR node with fewer"},
+      {assignment("", "<and id=\"2\">" + contact + "<tmpVar id=\"7\"/></and>", coil),
+       "network 1: LD2 branch point inside an input tree"},
+      {assignment("", coil, coil), "network 1: LD2 object that cannot stand in an input tree"},
+      {assignment("", contact + contact, coil), "network 1: LD2 assignment with more than one input root"},
+      {assignment("", contact, contact), "network 1: LD2 object that cannot be an output"},
+  };
+  for (const Case& c : cases) {
+    TempFile file(kTemp, LD2Program(c.network));
+    const PlccRun run = Build(Quoted(file.path));
+    EXPECT_EQ(run.code, 1) << c.reason << "\n" << run.out;
+    EXPECT_NE(run.out.find(std::string("error L1171:  Main => the LD2 body cannot be read: ") + c.reason),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("internal error while compiling"), std::string::npos) << run.out;
+  }
+}
+
 }  // namespace

@@ -182,7 +182,7 @@ bool CPPlcModule::ParsePlcText(CString& source, const wchar_t* name) {
     if (!macro) continue;
     macro->PosListReset();
     if (!macro->GetBodyParser().ParseCode()) {
-      ReportMacroWithoutLanguage(*macro);
+      ReportMacroWithoutLanguage(*macro, true);
       return false;
     }
   }

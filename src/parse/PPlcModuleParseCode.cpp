@@ -159,12 +159,15 @@ bool CPPlcModule::CompileUnit(CPlcProgram* unit, CPlcModuleSymbols* symbols) {
   return ParseIL(unit);
 }
 
-void CPPlcModule::ReportMacroWithoutLanguage(const CPlcMacro& macro) {
+void CPPlcModule::ReportMacroWithoutLanguage(const CPlcMacro& macro, bool error) {
   if (m_pErrors == nullptr) return;
   if (macro.GetSourceType() == TYSOURCE_IL || macro.GetSourceType() == TYSOURCE_ST) return;
   InstallCompileMessages();
   const CSourceRef position = CPlcErrors::MessagePosition(macro);
-  m_pErrors->AddError(kErrNoLanguage, L'C', &position, macro.GetName().GetString());
+  if (error)
+    m_pErrors->AddError(kErrNoLanguage, L'C', &position, macro.GetName().GetString());
+  else
+    m_pErrors->AddWarning(kErrNoLanguage, L'C', &position, macro.GetName().GetString());
 }
 
 void CPPlcModule::ReportNoTranslator(const CPlcProgram& unit) {

@@ -49,8 +49,9 @@ TEST(PlccInputFault, ForStartCallsAreReportedAtTheirLine) {
   }
 }
 
-// A macro whose body has no language (IL or ST) is named with C16398, in the
-// module text and in the native XML form.
+// A macro whose body has no language (IL or ST) is named with C16398: an error
+// of the module text, whose read fails; a warning of the native XML form,
+// which keeps the macro.
 TEST(PlccInputFault, MacroWithoutLanguageIsNamed) {
   TempFile text(kTemp,
       "MACRO M\nPAR_MACRO\nEND_PAR\n{ CODE:FBD }\nLD 1\nEND_MACRO\n"
@@ -60,9 +61,9 @@ TEST(PlccInputFault, MacroWithoutLanguageIsNamed) {
   EXPECT_NE(check.out.find("error C16398:  M => the unit has no language"), std::string::npos) << check.out;
 
   const PlccRun build = Build(Quoted(DataPath("xml-project/main_all.xml")));
-  EXPECT_EQ(build.code, 1) << build.out;
-  EXPECT_NE(build.out.find("error C16398:  LOWIL => the unit has no language"), std::string::npos) << build.out;
-  EXPECT_NE(build.out.find("build failed\n"), std::string::npos) << build.out;
+  EXPECT_EQ(build.code, 0) << build.out;
+  EXPECT_NE(build.out.find("warning C16398:  LOWIL => the unit has no language"), std::string::npos) << build.out;
+  EXPECT_NE(build.out.find("build succeeded\n"), std::string::npos) << build.out;
 }
 
 std::string LD2Program(const std::string& network) {
@@ -106,6 +107,18 @@ TEST(PlccInputFault, MalformedLD2NetworksAreNamed) {
         << run.out;
     EXPECT_EQ(run.out.find("internal error while compiling"), std::string::npos) << run.out;
   }
+}
+
+// A message quotes at most the start of one line of the input, however long
+// the line or deep the document.
+TEST(PlccInputFault, MessagesQuoteAtMostOneShortLine) {
+  std::string nested;
+  for (int i = 0; i < 20000; ++i) nested += "<a>";
+  TempFile deep(kTemp, nested + "\n", ".xml");
+  const PlccRun run = Plcc("check " + Quoted(deep.path));
+  EXPECT_EQ(run.code, 1) << run.out.substr(0, 400);
+  EXPECT_NE(run.out.find(" - error C"), std::string::npos) << run.out.substr(0, 400);
+  EXPECT_LT(run.out.size(), 1000u) << run.out.substr(0, 400);
 }
 
 }  // namespace

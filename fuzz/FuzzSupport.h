@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "cli/Messages.h"
@@ -65,19 +66,47 @@ inline constexpr AllowedProgramError kAllowedProgramErrors[] = {
     {"PlcCode", L"operator input index out of range",
      "a PLCopen ladder operator box with more than two inputs: each further input asks the operator for a "
      "type it does not have and gets none; the conversion goes on"},
+    {"PlcFBDObject", L"the wire does not name the pin wired to it",
+     "an LD pin names a wire whose ends do not name the pin; the pin stays unresolved and the network's "
+     "check names the object with F1026"},
+    {"PlcFBDObject", L"cross side ",
+     "a cross side whose wire does not name it back stays unlinked: the grouping of the wires stops and the "
+     "build names the invalid network with F1025"},
+    {"PlcSFCObject", L"SFC pin ",
+     "an SFC step or transition pin whose name begins with neither I nor O (or is empty) is dropped; the "
+     "chart's check names the step with S1539"},
 };
 
-inline bool IsAllowedProgramError(const ProgramErrorRecord& record) {
-  for (const AllowedProgramError& site : kAllowedProgramErrors)
+// The layout split and merge of graphical unit documents are a host's tools
+// without a message collection: every mismatch of the layout and the unit is
+// an internal error and the call returns false. Only their target allows it.
+inline constexpr AllowedProgramError kLayoutMergeProgramErrors[] = {
+    {"PlcSource", L"",
+     "a layout that does not load or does not match the unit's body: the split or merge returns false"},
+};
+
+inline bool IsListed(std::span<const AllowedProgramError> sites, const ProgramErrorRecord& record) {
+  for (const AllowedProgramError& site : sites)
     if (record.file == site.file && !record.text.empty() && record.text.find(site.text) != std::wstring::npos)
       return true;
   return false;
 }
 
+// The sites of the whole run besides the common list (a target's own).
+inline std::span<const AllowedProgramError>& TargetProgramErrors() {
+  static std::span<const AllowedProgramError> sites;
+  return sites;
+}
+
+inline bool IsAllowedProgramError(const ProgramErrorRecord& record) {
+  return IsListed(kAllowedProgramErrors, record) || IsListed(TargetProgramErrors(), record);
+}
+
 // Every internal error is recorded; one at a site that bad input must not
 // reach is a fault of the library, and the run stops there so that the
 // fuzzer keeps the input.
-inline void RecordProgramErrors() {
+inline void RecordProgramErrors(std::span<const AllowedProgramError> targetSites = {}) {
+  if (!targetSites.empty()) TargetProgramErrors() = targetSites;
   static const bool once = [] {
     SetProgramErrorHandler([](const ProgramErrorRecord& record) {
       if (IsAllowedProgramError(record)) return;

@@ -109,6 +109,55 @@ TEST(PlccInputFault, MalformedLD2NetworksAreNamed) {
   }
 }
 
+// Graphical bodies whose reading meets one of the internal errors that such
+// input may reach fail the build with the numbered message of the fault.
+TEST(PlccInputFault, GraphicalFaultsBehindInternalErrorsAreNamed) {
+  const std::string task =
+      "RESOURCE PLC ON CPU\n  TASK Cyclic (INTERVAL := T#10ms, PRIORITY := 1);\nEND_RESOURCE\n";
+  struct Case {
+    const char* what;
+    std::string module;
+    const char* message;
+  };
+  const Case cases[] = {
+      // The output of contact 2 names wire 14, whose ends name contact 5.
+      {"LD wire of another pin",
+       "PROGRAM Main WITH Cyclic;\nPROGRAM Main { CODE:LD }\nVAR\n  A : BOOL;\n  B : BOOL;\n  Q : BOOL;\nEND_VAR\n"
+       "$N:1^ 100,100\n$PR:1^ 0,0 @PP 1,10 @P P1 C:10 $E\n$I:20^ 10,10 @P C:11 C:10 * C:12 $E\n"
+       "$CN:2^ 20,10,0 @N A @P I C:11 O C:14 $E\n$CN:5^ 20,30,0 @N B @P I C:12 O C:14 $E\n"
+       "$I:21^ 40,10 @P C:15 C:13 * C:14 $E\n$CL:3^ 60,10,0 @N Q @P I C:15 O C:16 $E\n"
+       "$PR:4^ 90,1 @PP 1,10 @P P1 C:16 $E\n$C:10^ 0,10,10,10 @P PR:1.P1 I:20 $E\n"
+       "$C:11^ 10,10,20,10 @P I:20 CN:2.I $E\n$C:12^ 10,10,20,30 @P I:20 CN:5.I $E\n"
+       "$C:13^ 20,10,40,10 @P CN:2.O I:21 $E\n$C:14^ 20,30,40,10 @P CN:5.O I:21 $E\n"
+       "$C:15^ 40,10,60,10 @P I:21 CL:3.I $E\n$C:16^ 60,10,90,10 @P CL:3.O PR:4.P1 $E\n$E\nEND_PROGRAM\n" + task,
+       "Main(1$CN:2) - error F1026:  an object is not wired as required"},
+      // Wire 12 names the input pin of the cross I:20X, which does not exist.
+      {"FBD cross side without its wire",
+       "PROGRAM Main WITH Cyclic;\nPROGRAM Main { CODE:FBD }\nVAR\n  A : BOOL;\n  B : BOOL;\n  Q : BOOL;\nEND_VAR\n"
+       "$N:1^ 100,100\n$PR:1^ 0,0 @PP 1,10 @P P1 C:10 $E\n$I:20^ 10,10 @P C:11 C:10 * C:12 $E\n"
+       "$CN:2^ 20,10,0 @N A @P I C:11 O C:13 $E\n$CN:5^ 20,30,0 @N B @P I C:12 O C:14 $E\n"
+       "$I:21^ 40,10 @P C:15 C:13 * C:14 $E\n$CL:3^ 60,10,0 @N Q @P I C:15 O C:16 $E\n"
+       "$PR:4^ 90,1 @PP 1,10 @P P1 C:16 $E\n$C:10^ 0,10,10,10 @P PR:1.P1 I:20 $E\n"
+       "$C:11^ 10,10,20,10 @P I:20 CN:2.I $E\n$C:12^ 10,10,20,30 @P I:20X CN:5.I $E\n"
+       "$C:13^ 20,10,40,10 @P CN:2.O I:21 $E\n$C:14^ 20,30,40,10 @P CN:5.O I:21 $E\n"
+       "$C:15^ 40,10,60,10 @P I:21 CL:3.I $E\n$C:16^ 60,10,90,10 @P CL:3.O PR:4.P1 $E\n$E\nEND_PROGRAM\n" + task,
+       "Main(1) - error F1025:  the network, or one of its wires, is not valid"},
+      // The output pin of step S0 is named XOUT1.
+      {"SFC pin of no direction",
+       "PROGRAM Main WITH Cyclic;\nPROGRAM Main { CODE:SFC }\nVAR\n  GO : BOOL;\n  STOP : BOOL;\nEND_VAR\n"
+       "$N:N1^ 0,0 $ACT:S0^ 0,0,1 @P IN1 * XOUT1 C:C0 $E $TR:T1^ 0,0,0 @PCD IN1 GO C:C0 0 @P OUT1 C:C1 0 $E "
+       "$ACT:S1^ 0,0,0 @P IN1 C:C1 OUT1 C:C2 $E $TR:T2^ 0,0,0 @PCD IN1 STOP C:C2 0 @P OUT1 C:C3 0 $E "
+       "$J:J1^ 0,0 @N S0 @P C:C3 $E $E\nEND_PROGRAM\n" + task,
+       "MAIN(N1$ACT:S0) - error S1539:  an SFC step or transition has an unconnected pin"},
+  };
+  for (const Case& c : cases) {
+    TempFile file(kTemp, c.module);
+    const PlccRun run = Build(Quoted(file.path));
+    EXPECT_EQ(run.code, 1) << c.what << "\n" << run.out;
+    EXPECT_NE(run.out.find(c.message), std::string::npos) << c.what << "\n" << run.out;
+  }
+}
+
 // A message quotes at most the start of one line of the input, however long
 // the line or deep the document.
 TEST(PlccInputFault, MessagesQuoteAtMostOneShortLine) {

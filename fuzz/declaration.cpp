@@ -22,7 +22,7 @@ void ParseWith(const CString& text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   CString text;
   if (!fuzz::DecodeInput(data, size, text)) return 0;
-  fuzz::SilenceProgramErrors();
+  fuzz::RecordProgramErrors();
   fuzz::AsPlccMain([&] {
     ParseWith<parser::CParserDeclaration>(text);
     ParseWith<parser::CParserUserDataDefinition>(text);

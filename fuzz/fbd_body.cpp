@@ -7,7 +7,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   CString text;
   if (!fuzz::DecodeInput(data, size, text)) return 0;
-  fuzz::SilenceProgramErrors();
+  fuzz::RecordProgramErrors();
   for (const NetType type : {NET_FBD, NET_LD}) {
     fuzz::AsPlccMain([&] {
       CString message;

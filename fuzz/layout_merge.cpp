@@ -35,7 +35,7 @@ bool WriteFile(const std::string& path, const void* data, std::size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzz::SilenceProgramErrors();
+  fuzz::RecordProgramErrors(fuzz::kLayoutMergeProgramErrors);
   const std::uint8_t* end = data + size;
   const std::uint8_t* nul = std::find(data, end, std::uint8_t{0});
   CString unitText;

@@ -25,7 +25,7 @@ const std::string& ListingPath() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzz::SilenceProgramErrors();
+  fuzz::RecordProgramErrors();
   const std::string& path = ListingPath();
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) return 0;

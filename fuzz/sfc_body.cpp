@@ -9,7 +9,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   CString text;
   if (!fuzz::DecodeInput(data, size, text)) return 0;
-  fuzz::SilenceProgramErrors();
+  fuzz::RecordProgramErrors();
   fuzz::AsPlccMain([&] {
     CPlcProgram owner;
     owner.SetName(L"FUZZ");

@@ -29,4 +29,8 @@ class NextSTLine {
 
 using NextSTLines = std::vector<NextSTLine>;
 
+// The line after line, wrapped as a signed 32-bit number: the FOR start
+// assignment carries the largest line so that its pragmas name the smallest.
+inline int LinePlus1(int line) { return static_cast<int>(static_cast<std::uint32_t>(line) + 1u); }
+
 }  // namespace plc

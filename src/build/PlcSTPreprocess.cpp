@@ -97,7 +97,7 @@ bool CPlcSTPreprocess::PreProcess(CPlcProgram* unit, CString* ilText, CPlcModule
     CSourceRef position = msg.GetSourceRef();
     position.m_pObject = unit;
     const int code = msg.GetCode();
-    if (InSTRange(code)) position.m_nLine += 1;
+    if (InSTRange(code)) position.m_nLine = plc::LinePlus1(position.m_nLine);
     const bool withToken = CodeNamesToken(code) && !msg.GetToken().IsEmpty();
     AddError(code, &position, withToken ? msg.GetToken().GetString() : nullptr, L'S');
   } else {
@@ -381,7 +381,7 @@ void CPlcSTPreprocess::AddError(int code, CSourceRef* position, const wchar_t* t
   if (!InSTRange(code)) {
     code = ST_ERR_UNEXPECTED_TOKEN;
     letter = L'S';
-    if (position) position->m_nLine += 1;
+    if (position) position->m_nLine = plc::LinePlus1(position->m_nLine);
   }
   pErrors->AddError(code, letter, pMessagePosition ? pMessagePosition : position, text);
 }

@@ -30,7 +30,7 @@ const wchar_t* const kPhase = L"$$POUCB$$.phase";
 
 bool CPlcSTPreprocess::GenerateBlockCall(CPlcSTBlockCall* call) {
   CSourceRef where = call->callSiteRef;
-  where.m_nLine += 1;
+  where.m_nLine = plc::LinePlus1(where.m_nLine);
 
   // The instance.
   CString& instance = call->instanceName;

@@ -210,7 +210,7 @@ bool CPlcSTPreprocess::GenerateRepeat(CPlcSTRepeat* repeat, const CString&) {
 bool CPlcSTPreprocess::GenerateExit(CPlcSTExit* exitStatement, const CString& exitLabel) {
   if (exitLabel.IsEmpty()) {
     CSourceRef where = exitStatement->sourceRef;
-    where.m_nLine += 1;
+    where.m_nLine = plc::LinePlus1(where.m_nLine);
     AddError(ST_ERR_EXIT_OUTSIDE_LOOP, &where, nullptr, L'S');
     return false;
   }
@@ -392,7 +392,9 @@ bool CPlcSTPreprocess::GenerateFor(CPlcSTFor* forStatement, const CString&) {
   comment += L" *)\n";
   if (!AddToILCode(comment)) return false;
 
-  // The start assignment's pragma line wraps to the smallest line.
+  // The start assignment's pragma line wraps to the smallest line; its
+  // messages keep naming the line the assignment stands on.
+  init.sourceRef.m_nSrcLine = plc::LinePlus1(init.sourceRef.m_nLine);
   init.sourceRef.m_nLine = 2147483647;
   if (!GenerateAssignment(&init, false, false)) return false;
   const CString control = init.paramName.Get();

@@ -94,7 +94,7 @@ bool CPlcSTPreprocess::GenerateVoidExpression(CPlcSTAssignment* assign) {
   if (!last) return true;
   if (last->elemType == stElemProgram || last->elemType == stElemVoidFunction) return true;
   CSourceRef where = assign->sourceRef;
-  where.m_nLine += 1;
+  where.m_nLine = plc::LinePlus1(where.m_nLine);
   if (last->elemType == stElemFunction)
     AddWarning(ST_WARN_RESULT_UNUSED, &where, last->text.GetString(), L'S');
   else
@@ -332,7 +332,7 @@ bool CPlcSTPreprocess::GenerateAssignment(CPlcSTAssignment* assign, bool bUseMov
       case stElemFunction: temporary = next->nCount > 1 || i + 1 != n - 1; break;
       case stElemVoidFunction: {
         CSourceRef where = assign->sourceRef;
-        where.m_nLine += 1;
+        where.m_nLine = plc::LinePlus1(where.m_nLine);
         AddError(ST_ERR_VOID_IN_EXPRESSION, &where, next->text.GetString(), L'S');
         return false;
       }
@@ -403,7 +403,7 @@ bool CPlcSTPreprocess::GenerateCall(CPlcSTAssignment* assign, const CPlcSTExprEl
   const int given = e.nCount - function->GetInOutVars().GetCount();
   if (given >= 0 && given < static_cast<int>(parameters.size())) {
     CSourceRef where = assign->sourceRef;
-    where.m_nLine += 1;
+    where.m_nLine = plc::LinePlus1(where.m_nLine);
     if (pErrors) pErrors->AddWarning(ST_WARN_MISSING_ARGUMENTS, L'S', &where, e.text.GetString());
     for (std::size_t j = static_cast<std::size_t>(given); j < parameters.size(); ++j) {
       if (!parameters[j] || !parameters[j]->IsVar()) {

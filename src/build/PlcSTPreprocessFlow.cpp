@@ -12,7 +12,7 @@ constexpr int kNoLine = plc::NextSTLine::UNDEFINED_NEXT_LINE;
 
 int LineOfHead(const CPlcSTObjList& list) {
   const CPlcSTObject* head = list.GetHead();
-  return head ? head->sourceRef.m_nLine + 1 : kNoLine;
+  return head ? plc::LinePlus1(head->sourceRef.m_nLine) : kNoLine;
 }
 
 const CPlcSTObjList* BodyOf(const CPlcSTObject* statement) {
@@ -91,7 +91,7 @@ int CPlcSTPreprocess::FirstLineOf(const CPlcSTObject* node, int depth) const {
     case stObjAssign:
     case stObjExprElement:
     case stObjExit:
-    case stObjReturn: return node->sourceRef.m_nLine + 1;
+    case stObjReturn: return plc::LinePlus1(node->sourceRef.m_nLine);
     case stObjBlockCall: {
       const CPlcSTObject* instance = static_cast<const CPlcSTBlockCall*>(node)->instanceElements.GetHead();
       return (instance ? instance->sourceRef.m_nLine : node->sourceRef.m_nLine) + 1;
@@ -212,7 +212,7 @@ plc::NextSTLines CPlcSTPreprocess::ComputeCaseNextLines(const CPlcSTCase* caseSt
     const CPlcSTCaseElement* nextElement = i + 1 < n ? elements[static_cast<std::size_t>(i) + 1] : nullptr;
     int noMatch = after;
     if (nextElement && !nextElement->ranges.empty())
-      noMatch = nextElement->ranges.front().sourceRef.m_nLine + 1;
+      noMatch = plc::LinePlus1(nextElement->ranges.front().sourceRef.m_nLine);
     else if (nextElement && lastIsElse && i == n - 2)
       noMatch = bodyLine(nextElement);
     lines.push_back(noMatch);

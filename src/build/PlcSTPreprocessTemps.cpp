@@ -101,7 +101,7 @@ bool CPlcSTPreprocess::CreateTempVarList(CSTAssign& work, CPlcObjList* list, con
     var->SetOwner(pUnit);
     var->MarkTemp();
     CSourceRef where = position;
-    where.m_nLine += 1;
+    where.m_nLine = plc::LinePlus1(where.m_nLine);
     var->SetSourceRef(where);
     TypeFromChain(*var, chain);
     if (var == pExpressionVar) continue;

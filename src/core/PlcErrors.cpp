@@ -20,6 +20,28 @@ std::unique_ptr<CString> NewText(const wchar_t* text) { return text ? std::make_
 
 const wchar_t* TextOf(const std::unique_ptr<CString>& text) { return text ? text->GetString() : nullptr; }
 
+// A parameter as a message line quotes it: parameters are often pieces of the
+// input (a token, a name, a stretch of text), and a message shows at most one
+// line of it, of at most kQuotedLength characters; a cut is marked "...".
+constexpr std::size_t kQuotedLength = 256;
+
+CString Quoted(const CString& text) {
+  const std::wstring& chars = text.str();
+  std::size_t begin = chars.find_first_not_of(L"\r\n");
+  if (begin == std::wstring::npos) begin = chars.size();
+  std::size_t end = chars.find_first_of(L"\r\n", begin);
+  bool cut = begin != 0 || end != std::wstring::npos;
+  if (end == std::wstring::npos) end = chars.size();
+  if (end - begin > kQuotedLength) {
+    end = begin + kQuotedLength;
+    cut = true;
+  }
+  if (!cut) return text;
+  CString quoted(chars.substr(begin, end - begin));
+  if (end < chars.size()) quoted += L"...";
+  return quoted;
+}
+
 // The name, as written, of the object a reference belongs to; "" without one.
 CString OwnerName(const CSourceRef& ref) { return ref.m_pObject ? ref.m_pObject->GetName().Get() : CString(); }
 
@@ -265,13 +287,15 @@ CString* CPlcErrors::SetErrorString(PLCERRREC& record) {
       // The description is a format for the second and third parameters only.
       CString formatted;
       if (record.param3) {
-        formatted.Format(description.GetString(), *record.param2, *record.param3);
+        formatted.Format(description.GetString(), Quoted(*record.param2).GetString(),
+                         Quoted(*record.param3).GetString());
       } else if (record.param2) {
-        formatted.Format(description.GetString(), *record.param2);
+        formatted.Format(description.GetString(), Quoted(*record.param2).GetString());
       } else {
         formatted = description;
       }
-      text->Format(L"%s %s => %s", header.GetText().GetString(), record.param1->GetString(), formatted.GetString());
+      text->Format(L"%s %s => %s", header.GetText().GetString(), Quoted(*record.param1).GetString(),
+                   formatted.GetString());
     }
   }
   record.text = std::move(text);

@@ -57,6 +57,16 @@ void CPlcLD2Preprocess::InstallMessages(CPlcErrors& target) {
 
 bool CPlcLD2Preprocess::Fail(int line, const wchar_t* text) {
   ProgramError(kErrorSource, line, text);
+  // The body's XML can describe any of these shapes: the user learns which
+  // network of which unit does not translate.
+  if (unit != nullptr && errors != nullptr) {
+    CString reason;
+    if (currentNetwork != nullptr)
+      reason.Format(L"network %s: %s", currentNetwork->id.GetString(), text);
+    else
+      reason = text;
+    ReportBody(reason);
+  }
   return false;
 }
 
@@ -206,7 +216,12 @@ bool CPlcLD2Preprocess::GenerateNetwork(CPlcLD2Network* network) {
       if (mainAssignmentNumber > 1) edgeKey.Format(L"M%d", mainAssignmentNumber);
     } else {
       const auto found = branchPoints.find(assignment->fromTmpVar.str());
-      if (found == branchPoints.end()) return Fail(__LINE__, L"LD2 branch without a generated branch point");
+      if (found == branchPoints.end()) {
+        CString text;
+        text.Format(L"the assignment continuing from tmpVar \"%s\" follows no assignment that outputs it",
+                    assignment->fromTmpVar.GetString());
+        return Fail(__LINE__, text.GetString());
+      }
       branchValue = found->second;
     }
     if (assignment->input.IsEmpty()) {

@@ -181,7 +181,10 @@ bool CPPlcModule::ParsePlcText(CString& source, const wchar_t* name) {
     CPlcMacro* macro = object ? object->GetAsMacro() : nullptr;
     if (!macro) continue;
     macro->PosListReset();
-    if (!macro->GetBodyParser().ParseCode()) return false;
+    if (!macro->GetBodyParser().ParseCode()) {
+      ReportMacroWithoutLanguage(*macro, true);
+      return false;
+    }
   }
   // Imported and target modules are libraries: they get their minimal workspace document.
   const PlcModuleType type = m_pModule->GetModuleType();

@@ -223,6 +223,10 @@ class CPPlcModule : public CStateParser {
   bool TranslateSFC(CPlcProgram* unit, CPlcModuleSymbols* symbols);
   bool ParseIL(CPlcProgram* unit);
   void ReportNoTranslator(const CPlcProgram& unit);
+  // A macro whose body parse failed for want of a language (neither IL nor ST)
+  // is named with the message of a unit without language: an error where the
+  // read fails, a warning where the macro is kept (the XML form).
+  void ReportMacroWithoutLanguage(const CPlcMacro& macro, bool error);
   void WriteMacroBlock(const CPlcProgram& unit, const CString& text);
   void InstallCompileMessages();
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "build/PlcMacro.h"
 #include "build/PlcMacroProcess.h"
 #include "build/PlcSTPreprocess.h"
 #include "core/PlcErrors.h"
@@ -156,6 +157,17 @@ bool CPPlcModule::CompileUnit(CPlcProgram* unit, CPlcModuleSymbols* symbols) {
       return false;
   }
   return ParseIL(unit);
+}
+
+void CPPlcModule::ReportMacroWithoutLanguage(const CPlcMacro& macro, bool error) {
+  if (m_pErrors == nullptr) return;
+  if (macro.GetSourceType() == TYSOURCE_IL || macro.GetSourceType() == TYSOURCE_ST) return;
+  InstallCompileMessages();
+  const CSourceRef position = CPlcErrors::MessagePosition(macro);
+  if (error)
+    m_pErrors->AddError(kErrNoLanguage, L'C', &position, macro.GetName().GetString());
+  else
+    m_pErrors->AddWarning(kErrNoLanguage, L'C', &position, macro.GetName().GetString());
 }
 
 void CPPlcModule::ReportNoTranslator(const CPlcProgram& unit) {

@@ -286,7 +286,7 @@ bool CPPlcModule::PreProcessPlcXMLString(CXMLElement& element, CPlcModule* modul
     macro->CreateFromXMLNode(element, module);
     const bool duplicate = module->AccessMacrosList().FindByName(macro->GetName()) != nullptr;
     if (duplicate && m_pErrors != nullptr) m_pErrors->AddError(5889, L'C', nullptr, macro->GetName().Get().GetString());
-    macro->ProcessMacro();
+    if (!macro->ProcessMacro()) ReportMacroWithoutLanguage(*macro, false);
     if (!module->AccessMacrosList().AddTail(macro)) delete macro;
   } else if (name == L"structs") {
     for (CXMLElement item : element.selectNodes(L"struct")) {

@@ -1,5 +1,5 @@
 # The declaration grammar (bison, yacc.c skeleton compiled as C++) and its
-# scanner (flex), generated into ${CMAKE_BINARY_DIR}/generated.
+# scanner (flex), generated into ${PROJECT_BINARY_DIR}/generated.
 #
 # The parser's behaviour depends on its LALR tables, so the build fails when
 # they change: the state count is asserted in the grammar, and this file,
@@ -31,7 +31,7 @@ if(CMAKE_SCRIPT_MODE_FILE)
   return()
 endif()
 
-set(RK_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
+set(RK_GENERATED_DIR ${PROJECT_BINARY_DIR}/generated)
 file(MAKE_DIRECTORY ${RK_GENERATED_DIR})
 
 bison_target(DeclarationGrammar ${CMAKE_CURRENT_LIST_DIR}/declaration.y ${RK_GENERATED_DIR}/declaration.tab.cpp

@@ -82,6 +82,8 @@ TEST(PlcErrorsTest, ErrorTexts) {
       {"empty parameter 1: description not a format", Plain, 0, 12, true, 10, L"", L"B", nullptr,
        L"MAIN(12) - error X0010:  Unknown %s"},
       {"mismatched placeholders stay harmless", Plain, 0, 12, true, 12, L"A", L"B", nullptr, nullptr},
+      {"parameters quote their first line", Plain, 0, 12, true, 11, L"A\nrest", L"B\r\nmore", L"\nC",
+       L"MAIN(12) - error X0011:  A... => B... and C"},
   };
   for (const auto& c : cases) {
     CPlcErrors errors;
@@ -108,6 +110,20 @@ TEST(PlcErrorsTest, ErrorTexts) {
     }
     EXPECT_EQ(rec.link, nullptr) << c.what;
   }
+}
+
+// A parameter taken from a long line of the input is cut in the message; the
+// record keeps it whole.
+TEST(PlcErrorsTest, LongParameterIsCutInTheText) {
+  CPlcErrors errors;
+  Install(errors);
+  const CSourceRef ref = Ref(L"MAIN", 3);
+  const std::wstring token(100000, L'<');
+  errors.AddError(10, L'X', &ref, token.c_str(), L"B");
+  const CString text = LastText(errors);
+  EXPECT_LT(text.GetLength(), 400) << text.GetLength();
+  EXPECT_NE(text.Find((std::wstring(256, L'<') + L"... => Unknown B").c_str()), -1);
+  EXPECT_EQ(errors.begin()->param1->GetLength(), 100000);
 }
 
 TEST(PlcErrorsTest, RecordKeepsTheLineItPrinted) {

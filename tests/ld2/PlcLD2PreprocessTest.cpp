@@ -204,13 +204,14 @@ TEST(LD2Translate, MalformedTreesFail) {
   EXPECT_FALSE(t.Run(Body(Network(L"1", Assignment(ContactX(L"2", L"A"), CoilX(L"3", L"B"), L"99")))));
   // The branch that opens its network is reported by the ordering too.
   EXPECT_EQ(capture.Records().size(), 4u);
-  EXPECT_TRUE(t.errors.NumErrors() == 0);
+  // Each body that does not translate is named for the user as well.
+  EXPECT_EQ(t.Codes(), (std::vector<int>{1171, 1171, 1171}));
 
   // A box after the first operand of a node would discard the operands before it.
   const std::wstring box = L"<operator name=\"ADD\" id=\"5\"><inputs/><outputs/></operator>";
   EXPECT_FALSE(t.Run(OneRung(AndX(L"1", ContactX(L"2", L"A") + box))));
-  EXPECT_EQ(t.Codes(), std::vector<int>{1172});
-  EXPECT_EQ(t.errors.begin()->srcRef.GetCodeRef(), L"1$5");
+  EXPECT_EQ(t.Codes(), (std::vector<int>{1171, 1171, 1171, 1172}));
+  EXPECT_EQ(std::prev(t.errors.end())->srcRef.GetCodeRef(), L"1$5");
 }
 
 TEST(LD2Translate, CoilsJumpsAndReturns) {

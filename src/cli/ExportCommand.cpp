@@ -13,12 +13,6 @@
 #include "platform/Support.h"
 #include "platform/XMLDocument.h"
 
-namespace {
-
-CString Wide(const std::string& text) { return CString(Utf8ToWide(text.data(), text.size())); }
-
-}  // namespace
-
 int RunExport(const ExportOptions& options) {
   const CString widePath = Wide(options.path);
   CPlcModule module(widePath.GetString(), PLCMODULE_STANDARD);
@@ -29,7 +23,7 @@ int RunExport(const ExportOptions& options) {
 
   const bool loaded = ReadModuleFile(widePath, module, resource, sink, errors);
   if (!loaded || errors.NumErrors() != 0) {
-    for (const PLCERRREC& record : errors) PrintLine(CString(record.GetText()));
+    PrintMessages(errors, options.path, &module);
     std::fflush(stdout);
     return 1;
   }
@@ -44,7 +38,7 @@ int RunExport(const ExportOptions& options) {
   } catch (const CXMLException& error) {
     failure = error.Description();
   }
-  for (const PLCERRREC& record : errors) PrintLine(CString(record.GetText()));
+  PrintMessages(errors, options.path, &module);
   if (!written) {
     std::fprintf(stdout, "%s: cannot be written", options.out.c_str());
     if (!failure.IsEmpty()) std::fprintf(stdout, " (%s)", CStringToStdString(failure).c_str());

@@ -129,9 +129,9 @@ int RunImport(const std::string& path, const std::string& out, bool xml) {
     module.reset(importer.Import(text.GetString(), widePath.GetString(), &handler));
     leftOut = importer.GetLeftOutCount();
   }
-  for (const PLCERRREC& record : errors) PrintLine(CString(record.GetText()));
+  PrintMessages(errors, path, module ? module.get() : &scratch);
   if (!module) {
-    if (read) std::fprintf(stdout, "%s: nothing was imported\n", path.c_str());
+    if (read) PrintFileMessage(path, "error", "nothing was imported");
     std::fflush(stdout);
     return 1;
   }
@@ -148,9 +148,8 @@ int RunImport(const std::string& path, const std::string& out, bool xml) {
     // Module text has no form for interfaces.
     for (const CPlcObject* object : module->GetInterfacesList()) {
       if (object == nullptr) continue;
-      CString line;
-      line.Format(L"%s: interfaces are written with --xml only; left out", object->GetName().GetString());
-      PrintLine(line);
+      PrintFileMessage(path, "warning",
+                       "interfaces are written with --xml only; left out [" + CStringToStdString(object->GetName().Get()) + "]");
       ++leftOut;
     }
   }

@@ -24,7 +24,7 @@ int RunSave(const std::string& path, const std::string& out, bool library) {
   InstallPlccMessages(errors);
 
   const bool loaded = ReadModuleFile(widePath, module, resource, sink, errors);
-  for (const PLCERRREC& record : errors) PrintLine(CString(record.GetText()));
+  PrintMessages(errors, path, &module);
   if (!loaded || errors.NumErrors() != 0) {
     std::fflush(stdout);
     return 1;
@@ -39,10 +39,9 @@ int RunSave(const std::string& path, const std::string& out, bool library) {
   const std::vector<CString> unconverted = CPlcProjectXMLWriter::FindUnconvertedGraphicalBodies(module);
   if (!unconverted.empty()) {
     for (const CString& name : unconverted) {
-      CString text;
-      text.Format(L"%s: the graphical body does not convert from network text and cannot be stored as XML",
-                  name.GetString());
-      PrintLine(text);
+      PrintFileMessage(path, "error",
+                       "the graphical body does not convert from network text and cannot be stored as XML [" +
+                           CStringToStdString(name) + "]");
     }
     std::fflush(stdout);
     return 1;

@@ -73,6 +73,8 @@ TEST(PlccMessages, LineColumnAndKindAsFarAsKnown) {
   TempFile empty(kTemp, "(* nothing but a comment *)\n", "_empty.st");
   TempFile library(kTemp, "FUNCTION_BLOCK Good { CODE:IL }\nVAR_INPUT x : INT; END_VAR\n  LD x\nEND_FUNCTION_BLOCK\n",
                    "_lib.st");
+  // The body begins on the line of its last declaration, after the END_VAR.
+  TempFile sameLine(kTemp, "PROGRAM P { CODE:IL }\nVAR x : INT; END_VAR LD x y\nEND_PROGRAM\n", "_line.st");
   const std::string missing = "/nonexistent/dir/none.st";
   const std::string demo = DemoPath();
   const std::string out = TempPath(kTemp, "_out.xml");
@@ -85,6 +87,9 @@ TEST(PlccMessages, LineColumnAndKindAsFarAsKnown) {
       // A declaration of the file: its line and column, no unit.
       {"check " + Quoted(declaration.path), 1, declaration.path + ":3:15: error: C4104: invalid array dimension\n"},
       {"check " + Quoted(syntax.path), 1, syntax.path + ":1:23: error: C0001: END_VAR => syntax error\n"},
+      {"build " + Quoted(sameLine.path) + " --all --no-stdlib", 1,
+       sameLine.path + ":2:27: error: C4359: y => invalid operand element [P]\n"
+                       "build failed: 1 error, 0 warnings; units with errors: P\n"},
       // No column known: the line alone.
       {"check " + Quoted(nul.path), 1, nul.path + ":2: error: C0001: syntax error\n"},
       // No line known, and the system's reason.

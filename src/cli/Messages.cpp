@@ -339,7 +339,8 @@ std::string FormatMessage(const PLCERRREC& record, const std::string& file, cons
       if (fileColumn > 0) position += Number(fileColumn) + ":";
     }
   };
-  const bool inFile = sourceName.IsEmpty() || sourceName == fileName;
+  // A position names the file, or the unit (or path) whose body it lies in.
+  const bool inFile = sourceName == fileName || (sourceName.IsEmpty() && ref.GetPathName().IsEmpty());
   if (inFile && (line > 0 || unit == nullptr)) {
     filePosition(line, column);
   } else if (unit != nullptr && unit->GetBodyTextLine() > 0) {
@@ -355,7 +356,7 @@ std::string FormatMessage(const PLCERRREC& record, const std::string& file, cons
     }
   } else if (line > 0) {
     // A body of a document has no line of the file: the unit and its line.
-    const CString name = unit != nullptr ? unit->GetName().Get() : sourceName;
+    const CString name = unit != nullptr ? unit->GetName().Get() : !sourceName.IsEmpty() ? sourceName : ref.GetPathName();
     position = file + ": " + Narrow(name) + ":" + Number(line) + ":";
     if (column > 0) position += Number(column) + ":";
   } else {

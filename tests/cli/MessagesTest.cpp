@@ -13,9 +13,10 @@ namespace {
 
 const std::string kFile = "plant.st";
 
-CSourceRef Position(const wchar_t* sourceName, int line, int column, int endColumn) {
+CSourceRef Position(const wchar_t* sourceName, int line, int column, int endColumn, const wchar_t* path = L"") {
   CSourceRef ref;
   ref.SetSourceName(sourceName);
+  ref.SetPathName(path);
   ref.m_nLine = line;
   ref.m_nCol = column;
   ref.m_nEndCol = endColumn;
@@ -47,6 +48,8 @@ TEST(PlccMessageLine, PositionKindCodeAndUnitAsTheRecordGivesThem) {
       // its first line goes on after the declarations' last token.
       {MSG_ERROR, Position(L"Sorter", 3, 4, 6), "plant.st:22:5: error: C4359: y => invalid operand element [Sorter]"},
       {MSG_ERROR, Position(L"Sorter", 1, 0, 2), "plant.st:20:8: error: C4359: y => invalid operand element [Sorter]"},
+      {MSG_ERROR, Position(L"", 3, 4, 6, L"Sorter"), "plant.st:22:5: error: C4359: y => invalid operand element [Sorter]"},
+      {MSG_ERROR, Position(L"", 0, 0, 0, L"Mixer"), "plant.st: error: C4359: y => invalid operand element [Mixer]"},
       // A body of a document: the unit and its body line.
       {MSG_ERROR, Position(L"Mixer", 3, 4, 6), "plant.st: Mixer:3:5: error: C4359: y => invalid operand element [Mixer]"},
       {MSG_ERROR, Position(L"Mixer", 3, 0, 0), "plant.st: Mixer:3: error: C4359: y => invalid operand element [Mixer]"},

@@ -182,7 +182,9 @@ class CPlcModulePreprocessor : public CRuntimeMemReport {
   // join the build's. Units with binary, embedded or abstract code are not
   // compiled here and not counted (a block with methods is, for its
   // methods). compiled receives how many of them compiled; false when
-  // one failed (the others are still compiled), or without a successful build.
+  // one failed (the others are still compiled), when units compiled here
+  // depend on themselves (X4097, as in a build that reaches them), or
+  // without a successful build.
   bool CompileUnreachedUnits(int& compiled);
   // The variable phase: initial values and data-block aliases of every
   // variable the module declares. Also callable alone.
@@ -250,6 +252,9 @@ class CPlcModulePreprocessor : public CRuntimeMemReport {
 
  private:
   bool POUPreprocess(CPlcDependencyMap& map, CPlcModuleSymbols& symbols);
+  // After CompileUnreachedUnits compiled the units: their dependencies with
+  // the build's; X4097 for each unit that depends on itself, and false then.
+  bool CheckUnreachedRecursion(const CPlcObjList& units);
   // Compiles one pass of units with a fresh compile context.
   bool POUListPreprocess(CPlcObjList* list, CPlcModuleSymbols* symbols);
   // One node per unit of the list (a function block with its methods).

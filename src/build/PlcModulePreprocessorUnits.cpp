@@ -88,6 +88,7 @@ bool CPlcModulePreprocessor::CompileUnreachedUnits(int& compiled) {
   std::unordered_set<const CPlcObject*> reached(m_pModule->GetBuildSet().GetBuildOrder().begin(),
                                                 m_pModule->GetBuildSet().GetBuildOrder().end());
   bool ok = true;
+  CPlcObjList compiledHere(true, false, nullptr);
   const CPlcObjList* lists[] = {&m_pModule->GetFunctionsList(), &m_pModule->GetFunctionBlocksList(),
                                 &m_pModule->GetProgramsList()};
   for (const CPlcObjList* units : lists) {
@@ -106,6 +107,7 @@ bool CPlcModulePreprocessor::CompileUnreachedUnits(int& compiled) {
       const int records = m_pErrors->NumErrors() + m_pErrors->NumGenericMsgs();
       if (POUListPreprocess(&one, m_pSymbols.get()) && m_pErrors->NumErrors() == before) {
         ++compiled;
+        compiledHere.AddTail(unit);
       } else {
         // Every failure leaves a record, also one without a message of its own.
         if (!IsCancelled()) EnsureRecord(records, kTextUnitPhaseFailed);
@@ -114,7 +116,47 @@ bool CPlcModulePreprocessor::CompileUnreachedUnits(int& compiled) {
       one.RemoveAllElements();
     }
   }
+  if (!compiledHere.empty() && !IsCancelled() && !CheckUnreachedRecursion(compiledHere)) ok = false;
+  compiledHere.RemoveAllElements();
   return ok;
+}
+
+bool CPlcModulePreprocessor::CheckUnreachedRecursion(const CPlcObjList& units) {
+  // The units join the build's dependencies as a build that reached them
+  // would have entered them. The root node is left alone: it belongs to the
+  // build that is done.
+  std::list<CPlcDependencyNode*> nodes;
+  CPlcDependencyNode* const root = m_pPouRootNode;
+  m_pPouRootNode = nullptr;
+  GetDependentPOUList(units, nodes, *m_pSymbols);
+  m_pPouRootNode = root;
+  CPlcDependencyMap map(m_pouMap);
+  for (CPlcDependencyNode* node : nodes)
+    if (!map.Insert(node)) delete node;
+  nodes.clear();
+  // A unit depended on that has no node (one left uncompiled) depends on
+  // nothing as far as this check knows.
+  std::vector<CPlcObject*> missing;
+  std::unordered_set<const CPlcObject*> seen;
+  for (const auto& entry : map.GetNodes())
+    for (CPlcObject* dependency : entry.second->GetDependencies())
+      if (map.Find(dependency) == nullptr && seen.insert(dependency).second) missing.push_back(dependency);
+  for (CPlcObject* dependency : missing) {
+    auto* leaf = new CPlcDependencyNode(dependency);
+    leaf->Compact();
+    if (!map.Insert(leaf)) delete leaf;
+  }
+  CPlcDependencyMatrix matrix(map, nullptr, L"-- POUs (all) --");
+  if (!matrix.Build()) return false;
+  CPlcObjList order(true, false, nullptr);
+  const bool ordered = matrix.ComputeOrder(order);
+  order.RemoveAllElements();
+  if (ordered) return true;
+  for (CPlcObject* unit : matrix.GetRecursiveObjects()) {
+    const CSourceRef position = CPlcErrors::MessagePosition(*unit);
+    m_pErrors->AddError(kErrRecursivePOU, L'X', &position, unit->GetName());
+  }
+  return false;
 }
 
 bool CPlcModulePreprocessor::POUPreprocess(CPlcDependencyMap& map, CPlcModuleSymbols& symbols) {

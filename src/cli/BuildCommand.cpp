@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "build/PlcModulePreprocessor.h"
+#include "cli/CommandSupport.h"
 #include "cli/Messages.h"
 #include "cli/StandardLibrary.h"
 #include "build/PlcOperator.h"
@@ -33,38 +34,6 @@
 
 namespace {
 
-struct BuildOptions {
-  std::string path;
-  bool il = false;
-  bool order = false;
-  bool lists = false;
-  bool all = false;
-  bool standardLibrary = true;
-  bool stExtensions = false;  // WAITING is a statement of ST
-  bool inOutByRef = false;    // every VAR_IN_OUT of a block call must be given
-  bool ld2EdgesPerNetwork = false;
-  bool sfcResetHold = false;  // charts get RESET and HOLD variables
-  std::string listDir;
-};
-
-int Usage(const std::string& message) {
-  std::fprintf(stderr,
-               "plcc build: %s (usage: plcc build FILE [--all] [--il] [--order] [--lists DIR] [--no-stdlib] "
-               "[--st-extensions] [--inout-by-ref] [--ld2-edges-per-network] [--sfc-reset-hold])\n",
-               message.c_str());
-  return 2;
-}
-
-void Print(const CString& text) {
-  const std::string narrow = CStringToStdString(text);
-  std::fwrite(narrow.data(), 1, narrow.size(), stdout);
-}
-
-void PrintLine(const CString& text) {
-  Print(text);
-  std::fputc('\n', stdout);
-}
-
 CString KindAndName(const CPlcObject& object) {
   CString kind;
   object.TypeName(kind);
@@ -72,7 +41,7 @@ CString KindAndName(const CPlcObject& object) {
 }
 
 void PrintOrder(const char* title, const CPlcObjList& list) {
-  std::printf("%s:\n", title);
+  PrintLine(std::string(title) + ":");
   for (const CPlcObject* object : list) PrintLine(L"  " + KindAndName(*object));
 }
 
@@ -85,9 +54,25 @@ void PrintUnitIL(const CPlcObject& object) {
     for (const CPlcObject* method : block->GetMethods()) PrintUnitIL(*method);
 }
 
-// The line of an output that cannot be written, as the other commands print it.
-void PrintWriteFailure(const std::string& path, int error) {
-  std::printf("%s: cannot be written (%s)\n", path.c_str(), std::strerror(error));
+std::string Count(int count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+std::string BuildSucceeded(int units, int warnings) {
+  return "build succeeded: " + Count(units, "unit", "units") + ", " + Count(warnings, "warning", "warnings");
+}
+
+// Up to ten units are named, then how many more there are.
+std::string BuildFailed(const MessageTally& tally, int warnings) {
+  std::string text = "build failed: " + Count(tally.errors, "error", "errors") + ", " +
+                     Count(warnings, "warning", "warnings");
+  const std::vector<std::string>& units = tally.unitsWithErrors;
+  if (units.empty()) return text;
+  constexpr std::size_t kNamed = 10;
+  text += "; units with errors: ";
+  for (std::size_t i = 0; i < units.size() && i < kNamed; ++i) text += (i == 0 ? "" : ", ") + units[i];
+  if (units.size() > kNamed) text += " and " + std::to_string(units.size() - kNamed) + " more";
+  return text;
 }
 
 const char* const kListNames[] = {"ST.lst", "FBD.lst", "LD.lst", "SFC.lst", "MACRO.lst", "Deps.lst"};
@@ -118,40 +103,7 @@ bool OpenListFiles(const std::string& dir, std::array<COutputFile, kListCount>& 
 
 }  // namespace
 
-int RunBuild(int argc, char** argv) {
-  BuildOptions options;
-  for (int i = 0; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--il") {
-      options.il = true;
-    } else if (arg == "--all") {
-      options.all = true;
-    } else if (arg == "--no-stdlib") {
-      options.standardLibrary = false;
-    } else if (arg == "--order") {
-      options.order = true;
-    } else if (arg == "--st-extensions") {
-      options.stExtensions = true;
-    } else if (arg == "--inout-by-ref") {
-      options.inOutByRef = true;
-    } else if (arg == "--ld2-edges-per-network") {
-      options.ld2EdgesPerNetwork = true;
-    } else if (arg == "--sfc-reset-hold") {
-      options.sfcResetHold = true;
-    } else if (arg == "--lists") {
-      if (i + 1 >= argc) return Usage("--lists needs a directory");
-      options.lists = true;
-      options.listDir = argv[++i];
-    } else if (!arg.empty() && arg[0] == '-') {
-      return Usage("unknown option '" + arg + "'");
-    } else if (!options.path.empty()) {
-      return Usage("unexpected argument '" + arg + "'");
-    } else {
-      options.path = arg;
-    }
-  }
-  if (options.path.empty()) return Usage("missing module file");
-
+int RunBuild(const BuildOptions& options) {
   // The list files are written whole or not at all, each under a temporary
   // name in the list folder until the build is over.
   std::array<COutputFile, kListCount> lists;
@@ -169,15 +121,8 @@ int RunBuild(int argc, char** argv) {
 
   // The standard library is read before the user's file and merged behind it.
   std::unique_ptr<CPlcModule> standard = options.standardLibrary ? LoadStandardLibrary() : nullptr;
-  bool loaded = false;
-  {
-    CPPlcModule reader;
-    reader.SetModule(&module);
-    reader.SetResource(&resource);
-    reader.SetMsgParser(&sink);
-    reader.SetErrors(&errors);
-    loaded = reader.PreProcessPlc(widePath.GetString());
-  }
+  const bool loaded = ReadModuleFile(widePath, module, resource, sink, errors);
+  const bool empty = loaded && HoldsNoDeclaration(module, resource);
   if (loaded && standard) MergeStandardLibrary(module, *standard);
 
   bool built = false;
@@ -227,16 +172,21 @@ int RunBuild(int argc, char** argv) {
     }
   }
 
-  for (const PLCERRREC& record : errors) PrintLine(CString(record.GetText()));
-  if (unwritten != nullptr) PrintWriteFailure(unwritten->Path(), unwritten->Error());
-  const bool ok = loaded && built && allCompiled && errors.NumErrors() == 0 && unwritten == nullptr;
-  if (built) {
-    if (compiled == 0 && !options.all)
-      std::printf("compiled 0 units: no program is run by a task and none is forced into the allocation, "
-                  "so no unit is reachable (--all compiles every unit)\n");
-    else
-      std::printf("compiled %d unit%s\n", compiled, compiled == 1 ? "" : "s");
+  MessageTally tally = PrintMessages(errors, options.path, &module);
+  int warnings = tally.warnings;
+  if (empty) {
+    WarnNoDeclaration(options.path);
+    ++warnings;
   }
+  if (unwritten != nullptr) {
+    PrintWriteFailure(unwritten->Path(), unwritten->Error());
+    ++tally.errors;
+  }
+  const bool ok = loaded && built && allCompiled && errors.NumErrors() == 0 && unwritten == nullptr;
+  if (built && compiled == 0 && !options.all && !empty)
+    PrintFileMessage(options.path, "note",
+                     "no program is run by a task and none is forced into the allocation, so no unit is "
+                     "reachable (--all compiles every unit)");
   if (built && options.order) {
     PrintOrder("build order", module.GetBuildSet().GetBuildOrder());
     PrintOrder("allocation order", module.GetBuildSet().GetAllocationOrder());
@@ -245,7 +195,7 @@ int RunBuild(int argc, char** argv) {
     for (const CPlcObject* unit : module.GetBuildSet().GetBuildOrder()) PrintUnitIL(*unit);
     for (const CPlcObject* unit : extra) PrintUnitIL(*unit);
   }
-  if (loaded) std::printf("%s\n", ok ? "build succeeded" : "build failed");
+  PrintDiagnostic(ok ? BuildSucceeded(compiled, warnings) : BuildFailed(tally, warnings));
   std::fflush(stdout);
   return ok ? 0 : 1;
 }

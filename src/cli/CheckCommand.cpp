@@ -29,8 +29,10 @@ int RunCheck(const std::string& path, bool standardLibrary) {
   std::unique_ptr<CPlcModule> standard = standardLibrary ? LoadStandardLibrary() : nullptr;
 
   const bool loaded = ReadModuleFile(widePath, module, resource, sink, errors);
+  const bool empty = loaded && HoldsNoDeclaration(module, resource);
   if (loaded && standard) MergeStandardLibrary(module, *standard);
-  for (const PLCERRREC& record : errors) PrintLine(CString(record.GetText()));
+  PrintMessages(errors, path, &module);
+  if (empty) WarnNoDeclaration(path);
   std::fflush(stdout);
   return loaded && errors.NumErrors() == 0 && errors.NumGenericMsgs() == 0 ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "cli/Messages.h"
 #include "core/PlcErrors.h"
 #include "core/PlcModule.h"
 #include "core/PlcResource.h"
@@ -12,11 +13,30 @@
 #include "platform/CodeParser.h"
 #include "platform/OutputFile.h"
 
+void Print(const CString& text) {
+  const std::string narrow = CStringToStdString(text);
+  std::fwrite(narrow.data(), 1, narrow.size(), stdout);
+}
+
 void PrintLine(const CString& text) {
   std::string narrow = CStringToStdString(text);
   narrow += '\n';
   std::fwrite(narrow.data(), 1, narrow.size(), stdout);
 }
+
+void PrintLine(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fputc('\n', stdout);
+}
+
+void PrintDiagnostic(const std::string& text) {
+  std::fflush(stdout);
+  std::string line = text;
+  line += '\n';
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+CString Wide(const std::string& text) { return CString(Utf8ToWide(text.data(), text.size())); }
 
 bool ReadModuleFile(const CString& path, CPlcModule& module, CPlcResource& resource, CMsgParser& sink,
                     CPlcErrors& errors) {
@@ -29,19 +49,19 @@ bool ReadModuleFile(const CString& path, CPlcModule& module, CPlcResource& resou
 }
 
 void PrintWriteFailure(const std::string& path, int error) {
-  std::fprintf(stdout, "%s: cannot be written (%s)\n", path.c_str(), std::strerror(error));
+  PrintFileMessage(path, "error", std::string("cannot be written (") + std::strerror(error) + ")");
 }
 
 int CheckOutputPath(const char* command, const std::string& path, const std::string& out) {
   if (COutputFile::SameFile(path, out)) {
-    std::fprintf(stderr, "plcc %s: OUT '%s' is the same file as FILE '%s' (see plcc --help)\n", command,
-                 out.c_str(), path.c_str());
+    std::fflush(stdout);
+    std::fprintf(stderr, "plcc %s: OUT '%s' is the same file as FILE '%s' (see plcc %s --help)\n", command,
+                 out.c_str(), path.c_str(), command);
     return 2;
   }
   const int error = COutputFile::CheckWritable(out);
   if (error == 0) return 0;
   PrintWriteFailure(out, error);
-  std::fflush(stdout);
   return 1;
 }
 
@@ -63,4 +83,18 @@ bool OnlyObjectsLeftOut(const CPlcErrors& errors) {
     if (!leftOut) return false;
   }
   return true;
+}
+
+bool HoldsNoDeclaration(const CPlcModule& module, const CPlcResource& resource) {
+  for (const CPlcObjList* list :
+       {&module.GetFunctionsList(), &module.GetFunctionBlocksList(), &module.GetProgramsList(),
+        &module.GetGlobalVarsList(), &module.GetStructsList(), &module.GetEnumsList(), &module.GetSubrangesList(),
+        &module.GetTypeDefsList(), &module.GetMacrosList(), &module.GetInterfacesList(), &module.GetTasksList(),
+        &resource.GetTasksList()})
+    if (!list->empty()) return false;
+  return true;
+}
+
+void WarnNoDeclaration(const std::string& file) {
+  PrintFileMessage(file, "warning", "the file holds no declaration: no unit, type, variable or task");
 }

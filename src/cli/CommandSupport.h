@@ -1,6 +1,10 @@
 #pragma once
-// Pieces the plcc commands share: a line of output, the read of the module
-// file a command works on and the write of its output file.
+// Pieces the plcc commands share: the output streams, the read of the
+// module file a command works on and the write of its output file. Results
+// (IL, orders, compare records) go to standard output; messages and status
+// lines to standard error. Standard output is flushed before anything goes
+// to standard error, so that the two keep their order when they are read
+// together.
 
 #include <string>
 
@@ -11,15 +15,25 @@ class CPlcErrors;
 class CPlcModule;
 class CPlcResource;
 
+// Writes text to standard output, as UTF-8.
+void Print(const CString& text);
 // Writes text and a line feed to standard output, as UTF-8.
 void PrintLine(const CString& text);
+void PrintLine(const std::string& text);
+// Writes text and a line feed to standard error.
+void PrintDiagnostic(const std::string& text);
+
+// The argument as a wide text.
+CString Wide(const std::string& text);
 
 // Reads the module file at path (module text or XML document) into module
 // and resource, its messages into errors; false when the file cannot be read.
+// Positions of module text name the file with path.
 bool ReadModuleFile(const CString& path, CPlcModule& module, CPlcResource& resource, CMsgParser& sink,
                     CPlcErrors& errors);
 
-// Prints the line "PATH: cannot be written (REASON)" for an error number.
+// Prints the message "PATH: error: cannot be written (REASON)" for an error
+// number, on standard error.
 void PrintWriteFailure(const std::string& path, int error);
 
 // The checks on OUT before FILE is read: OUT naming the same file as FILE
@@ -37,3 +51,10 @@ bool WriteOutputFile(const std::string& out, const std::string& bytes);
 // without base type, an element that cannot be read): the rest of the module
 // loaded, and save and export write it.
 bool OnlyObjectsLeftOut(const CPlcErrors& errors);
+
+// Whether a module read from a file holds no declaration at all (no unit,
+// type, variable, macro, interface or task): an empty file, or one of
+// comments only.
+bool HoldsNoDeclaration(const CPlcModule& module, const CPlcResource& resource);
+// The warning plcc gives for such a file, on standard error.
+void WarnNoDeclaration(const std::string& file);

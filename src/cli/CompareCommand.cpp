@@ -12,37 +12,20 @@
 #include "core/PlcObject.h"
 #include "core/PlcResource.h"
 #include "core/RKPlcCmpApp.h"
-#include "parse/PPlcModule.h"
 #include "platform/CString.h"
 #include "platform/CodeParser.h"
 
 namespace {
 
-const char* kUsageText = "usage: plcc compare FILE1 FILE2";
-
-int Usage(const std::string& message) {
-  std::fprintf(stderr, "plcc compare: %s (%s)\n", message.c_str(), kUsageText);
-  return 2;
-}
-
-// Reads the file into module; the messages of a file that does not load go to stderr.
+// Reads the file into module; the messages of a file that does not load go to standard error.
 bool Load(const std::string& path, CPlcModule& module, CPlcResource& resource) {
   CMsgParser sink;
   CPlcErrors errors;
   InstallPlccMessages(errors);
-  CPPlcModule reader;
-  reader.SetModule(&module);
-  reader.SetResource(&resource);
-  reader.SetMsgParser(&sink);
-  reader.SetErrors(&errors);
-  const CString widePath(Utf8ToWide(path.data(), path.size()));
-  const bool loaded = reader.PreProcessPlc(widePath.GetString()) && errors.NumErrors() == 0;
+  const bool loaded = ReadModuleFile(Wide(path), module, resource, sink, errors) && errors.NumErrors() == 0;
   if (!loaded) {
-    std::fprintf(stderr, "plcc compare: %s does not load\n", path.c_str());
-    for (const PLCERRREC& record : errors) {
-      const std::string text = CStringToStdString(CString(record.GetText()));
-      std::fprintf(stderr, "%s\n", text.c_str());
-    }
+    PrintFileMessage(path, "error", "does not load");
+    PrintMessages(errors, path, &module);
   }
   return loaded;
 }
@@ -130,17 +113,8 @@ void PrintItems(const std::list<CCompareDiffItem>& items, const CString& indent,
 
 }  // namespace
 
-int RunCompare(int argc, char** argv) {
-  std::string paths[2];
-  int count = 0;
-  for (int i = 0; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (!arg.empty() && arg[0] == '-') return Usage("unknown option '" + arg + "'");
-    if (count == 2) return Usage("unexpected argument '" + arg + "'");
-    paths[count++] = arg;
-  }
-  if (count != 2) return Usage("two module files are needed");
-
+int RunCompare(const std::string& firstPath, const std::string& secondPath) {
+  const std::string paths[2] = {firstPath, secondPath};
   // Only the user's files are read: the bundled standard library would be
   // the same on both sides, and reading a file does not depend on it.
   // Each module is named with its file's path, as check names it.

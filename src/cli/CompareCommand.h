@@ -4,6 +4,9 @@
 // second, one record a line: its kind, the two sides, then each differing
 // field (key and both values) and the records found inside, indented. Exit
 // code 0 when the modules are equal, 1 when they differ or a file does not
-// load, 2 on bad usage.
+// load (its messages on standard error), 2 on bad usage (told by the
+// argument parser). The records go to standard output.
 
-int RunCompare(int argc, char** argv);
+#include <string>
+
+int RunCompare(const std::string& firstPath, const std::string& secondPath);

@@ -13,12 +13,6 @@
 #include "platform/Support.h"
 #include "platform/XMLDocument.h"
 
-namespace {
-
-CString Wide(const std::string& text) { return CString(Utf8ToWide(text.data(), text.size())); }
-
-}  // namespace
-
 int RunExport(const ExportOptions& options) {
   if (const int refused = CheckOutputPath("export", options.path, options.out)) return refused;
   const CString widePath = Wide(options.path);
@@ -32,7 +26,7 @@ int RunExport(const ExportOptions& options) {
   // Objects an import left out do not keep the rest from being written;
   // the exit code still says that something is missing.
   if (!loaded || !OnlyObjectsLeftOut(errors)) {
-    for (const PLCERRREC& record : errors) PrintLine(CString(record.GetText()));
+    PrintMessages(errors, options.path, &module);
     std::fflush(stdout);
     return 1;
   }
@@ -48,11 +42,11 @@ int RunExport(const ExportOptions& options) {
   } catch (const CXMLException& error) {
     failure = error.Description();
   }
-  for (const PLCERRREC& record : errors) PrintLine(CString(record.GetText()));
+  PrintMessages(errors, options.path, &module);
   if (!written) {
-    std::fprintf(stdout, "%s: cannot be written", options.out.c_str());
-    if (!failure.IsEmpty()) std::fprintf(stdout, " (%s)", CStringToStdString(failure).c_str());
-    std::fprintf(stdout, "\n");
+    std::string text = "cannot be written";
+    if (!failure.IsEmpty()) text += " (" + CStringToStdString(failure) + ")";
+    PrintFileMessage(options.out, "error", text);
   }
   std::fflush(stdout);
   return written ? result : 1;

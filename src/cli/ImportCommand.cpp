@@ -68,9 +68,9 @@ int RunImport(const std::string& path, const std::string& out, bool xml) {
     module.reset(importer.Import(text.GetString(), widePath.GetString(), &handler));
     leftOut = importer.GetLeftOutCount();
   }
-  for (const PLCERRREC& record : errors) PrintLine(CString(record.GetText()));
+  PrintMessages(errors, path, module ? module.get() : &scratch);
   if (!module) {
-    if (read) std::fprintf(stdout, "%s: nothing was imported\n", path.c_str());
+    if (read) PrintFileMessage(path, "error", "nothing was imported");
     std::fflush(stdout);
     return 1;
   }
@@ -88,7 +88,7 @@ int RunImport(const std::string& path, const std::string& out, bool xml) {
     InstallPlccMessages(writeErrors);
     CModuleTextWriter writer(&writeErrors);
     bytes = CStringToStdString(writer.Write(*module));
-    for (const PLCERRREC& record : writeErrors) PrintLine(CString(record.GetText()));
+    PrintMessages(writeErrors, path, module.get());
     leftOut += writer.GetLeftOutCount();
   }
   const bool written = WriteOutputFile(out, bytes);

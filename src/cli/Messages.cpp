@@ -1,6 +1,21 @@
 #include "cli/Messages.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <unordered_set>
+
+#include "cli/CommandSupport.h"
 #include "core/PlcErrors.h"
+#include "core/PlcFunctionBlock.h"
+#include "core/PlcModule.h"
+#include "core/PlcObjList.h"
+#include "core/PlcProgram.h"
+#include "core/RKPlcCmpApp.h"
+#include "platform/CString.h"
 
 namespace {
 
@@ -24,6 +39,7 @@ const PLCERR_TAB kPlccMessages[] = {
     {L'C', 4109, L"an enumeration value must be a number"},
     {L'C', 4110, L"the initialisation file cannot be loaded"},
     {L'C', 4112, L"data type already declared"},
+    {L'C', 4113, L"a keyword or an elementary type name cannot be declared as a name"},
     {L'C', 4114, L"invalid base64 code of a binary object"},
     {L'C', 4115, L"invalid number"},
     {L'C', 4353, L"label already defined"},
@@ -201,4 +217,196 @@ const PLCERR_TAB kPlccMessages[] = {
 
 void InstallPlccMessages(CPlcErrors& errors) {
   errors.SetErrTab(kPlccMessages, static_cast<int>(sizeof(kPlccMessages) / sizeof(kPlccMessages[0])));
+}
+
+// ---- printing ---------------------------------------------------------------
+
+namespace {
+
+const char* KindWord(const PLCERRREC& record) {
+  switch (record.type) {
+    case MSG_WARNING: return "warning";
+    case MSG_FIND: return "note";
+    case MSG_ERROR: break;
+  }
+  return "error";
+}
+
+bool IsGeneric(const PLCERRREC& record) { return record.letter == PLCERR_GENERIC_LETTER; }
+
+// The message without the header the library put in front of it: what
+// follows the code ("L0000: ") of the header.
+CString MessageBody(const PLCERRREC& record) {
+  CString text(record.GetText());
+  if (IsGeneric(record)) return text;
+  CString key;
+  key.Format(L"%c%04d: ", record.letter, record.code);
+  const int at = text.Find(key.GetString());
+  if (at >= 0) text = text.Mid(at + key.GetLength());
+  text.TrimLeft();
+  return text;
+}
+
+// Line breaks (and the blanks around them) become one blank.
+std::string OneLine(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c != '\n' && c != '\r') {
+      out += c;
+      continue;
+    }
+    while (!out.empty() && (out.back() == ' ' || out.back() == '\t')) out.pop_back();
+    while (i + 1 < text.size() && (text[i + 1] == '\n' || text[i + 1] == '\r' || text[i + 1] == ' ' ||
+                                   text[i + 1] == '\t'))
+      ++i;
+    if (!out.empty() && i + 1 < text.size()) out += ' ';
+  }
+  return out;
+}
+
+// Why the file cannot be read, in the system's words ("" when it can).
+std::string ReadFailureReason(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::strerror(errno);
+  std::string reason;
+  struct stat status {};
+  char byte = 0;
+  if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) reason = std::strerror(EISDIR);
+  else if (::read(fd, &byte, 1) < 0) reason = std::strerror(errno);
+  ::close(fd);
+  return reason;
+}
+
+const CPlcProgram* FindUnitNamed(const CPlcModule& module, const CString& name) {
+  if (name.IsEmpty()) return nullptr;
+  for (const CPlcObjList* list :
+       {&module.GetProgramsList(), &module.GetFunctionBlocksList(), &module.GetFunctionsList()}) {
+    if (const CPlcObject* found = list->FindByName(name.GetString()))
+      if (const CPlcProgram* unit = found->GetAsPOU()) return unit;
+  }
+  return nullptr;
+}
+
+// The unit a path names: the whole path, a method "Block.Method", or the
+// unit the path begins with ("Unit.variable").
+const CPlcProgram* FindUnit(const CPlcModule& module, const CString& path) {
+  if (const CPlcProgram* unit = FindUnitNamed(module, path)) return unit;
+  const int dot = path.Find(L'.');
+  if (dot <= 0) return nullptr;
+  const CPlcProgram* owner = FindUnitNamed(module, path.Left(dot));
+  if (owner == nullptr) return nullptr;
+  if (const CPlcFunctionBlock* block = owner->GetAsFunctionBlock()) {
+    const CString rest = path.Mid(dot + 1);
+    const int next = rest.Find(L'.');
+    if (const CPlcObject* method = block->GetMethods().FindByName((next < 0 ? rest : rest.Left(next)).GetString()))
+      if (const CPlcProgram* unit = method->GetAsPOU()) return unit;
+  }
+  return owner;
+}
+
+std::string Narrow(const CString& text) { return CStringToStdString(text); }
+
+std::string Number(int value) { return std::to_string(value); }
+
+}  // namespace
+
+std::string FormatMessage(const PLCERRREC& record, const std::string& file, const CPlcModule* module,
+                          std::string* unitName) {
+  const CSourceRef& ref = record.srcRef;
+  const CString sourceName = ref.GetSourceName();
+  const CString fileName(Utf8ToWide(file.data(), file.size()));
+  const CPLCLinkInfo link = record.link ? CPlcObject::ParsePLCLink(record.link->GetString()) : CPLCLinkInfo();
+
+  // The unit: the one the link names, else the one the position names.
+  const CPlcProgram* unit = nullptr;
+  if (module != nullptr) {
+    if (!link.path.IsEmpty()) unit = FindUnit(*module, link.path);
+    if (unit == nullptr && sourceName != fileName) unit = FindUnit(*module, sourceName);
+    if (unit == nullptr) unit = FindUnit(*module, ref.GetPathName());
+  }
+
+  const int line = ref.m_nLine > 0 ? ref.m_nLine : 0;
+  const bool hasColumn = line > 0 && ref.m_nEndCol > ref.m_nCol && ref.m_nCol >= 0;
+  int column = hasColumn ? ref.m_nCol + 1 : 0;
+
+  std::string position;
+  const auto filePosition = [&](int fileLine, int fileColumn) {
+    position = file + ":";
+    if (fileLine > 0) {
+      position += Number(fileLine) + ":";
+      if (fileColumn > 0) position += Number(fileColumn) + ":";
+    }
+  };
+  // A position names the file, or the unit (or path) whose body it lies in.
+  const bool inFile = sourceName == fileName || (sourceName.IsEmpty() && ref.GetPathName().IsEmpty());
+  if (inFile && (line > 0 || unit == nullptr)) {
+    filePosition(line, column);
+  } else if (unit != nullptr && unit->GetBodyTextLine() > 0) {
+    // A body read from module text: its lines are lines of the file.
+    if (line > 0) {
+      if (line == 1 && column > 0) column += unit->GetBodyTextColumn();
+      filePosition(unit->GetBodyTextLine() + line - 1, column);
+    } else {
+      // No line in the body: the unit's own line.
+      const CSourceRef& header = unit->GetSourceRef();
+      const bool headerColumn = header.m_nEndCol > header.m_nCol && header.m_nCol >= 0;
+      filePosition(header.m_nLine + 1, headerColumn ? header.m_nCol + 1 : 0);
+    }
+  } else if (line > 0) {
+    // A body of a document has no line of the file: the unit and its line.
+    const CString name = unit != nullptr ? unit->GetName().Get() : !sourceName.IsEmpty() ? sourceName : ref.GetPathName();
+    position = file + ": " + Narrow(name) + ":" + Number(line) + ":";
+    if (column > 0) position += Number(column) + ":";
+  } else {
+    filePosition(0, 0);
+  }
+
+  std::string text = position + " " + KindWord(record) + ": ";
+  if (!IsGeneric(record)) {
+    CString code;
+    code.Format(L"%c%04d: ", record.letter, record.code);
+    text += Narrow(code);
+  }
+  std::string body = Narrow(MessageBody(record));
+  if (record.letter == L'C' && record.code == 4 && record.param1 && !record.param1->IsEmpty()) {
+    const std::string reason = ReadFailureReason(Narrow(*record.param1));
+    if (!reason.empty()) body += ": " + reason;
+  }
+  text += body;
+
+  std::string name;
+  if (unit != nullptr) {
+    name = Narrow(unit->GetName().Get());
+    if (const CPlcObject* owner = unit->GetOwner(); owner != nullptr && unit->IsMethod())
+      name = Narrow(owner->GetName().Get()) + "." + name;
+  }
+  if (!name.empty()) {
+    text += " [" + name;
+    if (ref.IsCodeRef() && !ref.GetCodeRef().IsEmpty()) text += " " + Narrow(ref.GetCodeRef());
+    text += "]";
+  }
+  if (unitName != nullptr) *unitName = name;
+  return OneLine(text);
+}
+
+MessageTally PrintMessages(const CPlcErrors& errors, const std::string& file, const CPlcModule* module) {
+  MessageTally tally;
+  std::unordered_set<std::string> named;
+  for (const PLCERRREC& record : errors) {
+    std::string unit;
+    PrintDiagnostic(FormatMessage(record, file, module, &unit));
+    if (record.type == MSG_WARNING) {
+      ++tally.warnings;
+    } else if (record.type == MSG_ERROR) {
+      ++tally.errors;
+      if (!unit.empty() && named.insert(unit).second) tally.unitsWithErrors.push_back(unit);
+    }
+  }
+  return tally;
+}
+
+void PrintFileMessage(const std::string& file, const char* kind, const std::string& text) {
+  PrintDiagnostic(OneLine(file + ": " + kind + ": " + text));
 }

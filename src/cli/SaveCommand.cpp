@@ -25,7 +25,7 @@ int RunSave(const std::string& path, const std::string& out, bool library) {
   InstallPlccMessages(errors);
 
   const bool loaded = ReadModuleFile(widePath, module, resource, sink, errors);
-  for (const PLCERRREC& record : errors) PrintLine(CString(record.GetText()));
+  PrintMessages(errors, path, &module);
   // Objects an import left out (named above) do not keep the rest from
   // being written; the exit code still says that something is missing.
   if (!loaded || !OnlyObjectsLeftOut(errors)) {
@@ -43,10 +43,9 @@ int RunSave(const std::string& path, const std::string& out, bool library) {
   const std::vector<CString> unconverted = CPlcProjectXMLWriter::FindUnconvertedGraphicalBodies(module);
   if (!unconverted.empty()) {
     for (const CString& name : unconverted) {
-      CString text;
-      text.Format(L"%s: the graphical body does not convert from network text and cannot be stored as XML",
-                  name.GetString());
-      PrintLine(text);
+      PrintFileMessage(path, "error",
+                       "the graphical body does not convert from network text and cannot be stored as XML [" +
+                           CStringToStdString(name) + "]");
     }
     std::fflush(stdout);
     return 1;

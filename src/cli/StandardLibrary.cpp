@@ -18,6 +18,7 @@ bool ReadStandardLibrary(CPlcModule& module, CPlcErrors& errors) {
   reader.SetResource(&resource);
   reader.SetMsgParser(&sink);
   reader.SetErrors(&errors);
+  reader.SetNameCheck(false);
   const int before = errors.size();
   const bool loaded = reader.PreProcessPlcString(wide.GetString(), kStandardLibraryName);
   return loaded && errors.size() == before;

@@ -185,7 +185,9 @@ CPlcProgram::CPlcProgram(const CPlcProgram& other)
       m_errors(other.m_errors),
       m_bEncoded(other.m_bEncoded),
       m_images(other.m_images),
-      m_bNestedSFCBody(other.m_bNestedSFCBody) {
+      m_bNestedSFCBody(other.m_bNestedSFCBody),
+      m_nBodyTextLine(other.m_nBodyTextLine),
+      m_nBodyTextColumn(other.m_nBodyTextColumn) {
   // The kind follows the class being built; a derived class sets its own.
   SetObjectType(PLCOBJ_PROGRAM);
   SetGroup(other.GetGroup());
@@ -214,6 +216,8 @@ CPlcProgram& CPlcProgram::operator=(const CPlcProgram& other) {
   m_frameLocalSize = other.m_frameLocalSize;
   m_bEncoded = other.m_bEncoded;
   m_bNestedSFCBody = other.m_bNestedSFCBody;
+  m_nBodyTextLine = other.m_nBodyTextLine;
+  m_nBodyTextColumn = other.m_nBodyTextColumn;
   m_strEncodedSourceCode = other.m_strEncodedSourceCode;
   m_strEncodeAlg = other.m_strEncodeAlg;
   m_strEncodeInfo = other.m_strEncodeInfo;

@@ -135,6 +135,17 @@ class CPlcProgram : public CPlcObject, public CPlcObjectWithIECDeclaration {
   // already replaced by its IL; copied with the unit.
   bool IsNestedSFCBody() const { return m_bNestedSFCBody; }
   void SetNestedSFCBody(bool nested) { m_bNestedSFCBody = nested; }
+  // Where the body begins in the module text the unit was read from: the
+  // line (counted from 1) that holds the last token of the declaration part,
+  // and the column just after that token (counted from 0). Line 1 of the body
+  // is that line. 0 when the unit was not read from module text (a document
+  // holds its bodies apart from any line of the file).
+  int GetBodyTextLine() const { return m_nBodyTextLine; }
+  int GetBodyTextColumn() const { return m_nBodyTextColumn; }
+  void SetBodyTextStart(int line, int column) {
+    m_nBodyTextLine = line;
+    m_nBodyTextColumn = column;
+  }
 
   // Variable lists.
   const CPlcObjList& GetVarList() const { return m_variables; }
@@ -312,6 +323,8 @@ class CPlcProgram : public CPlcObject, public CPlcObjectWithIECDeclaration {
   std::shared_ptr<CPlcImageList> m_images;
   bool m_bCompiled = false;
   bool m_bNestedSFCBody = false;
+  int m_nBodyTextLine = 0;
+  int m_nBodyTextColumn = 0;
   CPlcObjList m_directVars{false, false, nullptr};
   // The parse results of the last SFC body compare (see Compare).
   mutable plc::SFCCompareResultsPtr m_sfcCompareResults;

@@ -2,14 +2,19 @@
 
 #include <cwchar>
 
+#include <algorithm>
+#include <vector>
+
 #include "build/PlcMacro.h"
 #include "core/PlcErrors.h"
+#include "core/PlcIdent.h"
 #include "core/PlcModule.h"
 #include "core/PlcObject.h"
 #include "core/PlcProgram.h"
 #include "parse/ModuleTextScan.h"
 #include "platform/ProgramError.h"
 #include "platform/Support.h"
+#include "types/PlcStruct.h"
 
 // ---------------------------------------------------------------------------
 // Grammar
@@ -44,6 +49,67 @@ void TrimBodyEnd(CString& text) {
   int n = text.GetLength();
   while (n > 0 && (text[n - 1] == L'\t' || text[n - 1] == L'\r' || text[n - 1] == L'\n')) --n;
   if (n < text.GetLength()) text.Truncate(n);
+}
+
+// The lists of the module whose new entries one parse checks by name.
+struct DeclaredCounts {
+  int globals = 0;
+  int structs = 0;
+  int enums = 0;
+  int subranges = 0;
+  int typedefs = 0;
+};
+
+DeclaredCounts CountDeclared(const CPlcModule& module) {
+  return {module.GetGlobalVarsList().GetCount(), module.GetStructsList().GetCount(), module.GetEnumsList().GetCount(),
+          module.GetSubrangesList().GetCount(), module.GetTypeDefsList().GetCount()};
+}
+
+// Every unit, type and variable the parse added whose name no build can
+// use (a keyword, an elementary type name): C4113 naming each, in text
+// order. False when there was one.
+bool ReportUnusableNames(const CPlcModule& module, const CPlcUnitTextRanges& units, const DeclaredCounts& before,
+                         CPlcErrors* errors) {
+  std::vector<const CPlcObject*> refused;
+  const auto check = [&refused](const CPlcObject* object) {
+    if (object != nullptr && !CPlcIdent::CheckName(object->GetName().Get())) refused.push_back(object);
+  };
+  const auto checkNew = [&check](const CPlcObjList& list, int from, bool members) {
+    int index = 0;
+    for (const CPlcObject* object : list) {
+      if (index++ < from) continue;
+      check(object);
+      if (!members) continue;
+      if (const auto* structure = dynamic_cast<const CPlcStruct*>(object))
+        for (const CPlcObject* member : structure->GetElementsList()) check(member);
+    }
+  };
+  checkNew(module.GetGlobalVarsList(), before.globals, false);
+  checkNew(module.GetStructsList(), before.structs, true);
+  checkNew(module.GetEnumsList(), before.enums, false);
+  checkNew(module.GetSubrangesList(), before.subranges, false);
+  checkNew(module.GetTypeDefsList(), before.typedefs, false);
+  for (const CPlcObjList* list : {&module.GetFunctionsList(), &module.GetFunctionBlocksList(), &module.GetProgramsList()}) {
+    for (const CPlcObject* object : *list) {
+      const CPlcProgram* unit = object != nullptr ? object->GetAsPOU() : nullptr;
+      if (unit == nullptr || units.find(unit) == units.end()) continue;
+      check(unit);
+      for (const CPlcObject* var : unit->GetVarList()) check(var);
+      for (const CPlcObject* var : unit->GetConstList()) check(var);
+    }
+  }
+  if (refused.empty()) return true;
+  std::stable_sort(refused.begin(), refused.end(), [](const CPlcObject* a, const CPlcObject* b) {
+    return a->GetSourceRef().m_nStart < b->GetSourceRef().m_nStart;
+  });
+  if (errors != nullptr) {
+    for (const CPlcObject* object : refused) {
+      CSourceRef position = CPlcErrors::MessagePosition(*object);
+      position.m_pObject = nullptr;
+      errors->AddError(MODULE_ERR_NAME, L'C', &position, object->GetName().GetString());
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -143,6 +209,7 @@ bool CPPlcModule::ParsePlcText(CString& source, const wchar_t* name) {
   m_pMsg->Reset();
   m_unitRanges.clear();
   m_nMacrosBefore = m_pModule->GetMacrosList().GetCount();
+  const DeclaredCounts declaredBefore = CountDeclared(*m_pModule);
 
   // Graphical bodies are cut as plain text, so the grammar reads them blanked out.
   CString masked;
@@ -169,6 +236,10 @@ bool CPPlcModule::ParsePlcText(CString& source, const wchar_t* name) {
       position.m_pObject = nullptr;
       m_pErrors->AddError(m_pMsg->GetCode(), L'C', &position, m_pMsg->GetToken().GetString());
     }
+    m_unitRanges.clear();
+    return false;
+  }
+  if (m_bCheckNames && !ReportUnusableNames(*m_pModule, m_unitRanges, declaredBefore, m_pErrors)) {
     m_unitRanges.clear();
     return false;
   }
@@ -212,6 +283,8 @@ bool CPPlcModule::ReadSource(const CString& text) {
       const int end = found->second.bodyEnd.m_nStart;
       if (end < start || start < 0 || end > text.GetLength()) continue;
       const CString body = text.Mid(start, end - start);
+      const CSourceRef& declarationEnd = found->second.declarationEnd;
+      unit->SetBodyTextStart(declarationEnd.m_nLine + 1, declarationEnd.m_nEndCol);
       if (unit->IsEncoded()) unit->SetEncodedSourceCode(body);
       else unit->SetSourceCode(body);
     }

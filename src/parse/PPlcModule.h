@@ -42,6 +42,7 @@ extern PRS_ELEM tabDeclsRoot[];
 enum : int {
   MODULE_ERR_SYNTAX = 1,  // C0001: syntax error (also a NUL character in the text)
   MODULE_ERR_FILE = 4,    // C0004: the file cannot be read
+  MODULE_ERR_NAME = 4113, // C4113: a keyword or an elementary type name declared as a name
 };
 
 class CPPlcModule : public CStateParser {
@@ -69,6 +70,11 @@ class CPPlcModule : public CStateParser {
   CMsgParser* GetMsgParser() const { return m_pMsg; }
   void SetErrors(CPlcErrors* errors) { m_pErrors = errors; }
   CPlcErrors* GetErrors() const { return m_pErrors; }
+  // Whether module text is refused when it declares a unit, type or
+  // variable named by a keyword or an elementary type (C4113, on by
+  // default). Off only for the bundled standard library, whose standard
+  // functions include one named like an ST operator (NOT).
+  void SetNameCheck(bool check) { m_bCheckNames = check; }
   // The cancellation state the parse is connected to.
   CAsyncState& GetAsyncState() { return m_asyncState; }
   void SetAsyncState(const CAsyncState& state) { m_asyncState.Connect(state); }
@@ -124,6 +130,7 @@ class CPPlcModule : public CStateParser {
   CMsgParser* m_pMsg = nullptr;
   CPlcErrors* m_pErrors = nullptr;
   CAsyncState m_asyncState;
+  bool m_bCheckNames = true;
 
   CPPlcVarDecls m_vars;
   CPPlcProgram m_program;

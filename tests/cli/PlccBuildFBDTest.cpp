@@ -40,14 +40,14 @@ TEST(PlccBuildFBD, TranslationMessagesArePrintedAndExitOne) {
     TempFile file(kTemp, Module("FBD", "$N:1^ 0,0\n$V:7^ 10,20,X @N a @P * $E\n$E\n"));
     const PlccRun run = Build("'" + file.path + "'");
     EXPECT_EQ(run.code, 1) << run.out;
-    EXPECT_NE(run.out.find("error F1041: "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("error: F1041: "), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("the body cannot be read at line 3, token X"), std::string::npos) << run.out;
   }
   {
     TempFile file(kTemp, Module("LD", ReadAll(DataPath("fbd/err-var-left.txt"))));
     const PlccRun run = Build("'" + file.path + "'");
     EXPECT_EQ(run.code, 1) << run.out;
-    EXPECT_NE(run.out.find("error F1026: "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("error: F1026: "), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("an object is not wired as required"), std::string::npos) << run.out;
   }
 }

@@ -161,7 +161,7 @@ TEST(PlccBuildLD2, ABodyThatIsNoXMLFailsTheBuild) {
   const PlccRun run = Build("'" + path + "' --no-stdlib");
   std::remove(path.c_str());
   EXPECT_EQ(run.code, 1) << run.out;
-  EXPECT_NE(run.out.find("error L1171:  Bad => the LD2 body cannot be read: not XML"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("error: L1171: Bad => the LD2 body cannot be read: not XML [Bad]"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("build failed"), std::string::npos) << run.out;
 }
 

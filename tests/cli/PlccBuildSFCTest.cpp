@@ -231,7 +231,7 @@ TEST(PlccBuildSFC, ABadChartPrintsItsMessage) {
   const PlccRun run = Build("'" + path + "' --no-stdlib");
   std::remove(path.c_str());
   EXPECT_EQ(run.code, 1) << run.out;
-  EXPECT_NE(run.out.find("error S1538:"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("error: S1538:"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("the SFC network has no initial step"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("build failed"), std::string::npos) << run.out;
 }

@@ -15,7 +15,6 @@ TEST(PlccBuild, BundledExampleBuildsInOrder) {
   const PlccRun run = Build("'" + DemoPath() + "' --order");
   EXPECT_EQ(run.code, 0) << run.out;
   EXPECT_EQ(run.out,
-            "compiled 6 units\n"
             "build order:\n"
             "  FUNCTION Scale\n"
             "  FUNCTION BLOCK Counter\n"
@@ -26,7 +25,7 @@ TEST(PlccBuild, BundledExampleBuildsInOrder) {
             "allocation order:\n"
             "  STRUCT Axis\n"
             "  FUNCTION BLOCK Counter\n"
-            "build succeeded\n");
+            "build succeeded: 6 units, 0 warnings\n");
 }
 
 TEST(PlccBuild, GeneratedILOfAUnitByteForByte) {
@@ -172,17 +171,18 @@ TEST(PlccBuild, BuildErrorsArePrintedAndExitOne) {
       "PROGRAM Main WITH Fast;\n");
   const PlccRun run = Build("'" + file.path + "' --order");
   EXPECT_EQ(run.code, 1) << run.out;
-  EXPECT_NE(run.out.find("error X4097: "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("error: X4097: "), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("Recursive POU"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("build order:"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("build failed\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("build failed: 2 errors, 0 warnings; units with errors: A, B\n"), std::string::npos)
+      << run.out;
 }
 
 TEST(PlccBuild, ChartWithoutNetworkIsNamed) {
   TempFile file(kTemp, "PROGRAM Main { CODE:SFC }\nEND_PROGRAM\nPROGRAM Main WITH Fast;\n");
   const PlccRun run = Build("'" + file.path + "'");
   EXPECT_EQ(run.code, 1) << run.out;
-  EXPECT_NE(run.out.find("error S1537: "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("error: S1537: "), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("Main => the SFC chart has no network"), std::string::npos) << run.out;
 }
 
@@ -193,11 +193,11 @@ TEST(PlccBuild, WaitingNeedsTheSTExtensions) {
   const std::string stepper = Section(with.out, "---- FUNCTION BLOCK Stepper ----");
   EXPECT_NE(stepper.find("\tLD\t\t$$POUCB$$.phase\n\tEQ\t\t1\n\tJMPC\t\t$labelWaitIni1\n"), std::string::npos)
       << with.out;
-  EXPECT_NE(with.out.find("build succeeded\n"), std::string::npos) << with.out;
+  EXPECT_NE(with.out.find("build succeeded: 2 units, 0 warnings\n"), std::string::npos) << with.out;
 
   const PlccRun without = Build("'" + path + "'");
   EXPECT_EQ(without.code, 1) << without.out;
-  EXPECT_NE(without.out.find("error S1312: "), std::string::npos) << without.out;
+  EXPECT_NE(without.out.find("error: S1312: "), std::string::npos) << without.out;
   EXPECT_NE(without.out.find("WAITING => "), std::string::npos) << without.out;
 }
 
@@ -207,8 +207,11 @@ TEST(PlccBuild, STMessagesNameUnitLineAndToken) {
       "RESOURCE R ON C\n  TASK T (INTERVAL := T#10ms, PRIORITY := 1);\nEND_RESOURCE\nPROGRAM Main WITH T;\n");
   const PlccRun run = Build("'" + file.path + "'");
   EXPECT_EQ(run.code, 1) << run.out;
-  EXPECT_NE(run.out.find("MAIN(3) - error S1312:  , => unexpected text\n"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("build failed\n"), std::string::npos) << run.out;
+  // The body's line 3 is line 4 of the file; the comma stands in column 1.
+  EXPECT_NE(run.out.find(file.path + ":4:1: error: S1312: , => unexpected text [Main]\n"), std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("build failed: 1 error, 0 warnings; units with errors: Main\n"), std::string::npos)
+      << run.out;
 }
 
 TEST(PlccBuild, InOutsByReferenceMustBeGiven) {
@@ -221,7 +224,7 @@ TEST(PlccBuild, InOutsByReferenceMustBeGiven) {
   EXPECT_EQ(byValue.code, 0) << byValue.out;
   const PlccRun byRef = Build("'" + file.path + "' --inout-by-ref");
   EXPECT_EQ(byRef.code, 1) << byRef.out;
-  EXPECT_NE(byRef.out.find("error S1323:  total => in-out parameter missing in the call"), std::string::npos)
+  EXPECT_NE(byRef.out.find("error: S1323: total => in-out parameter missing in the call [Main]"), std::string::npos)
       << byRef.out;
 }
 
@@ -263,23 +266,23 @@ TEST(PlccBuild, NothingReachableIsSaidAndSucceeds) {
   TempFile file(kTemp, kBlockLibrary);
   const PlccRun run = Build("'" + file.path + "' --il");
   EXPECT_EQ(run.code, 0) << run.out;
-  EXPECT_EQ(run.out,
-            "compiled 0 units: no program is run by a task and none is forced into the allocation, "
-            "so no unit is reachable (--all compiles every unit)\n"
-            "build succeeded\n");
+  EXPECT_EQ(run.out, file.path +
+                         ": note: no program is run by a task and none is forced into the allocation, "
+                         "so no unit is reachable (--all compiles every unit)\n"
+                         "build succeeded: 0 units, 0 warnings\n");
 }
 
 TEST(PlccBuild, AllCompilesEveryUnitAndShowsItsIL) {
   TempFile file(kTemp, kBlockLibrary);
   const PlccRun run = Build("'" + file.path + "' --all --il");
   EXPECT_EQ(run.code, 0) << run.out;
-  EXPECT_NE(run.out.find("compiled 2 units\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("build succeeded: 2 units, 0 warnings\n"), std::string::npos) << run.out;
   EXPECT_EQ(Section(run.out, "---- FUNCTION BLOCK Good ----"), "{SRC:Good}\n\n  LD x\n  ST x\n") << run.out;
   EXPECT_NE(run.out.find("---- FUNCTION Twice ----"), std::string::npos) << run.out;
   // Reached units are counted once.
   const PlccRun demo = Build("'" + DemoPath() + "' --all");
   EXPECT_EQ(demo.code, 0) << demo.out;
-  EXPECT_EQ(demo.out, "compiled 6 units\nbuild succeeded\n");
+  EXPECT_EQ(demo.out, "build succeeded: 6 units, 0 warnings\n");
 }
 
 TEST(PlccBuild, AllFailsOnABlockWithASyntaxError) {
@@ -288,9 +291,10 @@ TEST(PlccBuild, AllFailsOnABlockWithASyntaxError) {
   TempFile file(kTemp, text);
   const PlccRun run = Build("'" + file.path + "' --all");
   EXPECT_EQ(run.code, 1) << run.out;
-  EXPECT_NE(run.out.find("GOOD(3) - error C4359:  y => invalid operand element\n"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("compiled 1 unit\n"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("build failed\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find(file.path + ":6:8: error: C4359: y => invalid operand element [Good]\n"), std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("build failed: 1 error, 0 warnings; units with errors: Good\n"), std::string::npos)
+      << run.out;
   // Without --all the block is not compiled and the build succeeds.
   EXPECT_EQ(Build("'" + file.path + "'").code, 0);
 }
@@ -302,7 +306,7 @@ TEST(PlccBuild, CarriageReturnLineEndsBuildLikeLineFeeds) {
   TempFile file(kTemp, text);
   const PlccRun run = Build("'" + file.path + "' --all");
   EXPECT_EQ(run.code, 0) << run.out;
-  EXPECT_NE(run.out.find("compiled 2 units\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("build succeeded: 2 units, 0 warnings\n"), std::string::npos) << run.out;
 }
 
 TEST(PlccBuild, BadUsageIsOneLineAndExitTwo) {
@@ -321,7 +325,7 @@ TEST(PlccBuild, ReadMessagesAreDescribed) {
   TempFile file(kTemp, "PROGRAM P\nVAR\n x : ARRAY[5..2] OF INT;\nEND_VAR\n{ CODE:IL }\nLD x\nEND_PROGRAM\n");
   const PlccRun run = Build("'" + file.path + "'");
   EXPECT_EQ(run.code, 1) << run.out;
-  EXPECT_NE(run.out.find("error C4104:  invalid array dimension"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("error: C4104: invalid array dimension"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("description not found"), std::string::npos) << run.out;
 }
 
@@ -344,7 +348,7 @@ TEST(PlccBuild, ILCallsOfStandardUnitsGiveTheBlockItsStorage) {
   TempFile file(kTemp, kILWithStandardCalls);
   const PlccRun run = Build("'" + file.path + "' --order --il");
   EXPECT_EQ(run.code, 0) << run.out;
-  EXPECT_EQ(run.out.find("compiled 1 unit\nbuild order:\n  PROGRAM Main\nallocation order:\n  FUNCTION BLOCK TON\n"
+  EXPECT_EQ(run.out.find("build order:\n  PROGRAM Main\nallocation order:\n  FUNCTION BLOCK TON\n"
                          "---- PROGRAM Main ----\n"),
             0u)
       << run.out;
@@ -355,7 +359,7 @@ TEST(PlccBuild, ILCallsOfStandardUnitsGiveTheBlockItsStorage) {
   // the instance of an unknown block gets no storage.
   const PlccRun bare = Build("'" + file.path + "' --order --no-stdlib");
   EXPECT_EQ(bare.code, 0) << bare.out;
-  EXPECT_EQ(bare.out, "compiled 1 unit\nbuild order:\n  PROGRAM Main\nallocation order:\nbuild succeeded\n");
+  EXPECT_EQ(bare.out, "build order:\n  PROGRAM Main\nallocation order:\nbuild succeeded: 1 unit, 0 warnings\n");
 }
 
 TEST(PlccBuild, StandardUnitsAreNeverCompiledOrCounted) {
@@ -364,10 +368,10 @@ TEST(PlccBuild, StandardUnitsAreNeverCompiledOrCounted) {
   TempFile file(kTemp, kBlockLibrary);
   const PlccRun run = Build("'" + file.path + "' --all --il --order");
   EXPECT_EQ(run.code, 0) << run.out;
-  EXPECT_NE(run.out.find("compiled 2 units\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("build succeeded: 2 units, 0 warnings\n"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("TON"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("---- FUNCTION ABS"), std::string::npos) << run.out;
-  EXPECT_EQ(Build("'" + file.path + "' --all --no-stdlib").out, "compiled 2 units\nbuild succeeded\n");
+  EXPECT_EQ(Build("'" + file.path + "' --all --no-stdlib").out, "build succeeded: 2 units, 0 warnings\n");
 }
 
 TEST(PlccBuild, AUserUnitOfAStandardNameIsTheOneUsed) {
@@ -383,7 +387,6 @@ TEST(PlccBuild, AUserUnitOfAStandardNameIsTheOneUsed) {
   const PlccRun run = Build("'" + file.path + "' --order");
   EXPECT_EQ(run.code, 0) << run.out;
   EXPECT_EQ(run.out,
-            "compiled 3 units\n"
             "build order:\n"
             "  FUNCTION ABS\n"
             "  FUNCTION BLOCK TON\n"
@@ -391,7 +394,7 @@ TEST(PlccBuild, AUserUnitOfAStandardNameIsTheOneUsed) {
             "allocation order:\n"
             "  STRUCT Memo\n"
             "  FUNCTION BLOCK TON\n"
-            "build succeeded\n");
+            "build succeeded: 3 units, 0 warnings\n");
   EXPECT_EQ(Build("'" + file.path + "' --order --no-stdlib").out, run.out);
 }
 
@@ -408,7 +411,8 @@ TEST(PlccBuild, MessagesNameTheUsersLinesWithOrWithoutTheLibrary) {
   TempFile failing(kTemp, text);
   const PlccRun built = Build("'" + failing.path + "' --all");
   EXPECT_EQ(built.code, 1) << built.out;
-  EXPECT_NE(built.out.find("GOOD(3) - error C4359:  y => invalid operand element\n"), std::string::npos)
+  EXPECT_NE(built.out.find(failing.path + ":6:8: error: C4359: y => invalid operand element [Good]\n"),
+            std::string::npos)
       << built.out;
   EXPECT_EQ(Build("'" + failing.path + "' --all --no-stdlib").out, built.out);
 }
@@ -439,7 +443,7 @@ TEST(PlccBuild, STCallsOfStandardFunctionsAndBlocks) {
   TempFile file(kTemp, kSTWithStandardCalls);
   const PlccRun run = Build("'" + file.path + "' --order --il");
   EXPECT_EQ(run.code, 0) << run.out;
-  EXPECT_EQ(run.out.find("compiled 1 unit\nbuild order:\n  PROGRAM Main\nallocation order:\n"
+  EXPECT_EQ(run.out.find("build order:\n  PROGRAM Main\nallocation order:\n"
                          "  FUNCTION BLOCK CTU\n  FUNCTION BLOCK R_TRIG\n  FUNCTION BLOCK TON\n"),
             0u)
       << run.out;
@@ -452,7 +456,7 @@ TEST(PlccBuild, STCallsOfStandardFunctionsAndBlocks) {
   // Without the library the first called function is unknown.
   const PlccRun bare = Build("'" + file.path + "' --no-stdlib");
   EXPECT_EQ(bare.code, 1) << bare.out;
-  EXPECT_NE(bare.out.find("error S1305:  ABS => "), std::string::npos) << bare.out;
+  EXPECT_NE(bare.out.find("error: S1305: ABS => "), std::string::npos) << bare.out;
 
   // A block call first: its type is no block without the library.
   std::string blockFirst = kSTWithStandardCalls;
@@ -462,5 +466,35 @@ TEST(PlccBuild, STCallsOfStandardFunctionsAndBlocks) {
   TempFile second(kTemp, blockFirst);
   const PlccRun blocks = Build("'" + second.path + "' --no-stdlib");
   EXPECT_EQ(blocks.code, 1) << blocks.out;
-  EXPECT_NE(blocks.out.find("error S1325:  TON => "), std::string::npos) << blocks.out;
+  EXPECT_NE(blocks.out.find("error: S1325: TON => "), std::string::npos) << blocks.out;
+}
+
+// Blocks that hold instances of each other depend on themselves whether a
+// task reaches them or --all compiles them.
+TEST(PlccBuild, AllFindsRecursionAmongBlocksNoTaskReaches) {
+  const std::string blocks =
+      "FUNCTION_BLOCK A { CODE:IL }\nVAR inner : B; END_VAR\n  CAL inner\nEND_FUNCTION_BLOCK\n"
+      "FUNCTION_BLOCK B { CODE:IL }\nVAR inner : A; END_VAR\n  CAL inner\nEND_FUNCTION_BLOCK\n";
+  TempFile alone(kTemp, blocks, "_alone.st");
+  TempFile used(kTemp,
+                blocks + "PROGRAM Main { CODE:IL }\nVAR x : A; END_VAR\n  CAL x\nEND_PROGRAM\n"
+                         "RESOURCE R ON C\n  TASK T (INTERVAL := T#10ms, PRIORITY := 1);\nEND_RESOURCE\n"
+                         "PROGRAM Main WITH T;\n",
+                "_used.st");
+  for (const std::string& path : {alone.path, used.path}) {
+    const PlccRun run = Build(Quoted(path) + " --all --no-stdlib");
+    EXPECT_EQ(run.code, 1) << run.out;
+    EXPECT_NE(run.out.find(path + ":1:16: error: X4097: A => Recursive POU [A]\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(path + ":5:16: error: X4097: B => Recursive POU [B]\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("build failed: 2 errors, 0 warnings; units with errors: A, B\n"), std::string::npos)
+        << run.out;
+  }
+  // Blocks that only call each other's instances one way still build.
+  TempFile chain(kTemp,
+                 "FUNCTION_BLOCK A { CODE:IL }\nVAR inner : B; END_VAR\n  CAL inner\nEND_FUNCTION_BLOCK\n"
+                 "FUNCTION_BLOCK B { CODE:IL }\nVAR x : INT; END_VAR\n  LD x\nEND_FUNCTION_BLOCK\n",
+                 "_chain.st");
+  const PlccRun run = Build(Quoted(chain.path) + " --all --no-stdlib");
+  EXPECT_EQ(run.code, 0) << run.out;
+  EXPECT_EQ(run.out, "build succeeded: 2 units, 0 warnings\n");
 }

@@ -29,9 +29,9 @@ TEST(PlccCheck, BrokenCopyPrintsTheMessageAndFails) {
   TempFile file(kTemp, text);
   PlccRun run = Check("'" + file.path + "'");
   EXPECT_EQ(run.code, 1);
-  EXPECT_NE(run.out.find("error C6144: "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("error: C6144: "), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("task priority already used in this resource"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find(file.path + "("), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find(file.path + ":"), std::string::npos) << run.out;
   // One message, one line.
   EXPECT_EQ(run.out.find('\n'), run.out.size() - 1) << run.out;
 }
@@ -83,9 +83,67 @@ TEST(PlccCheck, StandardLibraryAddsNoMessageAndCanBeLeftOut) {
   TempFile broken(kTemp, "PROGRAM P\nVAR\n x : ARRAY[5..2] OF INT;\nEND_VAR\n{ CODE:IL }\nLD x\nEND_PROGRAM\n");
   const PlccRun with = Check("'" + broken.path + "'");
   EXPECT_EQ(with.code, 1);
-  EXPECT_NE(with.out.find(broken.path + "(3)"), std::string::npos) << with.out;
+  EXPECT_NE(with.out.find(broken.path + ":3:"), std::string::npos) << with.out;
   EXPECT_EQ(Check("'" + broken.path + "' --no-stdlib").out, with.out);
   EXPECT_EQ(Check("'" + broken.path + "' --no-stdlib --frobnicate").code, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// A unit, type or variable named by a keyword or an elementary type is
+// refused when the module is read, with the name and its place.
+TEST(PlccCheck, KeywordsAndElementaryTypeNamesAreNoNames) {
+  const struct {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"FUNCTION_BLOCK IF { CODE:IL }\nVAR_INPUT x : BOOL; END_VAR\n  LD x\nEND_FUNCTION_BLOCK\n",
+       ":1:16: error: C4113: IF => "},
+      {"FUNCTION_BLOCK END_IF { CODE:IL }\nVAR_INPUT x : BOOL; END_VAR\n  LD x\nEND_FUNCTION_BLOCK\n",
+       ":1:16: error: C4113: END_IF => "},
+      {"FUNCTION_BLOCK INT { CODE:IL }\nVAR_INPUT x : BOOL; END_VAR\n  LD x\nEND_FUNCTION_BLOCK\n",
+       ":1:16: error: C4113: INT => "},
+      {"FUNCTION NOT : BOOL { CODE:IL }\nVAR_INPUT x : BOOL; END_VAR\n  LD x\n  ST NOT\nEND_FUNCTION\n",
+       ":1:10: error: C4113: NOT => "},
+      {"PROGRAM P { CODE:IL }\nVAR\n  THEN : INT;\nEND_VAR\n  LD THEN\nEND_PROGRAM\n", ":3:3: error: C4113: THEN => "},
+      {"VAR_GLOBAL\n  REAL : INT;\nEND_VAR\n", ":2:3: error: C4113: REAL => "},
+      {"TYPE\n  WHILE : INT;\nEND_TYPE\n", ":2:3: error: C4113: WHILE => "},
+      {"TYPE\n  S : STRUCT\n    DINT : INT;\n  END_STRUCT;\nEND_TYPE\n", ":3:5: error: C4113: DINT => "},
+  };
+  for (const auto& c : cases) {
+    TempFile file(kTemp, c.text);
+    const PlccRun check = Check(Quoted(file.path));
+    EXPECT_EQ(check.code, 1) << c.text << check.out;
+    EXPECT_NE(check.out.find(file.path + c.message + "a keyword or an elementary type name cannot be declared as a name"),
+              std::string::npos)
+        << c.text << check.out;
+    EXPECT_EQ(Build(Quoted(file.path) + " --all").code, 1) << c.text;
+  }
+  // Names that merely hold a keyword are names.
+  TempFile fine(kTemp, "FUNCTION_BLOCK IF_1 { CODE:IL }\nVAR_INPUT INTx : BOOL; END_VAR\n  LD INTx\nEND_FUNCTION_BLOCK\n");
+  const PlccRun run = Check(Quoted(fine.path));
+  EXPECT_EQ(run.code, 0) << run.out;
+  EXPECT_EQ(run.out, "");
+}
+
+// A file without a single declaration is said to be one: check and build
+// still succeed, with a warning.
+TEST(PlccCheck, AFileWithoutADeclarationIsWarnedOf) {
+  for (const char* text : {"", "\n\n", "(* only a comment *)\n"}) {
+    TempFile file(kTemp, text);
+    const std::string warning = file.path + ": warning: the file holds no declaration: no unit, type, variable or task\n";
+    const PlccRun check = Check(Quoted(file.path));
+    EXPECT_EQ(check.code, 0) << check.out;
+    EXPECT_EQ(check.out, warning);
+    const PlccRun build = Build(Quoted(file.path));
+    EXPECT_EQ(build.code, 0) << build.out;
+    EXPECT_EQ(build.out, warning + "build succeeded: 0 units, 1 warning\n");
+  }
+  // One declaration is enough.
+  TempFile globals(kTemp, "VAR_GLOBAL\n  g : INT;\nEND_VAR\n");
+  EXPECT_EQ(Check(Quoted(globals.path)).out, "");
 }
 
 }  // namespace

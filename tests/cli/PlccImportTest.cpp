@@ -201,14 +201,14 @@ TEST(PlccImport, ExitCodes) {
   }
   run = Plcc("import " + Quoted(empty) + " " + Quoted(out));
   EXPECT_EQ(run.code, 1) << run.out;
-  EXPECT_NE(run.out.find("(5) - error C0001"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find(empty + ":5: error: C0001: syntax error\n"), std::string::npos) << run.out;
   EXPECT_FALSE(std::ifstream(out).good());
   std::remove(empty.c_str());
 
   // Bad usage.
   EXPECT_EQ(Plcc("import " + Quoted(Fixture("main.EXP"))).code, 2);
   EXPECT_EQ(Plcc("import " + Quoted(Fixture("main.EXP")) + " " + Quoted(out) + " --lib").code, 2);
-  EXPECT_NE(Plcc("--help").out.find("import  FILE OUT [--xml]"), std::string::npos);
+  EXPECT_NE(Plcc("import --help").out.find("usage: plcc import FILE OUT [--xml]\n"), std::string::npos);
 }
 
 }  // namespace

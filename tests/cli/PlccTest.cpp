@@ -26,5 +26,10 @@ TEST(Plcc, BadUsageIsOneLineAndExitTwo) {
 TEST(Plcc, InfoPrintsLibraryTexts) {
   PlccRun r = Plcc("info");
   EXPECT_EQ(r.code, 0);
-  EXPECT_NE(r.out.find("text 1005: error"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find(std::string("RkPlcCmp ") + RK_VERSION_TEXT + "\n"), 0u) << r.out;
+  // The bundled library's units and the formats, not a bare string-table text.
+  for (const char* text : {" TON,", " LIMIT,", "typed conversions (", "formats read:",
+                           "PLCopen TC6 XML 2.00 and 2.01", "CODESYS text export", "formats written:"})
+    EXPECT_NE(r.out.find(text), std::string::npos) << text << "\n" << r.out;
+  EXPECT_EQ(r.out.find("text 1005"), std::string::npos) << r.out;
 }

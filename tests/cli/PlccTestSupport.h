@@ -36,6 +36,33 @@ inline PlccRun Plcc(const std::string& args) {
   return r;
 }
 
+// Runs plcc with the arguments, standard output and standard error apart.
+struct PlccSplitRun {
+  std::string out;
+  std::string err;
+  int code = -1;
+};
+
+inline PlccSplitRun PlccSplit(const std::string& args) {
+  const std::string errPath = ::testing::TempDir() + "plcc_stderr_" + std::to_string(::getpid()) + "_" +
+                              ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt";
+  PlccSplitRun split;
+  const std::string cmd = std::string("'") + RK_PLCC_PATH + "' " + args + " 2>'" + errPath + "'";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return split;
+  std::array<char, 4096> buf{};
+  size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) split.out.append(buf.data(), n);
+  const int status = pclose(p);
+  split.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::ifstream in(errPath, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  split.err = text.str();
+  std::remove(errPath.c_str());
+  return split;
+}
+
 // Runs plcc build with the arguments.
 inline PlccRun Build(const std::string& args) { return Plcc("build " + args); }
 

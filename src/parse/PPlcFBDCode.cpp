@@ -58,6 +58,14 @@ FBDObjType KindOfLetters(const wchar_t* text) {
 
 namespace fbdgrammar {
 
+// The objects whose ids are named one by one keep the header order that
+// FBD_HEAD reads.
+static_assert(FBD_ELEM_OBJ_ID + FBD_FIELD_X == FBD_ELEM_OBJ_X && FBD_ELEM_OBJ_ID + FBD_FIELD_Y == FBD_ELEM_OBJ_Y);
+static_assert(FBD_ELEM_CONST_ID + FBD_FIELD_X == FBD_ELEM_CONST_X &&
+              FBD_ELEM_CONST_ID + FBD_FIELD_Y == FBD_ELEM_CONST_Y);
+static_assert(FBD_ELEM_CROSS_ID + FBD_FIELD_X == FBD_ELEM_CROSS_X &&
+              FBD_ELEM_CROSS_ID + FBD_FIELD_Y == FBD_ELEM_CROSS_Y);
+
 extern const PRS_ELEM fbdNetwork[];
 extern const PRS_ELEM fbdNetLabel[];
 extern const PRS_ELEM fbdNetElement[];
@@ -85,12 +93,12 @@ extern const PRS_ELEM fbdArrNext[];
 extern const PRS_ELEM fbdArrNextDef[];
 
 const PRS_ELEM fbdNetwork[] = {
-    PrsToken(L"$N"),  PrsToken(L":", COMMIT), PrsElement(36), PrsToken(L"*", ALT),
-    PrsToken(L"^", ALT_LAST), PrsElement(37), PrsToken(L","), PrsElement(38),
+    PrsToken(L"$N"),  PrsToken(L":", COMMIT), PrsElement(FBD_ELEM_NET_ID), PrsToken(L"*", ALT),
+    PrsToken(L"^", ALT_LAST), PrsElement(FBD_ELEM_NET_WIDTH), PrsToken(L","), PrsElement(FBD_ELEM_NET_HEIGHT),
     PrsTable(L"fbdNetLabel", fbdNetLabel, OPTIONAL), PrsTable(L"fbdNetElement", fbdNetElement, GROUP_END),
     PrsToken(L"$E"),  PrsEnd()};
 
-const PRS_ELEM fbdNetLabel[] = {PrsToken(L"@N"), PrsElement(35), PrsEnd()};
+const PRS_ELEM fbdNetLabel[] = {PrsToken(L"@N"), PrsElement(FBD_ELEM_NET_LABEL), PrsEnd()};
 
 const PRS_ELEM fbdNetElement[] = {
     PrsTable(L"fbdFunction", fbdFunction, ALT), PrsTable(L"fbdFuncBlock", fbdFuncBlock, ALT),
@@ -103,72 +111,105 @@ const PRS_ELEM fbdNetElement[] = {
     PrsEnd()};
 
 // tag ":" id mark x "," y "," width "@N" name
-#define FBD_BOX_HEAD(tag, first)                                                                        \
-  PrsToken(tag), PrsToken(L":", COMMIT), PrsElement(first), PrsToken(L"*", ALT), PrsToken(L"^", ALT_LAST), \
-      PrsElement(first + 1), PrsToken(L","), PrsElement(first + 2), PrsToken(L","), PrsElement(first + 3),  \
-      PrsToken(L"@N"), PrsElement(first + 4)
+#define FBD_BOX_HEAD(tag, first)                                                                           \
+  PrsToken(tag), PrsToken(L":", COMMIT), PrsElement((first) + FBD_FIELD_ID), PrsToken(L"*", ALT),             \
+      PrsToken(L"^", ALT_LAST), PrsElement((first) + FBD_FIELD_X), PrsToken(L","),                            \
+      PrsElement((first) + FBD_FIELD_Y), PrsToken(L","), PrsElement((first) + FBD_FIELD_WIDTH), PrsToken(L"@N"), \
+      PrsElement((first) + FBD_FIELD_NAME)
 #define FBD_BOX_PINS                                                                                    \
   PrsToken(L"@PI"), PrsTable(L"fbdPin", fbdPin, GROUP_END), PrsToken(L"@PO"),                          \
       PrsTable(L"fbdPin", fbdPin, GROUP_END), PrsToken(L"$E")
 
-const PRS_ELEM fbdFunction[] = {FBD_BOX_HEAD(L"$F", 10), FBD_BOX_PINS, PrsEnd()};
-const PRS_ELEM fbdFuncBlock[] = {FBD_BOX_HEAD(L"$FB", 5), FBD_BOX_PINS, PrsEnd()};
-const PRS_ELEM fbdMethod[] = {FBD_BOX_HEAD(L"$M", 44), PrsToken(L"@I"), PrsElement(49), FBD_BOX_PINS, PrsEnd()};
-const PRS_ELEM fbdOperator[] = {FBD_BOX_HEAD(L"$O", 15), FBD_BOX_PINS, PrsEnd()};
+const PRS_ELEM fbdFunction[] = {FBD_BOX_HEAD(L"$F", FBD_ELEM_FUNCTION_FIRST), FBD_BOX_PINS, PrsEnd()};
+const PRS_ELEM fbdFuncBlock[] = {FBD_BOX_HEAD(L"$FB", FBD_ELEM_FUNCBLOCK_FIRST), FBD_BOX_PINS, PrsEnd()};
+const PRS_ELEM fbdMethod[] = {FBD_BOX_HEAD(L"$M", FBD_ELEM_METHOD_FIRST), PrsToken(L"@I"),
+                              PrsElement(FBD_ELEM_METHOD_INSTANCE), FBD_BOX_PINS, PrsEnd()};
+const PRS_ELEM fbdOperator[] = {FBD_BOX_HEAD(L"$O", FBD_ELEM_OPERATOR_FIRST), FBD_BOX_PINS, PrsEnd()};
 
 // tag ":" id mark x "," y
 #define FBD_HEAD(tag, first)                                                                            \
-  PrsToken(tag), PrsToken(L":", COMMIT), PrsElement(first), PrsToken(L"*", ALT), PrsToken(L"^", ALT_LAST), \
-      PrsElement(first + 1), PrsToken(L","), PrsElement(first + 2)
+  PrsToken(tag), PrsToken(L":", COMMIT), PrsElement((first) + FBD_FIELD_ID), PrsToken(L"*", ALT),          \
+      PrsToken(L"^", ALT_LAST), PrsElement((first) + FBD_FIELD_X), PrsToken(L","),                         \
+      PrsElement((first) + FBD_FIELD_Y)
 #define FBD_NAME(id) PrsToken(L"@N"), PrsTable(L"fbdArray", fbdArray, ALT), PrsElement(id, ALT_LAST)
 
-const PRS_ELEM fbdVariable[] = {FBD_HEAD(L"$V", 20), PrsToken(L","), PrsElement(23), FBD_NAME(24), PrsToken(L"@P"),
-                                PrsTable(L"fbdPinConn", fbdPinConn), PrsToken(L"$E"), PrsEnd()};
-const PRS_ELEM fbdConst[] = {FBD_HEAD(L"$K", 25), PrsToken(L"@N"), PrsElement(28), PrsElement(28, GROUP_END),
-                             PrsToken(L"@P"), PrsTable(L"fbdPinConn", fbdPinConn), PrsToken(L"$E"), PrsEnd()};
-const PRS_ELEM fbdComment[] = {FBD_HEAD(L"$CO", 20), PrsToken(L"@N"), PrsElement(39), PrsToken(L"$E"), PrsEnd()};
-const PRS_ELEM fbdJump[] = {FBD_HEAD(L"$J", 20), FBD_NAME(24), PrsToken(L"@P"), PrsTable(L"fbdPinConn", fbdPinConn),
-                            PrsToken(L"$E"), PrsEnd()};
-const PRS_ELEM fbdReturn[] = {FBD_HEAD(L"$R", 20), FBD_NAME(24), PrsToken(L"@P"),
+const PRS_ELEM fbdVariable[] = {FBD_HEAD(L"$V", FBD_ELEM_OBJ_ID),
+                                PrsToken(L","),
+                                PrsElement(FBD_ELEM_VAR_DIRECTION),
+                                FBD_NAME(FBD_ELEM_OBJ_NAME),
+                                PrsToken(L"@P"),
+                                PrsTable(L"fbdPinConn", fbdPinConn),
+                                PrsToken(L"$E"),
+                                PrsEnd()};
+const PRS_ELEM fbdConst[] = {FBD_HEAD(L"$K", FBD_ELEM_CONST_ID),
+                             PrsToken(L"@N"),
+                             PrsElement(FBD_ELEM_CONST_TEXT),
+                             PrsElement(FBD_ELEM_CONST_TEXT, GROUP_END),
+                             PrsToken(L"@P"),
+                             PrsTable(L"fbdPinConn", fbdPinConn),
+                             PrsToken(L"$E"),
+                             PrsEnd()};
+const PRS_ELEM fbdComment[] = {FBD_HEAD(L"$CO", FBD_ELEM_OBJ_ID), PrsToken(L"@N"), PrsElement(FBD_ELEM_COMMENT_TEXT),
+                               PrsToken(L"$E"), PrsEnd()};
+const PRS_ELEM fbdJump[] = {FBD_HEAD(L"$J", FBD_ELEM_OBJ_ID), FBD_NAME(FBD_ELEM_OBJ_NAME), PrsToken(L"@P"),
+                            PrsTable(L"fbdPinConn", fbdPinConn), PrsToken(L"$E"), PrsEnd()};
+const PRS_ELEM fbdReturn[] = {FBD_HEAD(L"$R", FBD_ELEM_OBJ_ID), FBD_NAME(FBD_ELEM_OBJ_NAME), PrsToken(L"@P"),
                               PrsTable(L"fbdPinConn", fbdPinConn), PrsToken(L"$E"), PrsEnd()};
-const PRS_ELEM fbdCross[] = {FBD_HEAD(L"$I", 29), PrsToken(L"@P"), PrsTable(L"fbdPinConn", fbdPinConn),
+const PRS_ELEM fbdCross[] = {FBD_HEAD(L"$I", FBD_ELEM_CROSS_ID), PrsToken(L"@P"), PrsTable(L"fbdPinConn", fbdPinConn),
                              PrsTable(L"fbdPinConn", fbdPinConn), PrsTable(L"fbdPinConn", fbdPinConn),
                              PrsTable(L"fbdPinConn", fbdPinConn), PrsToken(L"$E"), PrsEnd()};
 const PRS_ELEM fbdConnection[] = {
-    PrsToken(L"$C"), PrsToken(L":", COMMIT), PrsElement(34), PrsToken(L"*", ALT), PrsToken(L"^", ALT_LAST),
-    PrsElement(32),  PrsToken(L","), PrsElement(33), PrsTable(L"fbdSegCoord", fbdSegCoord, GROUP_END),
+    PrsToken(L"$C"), PrsToken(L":", COMMIT), PrsElement(FBD_ELEM_CONN_ID), PrsToken(L"*", ALT),
+    PrsToken(L"^", ALT_LAST), PrsElement(FBD_ELEM_CONN_X), PrsToken(L","), PrsElement(FBD_ELEM_CONN_Y),
+    PrsTable(L"fbdSegCoord", fbdSegCoord, GROUP_END),
     PrsToken(L"@P"), PrsTable(L"fbdPinConn", fbdPinConn), PrsTable(L"fbdPinConn", fbdPinConn), PrsToken(L"$E"),
     PrsEnd()};
-const PRS_ELEM fbdSegCoord[] = {PrsToken(L","), PrsElement(32), PrsToken(L","), PrsElement(33), PrsEnd()};
+const PRS_ELEM fbdSegCoord[] = {PrsToken(L","), PrsElement(FBD_ELEM_CONN_X), PrsToken(L","),
+                                PrsElement(FBD_ELEM_CONN_Y), PrsEnd()};
 const PRS_ELEM ldPowerRail[] = {
-    PrsToken(L"$PR"), PrsToken(L":", COMMIT), PrsElement(82), PrsToken(L"*", ALT), PrsToken(L"^", ALT_LAST),
-    PrsElement(81),   PrsToken(L","), PrsElement(83), PrsToken(L"@PP"), PrsElement(84),
+    PrsToken(L"$PR"), PrsToken(L":", COMMIT), PrsElement(FBD_ELEM_RAIL_ID), PrsToken(L"*", ALT),
+    PrsToken(L"^", ALT_LAST), PrsElement(FBD_ELEM_RAIL_X), PrsToken(L","), PrsElement(FBD_ELEM_RAIL_SIDE),
+    PrsToken(L"@PP"), PrsElement(FBD_ELEM_RAIL_PIN_COUNT),
     PrsTable(L"fbdPinPos", fbdPinPos, GROUP_END), PrsToken(L"@P"), PrsTable(L"fbdPin", fbdPin, GROUP_END),
     PrsToken(L"$E"),  PrsEnd()};
-const PRS_ELEM fbdPinPos[] = {PrsToken(L","), PrsElement(4), PrsEnd()};
-const PRS_ELEM ldContact[] = {FBD_HEAD(L"$CN", 85), PrsToken(L","), PrsElement(88), FBD_NAME(89), PrsToken(L"@P"),
-                              PrsTable(L"fbdPin", fbdPin, GROUP_END), PrsToken(L"$E"), PrsEnd()};
-const PRS_ELEM ldCoil[] = {FBD_HEAD(L"$CL", 90), PrsToken(L","), PrsElement(93), FBD_NAME(94), PrsToken(L"@P"),
-                           PrsTable(L"fbdPin", fbdPin, GROUP_END), PrsToken(L"$E"), PrsEnd()};
-const PRS_ELEM fbdPin[] = {PrsElement(1), PrsToken(L"!", OPTIONAL), PrsToken(L"*", ALT),
+const PRS_ELEM fbdPinPos[] = {PrsToken(L","), PrsElement(FBD_ELEM_RAIL_PIN_POS), PrsEnd()};
+const PRS_ELEM ldContact[] = {FBD_HEAD(L"$CN", FBD_ELEM_CONTACT_FIRST),
+                              PrsToken(L","),
+                              PrsElement(FBD_ELEM_CONTACT_FIRST + FBD_FIELD_KIND),
+                              FBD_NAME(FBD_ELEM_CONTACT_FIRST + FBD_FIELD_NAME),
+                              PrsToken(L"@P"),
+                              PrsTable(L"fbdPin", fbdPin, GROUP_END),
+                              PrsToken(L"$E"),
+                              PrsEnd()};
+const PRS_ELEM ldCoil[] = {FBD_HEAD(L"$CL", FBD_ELEM_COIL_FIRST),
+                           PrsToken(L","),
+                           PrsElement(FBD_ELEM_COIL_FIRST + FBD_FIELD_KIND),
+                           FBD_NAME(FBD_ELEM_COIL_FIRST + FBD_FIELD_NAME),
+                           PrsToken(L"@P"),
+                           PrsTable(L"fbdPin", fbdPin, GROUP_END),
+                           PrsToken(L"$E"),
+                           PrsEnd()};
+const PRS_ELEM fbdPin[] = {PrsElement(FBD_ELEM_PIN_NAME), PrsToken(L"!", OPTIONAL), PrsToken(L"*", ALT),
                            PrsTable(L"fbdPinRef", fbdPinRef, ALT_LAST), PrsEnd()};
 const PRS_ELEM fbdPinConn[] = {PrsToken(L"!", OPTIONAL), PrsToken(L"*", ALT),
                                PrsTable(L"fbdPinRef", fbdPinRef, ALT_LAST), PrsEnd()};
-const PRS_ELEM fbdPinRef[] = {PrsElement(2), PrsToken(L":"), PrsElement(3), PrsEnd()};
-const PRS_ELEM fbdArray[] = {PrsElement(40),
+const PRS_ELEM fbdPinRef[] = {PrsElement(FBD_ELEM_PIN_REF_KIND), PrsToken(L":"), PrsElement(FBD_ELEM_PIN_REF_ID),
+                              PrsEnd()};
+const PRS_ELEM fbdArray[] = {PrsElement(FBD_ELEM_ARRAY_NAME),
                              PrsToken(L"["),
-                             PrsElement(41),
+                             PrsElement(FBD_ELEM_ARRAY_INDEX),
                              PrsToken(L",", GROUP_START),
-                             PrsElement(41, GROUP_END),
+                             PrsElement(FBD_ELEM_ARRAY_INDEX, GROUP_END),
                              PrsToken(L"]"),
                              PrsTable(L"fbdArrNext", fbdArrNext, GROUP_END),
                              PrsEnd()};
-const PRS_ELEM fbdArrNext[] = {PrsTable(L"fbdArrNextDef", fbdArrNextDef, ALT), PrsElement(42, ALT_LAST), PrsEnd()};
-const PRS_ELEM fbdArrNextDef[] = {PrsElement(43),
+const PRS_ELEM fbdArrNext[] = {PrsTable(L"fbdArrNextDef", fbdArrNextDef, ALT),
+                               PrsElement(FBD_ELEM_ARRAY_MEMBER, ALT_LAST), PrsEnd()};
+const PRS_ELEM fbdArrNextDef[] = {PrsElement(FBD_ELEM_ARRAY_INDEXED_MEMBER),
                                   PrsToken(L"["),
-                                  PrsElement(41),
+                                  PrsElement(FBD_ELEM_ARRAY_INDEX),
                                   PrsToken(L",", GROUP_START),
-                                  PrsElement(41, GROUP_END),
+                                  PrsElement(FBD_ELEM_ARRAY_INDEX, GROUP_END),
                                   PrsToken(L"]"),
                                   PrsEnd()};
 
@@ -250,19 +291,19 @@ void CPPlcFBDPin::TokenCompareNotify(const CString& text, bool matched, PRS_ELLO
 bool CPPlcFBDPin::StateElem(const wchar_t* text, int id) {
   if (m_pPin == nullptr) return false;
   switch (id) {
-    case 1:
+    case FBD_ELEM_PIN_NAME:
       m_pPin->id = text;
       return true;
-    case 2: {
+    case FBD_ELEM_PIN_REF_KIND: {
       const FBDObjType kind = KindOfLetters(text);
       if (kind == FBD_NONE) return false;
       m_pPin->connectedKind = kind;
       return true;
     }
-    case 3:
+    case FBD_ELEM_PIN_REF_ID:
       m_pPin->connection = text;
       return true;
-    case 4:
+    case FBD_ELEM_RAIL_PIN_POS:
       return true;
     default:
       return false;
@@ -295,16 +336,16 @@ void CPPlcFBDIndexes::TokenCompareNotify(const CString& text, bool matched) {
 
 bool CPPlcFBDIndexes::StateElem(const wchar_t* text, int id) {
   switch (id) {
-    case 40:
+    case FBD_ELEM_ARRAY_NAME:
       *m_pText = text;
       return true;
-    case 41:
+    case FBD_ELEM_ARRAY_INDEX:
       if (m_nIndexes >= 3) return false;
       ++m_nIndexes;
       *m_pText += text;
       return true;
-    case 42:
-    case 43:
+    case FBD_ELEM_ARRAY_MEMBER:
+    case FBD_ELEM_ARRAY_INDEXED_MEMBER:
       if (text[0] == L'.') *m_pText += text;
       return true;
     default:
@@ -387,19 +428,19 @@ bool CPPlcFBDBox::Element(const wchar_t* text, int id) {
   CPlcFBDExeObject* box = Box();
   const int field = id - m_nFirstId;
   switch (field) {
-    case 0:
+    case FBD_FIELD_ID:
       box->id = text;
       return true;
-    case 1:
+    case FBD_FIELD_X:
       box->x = Number(text);
       return true;
-    case 2:
+    case FBD_FIELD_Y:
       box->y = Number(text);
       return true;
-    case 3:
+    case FBD_FIELD_WIDTH:
       box->width = static_cast<std::uint16_t>(Number(text));
       return true;
-    case 4:
+    case FBD_FIELD_NAME:
       box->name = text;
       return true;
     default:
@@ -431,7 +472,7 @@ CPlcFBDObject* CPPlcFBDMethod::CreateObject() { return new CPlcFBDMethod(false);
 CPlcFBDObject* CPPlcFBDOperator::CreateObject() { return new CPlcFBDOperator(); }
 
 bool CPPlcFBDMethod::Element(const wchar_t* text, int id) {
-  if (id == 49) {
+  if (id == FBD_ELEM_METHOD_INSTANCE) {
     static_cast<CPlcFBDMethod*>(m_pObject)->instanceName = text;
     return true;
   }
@@ -443,16 +484,16 @@ bool CPPlcFBDMethod::Element(const wchar_t* text, int id) {
 
 bool CPPlcFBDJumpOrReturn::Element(const wchar_t* text, int id) {
   switch (id) {
-    case 20:
+    case FBD_ELEM_OBJ_ID:
       m_pObject->id = text;
       return true;
-    case 21:
+    case FBD_ELEM_OBJ_X:
       m_pObject->x = Number(text);
       return true;
-    case 22:
+    case FBD_ELEM_OBJ_Y:
       m_pObject->y = Number(text);
       return true;
-    case 24:
+    case FBD_ELEM_OBJ_NAME:
       Box()->name = text;
       return true;
     default:
@@ -487,16 +528,16 @@ CPlcFBDObject* CPPlcFBDVariable::CreateObject() { return new CPlcFBDVariable(); 
 bool CPPlcFBDVariable::Element(const wchar_t* text, int id) {
   CPlcFBDVariable* variable = Variable();
   switch (id) {
-    case 20:
+    case FBD_ELEM_OBJ_ID:
       variable->id = text;
       return true;
-    case 21:
+    case FBD_ELEM_OBJ_X:
       variable->x = Number(text);
       return true;
-    case 22:
+    case FBD_ELEM_OBJ_Y:
       variable->y = Number(text);
       return true;
-    case 23:
+    case FBD_ELEM_VAR_DIRECTION:
       if (std::wcscmp(text, L"I") == 0) {
         variable->pin.direction = 1;
         return true;
@@ -506,7 +547,7 @@ bool CPPlcFBDVariable::Element(const wchar_t* text, int id) {
         return true;
       }
       return false;
-    case 24:
+    case FBD_ELEM_OBJ_NAME:
       variable->text = text;
       return true;
     default:
@@ -526,16 +567,16 @@ CPlcFBDObject* CPPlcFBDConst::CreateObject() { return new CPlcFBDConst(); }
 bool CPPlcFBDConst::Element(const wchar_t* text, int id) {
   CPlcFBDConst* constant = Constant();
   switch (id) {
-    case 25:
+    case FBD_ELEM_CONST_ID:
       constant->id = text;
       return true;
-    case 26:
+    case FBD_ELEM_CONST_X:
       constant->x = Number(text);
       return true;
-    case 27:
+    case FBD_ELEM_CONST_Y:
       constant->y = Number(text);
       return true;
-    case 28:
+    case FBD_ELEM_CONST_TEXT:
       constant->text += text;
       return true;
     default:
@@ -553,16 +594,16 @@ CPlcFBDObject* CPPlcFBDComment::CreateObject() { return new CPlcFBDComment(); }
 bool CPPlcFBDComment::Element(const wchar_t* text, int id) {
   auto* comment = static_cast<CPlcFBDComment*>(m_pObject);
   switch (id) {
-    case 20:
+    case FBD_ELEM_OBJ_ID:
       comment->id = text;
       return true;
-    case 21:
+    case FBD_ELEM_OBJ_X:
       comment->x = Number(text);
       return true;
-    case 22:
+    case FBD_ELEM_OBJ_Y:
       comment->y = Number(text);
       return true;
-    case 39: {
+    case FBD_ELEM_COMMENT_TEXT: {
       CString body(text);
       const int length = body.GetLength();
       if (length >= 2 && body[0] == L'"' && body[length - 1] == L'"') body = body.Mid(1, length - 2);
@@ -581,13 +622,13 @@ CPlcFBDObject* CPPlcFBDCross::CreateObject() { return new CPlcFBDCross(); }
 
 bool CPPlcFBDCross::Element(const wchar_t* text, int id) {
   switch (id) {
-    case 29:
+    case FBD_ELEM_CROSS_ID:
       m_pObject->id = text;
       return true;
-    case 30:
+    case FBD_ELEM_CROSS_X:
       m_pObject->x = Number(text);
       return true;
-    case 31:
+    case FBD_ELEM_CROSS_Y:
       m_pObject->y = Number(text);
       return true;
     default:
@@ -612,13 +653,13 @@ CPlcFBDObject* CPPlcFBDConn::CreateObject() { return new CPlcFBDConnection(); }
 bool CPPlcFBDConn::Element(const wchar_t* text, int id) {
   CPlcFBDConnection* connection = Connection();
   switch (id) {
-    case 34:
+    case FBD_ELEM_CONN_ID:
       connection->id = text;
       return true;
-    case 32:
+    case FBD_ELEM_CONN_X:
       m_x = static_cast<std::uint16_t>(Number(text));
       return true;
-    case 33:
+    case FBD_ELEM_CONN_Y:
       m_y = static_cast<std::uint16_t>(Number(text));
       if (m_bFirstPoint) {
         connection->x = m_x;
@@ -647,19 +688,19 @@ CPlcFBDObject* CPPlcLDPowerRail::CreateObject() { return new CPlcLDPowerRail(); 
 bool CPPlcLDPowerRail::Element(const wchar_t* text, int id) {
   CPlcLDPowerRail* rail = Rail();
   switch (id) {
-    case 82:
+    case FBD_ELEM_RAIL_ID:
       rail->id = text;
       return true;
-    case 81:
+    case FBD_ELEM_RAIL_X:
       rail->x = Number(text);
       return true;
-    case 83:
+    case FBD_ELEM_RAIL_SIDE:
       rail->railKind = Number(text) == 1 ? 1 : 2;
       return true;
-    case 84:
+    case FBD_ELEM_RAIL_PIN_COUNT:
       m_positions.clear();
       return true;
-    case 4:
+    case FBD_ELEM_RAIL_PIN_POS:
       m_positions.push_back(Number(text));
       return true;
     default:
@@ -693,21 +734,21 @@ CPPlcLDLadderElement::~CPPlcLDLadderElement() = default;
 bool CPPlcLDLadderElement::Element(const wchar_t* text, int id) {
   const int field = id - m_nFirstId;
   switch (field) {
-    case 0:
+    case FBD_FIELD_ID:
       m_pObject->id = text;
       return true;
-    case 1:
+    case FBD_FIELD_X:
       m_pObject->x = Number(text);
       return true;
-    case 2:
+    case FBD_FIELD_Y:
       m_pObject->y = Number(text);
       return true;
-    case 3: {
+    case FBD_FIELD_KIND: {
       const std::int32_t kind = Number(text);
       Kind() = kind >= 1 && kind <= m_nMaxKind ? kind : 0;
       return true;
     }
-    case 4:
+    case FBD_FIELD_NAME:
       Name() = text;
       return true;
     default:
@@ -824,16 +865,16 @@ void CPPlcFBDNetwork::TokenCompareNotify(const CString& text, bool matched, PRS_
 bool CPPlcFBDNetwork::StateElem(const wchar_t* text, int id) {
   if (m_pNetwork == nullptr) return false;
   switch (id) {
-    case 35:
+    case FBD_ELEM_NET_LABEL:
       m_pNetwork->label = text;
       return true;
-    case 36:
+    case FBD_ELEM_NET_ID:
       m_pNetwork->id = text;
       return true;
-    case 37:
+    case FBD_ELEM_NET_WIDTH:
       m_pNetwork->width = Number(text);
       return true;
-    case 38:
+    case FBD_ELEM_NET_HEIGHT:
       m_pNetwork->height = Number(text);
       return true;
     default:

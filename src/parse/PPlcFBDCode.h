@@ -26,6 +26,70 @@
 // The root rows of the grammar: zero or more "fbdNetwork" tables.
 extern const PRS_ELEM fbdNetworkRoot[];
 
+// Element ids of the network grammar: the id StateElem receives for each
+// number row. The header of an object reads identifier, x, y, a third value
+// and its name at its first id plus FBD_FIELD_*; objects of the same shape
+// (variable, jump, return and comment) share their ids.
+enum : int {
+  // pins and pin references
+  FBD_ELEM_PIN_NAME = 1,
+  FBD_ELEM_PIN_REF_KIND = 2,
+  FBD_ELEM_PIN_REF_ID = 3,
+  FBD_ELEM_RAIL_PIN_POS = 4,
+  // boxes: identifier, x, y, width, name from the first id on
+  FBD_ELEM_FUNCBLOCK_FIRST = 5,
+  FBD_ELEM_FUNCTION_FIRST = 10,
+  FBD_ELEM_OPERATOR_FIRST = 15,
+  FBD_ELEM_METHOD_FIRST = 44,
+  FBD_ELEM_METHOD_INSTANCE = 49,
+  // variables, jumps, returns and comments
+  FBD_ELEM_OBJ_ID = 20,
+  FBD_ELEM_OBJ_X = 21,
+  FBD_ELEM_OBJ_Y = 22,
+  FBD_ELEM_VAR_DIRECTION = 23,
+  FBD_ELEM_OBJ_NAME = 24,
+  FBD_ELEM_COMMENT_TEXT = 39,
+  // constants
+  FBD_ELEM_CONST_ID = 25,
+  FBD_ELEM_CONST_X = 26,
+  FBD_ELEM_CONST_Y = 27,
+  FBD_ELEM_CONST_TEXT = 28,
+  // crosses
+  FBD_ELEM_CROSS_ID = 29,
+  FBD_ELEM_CROSS_X = 30,
+  FBD_ELEM_CROSS_Y = 31,
+  // connections: every x, y pair is a point of the route
+  FBD_ELEM_CONN_X = 32,
+  FBD_ELEM_CONN_Y = 33,
+  FBD_ELEM_CONN_ID = 34,
+  // the network header
+  FBD_ELEM_NET_LABEL = 35,
+  FBD_ELEM_NET_ID = 36,
+  FBD_ELEM_NET_WIDTH = 37,
+  FBD_ELEM_NET_HEIGHT = 38,
+  // indexed names: name [ index , ... ] then members, plain or indexed
+  FBD_ELEM_ARRAY_NAME = 40,
+  FBD_ELEM_ARRAY_INDEX = 41,
+  FBD_ELEM_ARRAY_MEMBER = 42,
+  FBD_ELEM_ARRAY_INDEXED_MEMBER = 43,
+  // power rails (pin positions: FBD_ELEM_RAIL_PIN_POS)
+  FBD_ELEM_RAIL_X = 81,
+  FBD_ELEM_RAIL_ID = 82,
+  FBD_ELEM_RAIL_SIDE = 83,
+  FBD_ELEM_RAIL_PIN_COUNT = 84,
+  // contacts and coils: identifier, x, y, kind, name from the first id on
+  FBD_ELEM_CONTACT_FIRST = 85,
+  FBD_ELEM_COIL_FIRST = 90,
+};
+
+// The fields of an object header, counted from the object's first id.
+inline constexpr int FBD_FIELD_ID = 0;
+inline constexpr int FBD_FIELD_X = 1;
+inline constexpr int FBD_FIELD_Y = 2;
+inline constexpr int FBD_FIELD_WIDTH = 3;  // boxes
+inline constexpr int FBD_FIELD_KIND = 3;   // contacts and coils
+inline constexpr int FBD_FIELD_NAME = 4;
+
 // Reads the names of the pins of one pin or pin reference (tables fbdPin and
 // fbdPinConn) into a new pin of a list or into an existing pin.
 class CPPlcFBDPin : public CStateParser {
@@ -132,13 +196,13 @@ class CPPlcFBDBox : public CPPlcFBDElement {
   bool PreparePin() override;
   void FinishPins() override;
 
-  // identifier, x, y, width, name: firstId ... firstId + 4.
+  // identifier, x, y, width, name: firstId + FBD_FIELD_*.
   int m_nFirstId;
 };
 
 class CPPlcFBDFunction : public CPPlcFBDBox {
  public:
-  CPPlcFBDFunction() : CPPlcFBDBox(L"fbdFunction", 10) {}
+  CPPlcFBDFunction() : CPPlcFBDBox(L"fbdFunction", FBD_ELEM_FUNCTION_FIRST) {}
 
  protected:
   CPlcFBDObject* CreateObject() override;
@@ -146,7 +210,7 @@ class CPPlcFBDFunction : public CPPlcFBDBox {
 
 class CPPlcFBDFuncBlock : public CPPlcFBDBox {
  public:
-  CPPlcFBDFuncBlock() : CPPlcFBDBox(L"fbdFuncBlock", 5) {}
+  CPPlcFBDFuncBlock() : CPPlcFBDBox(L"fbdFuncBlock", FBD_ELEM_FUNCBLOCK_FIRST) {}
 
  protected:
   CPlcFBDObject* CreateObject() override;
@@ -154,7 +218,7 @@ class CPPlcFBDFuncBlock : public CPPlcFBDBox {
 
 class CPPlcFBDMethod : public CPPlcFBDBox {
  public:
-  CPPlcFBDMethod() : CPPlcFBDBox(L"fbdMethod", 44) {}
+  CPPlcFBDMethod() : CPPlcFBDBox(L"fbdMethod", FBD_ELEM_METHOD_FIRST) {}
 
  protected:
   CPlcFBDObject* CreateObject() override;
@@ -163,7 +227,7 @@ class CPPlcFBDMethod : public CPPlcFBDBox {
 
 class CPPlcFBDOperator : public CPPlcFBDBox {
  public:
-  CPPlcFBDOperator() : CPPlcFBDBox(L"fbdOperator", 15) {}
+  CPPlcFBDOperator() : CPPlcFBDBox(L"fbdOperator", FBD_ELEM_OPERATOR_FIRST) {}
 
  protected:
   CPlcFBDObject* CreateObject() override;
@@ -302,7 +366,7 @@ class CPPlcLDLadderElement : public CPPlcFBDElement {
   virtual CPlcFBDPin& InputPin() = 0;
   virtual CPlcFBDPin& OutputPin() = 0;
 
-  // identifier, x, y, kind, name: firstId ... firstId + 4.
+  // identifier, x, y, kind, name: firstId + FBD_FIELD_*.
   int m_nFirstId;
   // Kinds above this read as 0 (Normal).
   int m_nMaxKind;
@@ -311,7 +375,7 @@ class CPPlcLDLadderElement : public CPPlcFBDElement {
 
 class CPPlcLDContact : public CPPlcLDLadderElement {
  public:
-  CPPlcLDContact() : CPPlcLDLadderElement(L"ldContact", 85, 3) {}
+  CPPlcLDContact() : CPPlcLDLadderElement(L"ldContact", FBD_ELEM_CONTACT_FIRST, 3) {}
 
  protected:
   CPlcLDContact* Contact() const { return static_cast<CPlcLDContact*>(m_pObject); }
@@ -324,7 +388,7 @@ class CPPlcLDContact : public CPPlcLDLadderElement {
 
 class CPPlcLDCoil : public CPPlcLDLadderElement {
  public:
-  CPPlcLDCoil() : CPPlcLDLadderElement(L"ldCoil", 90, 5) {}
+  CPPlcLDCoil() : CPPlcLDLadderElement(L"ldCoil", FBD_ELEM_COIL_FIRST, 5) {}
 
  protected:
   CPlcLDCoil* Coil() const { return static_cast<CPlcLDCoil*>(m_pObject); }

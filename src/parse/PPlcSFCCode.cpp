@@ -14,21 +14,67 @@ constexpr const char* kSource = "PPlcSFCCode";
 // ---------------------------------------------------------------------------
 // Grammar
 
+// Element ids of the chart and code-block grammars: the id StateElem
+// receives for each number row.
+enum : int {
+  // pins: name, then "*" or a reference kind ":" identifier, then a position
+  SFC_ELEM_PIN_REF_KIND = 1,
+  SFC_ELEM_PIN_REF_ID = 2,
+  SFC_ELEM_PIN_NAME = 3,
+  SFC_ELEM_PIN_CONDITION = 4,  // the condition name of a transition pin
+  SFC_ELEM_PIN_POS = 29,
+  // an indexed condition name: name [ index , ... ]
+  SFC_ELEM_ARRAY_NAME = 30,
+  SFC_ELEM_ARRAY_INDEX = 31,
+  // jumps
+  SFC_ELEM_JUMP_ID = 5,
+  SFC_ELEM_JUMP_X = 6,
+  SFC_ELEM_JUMP_Y = 7,
+  SFC_ELEM_JUMP_TARGET = 8,
+  // connections: every x, y pair is a point
+  SFC_ELEM_CONN_X = 9,
+  SFC_ELEM_CONN_Y = 10,
+  SFC_ELEM_CONN_ID = 11,
+  // transitions
+  SFC_ELEM_TRANS_ID = 12,
+  SFC_ELEM_TRANS_X = 13,
+  SFC_ELEM_TRANS_Y = 14,
+  SFC_ELEM_TRANS_KIND = 15,
+  // steps
+  SFC_ELEM_STEP_N_ACTION = 16,
+  SFC_ELEM_STEP_COMMENT = 17,
+  SFC_ELEM_STEP_ID = 18,
+  SFC_ELEM_STEP_X = 19,
+  SFC_ELEM_STEP_Y = 20,
+  SFC_ELEM_STEP_INITIAL = 21,
+  SFC_ELEM_STEP_P_ACTION = 32,
+  // the network header
+  SFC_ELEM_NET_LABEL = 22,
+  SFC_ELEM_NET_ID = 23,
+  SFC_ELEM_NET_WIDTH = 24,
+  SFC_ELEM_NET_HEIGHT = 25,
+  // code blocks: the unit's name and language word, then the tokens of a
+  // step body
+  SFC_ELEM_BODY_NAME = 26,
+  SFC_ELEM_BODY_LANGUAGE = 27,
+  SFC_ELEM_STEP_BODY_TOKEN = 28,
+};
+
 const PRS_ELEM sfcPinRef[] = {
-    PrsElement(1),
+    PrsElement(SFC_ELEM_PIN_REF_KIND),
     PrsToken(L":"),
-    PrsElement(2),
+    PrsElement(SFC_ELEM_PIN_REF_ID),
     PrsEnd(),
 };
 
 const PRS_ELEM sfcPinPos[] = {
-    PrsElement(29),
+    PrsElement(SFC_ELEM_PIN_POS),
     PrsEnd(),
 };
 
 // The plain pin of a transition may be hidden (the hidden input of a convergence).
 const PRS_ELEM sfcPin[] = {
-    PrsElement(3),
+    PrsElement(SFC_ELEM_PIN_NAME),
     PrsToken(L"*", PRS_ELLOG_ALT),
     PrsTable(L"sfcPinRef", sfcPinRef, PRS_ELLOG_ALT_LAST),
     PrsTable(L"sfcPinPos", sfcPinPos, PRS_ELLOG_OPTIONAL),
@@ -44,23 +90,23 @@ const PRS_ELEM sfcPinConn[] = {
 };
 
 const PRS_ELEM sfcArray[] = {
-    PrsElement(30),
+    PrsElement(SFC_ELEM_ARRAY_NAME),
     PrsToken(L"["),
-    PrsElement(31),
+    PrsElement(SFC_ELEM_ARRAY_INDEX),
     PrsToken(L",", PRS_ELLOG_GROUP_START),
-    PrsElement(31, PRS_ELLOG_GROUP_END),
+    PrsElement(SFC_ELEM_ARRAY_INDEX, PRS_ELLOG_GROUP_END),
     PrsToken(L"]"),
     PrsEnd(),
 };
 
 const PRS_ELEM sfcPinCodeEle[] = {
     PrsTable(L"sfcArray", sfcArray, PRS_ELLOG_ALT),
-    PrsElement(4, PRS_ELLOG_ALT_LAST),
+    PrsElement(SFC_ELEM_PIN_CONDITION, PRS_ELLOG_ALT_LAST),
     PrsEnd(),
 };
 
 const PRS_ELEM sfcPinCode[] = {
-    PrsElement(3),
+    PrsElement(SFC_ELEM_PIN_NAME),
     PrsTable(L"sfcPinCodeEle", sfcPinCodeEle, PRS_ELLOG_OPTIONAL),
     PrsToken(L"!", PRS_ELLOG_OPTIONAL),
     PrsToken(L"*", PRS_ELLOG_ALT),
@@ -70,21 +116,21 @@ const PRS_ELEM sfcPinCode[] = {
     PrsEnd(),
 };
 
-const PRS_ELEM sfcActComm[] = {PrsToken(L"@C"), PrsElement(17), PrsEnd()};
-const PRS_ELEM sfcActCode[] = {PrsToken(L"@CD"), PrsElement(16), PrsEnd()};
-const PRS_ELEM sfcActCodeP[] = {PrsToken(L"@CDP"), PrsElement(32), PrsEnd()};
+const PRS_ELEM sfcActComm[] = {PrsToken(L"@C"), PrsElement(SFC_ELEM_STEP_COMMENT), PrsEnd()};
+const PRS_ELEM sfcActCode[] = {PrsToken(L"@CD"), PrsElement(SFC_ELEM_STEP_N_ACTION), PrsEnd()};
+const PRS_ELEM sfcActCodeP[] = {PrsToken(L"@CDP"), PrsElement(SFC_ELEM_STEP_P_ACTION), PrsEnd()};
 
 const PRS_ELEM sfcAction[] = {
     PrsToken(L"$ACT"),
     PrsToken(L":", PRS_ELLOG_COMMIT),
-    PrsElement(18),
+    PrsElement(SFC_ELEM_STEP_ID),
     PrsToken(L"*", PRS_ELLOG_ALT),
     PrsToken(L"^", PRS_ELLOG_ALT_LAST),
-    PrsElement(19),
+    PrsElement(SFC_ELEM_STEP_X),
     PrsToken(L","),
-    PrsElement(20),
+    PrsElement(SFC_ELEM_STEP_Y),
     PrsToken(L","),
-    PrsElement(21),
+    PrsElement(SFC_ELEM_STEP_INITIAL),
     PrsToken(L"@P"),
     PrsTable(L"sfcPin", sfcPin, PRS_ELLOG_GROUP_END),
     PrsTable(L"sfcActComm", sfcActComm, PRS_ELLOG_OPTIONAL),
@@ -97,14 +143,14 @@ const PRS_ELEM sfcAction[] = {
 const PRS_ELEM sfcTransition[] = {
     PrsToken(L"$TR"),
     PrsToken(L":", PRS_ELLOG_COMMIT),
-    PrsElement(12),
+    PrsElement(SFC_ELEM_TRANS_ID),
     PrsToken(L"*", PRS_ELLOG_ALT),
     PrsToken(L"^", PRS_ELLOG_ALT_LAST),
-    PrsElement(13),
+    PrsElement(SFC_ELEM_TRANS_X),
     PrsToken(L","),
-    PrsElement(14),
+    PrsElement(SFC_ELEM_TRANS_Y),
     PrsToken(L","),
-    PrsElement(15),
+    PrsElement(SFC_ELEM_TRANS_KIND),
     PrsToken(L"@PCD"),
     PrsTable(L"sfcPinCode", sfcPinCode, PRS_ELLOG_GROUP_END),
     PrsToken(L"@P"),
@@ -116,14 +162,14 @@ const PRS_ELEM sfcTransition[] = {
 const PRS_ELEM sfcJump[] = {
     PrsToken(L"$J"),
     PrsToken(L":", PRS_ELLOG_COMMIT),
-    PrsElement(5),
+    PrsElement(SFC_ELEM_JUMP_ID),
     PrsToken(L"*", PRS_ELLOG_ALT),
     PrsToken(L"^", PRS_ELLOG_ALT_LAST),
-    PrsElement(6),
+    PrsElement(SFC_ELEM_JUMP_X),
     PrsToken(L","),
-    PrsElement(7),
+    PrsElement(SFC_ELEM_JUMP_Y),
     PrsToken(L"@N"),
-    PrsElement(8),
+    PrsElement(SFC_ELEM_JUMP_TARGET),
     PrsToken(L"@P"),
     PrsTable(L"sfcPinConn", sfcPinConn),
     PrsToken(L"$E"),
@@ -132,17 +178,17 @@ const PRS_ELEM sfcJump[] = {
 
 const PRS_ELEM sfcSegCoord[] = {
     PrsToken(L","),
-    PrsElement(9),
+    PrsElement(SFC_ELEM_CONN_X),
     PrsToken(L","),
-    PrsElement(10),
+    PrsElement(SFC_ELEM_CONN_Y),
     PrsEnd(),
 };
 
 // A connection without points writes no pair at all.
 const PRS_ELEM sfcConnPoints[] = {
-    PrsElement(9),
+    PrsElement(SFC_ELEM_CONN_X),
     PrsToken(L","),
-    PrsElement(10),
+    PrsElement(SFC_ELEM_CONN_Y),
     PrsTable(L"sfcSegCoord", sfcSegCoord, PRS_ELLOG_GROUP_END),
     PrsEnd(),
 };
@@ -150,7 +196,7 @@ const PRS_ELEM sfcConnPoints[] = {
 const PRS_ELEM sfcConnection[] = {
     PrsToken(L"$C"),
     PrsToken(L":", PRS_ELLOG_COMMIT),
-    PrsElement(11),
+    PrsElement(SFC_ELEM_CONN_ID),
     PrsToken(L"*", PRS_ELLOG_ALT),
     PrsToken(L"^", PRS_ELLOG_ALT_LAST),
     PrsTable(L"sfcConnPoints", sfcConnPoints, PRS_ELLOG_OPTIONAL),
@@ -169,17 +215,17 @@ const PRS_ELEM sfcNetElement[] = {
     PrsEnd(),
 };
 
-const PRS_ELEM sfcNetLabel[] = {PrsToken(L"@N"), PrsElement(22), PrsEnd()};
+const PRS_ELEM sfcNetLabel[] = {PrsToken(L"@N"), PrsElement(SFC_ELEM_NET_LABEL), PrsEnd()};
 
 const PRS_ELEM sfcNetwork[] = {
     PrsToken(L"$N"),
     PrsToken(L":", PRS_ELLOG_COMMIT),
-    PrsElement(23),
+    PrsElement(SFC_ELEM_NET_ID),
     PrsToken(L"*", PRS_ELLOG_ALT),
     PrsToken(L"^", PRS_ELLOG_ALT_LAST),
-    PrsElement(24),
+    PrsElement(SFC_ELEM_NET_WIDTH),
     PrsToken(L","),
-    PrsElement(25),
+    PrsElement(SFC_ELEM_NET_HEIGHT),
     PrsTable(L"sfcNetLabel", sfcNetLabel, PRS_ELLOG_OPTIONAL),
     PrsTable(L"sfcNetElement", sfcNetElement, PRS_ELLOG_GROUP_END),
     PrsToken(L"$E"),
@@ -187,19 +233,19 @@ const PRS_ELEM sfcNetwork[] = {
 };
 
 const PRS_ELEM prgStepCode[] = {
-    PrsRaw(28, PRS_ELLOG_GROUP_END),
+    PrsRaw(SFC_ELEM_STEP_BODY_TOKEN, PRS_ELLOG_GROUP_END),
     PrsEnd(),
 };
 
 const PRS_ELEM prgStep[] = {
     PrsToken(L"INITIAL_STEP", PRS_ELLOG_ALT),
     PrsToken(L"STEP", PRS_ELLOG_ALT_LAST),
-    PrsElement(26),
+    PrsElement(SFC_ELEM_BODY_NAME),
     PrsToken(L":"),
     PrsToken(L"{"),
     PrsToken(L"CODE"),
     PrsToken(L":"),
-    PrsElement(27),
+    PrsElement(SFC_ELEM_BODY_LANGUAGE),
     PrsToken(L"}"),
     PrsTable(L"prgStepCode", prgStepCode),
     PrsToken(L"END_STEP"),
@@ -213,12 +259,12 @@ const PRS_ELEM prgTrCode[] = {
 
 const PRS_ELEM prgTransit[] = {
     PrsToken(L"TRANSITION"),
-    PrsElement(26),
+    PrsElement(SFC_ELEM_BODY_NAME),
     PrsToken(L":"),
     PrsToken(L"{"),
     PrsToken(L"CODE"),
     PrsToken(L":"),
-    PrsElement(27),
+    PrsElement(SFC_ELEM_BODY_LANGUAGE),
     PrsToken(L"}"),
     PrsTable(L"prgTrCode", prgTrCode, PRS_ELLOG_OPTIONAL),
     PrsToken(L"END_TRANSITION"),
@@ -412,10 +458,10 @@ void CPPlcSFCPin::TokenCompareNotify(const CString& text, bool matched) {
 bool CPPlcSFCPin::StateElem(const wchar_t* text, int id) {
   if (!m_pPin) return false;
   switch (id) {
-    case 1: return SetKind(*m_pPin, text);
-    case 2: m_pPin->SetConnection(CString(text)); return true;
-    case 3: m_pPin->SetObjectName(CString(text)); return true;
-    case 29: {
+    case SFC_ELEM_PIN_REF_KIND: return SetKind(*m_pPin, text);
+    case SFC_ELEM_PIN_REF_ID: m_pPin->SetConnection(CString(text)); return true;
+    case SFC_ELEM_PIN_NAME: m_pPin->SetObjectName(CString(text)); return true;
+    case SFC_ELEM_PIN_POS: {
       std::int32_t value = 0;
       if (!ToWholeInt(text, value)) return false;
       m_pPin->SetXPos(value);
@@ -436,12 +482,12 @@ bool CPPlcSFCIndexes::TabEnd(const wchar_t*) {
 }
 
 bool CPPlcSFCIndexes::StateElem(const wchar_t* text, int id) {
-  if (id == 30) {
+  if (id == SFC_ELEM_ARRAY_NAME) {
     if (std::wcscmp(text, L"*") == 0 || NextToken(GetCodeParser()) != L"[") return false;
     m_strText = text;
     return true;
   }
-  if (id == 31) {
+  if (id == SFC_ELEM_ARRAY_INDEX) {
     if (m_nCount >= 3) return false;
     m_strText += m_nCount == 0 ? L"[" : L",";
     m_strText += text;
@@ -470,7 +516,7 @@ void CPPlcSFCPinCode::TabReturn(const wchar_t* table, bool ok) {
 }
 
 bool CPPlcSFCPinCode::StateElem(const wchar_t* text, int id) {
-  if (id != 4) return CPPlcSFCPin::StateElem(text, id);
+  if (id != SFC_ELEM_PIN_CONDITION) return CPPlcSFCPin::StateElem(text, id);
   if (!m_pPin) return false;
   // "*" and a reference kind (the word before ":") end a pin without condition.
   if (std::wcscmp(text, L"*") == 0 || NextToken(GetCodeParser()) == L":") return false;
@@ -551,17 +597,17 @@ bool CPPlcSFCAction::StateElem(const wchar_t* text, int id) {
   CPlcSFCAction* step = Step();
   if (!step) return false;
   switch (id) {
-    case 18: step->SetObjectName(CString(text)); return true;
-    case 19: step->SetX(ToInt(text)); return true;
-    case 20: step->SetY(ToInt(text)); return true;
-    case 21: step->SetActionType(ToInt(text) == 1 ? SFC_ACT_INIT : SFC_ACT_NORMAL); return true;
-    case 17: {
+    case SFC_ELEM_STEP_ID: step->SetObjectName(CString(text)); return true;
+    case SFC_ELEM_STEP_X: step->SetX(ToInt(text)); return true;
+    case SFC_ELEM_STEP_Y: step->SetY(ToInt(text)); return true;
+    case SFC_ELEM_STEP_INITIAL: step->SetActionType(ToInt(text) == 1 ? SFC_ACT_INIT : SFC_ACT_NORMAL); return true;
+    case SFC_ELEM_STEP_COMMENT: {
       CString token(text);
       step->SetComment(SFCIsQuotedText(token) ? SFCUnquoteText(token) : Trimmed(token));
       return true;
     }
-    case 16: step->SetNAction(CString(text)); return true;
-    case 32: step->SetPAction(CString(text)); return true;
+    case SFC_ELEM_STEP_N_ACTION: step->SetNAction(CString(text)); return true;
+    case SFC_ELEM_STEP_P_ACTION: step->SetPAction(CString(text)); return true;
     default: return false;
   }
 }
@@ -594,10 +640,10 @@ bool CPPlcSFCTransition::StateElem(const wchar_t* text, int id) {
   CPlcSFCTransition* transition = Transition();
   if (!transition) return false;
   switch (id) {
-    case 12: transition->SetObjectName(CString(text)); return true;
-    case 13: transition->SetX(ToInt(text)); return true;
-    case 14: transition->SetY(ToInt(text)); return true;
-    case 15: {
+    case SFC_ELEM_TRANS_ID: transition->SetObjectName(CString(text)); return true;
+    case SFC_ELEM_TRANS_X: transition->SetX(ToInt(text)); return true;
+    case SFC_ELEM_TRANS_Y: transition->SetY(ToInt(text)); return true;
+    case SFC_ELEM_TRANS_KIND: {
       const std::int32_t kind = ToInt(text);
       if (kind < SFC_TR_NORMAL || kind > SFC_TR_SIMCONV) return false;
       transition->SetTransType(static_cast<SFCTransType>(kind));
@@ -641,10 +687,10 @@ bool CPPlcSFCJump::StateElem(const wchar_t* text, int id) {
   CPlcSFCJump* jump = Jump();
   if (!jump) return false;
   switch (id) {
-    case 5: jump->SetObjectName(CString(text)); return true;
-    case 6: jump->SetX(ToInt(text)); return true;
-    case 7: jump->SetY(ToInt(text)); return true;
-    case 8: jump->SetReferencedObject(CString(text)); return true;
+    case SFC_ELEM_JUMP_ID: jump->SetObjectName(CString(text)); return true;
+    case SFC_ELEM_JUMP_X: jump->SetX(ToInt(text)); return true;
+    case SFC_ELEM_JUMP_Y: jump->SetY(ToInt(text)); return true;
+    case SFC_ELEM_JUMP_TARGET: jump->SetReferencedObject(CString(text)); return true;
     default: return false;
   }
 }
@@ -691,9 +737,9 @@ bool CPPlcSFCConn::StateElem(const wchar_t* text, int id) {
   CPlcSFCConnection* connection = Connection();
   if (!connection) return false;
   switch (id) {
-    case 11: connection->SetObjectName(CString(text)); return true;
-    case 9: m_x = ToCoordinate(text); return true;
-    case 10:
+    case SFC_ELEM_CONN_ID: connection->SetObjectName(CString(text)); return true;
+    case SFC_ELEM_CONN_X: m_x = ToCoordinate(text); return true;
+    case SFC_ELEM_CONN_Y:
       m_y = ToCoordinate(text);
       if (m_bFirstPoint) {
         connection->SetPosition(m_x, m_y);
@@ -769,10 +815,10 @@ void CPPlcSFCNetwork::TokenCompareNotify(const CString& text, bool matched) {
 bool CPPlcSFCNetwork::StateElem(const wchar_t* text, int id) {
   if (!m_pNetwork) return false;
   switch (id) {
-    case 23: m_pNetwork->SetObjectName(CString(text)); return true;
-    case 24: m_pNetwork->SetWidth(ToInt(text)); return true;
-    case 25: m_pNetwork->SetHeight(ToInt(text)); return true;
-    case 22: m_pNetwork->SetLabel(TokenText(text)); return true;
+    case SFC_ELEM_NET_ID: m_pNetwork->SetObjectName(CString(text)); return true;
+    case SFC_ELEM_NET_WIDTH: m_pNetwork->SetWidth(ToInt(text)); return true;
+    case SFC_ELEM_NET_HEIGHT: m_pNetwork->SetHeight(ToInt(text)); return true;
+    case SFC_ELEM_NET_LABEL: m_pNetwork->SetLabel(TokenText(text)); return true;
     default: return false;
   }
 }
@@ -784,7 +830,7 @@ void CPPlcSFCStepCode::InitState(const wchar_t*) { m_nLevel = 1; }
 
 bool CPPlcSFCStepCode::StateElem(const wchar_t* text, int id) {
   // Once the closing END_STEP is reached it stays refused, however often the repetition asks.
-  if (id != 28 || m_nLevel == 0) return false;
+  if (id != SFC_ELEM_STEP_BODY_TOKEN || m_nLevel == 0) return false;
   if (std::wcscmp(text, L"INITIAL_STEP") == 0 || std::wcscmp(text, L"STEP") == 0)
     ++m_nLevel;
   else if (std::wcscmp(text, L"END_STEP") == 0)
@@ -867,11 +913,11 @@ void CPPlcSFCBlock::TabReturn(const wchar_t* table, bool ok) {
 
 bool CPPlcSFCBlock::StateElem(const wchar_t* text, int id) {
   if (!m_pUnit) return false;
-  if (id == 26) {
+  if (id == SFC_ELEM_BODY_NAME) {
     m_pUnit->SetName(text);
     return true;
   }
-  if (id == 27) {
+  if (id == SFC_ELEM_BODY_LANGUAGE) {
     static const struct {
       const wchar_t* word;
       TYSOURCE language;

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "BuildTestSupport.h"
+#include "TestCaseName.h"
 #include "build/PlcModuleBuildSet.h"
 
 namespace {
@@ -60,7 +61,10 @@ TEST_P(ForcedObjectStays, InTheModuleAfterOptimisation) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, ForcedObjectStays, ::testing::Values(L"Tool", L"Helper", L"Unused", L"Idle"));
+INSTANTIATE_TEST_SUITE_P(Kinds, ForcedObjectStays, ::testing::Values(L"Tool", L"Helper", L"Unused", L"Idle"),
+                         [](const ::testing::TestParamInfo<const wchar_t*>& info) {
+                           return testcase::Name(info.param);
+                         });
 
 TEST(Optimize, ForcedStructureIsAllocatedWithWhatItContains) {
   BuiltModule m;

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "TestCaseName.h"
 #include "core/PlcCodeBuffer.h"
 #include "platform/ProgramError.h"
 
@@ -77,6 +78,10 @@ struct Transfer {
   bool accepted;
 };
 
+void PrintTo(const Transfer& t, std::ostream* os) {
+  *os << t.length << " bytes at " << t.offset << (t.accepted ? ", accepted" : ", refused");
+}
+
 class PlcCodeBufferBoundsTest : public ::testing::TestWithParam<Transfer> {};
 
 TEST_P(PlcCodeBufferBoundsTest, WritesAndReadsAreBoundsChecked) {
@@ -99,7 +104,11 @@ INSTANTIATE_TEST_SUITE_P(Transfers, PlcCodeBufferBoundsTest,
                          ::testing::Values(Transfer{12, 4, true}, Transfer{13, 4, false}, Transfer{0, 16, true},
                                            Transfer{0, 17, false}, Transfer{16, 0, true}, Transfer{17, 0, false},
                                            // An end that wraps around the word size.
-                                           Transfer{8, ~0ul - 4, false}, Transfer{~0ul, 2, false}));
+                                           Transfer{8, ~0ul - 4, false}, Transfer{~0ul, 2, false}),
+                         [](const ::testing::TestParamInfo<Transfer>& info) {
+                           return "at" + std::to_string(info.param.offset) + "_length" +
+                                  std::to_string(info.param.length);
+                         });
 
 TEST(PlcCodeBufferTest, HighWaterMarkNeverShrinksAndUnwrittenBytesReadFF) {
   CPlcCodeBuffer buffer;

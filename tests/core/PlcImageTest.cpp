@@ -25,6 +25,11 @@ struct LoadCase {
   CPlcImageLoadCode expected;
 };
 
+void PrintTo(const LoadCase& c, std::ostream* os) {
+  *os << c.label << ": " << (c.icon ? "icon " : "picture ") << c.width << "x" << c.height << " " << c.format << " -> "
+      << c.expected;
+}
+
 class PictureLoadTest : public ::testing::TestWithParam<LoadCase> {};
 
 TEST_P(PictureLoadTest, LimitsOfSizeAndPixels) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "TestCaseName.h"
 #include "core/PlcErrors.h"
 #include "core/PlcFunction.h"
 #include "core/PlcFunctionBlock.h"
@@ -240,6 +241,11 @@ struct ResultCase {
   const wchar_t* dim1;
 };
 
+void PrintTo(const ResultCase& c, std::ostream* os) {
+  *os << "function " << ::testing::PrintToString(c.function) << " -> type " << c.type << ", " << c.dims
+      << " dimensions";
+}
+
 class FunctionResults : public UnitReaders, public ::testing::WithParamInterface<ResultCase> {};
 
 CString Range(const CVarDim& dim) { return dim.GetMinIndexString() + L".." + dim.GetMaxIndexString(); }
@@ -277,7 +283,10 @@ INSTANTIATE_TEST_SUITE_P(Results, FunctionResults,
                                            ResultCase{L"WideText", TYVAR_WSTRING, L"N", 0, nullptr, nullptr},
                                            ResultCase{L"Table", TYVAR_INT, nullptr, 1, L"1..10", nullptr},
                                            ResultCase{L"Packed", TYVAR_INT, nullptr, 1, L"0..5", nullptr},
-                                           ResultCase{L"Matrix", TYVAR_LREAL, nullptr, 2, L"0..N", L"1..N+1"}));
+                                           ResultCase{L"Matrix", TYVAR_LREAL, nullptr, 2, L"0..N", L"1..N+1"}),
+                         [](const ::testing::TestParamInfo<ResultCase>& info) {
+                           return testcase::Name(info.param.function);
+                         });
 
 TEST_F(UnitReaders, ResultDimensionsWriteBackAsRead) {
   auto unit = Function(L"Matrix");

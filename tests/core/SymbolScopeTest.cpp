@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "TestCaseName.h"
 #include "build/PlcCode.h"
 #include "build/PlcMacro.h"
 #include "core/PlcFunction.h"
@@ -259,6 +260,10 @@ struct PathCase {
   int error;
 };
 
+void PrintTo(const PathCase& c, std::ostream* os) {
+  *os << ::testing::PrintToString(c.path) << " -> error " << c.error;
+}
+
 class SymbolPathErrorTest : public SymbolScopeTest, public ::testing::WithParamInterface<PathCase> {};
 
 TEST_P(SymbolPathErrorTest, ErrorCodes) {
@@ -277,7 +282,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{L"n.x", 2}, PathCase{L"MAC.x", 2}, PathCase{L"inst.b.c", 2}, PathCase{L"THIS.d", 3},
                       PathCase{L"SUPER", 3}, PathCase{L"inst[1", 6}, PathCase{L"inst]", 6}, PathCase{L"inst..b", 6},
                       PathCase{L"", 6}, PathCase{L".b", 6}, PathCase{L"inst(x", 6}, PathCase{L"inst)", 6},
-                      PathCase{L"[1].b", 6}, PathCase{L"inst[1]x", 6}, PathCase{L"f(1)^", 6}));
+                      PathCase{L"[1].b", 6}, PathCase{L"inst[1]x", 6}, PathCase{L"f(1)^", 6}),
+    [](const ::testing::TestParamInfo<PathCase>& info) { return testcase::Name(info.param.path); });
 
 TEST_F(SymbolScopeTest, ThisAndSuper) {
   CPlcModuleSymbols symbols(&module_, false, false);

@@ -123,6 +123,49 @@ T* LadderElement(const wchar_t* id, const wchar_t* name, const wchar_t* inWire, 
   return element;
 }
 
+// A network without objects: identifier 1, 100 by 50, ok.
+inline std::unique_ptr<CPlcFBDNetwork> EmptyNetwork(bool ladder) {
+  std::unique_ptr<CPlcFBDNetwork> network(ladder ? new CPlcLDNetwork() : new CPlcFBDNetwork());
+  network->id = L"1";
+  network->width = 100;
+  network->height = 50;
+  network->ok = true;
+  return network;
+}
+
+// A ladder rung of every ladder object: left rail -> negated contact X
+// (Negative) -> coil Q (Reset) -> right rail, three wires with a route each.
+// The references are not resolved yet, so that a test can add its own
+// objects first.
+inline std::unique_ptr<CPlcFBDNetwork> LadderRung() {
+  auto network = EmptyNetwork(true);
+  auto* left = new CPlcLDPowerRail();
+  left->id = L"1";
+  left->railKind = 2;
+  left->ok = true;
+  AddPin(left->pins, left, L"P", 1, L"1")->y = 10;
+  network->AddNetworkObject(left);
+  auto* contact = LadderElement<CPlcLDContact>(L"2", L"X", L"1", L"2");
+  contact->contactKind = 3;
+  contact->inputPin.negated = true;
+  network->AddNetworkObject(contact);
+  auto* coil = LadderElement<CPlcLDCoil>(L"3", L"Q", L"2", L"3");
+  coil->coilKind = 4;
+  network->AddNetworkObject(coil);
+  auto* right = new CPlcLDPowerRail();
+  right->id = L"4";
+  right->railKind = 1;
+  AddPin(right->pins, right, L"P", 2, L"3");
+  network->AddNetworkObject(right);
+  for (CPlcFBDConnection* wire : {Wire(L"1", FBD_POWER_RAIL, L"1.P", FBD_CONTACT, L"2.I"),
+                                  Wire(L"2", FBD_CONTACT, L"2.O", FBD_COIL, L"3.I"),
+                                  Wire(L"3", FBD_COIL, L"3.O", FBD_POWER_RAIL, L"4.P")}) {
+    wire->route = {{7, 8}, {9, 10}};
+    network->AddNetworkObject(wire);
+  }
+  return network;
+}
+
 // The identifiers of the wires of a net, in list order.
 inline std::wstring WireIds(const CPlcFBDConnectionNetwork& net) {
   std::wstring ids;

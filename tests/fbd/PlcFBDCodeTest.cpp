@@ -20,15 +20,6 @@ std::unique_ptr<CPlcFBDCode> ReadFBD(const std::wstring& text, CString* message 
   return std::unique_ptr<CPlcFBDCode>(CPlcFBDCode::DeserializeFBD(text.c_str(), message));
 }
 
-std::unique_ptr<CPlcFBDNetwork> EmptyNetwork(bool ladder) {
-  std::unique_ptr<CPlcFBDNetwork> network(ladder ? new CPlcLDNetwork() : new CPlcFBDNetwork());
-  network->id = L"1";
-  network->width = 100;
-  network->height = 50;
-  network->ok = true;
-  return network;
-}
-
 std::wstring Text(CPlcFBDObject& object) { return object.Serialize().str(); }
 
 // The first wire of a network, grouped into a net or not.
@@ -274,31 +265,7 @@ std::unique_ptr<CPlcFBDNetwork> FullFBDNetwork() {
 }
 
 std::unique_ptr<CPlcFBDNetwork> FullLDNetwork() {
-  auto network = EmptyNetwork(true);
-  auto* left = new CPlcLDPowerRail();
-  left->id = L"1";
-  left->railKind = 2;
-  left->ok = true;
-  AddPin(left->pins, left, L"P", 1, L"1")->y = 10;
-  network->AddNetworkObject(left);
-  auto* contact = LadderElement<CPlcLDContact>(L"2", L"X", L"1", L"2");
-  contact->contactKind = 3;
-  contact->inputPin.negated = true;
-  network->AddNetworkObject(contact);
-  auto* coil = LadderElement<CPlcLDCoil>(L"3", L"Q", L"2", L"3");
-  coil->coilKind = 4;
-  network->AddNetworkObject(coil);
-  auto* right = new CPlcLDPowerRail();
-  right->id = L"4";
-  right->railKind = 1;
-  AddPin(right->pins, right, L"P", 2, L"3");
-  network->AddNetworkObject(right);
-  for (CPlcFBDConnection* wire : {Wire(L"1", FBD_POWER_RAIL, L"1.P", FBD_CONTACT, L"2.I"),
-                                  Wire(L"2", FBD_CONTACT, L"2.O", FBD_COIL, L"3.I"),
-                                  Wire(L"3", FBD_COIL, L"3.O", FBD_POWER_RAIL, L"4.P")}) {
-    wire->route = {{7, 8}, {9, 10}};
-    network->AddNetworkObject(wire);
-  }
+  auto network = LadderRung();
   EXPECT_TRUE(network->ResolveReferences());
   return network;
 }

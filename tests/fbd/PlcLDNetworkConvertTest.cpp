@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "TestCaseName.h"
 #include "fbd/PlcFBDCode.h"
 #include "platform/ProgramError.h"
 
@@ -203,6 +204,11 @@ struct Refusal {
   const wchar_t* errorObject;  // identifier, or null for the network itself
 };
 
+void PrintTo(const Refusal& c, std::ostream* os) {
+  *os << c.fixture << ": error " << c.errorKind << " at "
+      << (c.errorObject != nullptr ? ::testing::PrintToString(c.errorObject) : "the network");
+}
+
 class LDConversionRefusal : public testing::TestWithParam<Refusal> {};
 
 TEST_P(LDConversionRefusal, NamesTheFault) {
@@ -219,11 +225,14 @@ TEST_P(LDConversionRefusal, NamesTheFault) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, LDConversionRefusal,
-                         testing::Values(Refusal{"err-const-right.txt", 6, L"9"},
-                                         Refusal{"err-var-right.txt", 7, L"9"},
+                         testing::Values(Refusal{"err-const-right.txt", 6, L"9"}, Refusal{"err-var-right.txt", 7, L"9"},
                                          Refusal{"err-contact-right.txt", 8, L"5"},
                                          Refusal{"err-network-not-ok.txt", 1, nullptr},
-                                         Refusal{"err-var-left.txt", 2, L"7"}));
+                                         Refusal{"err-var-left.txt", 2, L"7"}),
+                         [](const ::testing::TestParamInfo<Refusal>& info) {
+                           const std::string_view fixture(info.param.fixture);
+                           return testcase::Name(fixture.substr(0, fixture.rfind('.')));
+                         });
 
 TEST(LDConversion, NegatedInputFedByWiredOrKeepsItsNegation) {
   Body body = Read("or-negated-block.txt");

@@ -54,15 +54,6 @@ CPlcFBDNetwork* FirstNetwork(const std::unique_ptr<CPlcFBDCode>& code) {
   return code ? code->networks.GetHead() : nullptr;
 }
 
-std::unique_ptr<CPlcFBDNetwork> EmptyNetwork(bool ladder) {
-  std::unique_ptr<CPlcFBDNetwork> network(ladder ? new CPlcLDNetwork() : new CPlcFBDNetwork());
-  network->id = L"1";
-  network->width = 100;
-  network->height = 50;
-  network->ok = true;
-  return network;
-}
-
 // The first wire of the network, grouped into a net or not.
 const CPlcFBDConnection* FirstWire(CPlcFBDNetwork* network) {
   if (network == nullptr) return nullptr;
@@ -583,31 +574,10 @@ std::unique_ptr<CPlcFBDNetwork> FullFBDNetwork() {
   return network;
 }
 
-// A ladder network: left rail -> contact X -> coil Q -> right rail.
+// The ladder rung with a variable and a block beside it.
 std::unique_ptr<CPlcFBDNetwork> FullLDNetwork() {
-  auto network = EmptyNetwork(true);
+  auto network = LadderRung();
   auto* ld = static_cast<CPlcLDNetwork*>(network.get());
-  auto* left = new CPlcLDPowerRail();
-  left->id = L"1";
-  left->railKind = 2;
-  left->ok = true;
-  AddPin(left->pins, left, L"P", 1, L"1")->y = 10;
-  ld->AddNetworkObject(left);
-  auto* contact = LadderElement<CPlcLDContact>(L"2", L"X", L"1", L"2");
-  contact->contactKind = 3;
-  contact->inputPin.negated = true;
-  ld->AddNetworkObject(contact);
-  auto* coil = LadderElement<CPlcLDCoil>(L"3", L"Q", L"2", L"3");
-  coil->coilKind = 4;
-  ld->AddNetworkObject(coil);
-  auto* right = new CPlcLDPowerRail();
-  right->id = L"4";
-  right->railKind = 1;
-  AddPin(right->pins, right, L"P", 2, L"3");
-  ld->AddNetworkObject(right);
-  ld->AddNetworkObject(Wire(L"1", FBD_POWER_RAIL, L"1.P", FBD_CONTACT, L"2.I"));
-  ld->AddNetworkObject(Wire(L"2", FBD_CONTACT, L"2.O", FBD_COIL, L"3.I"));
-  ld->AddNetworkObject(Wire(L"3", FBD_COIL, L"3.O", FBD_POWER_RAIL, L"4.P"));
   ld->AddNetworkObject(Variable(L"5", L"V", 1, nullptr));
   auto* block = Box<CPlcFBDBlock>(L"6", L"TON");
   AddInput(*block, L"EN");

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "TestCaseName.h"
 #include "core/PLCNumericValue.h"
 #include "core/PlcIdent.h"
 #include "core/RKPlcCmpApp.h"
@@ -38,6 +39,11 @@ struct IntCase {
   bool undetermined;
 };
 
+void PrintTo(const IntCase& c, std::ostream* os) {
+  *os << ::testing::PrintToString(c.text) << " -> type " << c.type << ", value " << c.value
+      << (c.undetermined ? ", undetermined" : "");
+}
+
 class IntegerLiterals : public ::testing::TestWithParam<IntCase> {};
 
 TEST_P(IntegerLiterals, TypeValueAndUndeterminedFlag) {
@@ -53,56 +59,50 @@ TEST_P(IntegerLiterals, TypeValueAndUndeterminedFlag) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, IntegerLiterals,
-    ::testing::Values(IntCase{L"16#FF", TYVAR_USINT, 255, true},           // untyped based literal
-                      IntCase{L"INT#16#FFFF", TYVAR_INT, -1, false},       // sign-extended low 16 bits
-                      IntCase{L"SINT#300", TYVAR_SINT, 44, false},         // only the low 8 bits stay
-                      IntCase{L"2#1010_1010", TYVAR_USINT, 170, true},     // underscores removed
-                      IntCase{L"8#17", TYVAR_USINT, 15, true},
-                      IntCase{L"16#0xFF", TYVAR_USINT, 255, true},         // the C conversion takes 0x
-                      IntCase{L"1_000", TYVAR_UINT, 1000, true},
-                      IntCase{L"-129", TYVAR_INT, -129, true},
-                      IntCase{L"-128", TYVAR_SINT, -128, true},
-                      IntCase{L"-2147483649", TYVAR_LINT, -2147483649LL, false},
-                      IntCase{L"4294967295", TYVAR_UDINT, 4294967295LL, true},
-                      IntCase{L"4294967296", TYVAR_ULINT, 4294967296LL, true},
-                      IntCase{L"+7", TYVAR_USINT, 7, true},
-                      IntCase{L"DINT#4294967295", TYVAR_DINT, -1, false},  // 32-bit pattern, sign-extended
-                      IntCase{L"UDINT#-1", TYVAR_UDINT, 4294967295LL, false},
-                      IntCase{L"LWORD#16#FFFFFFFFFFFFFFFF", TYVAR_LWORD, -1, false},
-                      IntCase{L"BYTE#2#1_0000_0001", TYVAR_BYTE, 1, false},
-                      IntCase{L"true", TYVAR_BOOL, 1, false},
-                      IntCase{L"FALSE", TYVAR_BOOL, 0, false},
-                      IntCase{L"null", TYVAR_REFERENCE, 0, false},
-                      IntCase{L"BOOL#1", TYVAR_BOOL, 1, false},
-                      IntCase{L"T#90m", TYVAR_TIME, 5400000, false},
-                      IntCase{L"T#1.5h", TYVAR_TIME, 5400000, false},
-                      IntCase{L"TIME#1h_30m", TYVAR_TIME, 5400000, false},
-                      IntCase{L"T#-1s", TYVAR_TIME, -1000, false},
-                      IntCase{L"t#1d2h3m4s5ms", TYVAR_TIME, 93784005, false},
-                      IntCase{L"T#1MS", TYVAR_TIME, 1, false},             // units compare as identifiers
-                      IntCase{L"T#1.9ms", TYVAR_TIME, 1, false},           // truncated to milliseconds
-                      IntCase{L"LT#25d", TYVAR_LTIME, 2160000000000000LL, false},
-                      IntCase{L"LTIME#1us5ns", TYVAR_LTIME, 1005, false},
-                      IntCase{L"TOD#12:30:15.5", TYVAR_TIME_OF_DAY, 45015500, false},
-                      IntCase{L"TOD#00:00:00", TYVAR_TIME_OF_DAY, 0, false},
-                      IntCase{L"LTOD#23:59:59.123456789", TYVAR_LTIME_OF_DAY, 86399123456789LL, false},
-                      IntCase{L"D#2020-02-30", TYVAR_DATE, 1583020800, false},  // normalised to 2020-03-01
-                      IntCase{L"D#2020-03-01", TYVAR_DATE, 1583020800, false},
-                      IntCase{L"DATE#1970-01-01", TYVAR_DATE, 0, false},
-                      IntCase{L"DT#2020-01-31-12:30:15", TYVAR_DATE_AND_TIME, 1580473815, false},
-                      IntCase{L"DT#2020-01-31-12:30:15.5", TYVAR_DATE_AND_TIME, 1580473815, false},
-                      IntCase{L"DT#2038-01-19-03:14:07", TYVAR_DATE_AND_TIME, 2147483647LL, false},
-                      IntCase{L"LDATE#2020-03-01", TYVAR_LDATE, 1583020800000000000LL, false},
-                      IntCase{L"LDT#2020-01-31-12:30:15.123_456", TYVAR_LDATE_AND_TIME, 1580473815123456000LL,
-                              false},
-                      IntCase{L"LDT#2020-01-31-12:30:15.5", TYVAR_LDATE_AND_TIME, 1580473815500000000LL, false},
-                      IntCase{L"LDT#2020-01-31-12:30:15:001:002", TYVAR_LDATE_AND_TIME, 1580473815001002000LL,
-                              false}));
+    ::testing::Values(
+        IntCase{L"16#FF", TYVAR_USINT, 255, true},        // untyped based literal
+        IntCase{L"INT#16#FFFF", TYVAR_INT, -1, false},    // sign-extended low 16 bits
+        IntCase{L"SINT#300", TYVAR_SINT, 44, false},      // only the low 8 bits stay
+        IntCase{L"2#1010_1010", TYVAR_USINT, 170, true},  // underscores removed
+        IntCase{L"8#17", TYVAR_USINT, 15, true},
+        IntCase{L"16#0xFF", TYVAR_USINT, 255, true},  // the C conversion takes 0x
+        IntCase{L"1_000", TYVAR_UINT, 1000, true}, IntCase{L"-129", TYVAR_INT, -129, true},
+        IntCase{L"-128", TYVAR_SINT, -128, true}, IntCase{L"-2147483649", TYVAR_LINT, -2147483649LL, false},
+        IntCase{L"4294967295", TYVAR_UDINT, 4294967295LL, true},
+        IntCase{L"4294967296", TYVAR_ULINT, 4294967296LL, true}, IntCase{L"+7", TYVAR_USINT, 7, true},
+        IntCase{L"DINT#4294967295", TYVAR_DINT, -1, false},  // 32-bit pattern, sign-extended
+        IntCase{L"UDINT#-1", TYVAR_UDINT, 4294967295LL, false},
+        IntCase{L"LWORD#16#FFFFFFFFFFFFFFFF", TYVAR_LWORD, -1, false},
+        IntCase{L"BYTE#2#1_0000_0001", TYVAR_BYTE, 1, false}, IntCase{L"true", TYVAR_BOOL, 1, false},
+        IntCase{L"FALSE", TYVAR_BOOL, 0, false}, IntCase{L"null", TYVAR_REFERENCE, 0, false},
+        IntCase{L"BOOL#1", TYVAR_BOOL, 1, false}, IntCase{L"T#90m", TYVAR_TIME, 5400000, false},
+        IntCase{L"T#1.5h", TYVAR_TIME, 5400000, false}, IntCase{L"TIME#1h_30m", TYVAR_TIME, 5400000, false},
+        IntCase{L"T#-1s", TYVAR_TIME, -1000, false}, IntCase{L"t#1d2h3m4s5ms", TYVAR_TIME, 93784005, false},
+        IntCase{L"T#1MS", TYVAR_TIME, 1, false},    // units compare as identifiers
+        IntCase{L"T#1.9ms", TYVAR_TIME, 1, false},  // truncated to milliseconds
+        IntCase{L"LT#25d", TYVAR_LTIME, 2160000000000000LL, false}, IntCase{L"LTIME#1us5ns", TYVAR_LTIME, 1005, false},
+        IntCase{L"TOD#12:30:15.5", TYVAR_TIME_OF_DAY, 45015500, false},
+        IntCase{L"TOD#00:00:00", TYVAR_TIME_OF_DAY, 0, false},
+        IntCase{L"LTOD#23:59:59.123456789", TYVAR_LTIME_OF_DAY, 86399123456789LL, false},
+        IntCase{L"D#2020-02-30", TYVAR_DATE, 1583020800, false},  // normalised to 2020-03-01
+        IntCase{L"D#2020-03-01", TYVAR_DATE, 1583020800, false}, IntCase{L"DATE#1970-01-01", TYVAR_DATE, 0, false},
+        IntCase{L"DT#2020-01-31-12:30:15", TYVAR_DATE_AND_TIME, 1580473815, false},
+        IntCase{L"DT#2020-01-31-12:30:15.5", TYVAR_DATE_AND_TIME, 1580473815, false},
+        IntCase{L"DT#2038-01-19-03:14:07", TYVAR_DATE_AND_TIME, 2147483647LL, false},
+        IntCase{L"LDATE#2020-03-01", TYVAR_LDATE, 1583020800000000000LL, false},
+        IntCase{L"LDT#2020-01-31-12:30:15.123_456", TYVAR_LDATE_AND_TIME, 1580473815123456000LL, false},
+        IntCase{L"LDT#2020-01-31-12:30:15.5", TYVAR_LDATE_AND_TIME, 1580473815500000000LL, false},
+        IntCase{L"LDT#2020-01-31-12:30:15:001:002", TYVAR_LDATE_AND_TIME, 1580473815001002000LL, false}),
+    [](const ::testing::TestParamInfo<IntCase>& info) { return testcase::Name(info.param.text); });
 
 struct StatusCase {
   const wchar_t* text;
   int status;
 };
+
+void PrintTo(const StatusCase& c, std::ostream* os) {
+  *os << ::testing::PrintToString(c.text) << " -> status " << c.status;
+}
 
 class MalformedLiterals : public ::testing::TestWithParam<StatusCase> {};
 
@@ -113,26 +113,27 @@ TEST_P(MalformedLiterals, Status) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, MalformedLiterals,
-    ::testing::Values(StatusCase{L"2#102", 4609}, StatusCase{L"2#", 4609}, StatusCase{L"8#9", 4610},
-                      StatusCase{L"D#", 4610}, StatusCase{L"TOD#", 4610}, StatusCase{L"16#_FF", 4611},
-                      StatusCase{L"16#FG", 4611}, StatusCase{L"16#0x", 4611}, StatusCase{L"12a", 4612},
-                      StatusCase{L"1.0E400", 4612}, StatusCase{L"DINT#4294967296", 4612},
-                      StatusCase{L"REAL#1e39", 4612}, StatusCase{L"-9223372036854775809", 4612},
-                      StatusCase{L"18446744073709551616", 4612}, StatusCase{L"T#1m1h", 4613},
-                      StatusCase{L"T#5", 4613}, StatusCase{L"T#", 4613}, StatusCase{L"T#5x", 4613},
-                      StatusCase{L"T#1h1h", 4613}, StatusCase{L"'", 4614}, StatusCase{L"'abc", 4614},
-                      StatusCase{L"", 4615}, StatusCase{L"#12", 4617}, StatusCase{L"Motor", 4617},
-                      StatusCase{L"a+1", 4617}, StatusCase{L"\"abc", 4618}, StatusCase{L"T#25d", 4619},
-                      StatusCase{L"LT#200000d", 4620}, StatusCase{L"T#1h90m", 4621}, StatusCase{L"T#1h24h", 4613},
-                      StatusCase{L"T#1d25h", 4621}, StatusCase{L"T#1.5h30m", 4622}, StatusCase{L"D#1969-12-31", 4623},
-                      StatusCase{L"D#2020-1-31", 4623}, StatusCase{L"D#2038-01-20", 4623},
-                      StatusCase{L"LDATE#1969-12-31", 4623}, StatusCase{L"LDATE#2263-01-01", 4623},
-                      StatusCase{L"DT#2020-01-31-12:30_15", 4624}, StatusCase{L"DT#2020-01-31-12:30:15.1.2", 4624},
-                      StatusCase{L"DT#2020-01-31-12:30:15.123_45", 4624}, StatusCase{L"LDT#1969-12-31-23:59:59", 4624},
-                      StatusCase{L"DT#2020-01-31", 4624}, StatusCase{L"TOD#9:00:00", 4626},
-                      StatusCase{L"TOD#24:00:00", 4626}, StatusCase{L"TOD#12:60:00", 4626},
-                      StatusCase{L"TOD#12:30", 4626}, StatusCase{L"TOD#12:30:15.1234567890", 4626},
-                      StatusCase{L"TOD#12:30:15.-5", 4626}));
+    ::testing::Values(
+        StatusCase{L"2#102", 4609}, StatusCase{L"2#", 4609}, StatusCase{L"8#9", 4610}, StatusCase{L"D#", 4610},
+        StatusCase{L"TOD#", 4610}, StatusCase{L"16#_FF", 4611}, StatusCase{L"16#FG", 4611}, StatusCase{L"16#0x", 4611},
+        StatusCase{L"12a", 4612}, StatusCase{L"1.0E400", 4612}, StatusCase{L"DINT#4294967296", 4612},
+        StatusCase{L"REAL#1e39", 4612}, StatusCase{L"-9223372036854775809", 4612},
+        StatusCase{L"18446744073709551616", 4612}, StatusCase{L"T#1m1h", 4613}, StatusCase{L"T#5", 4613},
+        StatusCase{L"T#", 4613}, StatusCase{L"T#5x", 4613}, StatusCase{L"T#1h1h", 4613}, StatusCase{L"'", 4614},
+        StatusCase{L"'abc", 4614}, StatusCase{L"", 4615}, StatusCase{L"#12", 4617}, StatusCase{L"Motor", 4617},
+        StatusCase{L"a+1", 4617}, StatusCase{L"\"abc", 4618}, StatusCase{L"T#25d", 4619},
+        StatusCase{L"LT#200000d", 4620}, StatusCase{L"T#1h90m", 4621}, StatusCase{L"T#1h24h", 4613},
+        StatusCase{L"T#1d25h", 4621}, StatusCase{L"T#1.5h30m", 4622}, StatusCase{L"D#1969-12-31", 4623},
+        StatusCase{L"D#2020-1-31", 4623}, StatusCase{L"D#2038-01-20", 4623}, StatusCase{L"LDATE#1969-12-31", 4623},
+        StatusCase{L"LDATE#2263-01-01", 4623}, StatusCase{L"DT#2020-01-31-12:30_15", 4624},
+        StatusCase{L"DT#2020-01-31-12:30:15.1.2", 4624}, StatusCase{L"DT#2020-01-31-12:30:15.123_45", 4624},
+        StatusCase{L"LDT#1969-12-31-23:59:59", 4624}, StatusCase{L"DT#2020-01-31", 4624},
+        StatusCase{L"TOD#9:00:00", 4626}, StatusCase{L"TOD#24:00:00", 4626}, StatusCase{L"TOD#12:60:00", 4626},
+        StatusCase{L"TOD#12:30", 4626}, StatusCase{L"TOD#12:30:15.1234567890", 4626},
+        StatusCase{L"TOD#12:30:15.-5", 4626}),
+    [](const ::testing::TestParamInfo<StatusCase>& info) {
+      return testcase::Join(testcase::Name(info.param.text), std::to_string(info.param.status));
+    });
 
 TEST(PPlcConstReals, RealsAreSinglePrecisionUnlessTypedOrTooLarge) {
   Literal r = Read(L"1.5");

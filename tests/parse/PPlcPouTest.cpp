@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "ModuleTextTestSupport.h"
+#include "TestCaseName.h"
 #include "core/PlcFunction.h"
 #include "core/PlcFunctionBlock.h"
 #include "core/PlcProgram.h"
-#include "ModuleTextTestSupport.h"
 #include "parse/PPlcPou.h"
 #include "platform/ProgramError.h"
 #include "types/PlcVar.h"
@@ -144,6 +145,11 @@ struct HeaderFailure {
   int functions, blocks, programs;
 };
 
+void PrintTo(const HeaderFailure& c, std::ostream* os) {
+  *os << ::testing::PrintToString(c.text) << " -> code " << c.code << " at line " << c.line << " for "
+      << ::testing::PrintToString(c.token);
+}
+
 class PPlcPouFailure : public ::testing::TestWithParam<HeaderFailure> {};
 
 TEST_P(PPlcPouFailure, RefusesTheDeclarationWithItsCode) {
@@ -169,15 +175,19 @@ INSTANTIATE_TEST_SUITE_P(
                       4102, 4, L"X", 0, 0, 0},
         HeaderFailure{L"FUNCTION F : INT\nVAR_OUTPUT q : INT; END_VAR\nVAR q : BOOL; END_VAR\nEND_FUNCTION", 4102, 3,
                       L"q", 0, 0, 0},
-        HeaderFailure{L"PROGRAM P { CODE:IL } END_PROGRAM\nPROGRAM P { CODE:IL } END_PROGRAM", 5120, 2, L"P", 0, 0,
-                      1},
-        HeaderFailure{L"FUNCTION_BLOCK B END_FUNCTION_BLOCK\nFUNCTION_BLOCK b END_FUNCTION_BLOCK", 5376, 2, L"b", 0,
-                      1, 0},
+        HeaderFailure{L"PROGRAM P { CODE:IL } END_PROGRAM\nPROGRAM P { CODE:IL } END_PROGRAM", 5120, 2, L"P", 0, 0, 1},
+        HeaderFailure{L"FUNCTION_BLOCK B END_FUNCTION_BLOCK\nFUNCTION_BLOCK b END_FUNCTION_BLOCK", 5376, 2, L"b", 0, 1,
+                      0},
         HeaderFailure{L"FUNCTION F : INT END_FUNCTION\n\nFUNCTION F : BOOL END_FUNCTION", 4864, 3, L"F", 1, 0, 0},
         HeaderFailure{L"FUNCTION F : UNDEF\nEND_FUNCTION", 4865, 1, L"UNDEF", 0, 0, 0},
         HeaderFailure{L"FUNCTION F : INT[10]\nEND_FUNCTION", 4866, 1, L"10", 0, 0, 0},
         // A missing END_FUNCTION after the committing FUNCTION keyword.
-        HeaderFailure{L"FUNCTION F : INT\nLD 1\n", 1, 3, L"", 0, 0, 0}));
+        HeaderFailure{L"FUNCTION F : INT\nLD 1\n", 1, 3, L"", 0, 0, 0}),
+    [](const ::testing::TestParamInfo<HeaderFailure>& info) {
+      // The line that fails, and the code.
+      return testcase::Join(testcase::Name(testcase::Line(info.param.text, info.param.line)),
+                            std::to_string(info.param.code));
+    });
 
 TEST(PPlcPou, HandlerAloneRefusesElementsWithoutAUnit) {
   ProgramErrorCapture capture;

@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/PlcTask.h"
 #include "ModuleTextTestSupport.h"
+#include "TestCaseName.h"
+#include "core/PlcTask.h"
 #include "parse/PPlcResource.h"
 
 namespace {
@@ -57,6 +58,10 @@ struct TaskFailure {
   int line;  // as printed: counted from 1
 };
 
+void PrintTo(const TaskFailure& c, std::ostream* os) {
+  *os << ::testing::PrintToString(c.text) << " -> code " << c.code << " at line " << c.line;
+}
+
 class PPlcResourceFailure : public ::testing::TestWithParam<TaskFailure> {};
 
 TEST_P(PPlcResourceFailure, FailsWithTheCodeAtTheLine) {
@@ -81,7 +86,12 @@ INSTANTIATE_TEST_SUITE_P(
         // An interval that is no literal: the literal reader's status.
         TaskFailure{L"RESOURCE R ON P\nTASK A (INTERVAL := fast, PRIORITY := 1);\nEND_RESOURCE", 4617, 2},
         // A priority beyond the 16 bits of a task ID.
-        TaskFailure{L"RESOURCE R ON P\nTASK A (INTERVAL := T#1ms, PRIORITY := 70000);\nEND_RESOURCE", 4612, 2}));
+        TaskFailure{L"RESOURCE R ON P\nTASK A (INTERVAL := T#1ms, PRIORITY := 70000);\nEND_RESOURCE", 4612, 2}),
+    [](const ::testing::TestParamInfo<TaskFailure>& info) {
+      // The line that fails, and the code.
+      return testcase::Join(testcase::Name(testcase::Line(info.param.text, info.param.line)),
+                            std::to_string(info.param.code));
+    });
 
 TEST(PPlcResource, RefusedTasksAreNotKept) {
   ModuleTextReader reader;

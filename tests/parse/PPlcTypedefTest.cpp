@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ModuleTextTestSupport.h"
+#include "TestCaseName.h"
 #include "parse/PPlcTypedef.h"
 #include "platform/ProgramError.h"
 #include "types/PlcEnum.h"
@@ -133,6 +134,10 @@ struct TypeFailure {
   int line;  // counted from 1
 };
 
+void PrintTo(const TypeFailure& c, std::ostream* os) {
+  *os << ::testing::PrintToString(c.text) << " -> code " << c.code << " at line " << c.line;
+}
+
 class PPlcTypedefFailure : public ::testing::TestWithParam<TypeFailure> {};
 
 TEST_P(PPlcTypedefFailure, FailsWithTheCode) {
@@ -142,16 +147,21 @@ TEST_P(PPlcTypedefFailure, FailsWithTheCode) {
   EXPECT_EQ(reader.FirstError()->srcRef.m_nLine, GetParam().line);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PPlcTypedefFailure,
-    ::testing::Values(TypeFailure{L"TYPE\nE : (A := 'x');\nEND_TYPE", 4109, 2},
-                      TypeFailure{L"TYPE\nE : (A := T#1s);\nEND_TYPE", 4109, 2},
-                      TypeFailure{L"TYPE\nT2 : ARRAY[1..2,1..2,1..2,1..2] OF INT;\nEND_TYPE", 4104, 2},
-                      TypeFailure{L"TYPE\nT2 : ARRAY[5..2] OF INT;\nEND_TYPE", 4104, 2},
-                      TypeFailure{L"TYPE\nT4 : STRING[+];\nEND_TYPE", 4106, 2},
-                      TypeFailure{L"TYPE\nT6 : INT := 16#XYZ;\nEND_TYPE", 4611, 2},
-                      // A definition cut off before END_TYPE.
-                      TypeFailure{L"TYPE\nT : INT;\n", 1, 3}));
+INSTANTIATE_TEST_SUITE_P(Cases, PPlcTypedefFailure,
+                         ::testing::Values(TypeFailure{L"TYPE\nE : (A := 'x');\nEND_TYPE", 4109, 2},
+                                           TypeFailure{L"TYPE\nE : (A := T#1s);\nEND_TYPE", 4109, 2},
+                                           TypeFailure{L"TYPE\nT2 : ARRAY[1..2,1..2,1..2,1..2] OF INT;\nEND_TYPE", 4104,
+                                                       2},
+                                           TypeFailure{L"TYPE\nT2 : ARRAY[5..2] OF INT;\nEND_TYPE", 4104, 2},
+                                           TypeFailure{L"TYPE\nT4 : STRING[+];\nEND_TYPE", 4106, 2},
+                                           TypeFailure{L"TYPE\nT6 : INT := 16#XYZ;\nEND_TYPE", 4611, 2},
+                                           // A definition cut off before END_TYPE.
+                                           TypeFailure{L"TYPE\nT : INT;\n", 1, 3}),
+                         [](const ::testing::TestParamInfo<TypeFailure>& info) {
+                           // The definition after TYPE, and the code.
+                           return testcase::Join(testcase::Name(testcase::Line(info.param.text, 2)),
+                                                 std::to_string(info.param.code));
+                         });
 
 TEST(PPlcTypedef, ChildrenKeepWhatWasNotTaken) {
   ProgramErrorCapture capture;

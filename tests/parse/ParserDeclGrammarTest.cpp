@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "TestCaseName.h"
 #include "parse/ParserDeclaration.h"
 #include "platform/Support.h"
 
@@ -156,6 +157,10 @@ struct TypeCase {
   CParserDeclType::Category category;
 };
 
+void PrintTo(const TypeCase& c, std::ostream* os) {
+  *os << ::testing::PrintToString(c.type) << " -> " << ::testing::PrintToString(c.text) << ", category " << c.category;
+}
+
 class ParserDeclTypeCases : public DeclFixture, public ::testing::WithParamInterface<TypeCase> {};
 
 TEST_P(ParserDeclTypeCases, TypeTexts) {
@@ -177,7 +182,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TypeCase{"ARRAY[0..9, 1..N] OF REAL", "REAL", CParserDeclType::CAT_ARRAY},
                       TypeCase{"MyType", "MyType", CParserDeclType::CAT_USER},
                       TypeCase{"ltime_of_day", "LTIME_OF_DAY", CParserDeclType::CAT_ELEMENTARY},
-                      TypeCase{"STRING[N]", "STRING", CParserDeclType::CAT_ELEMENTARY}));
+                      TypeCase{"STRING[N]", "STRING", CParserDeclType::CAT_ELEMENTARY}),
+    [](const ::testing::TestParamInfo<TypeCase>& info) { return testcase::Name(info.param.type); });
 
 TEST_F(ParserDeclGrammarTest, StringSizesAndPointerToString) {
   CParserDeclVariable* v = FirstVar("VAR\n  s : STRING;\nEND_VAR\n");
@@ -392,6 +398,11 @@ struct InitCase {
   int type;  // CParserInitVariable::Type for single values, -1 otherwise
 };
 
+void PrintTo(const InitCase& c, std::ostream* os) {
+  *os << ::testing::PrintToString(c.text) << " -> " << ::testing::PrintToString(c.printed) << ", kind " << c.kind
+      << ", type " << c.type;
+}
+
 class ParserDeclInitCases : public ::testing::TestWithParam<InitCase> {};
 
 TEST_P(ParserDeclInitCases, InitialValues) {
@@ -409,34 +420,33 @@ TEST_P(ParserDeclInitCases, InitialValues) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, ParserDeclInitCases,
-    ::testing::Values(
-        InitCase{"5", "5", 2, CParserInitVariable::INITVAR_INT},
-        InitCase{"-5", "-5", 2, CParserInitVariable::INITVAR_INT},
-        InitCase{"1.5", "1.5", 2, CParserInitVariable::INITVAR_REAL},
-        InitCase{"16#FF", "16#FF", 2, CParserInitVariable::INITVAR_HEX},
-        InitCase{"2#101", "2#101", 2, CParserInitVariable::INITVAR_BIN},
-        InitCase{"8#17", "8#17", 2, CParserInitVariable::INITVAR_OCT},
-        InitCase{"a", "a", 2, CParserInitVariable::INITVAR_IDENT},
-        InitCase{"a.b", "a.b", 2, CParserInitVariable::INITVAR_EXPR},
-        InitCase{"a -1", "a-1", 2, CParserInitVariable::INITVAR_EXPR},
-        InitCase{"(a + 2) * 3", "(a+2)*3", 2, CParserInitVariable::INITVAR_EXPR},
-        InitCase{"ADR(x)", "?x", 2, CParserInitVariable::INITVAR_ADDRESS},
-        InitCase{"?x", "?x", 2, CParserInitVariable::INITVAR_ADDRESS},
-        InitCase{"true", "TRUE", 2, CParserInitVariable::INITVAR_BOOL},
-        InitCase{"BOOL#true", "bool#TRUE", 2, CParserInitVariable::INITVAR_BOOL},
-        InitCase{"Colour#red", "Colour#red", 2, CParserInitVariable::INITVAR_TYPED},
-        InitCase{"'text'", "'text'", 2, CParserInitVariable::INITVAR_STRING},
-        InitCase{"\"wide\"", "\"wide\"", 2, CParserInitVariable::INITVAR_WSTRING},
-        InitCase{"T#1h30m", "T#1h30m", 2, CParserInitVariable::INITVAR_TIME},
-        InitCase{"LT#5us", "LT#5us", 2, CParserInitVariable::INITVAR_LTIME},
-        InitCase{"D#2020-01-01", "D#2020-01-01", 2, CParserInitVariable::INITVAR_DATE},
-        InitCase{"DT#2020-01-01-12:00:00", "DT#2020-01-01-12:00:00", 2, CParserInitVariable::INITVAR_DT},
-        InitCase{"TOD#10:00:00.123", "TOD#10:00:00.123", 2, CParserInitVariable::INITVAR_TOD},
-        InitCase{"1, 2", "[1, 2]", 1, -1},
-        InitCase{"[1, 2(5), 3]", "[1, 2(5), 3]", 1, -1},
-        InitCase{"[4(a := 1, b := 2)]", "[4(a := 1, b := 2)]", 1, -1},
-        InitCase{"(a := 1, b := [1, 2])", "(a := 1, b := [1, 2])", 0, -1},
-        InitCase{"[[1, 2], [3, 4]]", "[[1, 2], [3, 4]]", 1, -1}));
+    ::testing::Values(InitCase{"5", "5", 2, CParserInitVariable::INITVAR_INT},
+                      InitCase{"-5", "-5", 2, CParserInitVariable::INITVAR_INT},
+                      InitCase{"1.5", "1.5", 2, CParserInitVariable::INITVAR_REAL},
+                      InitCase{"16#FF", "16#FF", 2, CParserInitVariable::INITVAR_HEX},
+                      InitCase{"2#101", "2#101", 2, CParserInitVariable::INITVAR_BIN},
+                      InitCase{"8#17", "8#17", 2, CParserInitVariable::INITVAR_OCT},
+                      InitCase{"a", "a", 2, CParserInitVariable::INITVAR_IDENT},
+                      InitCase{"a.b", "a.b", 2, CParserInitVariable::INITVAR_EXPR},
+                      InitCase{"a -1", "a-1", 2, CParserInitVariable::INITVAR_EXPR},
+                      InitCase{"(a + 2) * 3", "(a+2)*3", 2, CParserInitVariable::INITVAR_EXPR},
+                      InitCase{"ADR(x)", "?x", 2, CParserInitVariable::INITVAR_ADDRESS},
+                      InitCase{"?x", "?x", 2, CParserInitVariable::INITVAR_ADDRESS},
+                      InitCase{"true", "TRUE", 2, CParserInitVariable::INITVAR_BOOL},
+                      InitCase{"BOOL#true", "bool#TRUE", 2, CParserInitVariable::INITVAR_BOOL},
+                      InitCase{"Colour#red", "Colour#red", 2, CParserInitVariable::INITVAR_TYPED},
+                      InitCase{"'text'", "'text'", 2, CParserInitVariable::INITVAR_STRING},
+                      InitCase{"\"wide\"", "\"wide\"", 2, CParserInitVariable::INITVAR_WSTRING},
+                      InitCase{"T#1h30m", "T#1h30m", 2, CParserInitVariable::INITVAR_TIME},
+                      InitCase{"LT#5us", "LT#5us", 2, CParserInitVariable::INITVAR_LTIME},
+                      InitCase{"D#2020-01-01", "D#2020-01-01", 2, CParserInitVariable::INITVAR_DATE},
+                      InitCase{"DT#2020-01-01-12:00:00", "DT#2020-01-01-12:00:00", 2, CParserInitVariable::INITVAR_DT},
+                      InitCase{"TOD#10:00:00.123", "TOD#10:00:00.123", 2, CParserInitVariable::INITVAR_TOD},
+                      InitCase{"1, 2", "[1, 2]", 1, -1}, InitCase{"[1, 2(5), 3]", "[1, 2(5), 3]", 1, -1},
+                      InitCase{"[4(a := 1, b := 2)]", "[4(a := 1, b := 2)]", 1, -1},
+                      InitCase{"(a := 1, b := [1, 2])", "(a := 1, b := [1, 2])", 0, -1},
+                      InitCase{"[[1, 2], [3, 4]]", "[[1, 2], [3, 4]]", 1, -1}),
+    [](const ::testing::TestParamInfo<InitCase>& info) { return testcase::Name(info.param.text); });
 
 TEST(ParserDeclInitErrorTest, MultiplicityAndNestedSingleArrays) {
   CParserDeclFactory factory;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "TestCaseName.h"
 #include "parse/ParserDeclState.h"
 
 using parser::DeclScanAll;
@@ -45,6 +46,10 @@ struct LexCase {
   std::vector<int> codes;
 };
 
+void PrintTo(const LexCase& c, std::ostream* os) {
+  *os << ::testing::PrintToString(c.text) << " -> " << ::testing::PrintToString(c.codes);
+}
+
 class ParserDeclScannerCases : public ::testing::TestWithParam<LexCase> {};
 
 TEST_P(ParserDeclScannerCases, SplitsAsSpecified) {
@@ -56,18 +61,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // typed-literal prefixes are all upper or all lower case
         LexCase{"Time#1s", {TIME, HASH, INTNUM, IDENT, END}}, LexCase{"TIME#1s", {TIME_LIT, END}},
-        LexCase{"time#1s", {TIME_LIT, END}}, LexCase{"T#1h30m", {TIME_LIT, END}},
-        LexCase{"T#1d_2h", {TIME_LIT, END}}, LexCase{"T#1.5s", {TIME_LIT, END}},
-        LexCase{"T#-5s", {TIME_LIT, END}}, LexCase{"T#5", {IDENT, HASH, INTNUM, END}},
-        LexCase{"T#10ms", {TIME_LIT, END}}, LexCase{"LT#5us", {LTIME_LIT, END}},
-        LexCase{"T#5us", {IDENT, HASH, INTNUM, IDENT, END}},
+        LexCase{"time#1s", {TIME_LIT, END}}, LexCase{"T#1h30m", {TIME_LIT, END}}, LexCase{"T#1d_2h", {TIME_LIT, END}},
+        LexCase{"T#1.5s", {TIME_LIT, END}}, LexCase{"T#-5s", {TIME_LIT, END}},
+        LexCase{"T#5", {IDENT, HASH, INTNUM, END}}, LexCase{"T#10ms", {TIME_LIT, END}},
+        LexCase{"LT#5us", {LTIME_LIT, END}}, LexCase{"T#5us", {IDENT, HASH, INTNUM, IDENT, END}},
         LexCase{"D#2020-01-01", {DATE_LIT, END}},
         LexCase{"DATE#2020-1-1", {DATE, HASH, INTNUM, SIGNED_INT, SIGNED_INT, END}},
-        LexCase{"DT#2020-01-01-10:20:30", {DT_LIT, END}},
-        LexCase{"LDT#2020-01-01-10:20:30.1_2_", {LDT_LIT, END}},
+        LexCase{"DT#2020-01-01-10:20:30", {DT_LIT, END}}, LexCase{"LDT#2020-01-01-10:20:30.1_2_", {LDT_LIT, END}},
         LexCase{"TOD#10:00:00.123", {TOD_LIT, END}}, LexCase{"TOD#10:00:00.1234", {TOD_LIT, INTNUM, END}},
-        LexCase{"LTOD#10:00:00.123456789", {LTOD_LIT, END}},
-        LexCase{"bool#true BOOL#FALSE", {LC_TRUE, UC_FALSE, END}},
+        LexCase{"LTOD#10:00:00.123456789", {LTOD_LIT, END}}, LexCase{"bool#true BOOL#FALSE", {LC_TRUE, UC_FALSE, END}},
         // addresses, relative mappings and aliases
         LexCase{"%IX0.1", {DB_ADDRESS, END}}, LexCase{"%MW1.2", {DB_ADDRESS, END}}, LexCase{"%Q*", {DB_ADDRESS, END}},
         LexCase{"%MW100", {UNDEF}}, LexCase{"%X2", {REL_MAPPING, END}}, LexCase{"%B3.1", {REL_MAPPING, END}},
@@ -80,13 +82,16 @@ INSTANTIATE_TEST_SUITE_P(
         LexCase{"1..5", {INTNUM, DOTDOT, INTNUM, END}}, LexCase{"a -1", {IDENT, SIGNED_INT, END}},
         LexCase{"-a", {SIGNED_IDENT, END}}, LexCase{"- a", {MINUS, IDENT, END}},
         // strings
-        LexCase{"'a$41b'", {CHAR_STRING, END}}, LexCase{"\"a$0041\"", {CHAR_WSTRING, END}},
-        LexCase{"'$G'", {UNDEF}}, LexCase{"'open", {UNDEF}},
+        LexCase{"'a$41b'", {CHAR_STRING, END}}, LexCase{"\"a$0041\"", {CHAR_WSTRING, END}}, LexCase{"'$G'", {UNDEF}},
+        LexCase{"'open", {UNDEF}},
         // REF_TO needs spaces, not tabs
         LexCase{"REF_TO  x", {REF_TO, IDENT, END}}, LexCase{"REF_TO\tx", {IDENT, IDENT, END}},
         // comments are skipped outside End-Of-Line mode
-        LexCase{"a (* text *) b // tail\n{ pragma } /* c */", {IDENT, IDENT, END}},
-        LexCase{"a (* open", {IDENT, END}}));
+        LexCase{"a (* text *) b // tail\n{ pragma } /* c */", {IDENT, IDENT, END}}, LexCase{"a (* open", {IDENT, END}}),
+    [](const ::testing::TestParamInfo<LexCase>& info) {
+      // Blanks and tabs are what some cases are about.
+      return testcase::Name(info.param.text, testcase::Blanks::Spell);
+    });
 
 TEST(ParserDeclScannerTest, TokenTextsAndLocations) {
   const std::vector<SDeclToken> tokens = DeclScanAll("x :\n  'it''", false);

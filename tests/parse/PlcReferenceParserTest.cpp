@@ -1,16 +1,16 @@
-#include "parse/PlcReferenceParser.h"
-
 #include <gtest/gtest.h>
 
 #include <cwchar>
 #include <string>
 #include <vector>
 
+#include "TestCaseName.h"
 #include "core/PlcFunction.h"
 #include "core/PlcFunctionBlock.h"
 #include "core/PlcIdent.h"
 #include "core/PlcMethod.h"
 #include "core/PlcProgram.h"
+#include "parse/PlcReferenceParser.h"
 #include "platform/ProgramError.h"
 #include "types/PlcVar.h"
 
@@ -59,6 +59,10 @@ struct WalkCase {
   std::vector<Step> steps;
 };
 
+void PrintTo(const WalkCase& c, std::ostream* os) {
+  *os << ::testing::PrintToString(c.text) << " in " << c.steps.size() << " steps";
+}
+
 class ReferenceWalkTest : public ::testing::TestWithParam<WalkCase> {};
 
 TEST_P(ReferenceWalkTest, StepsElementByElement) {
@@ -67,21 +71,19 @@ TEST_P(ReferenceWalkTest, StepsElementByElement) {
 
 INSTANTIATE_TEST_SUITE_P(
     Elements, ReferenceWalkTest,
-    ::testing::Values(
-        WalkCase{L"a.b[i].c", {{L"a", ""}, {L"b", "AS"}, {L"i", "I"}, {L"c", "S"}}},
-        WalkCase{L"a.b[i,2]^.c", {{L"a", ""}, {L"b", "AES"}, {L"i", "I"}, {L"2", "I"}, {L"c", "S"}}},
-        // A decimal point belongs to a number; inside brackets it marks a path.
-        WalkCase{L"1.5", {{L"1.5", ""}}}, WalkCase{L"-2.5", {{L"-2.5", ""}}},
-        WalkCase{L"a[1.5]", {{L"a", "A"}, {L"1.5", "IC"}}},
-        WalkCase{L"a[s.x, j]", {{L"a", "A"}, {L"s.x", "IC"}, {L"j", "I"}}},
-        // Quotes keep everything inside them.
-        WalkCase{L"'x.y,z'", {{L"'x.y,z'", ""}}},
-        // A direct address is one element.
-        WalkCase{L"%MX1.2", {{L"%MX1.2", ""}}},
-        WalkCase{L"@p.q", {{L"p", "P"}, {L"q", "S"}}},
-        WalkCase{L"p^.m", {{L"p", "R"}, {L"m", "S"}}},
-        WalkCase{L"  x  ", {{L"x", ""}}},
-        WalkCase{L"", {}}));
+    ::testing::Values(WalkCase{L"a.b[i].c", {{L"a", ""}, {L"b", "AS"}, {L"i", "I"}, {L"c", "S"}}},
+                      WalkCase{L"a.b[i,2]^.c", {{L"a", ""}, {L"b", "AES"}, {L"i", "I"}, {L"2", "I"}, {L"c", "S"}}},
+                      // A decimal point belongs to a number; inside brackets it marks a path.
+                      WalkCase{L"1.5", {{L"1.5", ""}}}, WalkCase{L"-2.5", {{L"-2.5", ""}}},
+                      WalkCase{L"a[1.5]", {{L"a", "A"}, {L"1.5", "IC"}}},
+                      WalkCase{L"a[s.x, j]", {{L"a", "A"}, {L"s.x", "IC"}, {L"j", "I"}}},
+                      // Quotes keep everything inside them.
+                      WalkCase{L"'x.y,z'", {{L"'x.y,z'", ""}}},
+                      // A direct address is one element.
+                      WalkCase{L"%MX1.2", {{L"%MX1.2", ""}}}, WalkCase{L"@p.q", {{L"p", "P"}, {L"q", "S"}}},
+                      WalkCase{L"p^.m", {{L"p", "R"}, {L"m", "S"}}}, WalkCase{L"  x  ", {{L"x", ""}}},
+                      WalkCase{L"", {}}),
+    [](const ::testing::TestParamInfo<WalkCase>& info) { return testcase::Name(info.param.text); });
 
 TEST(ReferenceParserTest, PositionOutsideTheTextReadsNothing) {
   CReferenceElementAttributes attributes;

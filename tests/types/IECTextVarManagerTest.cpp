@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "TestCaseName.h"
 #include "core/PlcFunction.h"
 #include "core/PlcFunctionBlock.h"
 #include "core/PlcMethod.h"
@@ -285,6 +286,10 @@ struct LocationCase {
   const char* error;  // null: accepted
 };
 
+void PrintTo(const LocationCase& c, std::ostream* os) {
+  *os << ::testing::PrintToString(c.at) << (c.error != nullptr ? " refused" : " accepted");
+}
+
 class StructLocations : public TextManager, public ::testing::WithParamInterface<LocationCase> {};
 
 TEST_P(StructLocations, MemberLocationsAreChecked) {
@@ -308,7 +313,10 @@ TEST_P(StructLocations, MemberLocationsAreChecked) {
 INSTANTIATE_TEST_SUITE_P(Locations, StructLocations,
                          ::testing::Values(LocationCase{L"%IW2.0", "Invalid datablock location: "},
                                            LocationCase{L"%QX0.1", "Invalid datablock location: "},
-                                           LocationCase{L"%X1.3", nullptr}, LocationCase{L"%B3", nullptr}));
+                                           LocationCase{L"%X1.3", nullptr}, LocationCase{L"%B3", nullptr}),
+                         [](const ::testing::TestParamInfo<LocationCase>& info) {
+                           return testcase::Name(info.param.at);
+                         });
 
 TEST_F(TextManager, StructureCommitAndOverlap) {
   CPlcStruct s;

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "TestCaseName.h"
 #include "core/RKPlcCmpApp.h"
 #include "platform/ProgramError.h"
 #include "types/LocVar.h"
@@ -20,6 +21,10 @@ struct RoundTrip {
   const wchar_t* printed;
 };
 
+void PrintTo(const RoundTrip& c, std::ostream* os) {
+  *os << ::testing::PrintToString(c.text) << " -> " << ::testing::PrintToString(c.printed);
+}
+
 class LocationTexts : public ::testing::TestWithParam<RoundTrip> {};
 
 TEST_P(LocationTexts, ParseAndPrint) {
@@ -37,21 +42,23 @@ TEST_P(LocationTexts, ParseAndPrint) {
   EXPECT_EQ(var.StrAddress(), c.printed);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, LocationTexts,
-    ::testing::Values(RoundTrip{L"%QX0.1.7", CLSVAR_Q, BTYVAR_X, 0, 1, 7, false, L"%QX0.1.7"},
-                      RoundTrip{L"%IW3.5", CLSVAR_I, BTYVAR_W, 3, 5, -1, false, L"%IW3.5"},
-                      RoundTrip{L"%IW3.45", CLSVAR_I, BTYVAR_W, 3, 45, -1, false, L"%IW3.45"},
-                      RoundTrip{L"%IW3.4.5", CLSVAR_I, BTYVAR_W, 3, 4, 5, false, L"%IW3.4.5"},
-                      RoundTrip{L"%MQ12.0", CLSVAR_M, BTYVAR_Q, 12, 0, -1, false, L"%MQ12.0"},
-                      RoundTrip{L"%I*", CLSVAR_I, BTYVAR_X, 0, -1, -1, true, L"%I*"},
-                      RoundTrip{L"%M*", CLSVAR_M, BTYVAR_X, 0, -1, -1, true, L"%M*"},
-                      RoundTrip{L"%B7", CLSVAR_RELATIVE, BTYVAR_B, -1, 7, -1, false, L"%B7"},
-                      RoundTrip{L"%B7.3", CLSVAR_RELATIVE, BTYVAR_B, -1, 7, -1, false, L"%B7"},
-                      RoundTrip{L"%X3.2", CLSVAR_RELATIVE, BTYVAR_X, -1, 3, 2, false, L"%X3.2"},
-                      RoundTrip{L"%X12", CLSVAR_RELATIVE, BTYVAR_X, -1, 12, -1, false, L"%X12"},
-                      RoundTrip{L"Auto", CLSVAR_NONE, BTYVAR_X, 0, -1, -1, false, L"Auto"},
-                      RoundTrip{L"", CLSVAR_NONE, BTYVAR_X, 0, -1, -1, false, L"Auto"}));
+INSTANTIATE_TEST_SUITE_P(Table, LocationTexts,
+                         ::testing::Values(RoundTrip{L"%QX0.1.7", CLSVAR_Q, BTYVAR_X, 0, 1, 7, false, L"%QX0.1.7"},
+                                           RoundTrip{L"%IW3.5", CLSVAR_I, BTYVAR_W, 3, 5, -1, false, L"%IW3.5"},
+                                           RoundTrip{L"%IW3.45", CLSVAR_I, BTYVAR_W, 3, 45, -1, false, L"%IW3.45"},
+                                           RoundTrip{L"%IW3.4.5", CLSVAR_I, BTYVAR_W, 3, 4, 5, false, L"%IW3.4.5"},
+                                           RoundTrip{L"%MQ12.0", CLSVAR_M, BTYVAR_Q, 12, 0, -1, false, L"%MQ12.0"},
+                                           RoundTrip{L"%I*", CLSVAR_I, BTYVAR_X, 0, -1, -1, true, L"%I*"},
+                                           RoundTrip{L"%M*", CLSVAR_M, BTYVAR_X, 0, -1, -1, true, L"%M*"},
+                                           RoundTrip{L"%B7", CLSVAR_RELATIVE, BTYVAR_B, -1, 7, -1, false, L"%B7"},
+                                           RoundTrip{L"%B7.3", CLSVAR_RELATIVE, BTYVAR_B, -1, 7, -1, false, L"%B7"},
+                                           RoundTrip{L"%X3.2", CLSVAR_RELATIVE, BTYVAR_X, -1, 3, 2, false, L"%X3.2"},
+                                           RoundTrip{L"%X12", CLSVAR_RELATIVE, BTYVAR_X, -1, 12, -1, false, L"%X12"},
+                                           RoundTrip{L"Auto", CLSVAR_NONE, BTYVAR_X, 0, -1, -1, false, L"Auto"},
+                                           RoundTrip{L"", CLSVAR_NONE, BTYVAR_X, 0, -1, -1, false, L"Auto"}),
+                         [](const ::testing::TestParamInfo<RoundTrip>& info) {
+                           return testcase::Name(info.param.text);
+                         });
 
 TEST(LocationTexts, RefusalsKeepTheOldLocation) {
   CPlcVar var;

@@ -4,6 +4,7 @@
 #include <list>
 #include <memory>
 
+#include "TestCaseName.h"
 #include "core/CompareDiff.h"
 #include "core/PLCNumericValue.h"
 #include "core/PlcIdent.h"
@@ -71,6 +72,11 @@ struct ParseCase {
   const wchar_t* strText;  // GetStrLen_Str()
 };
 
+void PrintTo(const ParseCase& c, std::ostream* os) {
+  *os << ::testing::PrintToString(c.text) << " -> type " << c.type << ", addressed " << c.addressed << ", name "
+      << ::testing::PrintToString(c.name) << ", length " << c.strLen << " " << ::testing::PrintToString(c.strText);
+}
+
 class PlcTypeParse : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(PlcTypeParse, CodesNameAndLength) {
@@ -100,7 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ParseCase{L"REF_TO INT^", TYVAR_REFERENCE, TYVAR_REFERENCE, L"REF_TO INT^", 0, L"0"},
                       ParseCase{L"ref_to int", TYVAR_REFERENCE, TYVAR_INT, L"ref_to int", 0, L"0"},
                       ParseCase{L"Motor", TYVAR_DERIVED, TYVAR_NONE, L"Motor", 0, L"0"},
-                      ParseCase{L"", TYVAR_NONE, TYVAR_NONE, L"", 0, L"0"}));
+                      ParseCase{L"", TYVAR_NONE, TYVAR_NONE, L"", 0, L"0"}),
+    [](const ::testing::TestParamInfo<ParseCase>& info) { return testcase::Name(info.param.text); });
 
 TEST(PlcTypeNaming, ByCodePointersAndReferences) {
   CPlcType none;

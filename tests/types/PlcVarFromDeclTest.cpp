@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "TestCaseName.h"
 #include "parse/ParserDeclException.h"
 #include "parse/ParserDeclFactory.h"
 #include "parse/ParserDeclaration.h"
@@ -111,6 +112,10 @@ struct BlockCase {
   ATTVAR attr;
 };
 
+void PrintTo(const BlockCase& c, std::ostream* os) {
+  *os << ::testing::PrintToString(c.text) << " -> class " << c.cls << ", attribute " << c.attr;
+}
+
 class PlcVarFromDeclBlocks : public ::testing::TestWithParam<BlockCase> {};
 
 TEST_P(PlcVarFromDeclBlocks, AttributeAndClassFollowTheBlock) {
@@ -132,7 +137,12 @@ INSTANTIATE_TEST_SUITE_P(
                       BlockCase{L"VAR_IN_OUT\n\tio : INT;\nEND_VAR\n", CLASSVAR_INOUT, ATTVAR_NONE},
                       BlockCase{L"VAR_EXTERNAL\n\te : INT;\nEND_VAR\n", CLASSVAR_EXTERNAL, ATTVAR_NONE},
                       BlockCase{L"VAR_GLOBAL RETAIN\n\tg : INT;\nEND_VAR\n", CLASSVAR_LOCAL, ATTVAR_RETAIN},
-                      BlockCase{L"VAR_TEMP\n\tt : INT;\nEND_VAR\n", CLASSVAR_LOCAL, ATTVAR_NONE}));
+                      BlockCase{L"VAR_TEMP\n\tt : INT;\nEND_VAR\n", CLASSVAR_LOCAL, ATTVAR_NONE}),
+    [](const ::testing::TestParamInfo<BlockCase>& info) {
+      // The block's header line tells the cases apart.
+      const std::wstring_view text(info.param.text);
+      return testcase::Name(text.substr(0, text.find(L'\n')));
+    });
 
 TEST(PlcVarFromDecl, FunctionResults) {
   FromDecl typed(L"FUNCTION F : REAL\nVAR_INPUT\n\ti : INT;\nEND_VAR\n");

@@ -2,9 +2,9 @@
 // pass to the variables, moves between groups, resets, copies, compare, the
 // IEC group name, the declaration-text hooks and the pictures.
 
-#include <gtest/gtest.h>
-
 #include <Magick++.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -15,8 +15,7 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
+#include "TestCaseName.h"
 #include "core/PlcImage.h"
 #include "core/PlcImageList.h"
 #include "core/PlcModule.h"
@@ -447,6 +446,10 @@ struct GroupNameCase {
   const wchar_t* out;
 };
 
+void PrintTo(const GroupNameCase& c, std::ostream* os) {
+  *os << ::testing::PrintToString(c.in) << " -> " << ::testing::PrintToString(c.out);
+}
+
 class IECGroupNameTest : public ::testing::TestWithParam<GroupNameCase> {};
 
 TEST_P(IECGroupNameTest, Converts) {
@@ -458,8 +461,11 @@ INSTANTIATE_TEST_SUITE_P(Names, IECGroupNameTest,
                                            GroupNameCase{L"A-B", L"A_B"}, GroupNameCase{L"", L"Ungrouped_vars"},
                                            GroupNameCase{L"___", L"Ungrouped_vars"},
                                            GroupNameCase{L"_", L"Ungrouped_vars"},
-                                           GroupNameCase{L"\u00c4rger", L"_rger"},
-                                           GroupNameCase{L"ok_9", L"ok_9"}, GroupNameCase{L"-", L"Ungrouped_vars"}));
+                                           GroupNameCase{L"\u00c4rger", L"_rger"}, GroupNameCase{L"ok_9", L"ok_9"},
+                                           GroupNameCase{L"-", L"Ungrouped_vars"}),
+                         [](const ::testing::TestParamInfo<GroupNameCase>& info) {
+                           return testcase::Name(info.param.in);
+                         });
 
 // ---------------------------------------------------------------------------
 // Declaration text through the manager's hooks (test doubles here)

@@ -2,6 +2,7 @@
 
 #include <list>
 
+#include "TestCaseName.h"
 #include "core/CompareDiff.h"
 #include "core/PlcIdent.h"
 #include "core/StdList.h"
@@ -42,6 +43,11 @@ struct SizeCase {
   const wchar_t* printed;
 };
 
+void PrintTo(const SizeCase& c, std::ostream* os) {
+  *os << ::testing::PrintToString(c.text) << (c.ok ? " read" : " refused") << ", dimension " << c.dimension << " "
+      << ::testing::PrintToString(c.printed);
+}
+
 class VarDimSizeText : public ::testing::TestWithParam<SizeCase> {};
 
 TEST_P(VarDimSizeText, ReadsNumbersAndNamesRefusesExpressions) {
@@ -57,7 +63,10 @@ INSTANTIATE_TEST_SUITE_P(Table, VarDimSizeText,
                          ::testing::Values(SizeCase{L" 12 ", true, 12, L"12"}, SizeCase{L"2.7", true, 2, L"2"},
                                            SizeCase{L"16#10", true, 16, L"16"}, SizeCase{L"N", true, 2, L"N"},
                                            SizeCase{L"", true, 0, L"0"}, SizeCase{L"N+1", false, 4, L"4"},
-                                           SizeCase{L"a b", false, 4, L"4"}, SizeCase{L"INT", false, 4, L"4"}));
+                                           SizeCase{L"a b", false, 4, L"4"}, SizeCase{L"INT", false, 4, L"4"}),
+                         [](const ::testing::TestParamInfo<SizeCase>& info) {
+                           return testcase::Name(info.param.text);
+                         });
 
 struct BoundCase {
   const wchar_t* lo;
@@ -67,6 +76,11 @@ struct BoundCase {
   const wchar_t* minText;
   const wchar_t* maxText;
 };
+
+void PrintTo(const BoundCase& c, std::ostream* os) {
+  *os << ::testing::PrintToString(c.lo) << ".." << ::testing::PrintToString(c.hi) << " -> " << c.dimension << " "
+      << ::testing::PrintToString(c.printed);
+}
 
 class VarDimBounds : public ::testing::TestWithParam<BoundCase> {};
 
@@ -79,16 +93,16 @@ TEST_P(VarDimBounds, CountTextAndBoundTexts) {
   EXPECT_EQ(d.GetMaxIndexString(), c.maxText);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, VarDimBounds,
-                         ::testing::Values(BoundCase{L"0", L"N", 2, L"N+1", L"0", L"N"},
-                                           BoundCase{L"1", L"N", 2, L"N", L"1", L"N"},
-                                           BoundCase{L"5", L"N", 2, L"N-4", L"5", L"N"},
-                                           BoundCase{L"A", L"B", 2, L"B-A+1", L"A", L"B"},
-                                           BoundCase{L"N", L"9", 2, L"10-N", L"N", L"9"},
-                                           BoundCase{L"1", L"10", 10, L"10", L"1", L"10"},
-                                           BoundCase{L"-2", L"2", 5, L"5", L"-2", L"2"},
-                                           BoundCase{L"0", L"(N)", 2, L"(N)+1", L"0", L"(N)"},
-                                           BoundCase{L"0", L"N*2", 2, L"N*2+1", L"0", L"N*2"}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, VarDimBounds,
+    ::testing::Values(BoundCase{L"0", L"N", 2, L"N+1", L"0", L"N"}, BoundCase{L"1", L"N", 2, L"N", L"1", L"N"},
+                      BoundCase{L"5", L"N", 2, L"N-4", L"5", L"N"}, BoundCase{L"A", L"B", 2, L"B-A+1", L"A", L"B"},
+                      BoundCase{L"N", L"9", 2, L"10-N", L"N", L"9"}, BoundCase{L"1", L"10", 10, L"10", L"1", L"10"},
+                      BoundCase{L"-2", L"2", 5, L"5", L"-2", L"2"}, BoundCase{L"0", L"(N)", 2, L"(N)+1", L"0", L"(N)"},
+                      BoundCase{L"0", L"N*2", 2, L"N*2+1", L"0", L"N*2"}),
+    [](const ::testing::TestParamInfo<BoundCase>& info) {
+      return testcase::Join(testcase::Name(info.param.lo), "to", testcase::Name(info.param.hi));
+    });
 
 TEST(VarDimBoundKinds, SymbolsExpressionsAndRefusals) {
   CVarDim d;

@@ -219,10 +219,12 @@ PRS_ELEM initListElem[] = {
     PrsEnd(),
 };
 
+// The repeated value is a single value or a parenthesised structure value.
 PRS_ELEM initRep[] = {
     PrsElement(VARS_ELEM_REPEAT_COUNT),
     PrsToken(L"(", PRS_ELLOG_COMMIT),
-    PrsElement(VARS_ELEM_REPEAT_VALUE),
+    PrsTable(L"initStru", initStru, PRS_ELLOG_ALT),
+    PrsElement(VARS_ELEM_REPEAT_VALUE, PRS_ELLOG_ALT_LAST),
     PrsToken(L":", PRS_ELLOG_GROUP_START),
     PrsElement(VARS_ELEM_TIME_PART, PRS_ELLOG_GROUP_END),
     PrsToken(L")"),
@@ -355,7 +357,7 @@ void CPPlcVarDecls::InitState(const wchar_t* table) {
     m_open.Init();
     m_close.Init();
   } else if (Is(table, L"initList")) {
-    m_listStart = CurrentPosition();
+    m_listStart = m_assign;
     m_strPendingInit.Empty();
   }
 }
@@ -365,6 +367,8 @@ void CPPlcVarDecls::TokenCompareNotify(const CString& text, bool matched, PRS_EL
   if (text == L"END_VAR") {
     m_blockEnd = CurrentPosition();
     m_bBlockEnd = true;
+  } else if (text == L":=" && !inStructuredValue) {
+    m_assign = CurrentPosition();
   } else if (inStructuredValue) {
     if (text == L"(") m_open = CurrentPosition();
     else if (text == L")") m_close = CurrentPosition();

@@ -162,6 +162,40 @@ TEST(PPlcVarsTest, ArrayBoundsAndListValues) {
   EXPECT_EQ(InitOf(t.Var(L"z")), CString(L"[(a := 1), (a := 2)]"));
 }
 
+// Every element of a list is kept, whatever the element type and whether or
+// not the list is bracketed. A string array's value is first tried as a
+// single value, so its list must not start after the first element.
+TEST(PPlcVarsTest, ListValuesKeepEveryElementOfEveryElementType) {
+  struct Case {
+    const wchar_t* declaration;
+    const wchar_t* stored;
+  };
+  const Case cases[] = {
+      {L"ARRAY[1..3] OF STRING[10] := 'Mon', 'Tue', 'Wed'", L"['Mon', 'Tue', 'Wed']"},
+      {L"ARRAY[1..3] OF STRING[10] := ['Mon', 'Tue', 'Wed']", L"['Mon', 'Tue', 'Wed']"},
+      {L"ARRAY[1..2] OF STRING := 'It$'s', ''", L"['It$'s', '']"},
+      {L"ARRAY[1..2] OF WSTRING := \"a\", \"b\"", L"[\"a\", \"b\"]"},
+      {L"ARRAY[1..2] OF WSTRING[4] := [\"a\", \"b\"]", L"[\"a\", \"b\"]"},
+      {L"ARRAY[1..2] OF TIME := T#1s, T#2s", L"[T#1s, T#2s]"},
+      {L"ARRAY[1..2] OF TOD := TOD#12:00:00, TOD#13:30:00", L"[TOD#12:00:00, TOD#13:30:00]"},
+      {L"ARRAY[1..2] OF DATE := D#2020-01-01, D#2021-02-03", L"[D#2020-01-01, D#2021-02-03]"},
+      {L"ARRAY[1..2] OF DT := [DT#2020-01-01-12:00:00, DT#2021-01-01-13:30:00]",
+       L"[DT#2020-01-01-12:00:00, DT#2021-01-01-13:30:00]"},
+      {L"ARRAY[1..2] OF INT := INT#1, INT#2", L"[INT#1, INT#2]"},
+      {L"ARRAY[1..3] OF Color := RED, GREEN, BLUE", L"[RED, GREEN, BLUE]"},
+      {L"ARRAY[1..2] OF Point := (x := 1), (x := 2)", L"[(x := 1), (x := 2)]"},
+      {L"ARRAY[1..5] OF TIME := 2(T#1s), T#5s, 2(T#0s)", L"[2(T#1s), T#5s, 2(T#0s)]"},
+      {L"ARRAY[1..4] OF Point := 3((x := 1)), (x := 2)", L"[3((x := 1)), (x := 2)]"},
+  };
+  for (const Case& c : cases) {
+    VarText t;
+    const std::wstring text = std::wstring(L"VAR\n v : ") + c.declaration + L";\n after : INT := 1;\nEND_VAR\n";
+    ASSERT_TRUE(t.Parse(text.c_str())) << t.m_msg.GetCode() << " " << c.declaration;
+    EXPECT_EQ(std::wstring(InitOf(t.Var(L"v")).GetString()), std::wstring(c.stored)) << c.declaration;
+    EXPECT_EQ(InitOf(t.Var(L"after")), CString(L"1"));
+  }
+}
+
 TEST(PPlcVarsTest, StructuredValueIsKeptAsText) {
   VarText t;
   ASSERT_TRUE(t.Parse(L"VAR\n p : Point := (x := 1, y := 2);\nEND_VAR\n")) << t.m_msg.GetCode();

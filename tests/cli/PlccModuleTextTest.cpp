@@ -1,0 +1,43 @@
+// How plcc reads module text: what check accepts, save writes and build
+// compiles is the text as written, and what the reader cannot take is named.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "PlccTestSupport.h"
+
+namespace {
+
+using namespace plcc_test;
+
+// Temporary files of this test file are named plcc_modtext_...
+const char* const kTemp = "modtext";
+
+TEST(PlccModuleText, ListValuesKeepEveryElementThroughCheckSaveAndBuild) {
+  const std::string in = DataPath("modules/list-values.st");
+  const PlccRun check = Plcc("check " + Quoted(in));
+  EXPECT_EQ(check.code, 0) << check.out;
+  EXPECT_EQ(check.out, "");
+
+  const std::string out = TempPath(kTemp, ".xml");
+  const PlccRun save = Plcc("save " + Quoted(in) + " " + Quoted(out));
+  ASSERT_EQ(save.code, 0) << save.out;
+  const std::string xml = ReadAll(out);
+  for (const char* stored : {"['north', 'south']", "['Mon', 'Tue', 'Wed']", "['Thu', 'Fri', 'Sat']",
+                             "[\"ab\", \"cd\"]", "[2(T#1s), T#2s, T#3s]",
+                             "[TOD#12:00:00, TOD#13:30:00]", "[D#2020-01-01, D#2021-02-03]",
+                             "[Weekday#MON, 2(Weekday#WED)]", "[MON, TUE, WED]",
+                             "[2((hour := 8, label := 'am')), (hour := 14, label := 'pm')]"})
+    EXPECT_NE(xml.find(std::string("<initValue>") + stored + "</initValue>"), std::string::npos)
+        << stored << "\n" << xml;
+
+  for (const std::string& file : {in, out}) {
+    const PlccRun build = Build(Quoted(file) + " --all");
+    EXPECT_EQ(build.code, 0) << file << "\n" << build.out;
+    EXPECT_NE(build.out.find("build succeeded\n"), std::string::npos) << build.out;
+  }
+  std::remove(out.c_str());
+}
+
+}  // namespace

@@ -144,9 +144,10 @@ bool CPPlcModule::ParsePlcText(CString& source, const wchar_t* name) {
   m_unitRanges.clear();
   m_nMacrosBefore = m_pModule->GetMacrosList().GetCount();
 
-  // Graphical bodies are cut as plain text, so the grammar reads them blanked out.
+  // Graphical bodies are cut as plain text, so the grammar reads them blanked
+  // out, and the "//" comments of ST units too.
   CString masked;
-  const bool hasGraphical = moduletext::MaskGraphicalBodies(source, masked);
+  const bool hasGraphical = moduletext::MaskBodiesForGrammar(source, masked);
   // The tokenizer takes the text it cuts over instead of copying it (a
   // module text is large): the masked copy for good, the text itself until
   // the parse is done.
@@ -164,6 +165,11 @@ bool CPPlcModule::ParsePlcText(CString& source, const wchar_t* name) {
       // Token lines count from 0; messages count them from 1.
       CSourceRef position = m_pMsg->GetSourceRef();
       position.m_nLine += 1;
+      // A parse that runs to the end of the text (a string or comment that
+      // never closes) stops after the last line end: the message names the
+      // last line there is.
+      const int lines = moduletext::CountLines(source);
+      if (position.m_nLine > lines) position.m_nLine = lines > 0 ? lines : 1;
       position.SetSourceName(name ? name : L"");
       // The object a failed declaration was building may be gone by now.
       position.m_pObject = nullptr;

@@ -40,4 +40,36 @@ TEST(PlccModuleText, ListValuesKeepEveryElementThroughCheckSaveAndBuild) {
   std::remove(out.c_str());
 }
 
+TEST(PlccModuleText, ApostropheInAnStLineCommentReadsAndBuilds) {
+  TempFile file(kTemp,
+                "PROGRAM Main { CODE:ST }// the device's own bus\n"
+                "VAR\n"
+                "  x : INT; // x's count\n"
+                "END_VAR\n"
+                "  x := x + 1; // \"quoted (* open\n"
+                "END_PROGRAM\n"
+                "\n");
+  const PlccRun check = Plcc("check " + Quoted(file.path));
+  EXPECT_EQ(check.code, 0) << check.out;
+  EXPECT_EQ(check.out, "");
+  const PlccRun build = Build(Quoted(file.path) + " --all --il");
+  EXPECT_EQ(build.code, 0) << build.out;
+  EXPECT_NE(build.out.find("ADD\t\t1"), std::string::npos) << build.out;
+}
+
+TEST(PlccModuleText, StringThatNeverClosesIsReportedOnTheLastLine) {
+  // Seven lines, the last one empty: the message names one of them.
+  TempFile file(kTemp,
+                "PROGRAM Main { CODE:ST }\n"
+                "VAR\n"
+                "  s : STRING;\n"
+                "END_VAR\n"
+                "  s := 'open;\n"
+                "END_PROGRAM\n"
+                "\n");
+  const PlccRun check = Plcc("check " + Quoted(file.path));
+  EXPECT_EQ(check.code, 1);
+  EXPECT_NE(check.out.find(file.path + "(7) - error C0001: "), std::string::npos) << check.out;
+}
+
 }  // namespace

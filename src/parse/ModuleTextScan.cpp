@@ -22,6 +22,19 @@ bool NormalizeLoneCarriageReturns(CString& text) {
   return changed;
 }
 
+bool FoldCarriageReturnLineFeeds(CString& text) {
+  std::wstring& chars = text.str();
+  std::size_t at = chars.find(L"\r\n");
+  if (at == std::wstring::npos) return false;
+  std::size_t to = at;
+  for (std::size_t from = at; from < chars.size(); ++from) {
+    if (chars[from] == L'\r' && from + 1 < chars.size() && chars[from + 1] == L'\n') continue;
+    chars[to++] = chars[from];
+  }
+  chars.resize(to);
+  return true;
+}
+
 int CountLines(const CString& text) {
   const std::wstring& chars = text.str();
   int lines = 0;

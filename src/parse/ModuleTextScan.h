@@ -10,6 +10,11 @@ namespace moduletext {
 // (one character for one). Returns whether anything changed.
 bool NormalizeLoneCarriageReturns(CString& text);
 
+// Turns every CR LF of text into LF: unit and macro bodies keep one form of
+// line end from the moment they are read, whatever the file used (lone
+// carriage returns are line feeds already). Returns whether anything changed.
+bool FoldCarriageReturnLineFeeds(CString& text);
+
 // The number of lines of text: its line feeds, and one more when it does not
 // end with one (0 for an empty text).
 int CountLines(const CString& text);

@@ -214,7 +214,8 @@ bool CPPlcModule::ReadSource(const CString& text) {
       const int start = found->second.declarationEnd.m_nEnd;
       const int end = found->second.bodyEnd.m_nStart;
       if (end < start || start < 0 || end > text.GetLength()) continue;
-      const CString body = text.Mid(start, end - start);
+      CString body = text.Mid(start, end - start);
+      moduletext::FoldCarriageReturnLineFeeds(body);
       if (unit->IsEncoded()) unit->SetEncodedSourceCode(body);
       else unit->SetSourceCode(body);
     }
@@ -231,6 +232,7 @@ bool CPPlcModule::ReadSource(const CString& text) {
       continue;
     }
     CString body = text.Mid(start, end - start);
+    moduletext::FoldCarriageReturnLineFeeds(body);
     TrimBodyEnd(body);
     macro->SetSourceText(body);
   }

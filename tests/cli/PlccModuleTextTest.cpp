@@ -72,4 +72,26 @@ TEST(PlccModuleText, StringThatNeverClosesIsReportedOnTheLastLine) {
   EXPECT_NE(check.out.find(file.path + "(7) - error C0001: "), std::string::npos) << check.out;
 }
 
+TEST(PlccModuleText, CrLfBodiesReadAsTheirSaveAndExport) {
+  TempFile file(kTemp,
+                "VAR_GLOBAL\r\n  g : INT;\r\nEND_VAR\r\n"
+                "PROGRAM Main { CODE:ST }\r\nVAR\r\n  x : INT;\r\nEND_VAR\r\n  x := g;\r\n  g := x + 1;\r\nEND_PROGRAM\r\n"
+                "FUNCTION_BLOCK Fb { CODE:IL }\r\nVAR_INPUT\r\n  i : INT;\r\nEND_VAR\r\n  LD i\r\n  ST g\r\n"
+                "END_FUNCTION_BLOCK\r\n");
+  const std::string saved = TempPath(kTemp, ".save.xml");
+  const std::string again = TempPath(kTemp, ".again.xml");
+  const std::string exported = TempPath(kTemp, ".export.xml");
+  ASSERT_EQ(Plcc("save " + Quoted(file.path) + " " + Quoted(saved)).code, 0);
+  ASSERT_EQ(Plcc("save " + Quoted(saved) + " " + Quoted(again)).code, 0);
+  ASSERT_EQ(Plcc("export " + Quoted(file.path) + " " + Quoted(exported)).code, 0);
+  EXPECT_EQ(ReadAll(saved).find('\r'), std::string::npos);
+  EXPECT_EQ(ReadAll(again), ReadAll(saved));
+  for (const std::string& written : {saved, exported}) {
+    const PlccRun compare = Plcc("compare " + Quoted(file.path) + " " + Quoted(written));
+    EXPECT_EQ(compare.code, 0) << written << "\n" << compare.out;
+    EXPECT_EQ(compare.out, "") << written;
+  }
+  for (const std::string& path : {saved, again, exported}) std::remove(path.c_str());
+}
+
 }  // namespace

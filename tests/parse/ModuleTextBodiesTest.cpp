@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "build/PlcMacro.h"
 #include "core/PlcFunctionBlock.h"
 #include "core/PlcProgram.h"
 #include "core/RKPlcCmpApp.h"
@@ -154,7 +155,9 @@ TEST(ModuleTextBodies, MaskKeepsLinesAndOffsets) {
 
 TEST(ModuleTextBodies, LineEndsOfEveryKindReadAlike) {
   const std::wstring lf =
-      L"VAR_GLOBAL\n  g : INT;\nEND_VAR\nPROGRAM P { CODE:IL }\nVAR\n  a : INT;\nEND_VAR\n  LD g\n  ST a\nEND_PROGRAM\n";
+      L"VAR_GLOBAL\n  g : INT;\nEND_VAR\nPROGRAM P { CODE:IL }\nVAR\n  a : INT;\nEND_VAR\n  LD g\n  ST a\nEND_PROGRAM\n"
+      L"MACRO M\nPAR_MACRO\n  X;\nEND_PAR\n{ CODE:ST }\n  X := 1;\n  X := 2;\nEND_MACRO\n"
+      L"FUNCTION_BLOCK Lamp { CODE:LD2 }\n<LD2 version=\"1\">\n</LD2>\nEND_FUNCTION_BLOCK\n";
   for (const wchar_t* end : {L"\n", L"\r", L"\r\n"}) {
     std::wstring text;
     for (wchar_t c : lf) {
@@ -167,6 +170,13 @@ TEST(ModuleTextBodies, LineEndsOfEveryKindReadAlike) {
     ASSERT_NE(program, nullptr);
     // Token lines of the unit count every line end: P's name is on zero-based line 3.
     EXPECT_EQ(program->GetSourceRef().m_nLine, 3);
+    // Bodies hold line feeds only, whatever the text used.
+    EXPECT_EQ(W(program->GetSourceCode()), L"\n  LD g\n  ST a\n");
+    EXPECT_EQ(W(Unit(reader, L"Lamp")->GetSourceCode()), L"\n<LD2 version=\"1\">\n</LD2>\n");
+    ASSERT_EQ(reader.module.GetMacrosList().GetCount(), 1);
+    const CPlcMacro* macro = reader.module.GetMacrosList()[0]->GetAsMacro();
+    ASSERT_NE(macro, nullptr);
+    EXPECT_EQ(W(macro->GetSourceText()), L"\n  X := 1;\n  X := 2;");
   }
   CString text(L"a\rb\r\nc\r");
   EXPECT_TRUE(moduletext::NormalizeLoneCarriageReturns(text));

@@ -141,6 +141,15 @@ void CPPlcTypeChild::SetCode(int code, bool lock) const {
   }
 }
 
+void CPPlcTypeChild::SetCodeNaming(int code, const CString& text) const {
+  if (CCodeParser* engine = GetCodeParser()) {
+    if (CMsgParser* sink = engine->GetMsgParser()) {
+      sink->SetToken(text.GetString());
+      sink->SetCode(code, true);
+    }
+  }
+}
+
 CSourceRef CPPlcTypeChild::CurrentPosition() const {
   CCodeParser* engine = GetCodeParser();
   return engine ? engine->GetCurrentPosition() : CSourceRef();
@@ -370,7 +379,8 @@ bool CPPlcDefine::TabEnd(const wchar_t* table) {
     CPPlcConst reader;
     std::unique_ptr<CPlcVar> constant(reader.GetConst(m_strValue.GetString()));
     if (!constant) {
-      SetCode(reader.GetErrCode(), true);
+      // Read at the end of the definition: the message names the literal.
+      SetCodeNaming(reader.GetErrCode(), m_strValue);
       return false;
     }
   }

@@ -62,6 +62,8 @@ enum : int {
 class CPPlcTypeChild : public CStateParser {
  protected:
   void SetCode(int code, bool lock) const;
+  // A final message that names the given text instead of the current token.
+  void SetCodeNaming(int code, const CString& text) const;
   CSourceRef CurrentPosition() const;
 };
 

@@ -155,6 +155,7 @@ class CPPlcVarDecls : public CStateParser {
   bool EndDeclarationLine(bool global);
   void SetCode(int code, bool lock) const;
   void SetMessage(int code, const CSourceRef& position, const wchar_t* token) const;
+  void SetLocationCode(int code, const CString& location) const;
   CSourceRef CurrentPosition() const;
   static int InitElementBits(const CPlcVar& var);
 

@@ -94,4 +94,36 @@ TEST(PlccModuleText, CrLfBodiesReadAsTheirSaveAndExport) {
   for (const std::string& path : {saved, again, exported}) std::remove(path.c_str());
 }
 
+// Messages name what they refuse: the address, the literal, the operand.
+TEST(PlccModuleText, MessagesNameTheAddressTheLiteralAndTheOperand) {
+  struct Case {
+    const char* declarations;
+    const char* body;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"  g AT %MW1.2.3.4 : INT;\n", "  g := 1;\n", "error C4101:  %MW1.2.3.4 => invalid location: numbers"},
+      {"  g AT %MWx.1 : INT;\n", "  g := 1;\n", "error C4101:  %MWx.1 => invalid location: numbers"},
+      {"  g AT %MK1.2 : INT;\n", "  g := 1;\n", "error C4100:  %MK1.2 => invalid location: size letter"},
+      {"  t : TOD;\n  b : BOOL;\n", "  IF t = TOD#12:00 THEN b := TRUE; END_IF;\n",
+       "error S1312:  TOD#12:00 => unexpected text"},
+      {"  t : TOD;\n", "  t := TOD#25:00:00;\n", "error C4626:  TOD#25:00:00 => invalid time-of-day literal"},
+      {"  k : INT;\n", "  k := k.;\n", "error S1312:  k. => unexpected text"},
+      {"  k : INT;\n  b : BOOL;\n", "  IF b. THEN k := 1; END_IF;\n", "error S1312:  b. => unexpected text"},
+      {"  k : INT;\n", "  k := ABS(k.);\n", "error S1312:  k. => unexpected text"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    TempFile file(kTemp, std::string("PROGRAM Main { CODE:ST }\nVAR\n") + c.declarations + "END_VAR\n" + c.body +
+                             "END_PROGRAM\n");
+    const PlccRun build = Build(Quoted(file.path) + " --all");
+    EXPECT_EQ(build.code, 1) << build.out;
+    EXPECT_NE(build.out.find(c.message), std::string::npos) << build.out;
+  }
+  TempFile type(kTemp, "TYPE\n  Noon : TOD := TOD#12:00;\nEND_TYPE\n");
+  const PlccRun check = Plcc("check " + Quoted(type.path));
+  EXPECT_EQ(check.code, 1);
+  EXPECT_NE(check.out.find("error C4626:  TOD#12:00 => invalid time-of-day literal"), std::string::npos) << check.out;
+}
+
 }  // namespace

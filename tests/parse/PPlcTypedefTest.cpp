@@ -150,8 +150,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TypeFailure{L"TYPE\nT2 : ARRAY[5..2] OF INT;\nEND_TYPE", 4104, 2},
                       TypeFailure{L"TYPE\nT4 : STRING[+];\nEND_TYPE", 4106, 2},
                       TypeFailure{L"TYPE\nT6 : INT := 16#XYZ;\nEND_TYPE", 4611, 2},
-                      // A definition cut off before END_TYPE.
-                      TypeFailure{L"TYPE\nT : INT;\n", 1, 3}));
+                      // A definition cut off before END_TYPE: the text's last line is named.
+                      TypeFailure{L"TYPE\nT : INT;\n", 1, 2}));
 
 TEST(PPlcTypedef, ChildrenKeepWhatWasNotTaken) {
   ProgramErrorCapture capture;

@@ -206,6 +206,7 @@ TEST(PPlcVarsTest, DeclarationErrors) {
   struct Case {
     const wchar_t* text;
     int code;
+    const wchar_t* token = nullptr;  // the text the message names, where it names one
   };
   const Case cases[] = {
       {L"VAR\n v : ARRAY[5..2] OF INT;\nEND_VAR\n", VARS_ERR_ARRAY_BOUND},
@@ -214,19 +215,20 @@ TEST(PPlcVarsTest, DeclarationErrors) {
       {L"VAR\n x : UNDEF;\nEND_VAR\n", VARS_ERR_UNDEF_TYPE},
       {L"VAR\n s : STRING[9x];\nEND_VAR\n", VARS_ERR_STRING_LENGTH},
       {L"VAR\n s : ARRAY[1..3] OF STRING := [3('a')];\nEND_VAR\n", VARS_ERR_STRING_REPEAT},
-      {L"VAR\n a AT %ZW1.2 : INT;\nEND_VAR\n", VARS_ERR_LOCATION_CLASS},
-      {L"VAR\n a AT %MK1.2 : INT;\nEND_VAR\n", VARS_ERR_LOCATION_SIZE},
-      {L"VAR\n a AT %MW1 : INT;\nEND_VAR\n", VARS_ERR_LOCATION_NUMBERS},
-      {L"VAR\n a AT %MW1.2.3.4 : INT;\nEND_VAR\n", VARS_ERR_LOCATION_NUMBERS},
-      {L"VAR\n a AT %MWx.1 : INT;\nEND_VAR\n", VARS_ERR_LOCATION_NUMBERS},
-      {L"VAR\n a AT Block : INT;\nEND_VAR\n", VARS_ERR_LOCATION_CLASS},
-      {L"VAR\n a AT Block.x : INT;\nEND_VAR\n", VARS_ERR_LOCATION_NUMBERS},
+      {L"VAR\n a AT %ZW1.2 : INT;\nEND_VAR\n", VARS_ERR_LOCATION_CLASS, L"%ZW1.2"},
+      {L"VAR\n a AT %MK1.2 : INT;\nEND_VAR\n", VARS_ERR_LOCATION_SIZE, L"%MK1.2"},
+      {L"VAR\n a AT %MW1 : INT;\nEND_VAR\n", VARS_ERR_LOCATION_NUMBERS, L"%MW1"},
+      {L"VAR\n a AT %MW1.2.3.4 : INT;\nEND_VAR\n", VARS_ERR_LOCATION_NUMBERS, L"%MW1.2.3.4"},
+      {L"VAR\n a AT %MWx.1 : INT;\nEND_VAR\n", VARS_ERR_LOCATION_NUMBERS, L"%MWx.1"},
+      {L"VAR\n a AT Block : INT;\nEND_VAR\n", VARS_ERR_LOCATION_CLASS, L"Block"},
+      {L"VAR\n a AT Block.x : INT;\nEND_VAR\n", VARS_ERR_LOCATION_NUMBERS, L"Block.x"},
   };
   for (const Case& c : cases) {
     VarText t;
     EXPECT_FALSE(t.Parse(c.text)) << c.text;
     EXPECT_EQ(t.m_msg.GetCode(), c.code) << c.text;
     EXPECT_TRUE(t.m_msg.IsLocked()) << c.text;
+    if (c.token) EXPECT_EQ(t.m_msg.GetToken(), CString(c.token)) << c.text;
   }
 }
 

@@ -126,4 +126,51 @@ TEST(PlccModuleText, MessagesNameTheAddressTheLiteralAndTheOperand) {
   EXPECT_NE(check.out.find("error C4626:  TOD#12:00 => invalid time-of-day literal"), std::string::npos) << check.out;
 }
 
+// What the loader of a written module refuses, the module text reader and
+// the CODESYS import refuse too: a second type or task of one name.
+TEST(PlccModuleText, SecondTypeOrTaskOfANameIsRefused) {
+  struct Case {
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"TYPE\n  Level : INT;\n  Level : DINT;\nEND_TYPE\n", "(3) - error C4112:  Level => data type already declared"},
+      {"TYPE\n  Mode : (ON, OFF);\n  Mode : (UP);\nEND_TYPE\n", "(3) - error C4112:  Mode => data type already declared"},
+      {"TYPE\n  Small : INT (0..9);\n  Small : INT (1..2);\nEND_TYPE\n",
+       "(3) - error C4112:  Small => data type already declared"},
+      {"TYPE\n  Pair : STRUCT a : INT; END_STRUCT\n  Pair : STRUCT b : INT; END_STRUCT\nEND_TYPE\n",
+       "(3) - error C4112:  Pair => data type already declared"},
+      {"RESOURCE Board ON Cpu\n  TASK Cyclic (INTERVAL := T#10ms, PRIORITY := 1);\n"
+       "  TASK Cyclic (INTERVAL := T#20ms, PRIORITY := 2);\nEND_RESOURCE\n",
+       "(3) - error C6145:  Cyclic => task already declared in this resource"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    TempFile file(kTemp, c.text);
+    const PlccRun check = Plcc("check " + Quoted(file.path));
+    EXPECT_EQ(check.code, 1);
+    EXPECT_NE(check.out.find(file.path + c.message), std::string::npos) << check.out;
+    const std::string out = TempPath(kTemp, ".xml");
+    EXPECT_EQ(Plcc("save " + Quoted(file.path) + " " + Quoted(out)).code, 1);
+    std::remove(out.c_str());
+  }
+}
+
+TEST(PlccModuleText, CodesysExportWithTwoUnitsOfANameImportsTheFirst) {
+  TempFile file(kTemp,
+                "PROGRAM Main\nVAR\n\tx : INT;\nEND_VAR\nx := 1;\nEND_PROGRAM\n\n"
+                "PROGRAM Main\nVAR\n\ty : INT;\nEND_VAR\ny := 2;\nEND_PROGRAM\n",
+                ".EXP");
+  const std::string out = TempPath(kTemp, ".st");
+  const PlccRun run = Plcc("import " + Quoted(file.path) + " " + Quoted(out));
+  EXPECT_EQ(run.code, 1) << run.out;
+  EXPECT_NE(run.out.find(file.path + "(8) - error C5120:  Main => function, program or interface already declared"),
+            std::string::npos)
+      << run.out;
+  const PlccRun check = Plcc("check " + Quoted(out));
+  EXPECT_EQ(check.code, 0) << check.out;
+  EXPECT_EQ(ReadAll(out).find("y : INT"), std::string::npos) << ReadAll(out);
+  std::remove(out.c_str());
+}
+
 }  // namespace

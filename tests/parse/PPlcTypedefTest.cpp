@@ -150,8 +150,27 @@ INSTANTIATE_TEST_SUITE_P(
                       TypeFailure{L"TYPE\nT2 : ARRAY[5..2] OF INT;\nEND_TYPE", 4104, 2},
                       TypeFailure{L"TYPE\nT4 : STRING[+];\nEND_TYPE", 4106, 2},
                       TypeFailure{L"TYPE\nT6 : INT := 16#XYZ;\nEND_TYPE", 4611, 2},
+                      // A second type of one name and kind, as the loader of a written module refuses it.
+                      TypeFailure{L"TYPE\nA : INT;\nA : DINT;\nEND_TYPE", 4112, 3},
+                      TypeFailure{L"TYPE\nA : (X, Y);\nEND_TYPE\nTYPE\na : (Z);\nEND_TYPE", 4112, 5},
+                      TypeFailure{L"TYPE\nA : INT (1..5);\nA : INT (2..3);\nEND_TYPE", 4112, 3},
+                      TypeFailure{L"TYPE\nA : STRUCT m : INT; END_STRUCT\nA : STRUCT n : INT; END_STRUCT\nEND_TYPE",
+                                  4112, 3},
                       // A definition cut off before END_TYPE: the text's last line is named.
                       TypeFailure{L"TYPE\nT : INT;\n", 1, 2}));
+
+TEST(PPlcTypedef, SecondTypeOfANameIsRefusedNamingIt) {
+  ModuleTextReader reader;
+  EXPECT_FALSE(reader.Read(L"TYPE\nSpeed : INT;\nSpeed : REAL;\nEND_TYPE\n"));
+  const PLCERRREC* error = reader.FirstError();
+  ASSERT_NE(error, nullptr);
+  ASSERT_TRUE(error->param1);
+  EXPECT_EQ(W(*error->param1), L"Speed");
+  ASSERT_EQ(reader.module.GetTypeDefsList().GetCount(), 1);
+  // The loader takes a name once per kind of type: so does the reader.
+  ModuleTextReader kinds;
+  EXPECT_TRUE(kinds.Read(L"TYPE\nSpeed : INT;\nSpeed : (SLOW, FAST);\nEND_TYPE\n"));
+}
 
 TEST(PPlcTypedef, ChildrenKeepWhatWasNotTaken) {
   ProgramErrorCapture capture;

@@ -173,4 +173,23 @@ TEST(PlccModuleText, CodesysExportWithTwoUnitsOfANameImportsTheFirst) {
   std::remove(out.c_str());
 }
 
+TEST(PlccModuleText, PlcopenStructureMemberWithoutANameIsRefused) {
+  std::string project = ReadAll(DataPath("plcopen/types_0201.xml"));
+  const std::string from = "<variable name=\"mode\">";
+  const std::size_t at = project.find(from);
+  ASSERT_NE(at, std::string::npos);
+  project.replace(at, from.size(), "<variable name=\"\">");
+  TempFile file(kTemp, project, ".xml");
+  const PlccRun check = Plcc("check " + Quoted(file.path));
+  EXPECT_EQ(check.code, 1);
+  EXPECT_NE(check.out.find("error X0040:  dataType Reading => element cannot be read"), std::string::npos) << check.out;
+  const std::string out = TempPath(kTemp, ".st");
+  const PlccRun import = Plcc("import " + Quoted(file.path) + " " + Quoted(out));
+  EXPECT_EQ(import.code, 1) << import.out;
+  // What was written reads; no member without a name is in it.
+  EXPECT_EQ(ReadAll(out).find("\t : "), std::string::npos) << ReadAll(out);
+  EXPECT_EQ(Plcc("check " + Quoted(out)).code, 0);
+  std::remove(out.c_str());
+}
+
 }  // namespace

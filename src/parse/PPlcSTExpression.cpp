@@ -7,12 +7,12 @@
 #include "core/PlcIdent.h"
 #include "core/PlcModuleSymbols.h"
 #include "core/PlcObject.h"
+#include "parse/PPlcConst.h"
 #include "parse/PPlcSTAssign.h"
 #include "parse/PPlcSTRoot.h"
 #include "parse/STGrammar.h"
 #include "platform/ProgramError.h"
 #include "platform/Support.h"
-#include "parse/PPlcConst.h"
 #include "types/PlcVar.h"
 
 using Op = CPlcSTExprElement::STOpType;

@@ -75,7 +75,8 @@ TEST(PlccModuleText, StringThatNeverClosesIsReportedOnTheLastLine) {
 TEST(PlccModuleText, CrLfBodiesReadAsTheirSaveAndExport) {
   TempFile file(kTemp,
                 "VAR_GLOBAL\r\n  g : INT;\r\nEND_VAR\r\n"
-                "PROGRAM Main { CODE:ST }\r\nVAR\r\n  x : INT;\r\nEND_VAR\r\n  x := g;\r\n  g := x + 1;\r\nEND_PROGRAM\r\n"
+                "PROGRAM Main { CODE:ST }\r\nVAR\r\n  x : INT;\r\nEND_VAR\r\n"
+                "  x := g;\r\n  g := x + 1;\r\nEND_PROGRAM\r\n"
                 "FUNCTION_BLOCK Fb { CODE:IL }\r\nVAR_INPUT\r\n  i : INT;\r\nEND_VAR\r\n  LD i\r\n  ST g\r\n"
                 "END_FUNCTION_BLOCK\r\n");
   const std::string saved = TempPath(kTemp, ".save.xml");
@@ -135,7 +136,8 @@ TEST(PlccModuleText, SecondTypeOrTaskOfANameIsRefused) {
   };
   const Case cases[] = {
       {"TYPE\n  Level : INT;\n  Level : DINT;\nEND_TYPE\n", "(3) - error C4112:  Level => data type already declared"},
-      {"TYPE\n  Mode : (ON, OFF);\n  Mode : (UP);\nEND_TYPE\n", "(3) - error C4112:  Mode => data type already declared"},
+      {"TYPE\n  Mode : (ON, OFF);\n  Mode : (UP);\nEND_TYPE\n",
+       "(3) - error C4112:  Mode => data type already declared"},
       {"TYPE\n  Small : INT (0..9);\n  Small : INT (1..2);\nEND_TYPE\n",
        "(3) - error C4112:  Small => data type already declared"},
       {"TYPE\n  Pair : STRUCT a : INT; END_STRUCT\n  Pair : STRUCT b : INT; END_STRUCT\nEND_TYPE\n",

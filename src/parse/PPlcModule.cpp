@@ -147,12 +147,12 @@ bool CPPlcModule::ParsePlcText(CString& source, const wchar_t* name) {
   // Graphical bodies are cut as plain text, so the grammar reads them blanked
   // out, and the "//" comments of ST units too.
   CString masked;
-  const bool hasGraphical = moduletext::MaskBodiesForGrammar(source, masked);
+  const bool hasMasked = moduletext::MaskBodiesForGrammar(source, masked);
   // The tokenizer takes the text it cuts over instead of copying it (a
   // module text is large): the masked copy for good, the text itself until
   // the parse is done.
-  const bool lent = !hasGraphical && m_engine.GetParser() != nullptr;
-  const bool parsed = m_engine.ParseNamedString(hasGraphical ? std::move(masked) : std::move(source), name ? name : L"");
+  const bool lent = !hasMasked && m_engine.GetParser() != nullptr;
+  const bool parsed = m_engine.ParseNamedString(hasMasked ? std::move(masked) : std::move(source), name ? name : L"");
   // The tokens of the whole text and its masked copy are done with: their
   // storage goes back before the bodies are cut.
   if (CParser* tokens = m_engine.GetParser()) {

@@ -48,6 +48,10 @@ bool CodeNamesToken(int code) {
 
 bool InSTRange(int code) { return code >= 1280 && code <= 1330; }
 
+// Statuses of the literal reader: a literal that does not read is reported
+// as the ST text it is (1312, below), naming the literal.
+bool IsLiteralStatus(int code) { return code >= 4609 && code <= 4626 && code != 4617; }
+
 constexpr int ST_ERR_IL_BUFFER = 1309;
 
 }  // namespace
@@ -98,7 +102,8 @@ bool CPlcSTPreprocess::PreProcess(CPlcProgram* unit, CString* ilText, CPlcModule
     position.m_pObject = unit;
     const int code = msg.GetCode();
     if (InSTRange(code)) position.m_nLine = plc::LinePlus1(position.m_nLine);
-    const bool withToken = CodeNamesToken(code) && !msg.GetToken().IsEmpty();
+    const bool literal = IsLiteralStatus(code);
+    const bool withToken = (CodeNamesToken(code) || literal) && !msg.GetToken().IsEmpty();
     AddError(code, &position, withToken ? msg.GetToken().GetString() : nullptr, L'S');
   } else {
     parseTicks = GetHighResTick() - parseStart;

@@ -76,6 +76,7 @@ const PLCERR_TAB kPlccMessages[] = {
     {L'C', 5889, L"macro already declared"},
     {L'C', 5890, L"macro parameter already declared"},
     {L'C', 6144, L"task priority already used in this resource"},
+    {L'C', 6145, L"task already declared in this resource"},
     {L'C', 16385, L"the initial value cannot be read"},
     {L'C', 16386, L"the initial value is empty"},
     {L'C', 16387, L"unknown member in a structure initial value"},

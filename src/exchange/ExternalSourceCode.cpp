@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "core/PlcErrors.h"
 #include "core/PlcFunction.h"
@@ -305,6 +306,55 @@ bool CExternalSourceCode::Tokenize(const CString& text, CParser& tokens, bool sk
 
 // ---- entries ----------------------------------------------------------------
 
+namespace {
+
+// The units and types of the blocks imported so far, by kind, with the code
+// the loader of a written module refuses a second one of a name with.
+struct SeenNames {
+  CPlcObjList programs{true, L"CExternalSourceCode::programs"};
+  CPlcObjList functions{true, L"CExternalSourceCode::functions"};
+  CPlcObjList functionBlocks{true, L"CExternalSourceCode::functionBlocks"};
+  CPlcObjList structs{true, L"CExternalSourceCode::structs"};
+  CPlcObjList enums{true, L"CExternalSourceCode::enums"};
+  CPlcObjList subranges{true, L"CExternalSourceCode::subranges"};
+  CPlcObjList typedefs{true, L"CExternalSourceCode::typedefs"};
+};
+
+// Drops from module every unit or type whose name an earlier block gave one
+// of its kind already, each with the loader's message at the block's line;
+// the others are recorded. Returns the number dropped.
+int DropDuplicates(CPlcModule& module, SeenNames& seen, CPlcErrors* errors, const CSourceRef& position) {
+  struct Kind {
+    CPlcObjList& list;
+    CPlcObjList& seen;
+    int code;
+  };
+  Kind kinds[] = {{module.AccessProgramsList(), seen.programs, 5120},
+                  {module.AccessFunctionsList(), seen.functions, 4864},
+                  {module.AccessFunctionBlocksList(), seen.functionBlocks, 5376},
+                  {module.AccessStructsList(), seen.structs, 4112},
+                  {module.AccessEnumsList(), seen.enums, 4112},
+                  {module.AccessSubrangesList(), seen.subranges, 4112},
+                  {module.AccessTypeDefsList(), seen.typedefs, 4112}};
+  int dropped = 0;
+  for (Kind& kind : kinds) {
+    std::vector<CPlcObject*> duplicates;
+    for (CPlcObject* object : kind.list) {
+      if (object == nullptr) continue;
+      if (kind.seen.FindByName(object->GetName()) != nullptr) duplicates.push_back(object);
+      else kind.seen.AddTail(object);
+    }
+    for (CPlcObject* object : duplicates) {
+      if (errors) errors->AddError(kind.code, L'C', &position, object->GetName().Get().GetString());
+      kind.list.Remove(object, true);
+      ++dropped;
+    }
+  }
+  return dropped;
+}
+
+}  // namespace
+
 CPlcModule* CExternalSourceCode::Import(const wchar_t* text, const wchar_t* name, CPPlcModule* handler) {
   if (!handler) return nullptr;
   m_pErrors = handler->GetErrors();
@@ -322,6 +372,7 @@ CPlcModule* CExternalSourceCode::Import(const wchar_t* text, const wchar_t* name
     scratchErrors->Reset();
   }
   std::vector<std::unique_ptr<CPlcModule>> kept;
+  SeenNames seen;
   for (std::size_t b = 0; b < converted.size(); ++b) {
     const BlockInfo& info = m_blockInfo[b];
     auto module = std::make_unique<CPlcModule>(L"", PLCMODULE_STANDARD);
@@ -352,6 +403,10 @@ CPlcModule* CExternalSourceCode::Import(const wchar_t* text, const wchar_t* name
       callerErrors->AddErrors(scratchErrors.get());
     }
     if (loaded) {
+      CSourceRef position;
+      position.m_nLine = info.line;
+      position.SetSourceName(m_strName.GetString());
+      m_nLeftOut += DropDuplicates(*module, seen, callerErrors, position);
       kept.push_back(std::move(module));
     } else {
       ++m_nLeftOut;

@@ -76,6 +76,11 @@ void CPlcStruct::CreateFromPLCopenXML(const CXMLElement& element, CPlcErrors* er
   }
 
   for (const CXMLElement& member : members) {
+    // A member without a name could not be written as text that reads.
+    CString memberName = member.getAttribute(L"name");
+    memberName.Trim();
+    if (memberName.IsEmpty())
+      throw CXMLException(E_INVALIDARG, L"a member of structure " + GetName().Get() + L" has no name");
     auto var = std::make_unique<CPlcVar>();
     var->CreateFromPLCopenXML(member, CLASSVAR_LOCAL, errors, moduleName, this);
     AddVar(var.release());

@@ -2,6 +2,7 @@
 
 #include <cwchar>
 #include <string>
+#include <vector>
 
 namespace moduletext {
 
@@ -19,6 +20,27 @@ bool NormalizeLoneCarriageReturns(CString& text) {
     changed = true;
   }
   return changed;
+}
+
+bool FoldCarriageReturnLineFeeds(CString& text) {
+  std::wstring& chars = text.str();
+  std::size_t at = chars.find(L"\r\n");
+  if (at == std::wstring::npos) return false;
+  std::size_t to = at;
+  for (std::size_t from = at; from < chars.size(); ++from) {
+    if (chars[from] == L'\r' && from + 1 < chars.size() && chars[from + 1] == L'\n') continue;
+    chars[to++] = chars[from];
+  }
+  chars.resize(to);
+  return true;
+}
+
+int CountLines(const CString& text) {
+  const std::wstring& chars = text.str();
+  int lines = 0;
+  for (std::size_t at = chars.find(L'\n'); at != std::wstring::npos; at = chars.find(L'\n', at + 1)) ++lines;
+  if (!chars.empty() && chars.back() != L'\n') ++lines;
+  return lines;
 }
 
 namespace {
@@ -54,15 +76,26 @@ struct Token {
   int end = 0;
 };
 
+// A stretch of the text, [start, end).
+struct Span {
+  int start;
+  int end;
+};
+
 // Steps through module text the way its tokenizer splits it, as far as unit
 // headers and declaration blocks need: "(*" comments, quoted texts with "$"
-// escapes, pragmas in braces, words and single characters.
+// escapes, pragmas in braces, words and single characters. Inside an ST unit
+// "//" also opens a comment to the line end, as in the ST scanner; each one
+// passed over is recorded.
 class Scanner {
  public:
   Scanner(const wchar_t* s, int n) : s_(s), n_(n) {}
 
   int Pos() const { return pos_; }
   void SetPos(int pos) { pos_ = pos; }
+
+  // Line comments are read (and recorded in comments) while comments is set.
+  void SetLineComments(std::vector<Span>* comments) { lineComments_ = comments; }
 
   Token Next() {
     SkipBlanksAndComments();
@@ -124,6 +157,11 @@ class Scanner {
         int i = pos_ + 2;
         while (i + 1 < n_ && !(s_[i] == L'*' && s_[i + 1] == L')')) ++i;
         pos_ = i + 1 < n_ ? i + 2 : n_;
+      } else if (lineComments_ && s_[pos_] == L'/' && pos_ + 1 < n_ && s_[pos_ + 1] == L'/') {
+        const wchar_t* lf = std::wmemchr(s_ + pos_, L'\n', static_cast<std::size_t>(n_ - pos_));
+        const int end = lf != nullptr ? static_cast<int>(lf - s_) : n_;
+        lineComments_->push_back(Span{pos_, end});
+        pos_ = end;
       } else {
         return;
       }
@@ -133,6 +171,7 @@ class Scanner {
   const wchar_t* s_;
   int n_;
   int pos_ = 0;
+  std::vector<Span>* lineComments_ = nullptr;
 };
 
 // Whether s[start, end) is exactly word (pragma names and languages are written exactly).
@@ -143,27 +182,36 @@ bool SameWordExact(const wchar_t* s, int start, int end, const wchar_t* word) {
   return i == end && *word == 0;
 }
 
-// "CODE:FBD" and the other graphical languages, blanks allowed around the colon.
-bool IsGraphicalCodePragma(const wchar_t* s, const Token& pragma) {
+enum class BodyKind { Other, Graphical, StructuredText };
+
+// What a "CODE:" pragma (blanks allowed around the colon) says of the body:
+// a graphical language (FBD, LD, LD2, SFC, also encoded), plain ST, or
+// anything else.
+BodyKind CodePragmaKind(const wchar_t* s, const Token& pragma) {
   int i = pragma.start + 1;
   int end = pragma.end;
   if (end > i && s[end - 1] == L'}') --end;
   while (i < end && IsBlank(s[i])) ++i;
   int j = i;
   while (j < end && IsWordChar(s[j])) ++j;
-  if (!SameWordExact(s, i, j, L"CODE")) return false;
+  if (!SameWordExact(s, i, j, L"CODE")) return BodyKind::Other;
   i = j;
   while (i < end && IsBlank(s[i])) ++i;
-  if (i >= end || s[i] != L':') return false;
+  if (i >= end || s[i] != L':') return BodyKind::Other;
   ++i;
   while (i < end && IsBlank(s[i])) ++i;
   j = i;
   while (j < end && IsWordChar(s[j])) ++j;
   for (int k = j; k < end; ++k)
-    if (!IsBlank(s[k])) return false;
+    if (!IsBlank(s[k])) return BodyKind::Other;
   for (const wchar_t* language : {L"FBD", L"LD", L"LD2", L"SFC", L"ENCODEFBD", L"ENCODELD", L"ENCODELD2", L"ENCODESFC"})
-    if (SameWordExact(s, i, j, language)) return true;
-  return false;
+    if (SameWordExact(s, i, j, language)) return BodyKind::Graphical;
+  if (SameWordExact(s, i, j, L"ST")) return BodyKind::StructuredText;
+  return BodyKind::Other;
+}
+
+bool IsGraphicalCodePragma(const wchar_t* s, const Token& pragma) {
+  return CodePragmaKind(s, pragma) == BodyKind::Graphical;
 }
 
 bool IsVarBlockKeyword(const wchar_t* s, const Token& t) {
@@ -206,13 +254,23 @@ bool HasGraphicalCodePragma(const wchar_t* s, int n) {
 
 }  // namespace
 
-bool MaskGraphicalBodies(const CString& text, CString& masked) {
+bool MaskBodiesForGrammar(const CString& text, CString& masked) {
   const wchar_t* s = text.GetString();
   const int n = text.GetLength();
-  if (!HasGraphicalCodePragma(s, n)) return false;
+  const bool lineComments = std::wcsstr(s, L"//") != nullptr;
+  if (!lineComments && !HasGraphicalCodePragma(s, n)) return false;
   Scanner scan(s, n);
   std::wstring out;
   bool any = false;
+  // The "//" comments of ST units, blanked at the end.
+  std::vector<Span> comments;
+  const auto blank = [&](int from, int to) {
+    if (!any) out.assign(s, static_cast<std::size_t>(n));
+    any = true;
+    for (int i = from; i < to; ++i)
+      if (out[static_cast<std::size_t>(i)] != L'\n' && out[static_cast<std::size_t>(i)] != L'\r')
+        out[static_cast<std::size_t>(i)] = L' ';
+  };
 
   for (Token t = scan.Next(); t.kind != TokenKind::End; t = scan.Next()) {
     if (t.kind != TokenKind::Word) continue;
@@ -226,7 +284,21 @@ bool MaskGraphicalBodies(const CString& text, CString& masked) {
       endKeyword = L"END_FUNCTION";
       function = true;
     } else if (scan.IsWord(t, L"MACRO")) {
-      if (!scan.SkipPastWord(L"END_MACRO")) break;
+      // The parameters, then the body's language pragma and the body.
+      Token next = scan.Next();
+      while (next.kind != TokenKind::End && !scan.IsWord(next, L"END_PAR") && !scan.IsWord(next, L"END_MACRO"))
+        next = scan.Next();
+      if (next.kind == TokenKind::End) break;
+      if (scan.IsWord(next, L"END_MACRO")) continue;
+      const int save = scan.Pos();
+      next = scan.Next();
+      if (next.kind == TokenKind::Pragma && CodePragmaKind(s, next) == BodyKind::StructuredText)
+        scan.SetLineComments(&comments);
+      else
+        scan.SetPos(save);
+      const bool ended = scan.SkipPastWord(L"END_MACRO");
+      scan.SetLineComments(nullptr);
+      if (!ended) break;
       continue;
     } else {
       continue;
@@ -256,7 +328,8 @@ bool MaskGraphicalBodies(const CString& text, CString& masked) {
       }
     }
 
-    // The declaration part: pragmas and variable blocks.
+    // The declaration part: pragmas and variable blocks. From the CODE:ST
+    // pragma on, "//" comments are read as the ST scanner reads them.
     int declarationEnd = scan.Pos();
     bool graphical = false;
     bool ended = false;
@@ -264,7 +337,9 @@ bool MaskGraphicalBodies(const CString& text, CString& masked) {
       save = scan.Pos();
       next = scan.Next();
       if (next.kind == TokenKind::Pragma) {
-        graphical = graphical || IsGraphicalCodePragma(s, next);
+        const BodyKind kind = CodePragmaKind(s, next);
+        graphical = graphical || kind == BodyKind::Graphical;
+        if (kind == BodyKind::StructuredText) scan.SetLineComments(&comments);
         declarationEnd = next.end;
       } else if (IsVarBlockKeyword(s, next)) {
         if (!scan.SkipPastWord(L"END_VAR")) {
@@ -280,20 +355,22 @@ bool MaskGraphicalBodies(const CString& text, CString& masked) {
     if (ended) break;
 
     if (!graphical) {
-      // IL and ST bodies are read by the grammar as they are.
-      if (!scan.SkipPastWord(endKeyword)) break;
+      // IL and ST bodies are read by the grammar as they are, but for the
+      // line comments of ST.
+      ended = !scan.SkipPastWord(endKeyword);
+      scan.SetLineComments(nullptr);
+      if (ended) break;
       continue;
     }
+    scan.SetLineComments(nullptr);
     const int end = FindEndKeywordLine(s, n, declarationEnd, endKeyword);
     if (end < 0) break;  // the grammar reports the missing END keyword
-    if (!any) out.assign(s, static_cast<std::size_t>(n));
-    any = true;
-    for (int i = declarationEnd; i < end; ++i)
-      if (out[static_cast<std::size_t>(i)] != L'\n' && out[static_cast<std::size_t>(i)] != L'\r')
-        out[static_cast<std::size_t>(i)] = L' ';
+    blank(declarationEnd, end);
     scan.SetPos(end);
     scan.Next();  // the END keyword
   }
+  scan.SetLineComments(nullptr);
+  for (const Span& comment : comments) blank(comment.start, comment.end);
   if (!any) return false;
   masked = CString(out.c_str(), n);
   return true;

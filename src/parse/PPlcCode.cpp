@@ -496,6 +496,9 @@ CPPlcCode::ConstResult CPPlcCode::MakeConstant(std::wstring_view text, bool inte
   const LiteralCache::Literal& literal = m_pLiterals->Get(text);
   if (literal.rc == CPPlcConst::CONST_NO_LITERAL) return ConstResult::NotConst;
   if (literal.rc != CPPlcConst::CONST_OK) {
+    // The message names the literal that does not read.
+    if (CCodeParser* engine = GetCodeParser())
+      if (CMsgParser* sink = engine->GetMsgParser()) sink->SetToken(std::wstring(text).c_str());
     SetCodeMsg(literal.rc, true);
     return ConstResult::Refused;
   }

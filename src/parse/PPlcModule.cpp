@@ -211,14 +211,15 @@ bool CPPlcModule::ParsePlcText(CString& source, const wchar_t* name) {
   m_nMacrosBefore = m_pModule->GetMacrosList().GetCount();
   const DeclaredCounts declaredBefore = CountDeclared(*m_pModule);
 
-  // Graphical bodies are cut as plain text, so the grammar reads them blanked out.
+  // Graphical bodies are cut as plain text, so the grammar reads them blanked
+  // out, and the "//" comments of ST units too.
   CString masked;
-  const bool hasGraphical = moduletext::MaskGraphicalBodies(source, masked);
+  const bool hasMasked = moduletext::MaskBodiesForGrammar(source, masked);
   // The tokenizer takes the text it cuts over instead of copying it (a
   // module text is large): the masked copy for good, the text itself until
   // the parse is done.
-  const bool lent = !hasGraphical && m_engine.GetParser() != nullptr;
-  const bool parsed = m_engine.ParseNamedString(hasGraphical ? std::move(masked) : std::move(source), name ? name : L"");
+  const bool lent = !hasMasked && m_engine.GetParser() != nullptr;
+  const bool parsed = m_engine.ParseNamedString(hasMasked ? std::move(masked) : std::move(source), name ? name : L"");
   // The tokens of the whole text and its masked copy are done with: their
   // storage goes back before the bodies are cut.
   if (CParser* tokens = m_engine.GetParser()) {
@@ -231,6 +232,11 @@ bool CPPlcModule::ParsePlcText(CString& source, const wchar_t* name) {
       // Token lines count from 0; messages count them from 1.
       CSourceRef position = m_pMsg->GetSourceRef();
       position.m_nLine += 1;
+      // A parse that runs to the end of the text (a string or comment that
+      // never closes) stops after the last line end: the message names the
+      // last line there is.
+      const int lines = moduletext::CountLines(source);
+      if (position.m_nLine > lines) position.m_nLine = lines > 0 ? lines : 1;
       position.SetSourceName(name ? name : L"");
       // The object a failed declaration was building may be gone by now.
       position.m_pObject = nullptr;
@@ -282,7 +288,8 @@ bool CPPlcModule::ReadSource(const CString& text) {
       const int start = found->second.declarationEnd.m_nEnd;
       const int end = found->second.bodyEnd.m_nStart;
       if (end < start || start < 0 || end > text.GetLength()) continue;
-      const CString body = text.Mid(start, end - start);
+      CString body = text.Mid(start, end - start);
+      moduletext::FoldCarriageReturnLineFeeds(body);
       const CSourceRef& declarationEnd = found->second.declarationEnd;
       unit->SetBodyTextStart(declarationEnd.m_nLine + 1, declarationEnd.m_nEndCol);
       if (unit->IsEncoded()) unit->SetEncodedSourceCode(body);
@@ -301,6 +308,7 @@ bool CPPlcModule::ReadSource(const CString& text) {
       continue;
     }
     CString body = text.Mid(start, end - start);
+    moduletext::FoldCarriageReturnLineFeeds(body);
     TrimBodyEnd(body);
     macro->SetSourceText(body);
   }

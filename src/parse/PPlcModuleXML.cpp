@@ -308,16 +308,17 @@ void CPPlcModule::ReadResourceSection(const CXMLElement& resources) {
   m_pResource->SetTargetName(resource.getAttribute(L"name").GetString());
   for (const CXMLElement& element : resource.selectNodes(L"task")) {
     std::unique_ptr<CPlcTask> task(ReadTask(element, true));
-    bool conflict = false;
+    // A task of a name already there is named as such (C6145), one of a
+    // priority already used as that (C6144).
+    int conflict = 0;
     for (const CPlcObject* object : m_pResource->GetTasksList()) {
       const auto* known = dynamic_cast<const CPlcTask*>(object);
-      if (known != nullptr && (known->GetID() == task->GetID() || known->GetName() == task->GetName())) {
-        conflict = true;
-        break;
-      }
+      if (known == nullptr) continue;
+      conflict = known->GetName() == task->GetName() ? 6145 : known->GetID() == task->GetID() ? 6144 : 0;
+      if (conflict != 0) break;
     }
-    if (conflict) {
-      if (m_pErrors != nullptr) m_pErrors->AddError(6144, L'C', nullptr, task->GetName().Get().GetString());
+    if (conflict != 0) {
+      if (m_pErrors != nullptr) m_pErrors->AddError(conflict, L'C', nullptr, task->GetName().Get().GetString());
       continue;
     }
     CPlcObject* copy = task->CreateCopy();

@@ -159,13 +159,19 @@ bool CPPlcResource::TabEnd(const wchar_t* table) {
   }
   for (const CPlcObject* object : m_pResource->GetTasksList()) {
     const CPlcTask* other = object ? object->GetAsTask() : nullptr;
-    if (other && other->GetID() == m_pTask->GetID()) {
+    if (!other) continue;
+    // A second task of one name could not be read back from a written
+    // module; a second one of one priority neither.
+    const int code = other->GetName() == m_pTask->GetName() ? RES_ERR_DUPLICATE_NAME
+                     : other->GetID() == m_pTask->GetID()   ? RES_ERR_DUPLICATE_ID
+                                                            : 0;
+    if (code != 0) {
       // The message stands at the name of the second task.
       CSourceRef position = m_pTask->GetSourceRef();
       position.m_pObject = nullptr;
       CCodeParser* engine = GetCodeParser();
       if (CMsgParser* sink = engine ? engine->GetMsgParser() : nullptr)
-        sink->SetMessage(RES_ERR_DUPLICATE_ID, position, m_pTask->GetName().Get().GetString(), true);
+        sink->SetMessage(code, position, m_pTask->GetName().Get().GetString(), true);
       return false;
     }
   }

@@ -40,6 +40,7 @@ enum : int {
 enum : int {
   RES_ERR_PRIORITY = 4612,
   RES_ERR_DUPLICATE_ID = 6144,
+  RES_ERR_DUPLICATE_NAME = 6145,
 };
 
 class CPPlcResource : public CStateParser {

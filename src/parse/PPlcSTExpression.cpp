@@ -7,6 +7,7 @@
 #include "core/PlcIdent.h"
 #include "core/PlcModuleSymbols.h"
 #include "core/PlcObject.h"
+#include "parse/PPlcConst.h"
 #include "parse/PPlcSTAssign.h"
 #include "parse/PPlcSTRoot.h"
 #include "parse/STGrammar.h"
@@ -27,6 +28,28 @@ bool StartsWithAnyNoCase(const CString& text, std::initializer_list<const wchar_
   for (const wchar_t* p : prefixes)
     if (StartsWithNoCase(text, p)) return true;
   return false;
+}
+
+// The literal status for a token that begins a date, date-and-time or
+// time-of-day literal (0 for any other token). Such a literal is cut at its
+// "-" and ":" by the tokenizer and read in parts by its own rows; as one
+// token it is always a literal the rows could not read.
+int PartedLiteralStatus(const CString& text) {
+  if (StartsWithAnyNoCase(text, {L"DATE#", L"LDATE#", L"D#", L"LD#"})) return CPPlcConst::CONST_ERR_DATE;
+  if (StartsWithAnyNoCase(text, {L"DT#", L"LDT#", L"DATE_AND_TIME#", L"LDATE_AND_TIME#"}))
+    return CPPlcConst::CONST_ERR_DATE_AND_TIME;
+  if (StartsWithAnyNoCase(text, {L"TOD#", L"LTOD#", L"TIME_OF_DAY#", L"LTIME_OF_DAY#"}))
+    return CPPlcConst::CONST_ERR_TIME_OF_DAY;
+  return 0;
+}
+
+// A name or path that ends with its member's dot ("k."): no operand. Numbers
+// keep their own reading.
+bool EndsWithMemberDot(const CString& text) {
+  const std::wstring& s = text.str();
+  if (s.empty() || s.back() != L'.') return false;
+  const wchar_t first = s.front();
+  return !(first >= L'0' && first <= L'9') && first != L'+' && first != L'-';
 }
 
 // The whole text is a decimal integer (digits, at least one).
@@ -135,6 +158,16 @@ CSourceRef CPPlcSTExpression::TableStartPosition() const {
 
 void CPPlcSTExpression::SetCode(int code, bool lock) const {
   if (CMsgParser* sink = Sink()) sink->SetCode(code, lock);
+}
+
+void CPPlcSTExpression::RefuseMemberDot(const CString& text, const CSourceRef& token) const {
+  // The message stands at the dot, the last character of the token.
+  CSourceRef dot = token;
+  const int length = text.GetLength();
+  if (token.m_nEnd > token.m_nStart) dot.m_nStart = token.m_nEnd - 1;
+  if (length > 0) dot.m_nCol = token.m_nCol + length - 1;
+  dot.m_nEndCol = dot.m_nCol;
+  if (CMsgParser* sink = Sink()) sink->SetMessage(ST_ERR_UNEXPECTED_TOKEN, dot, text.GetString(), true);
 }
 
 void CPPlcSTExpression::SetMessageHere(int code, const wchar_t* token, bool lock) const {
@@ -379,6 +412,10 @@ bool CPPlcSTExpression::StateElem(const wchar_t* rawText, int id) {
     }
     case ST_ELEM_ARRAY_NAME: {
       if (text.Find(L'%') >= 0) return false;
+      if (EndsWithMemberDot(text)) {
+        RefuseMemberDot(text, CurrentPosition());
+        return false;
+      }
       if (m_arrays.empty()) {
         ProgramError("PPlcSTCode", __LINE__, L"array name outside an array access");
         return false;
@@ -392,6 +429,17 @@ bool CPPlcSTExpression::StateElem(const wchar_t* rawText, int id) {
     }
     case ST_ELEM_OPERAND: {
       const CSourceRef position = CurrentPosition();
+      if (const int status = PartedLiteralStatus(text)) {
+        // The parts the literal's rows read before they gave up follow the
+        // token: the message names the literal as far as it was written.
+        const CString literal = StringStartsWith(m_strLiteral.GetString(), text.GetString()) ? m_strLiteral : text;
+        if (CMsgParser* sink = Sink()) sink->SetMessage(status, position, literal.GetString(), true);
+        return false;
+      }
+      if (EndsWithMemberDot(text)) {
+        RefuseMemberDot(text, position);
+        return false;
+      }
       CString operand = text;
       if (text.CompareNoCase(L"__LINE__") == 0) {
         operand.Format(L"%d", static_cast<int>(position.m_nLine) + 1);
@@ -410,12 +458,20 @@ bool CPPlcSTExpression::StateElem(const wchar_t* rawText, int id) {
     }
     case ST_ELEM_MEMBER_INDEXED:
       if (!StringStartsWith(text.GetString(), L".") || m_arrays.empty()) return false;
+      if (text.str().back() == L'.') {
+        RefuseMemberDot(text, CurrentPosition());
+        return false;
+      }
       m_arrays.back().member = text;
       m_arrays.back().memberStart = m_arrays.back().indexCount;
       return true;
     case ST_ELEM_MEMBER_PATH:
       if (m_arrays.empty()) return false;
       if (!StringStartsWith(text.GetString(), L".") && !StringStartsWith(text.GetString(), L"^.")) return false;
+      if (text.str().back() == L'.') {
+        RefuseMemberDot(text, CurrentPosition());
+        return false;
+      }
       m_arrays.back().trailing = text;
       m_arrays.back().endOffset = CurrentPosition().m_nEnd;
       return true;

@@ -155,6 +155,9 @@ class CPPlcSTExpression : public CStateParser {
   void SetCode(int code, bool lock) const;
   // Sets a message at the sink's position (the token examined last).
   void SetMessageHere(int code, const wchar_t* token, bool lock) const;
+  // A name or member path that ends with its dot: a locked "unexpected
+  // text" at the dot, naming the token.
+  void RefuseMemberDot(const CString& text, const CSourceRef& token) const;
 
   CPlcSTExprElement* AppendOperand(const CString& text, const CSourceRef& position);
   CPlcSTExprElement* AppendOperator(CPlcSTExprElement::STOpType type, const CSourceRef& position,

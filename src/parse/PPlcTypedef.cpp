@@ -141,6 +141,15 @@ void CPPlcTypeChild::SetCode(int code, bool lock) const {
   }
 }
 
+void CPPlcTypeChild::SetCodeNaming(int code, const CString& text) const {
+  if (CCodeParser* engine = GetCodeParser()) {
+    if (CMsgParser* sink = engine->GetMsgParser()) {
+      sink->SetToken(text.GetString());
+      sink->SetCode(code, true);
+    }
+  }
+}
+
 CSourceRef CPPlcTypeChild::CurrentPosition() const {
   CCodeParser* engine = GetCodeParser();
   return engine ? engine->GetCurrentPosition() : CSourceRef();
@@ -370,7 +379,8 @@ bool CPPlcDefine::TabEnd(const wchar_t* table) {
     CPPlcConst reader;
     std::unique_ptr<CPlcVar> constant(reader.GetConst(m_strValue.GetString()));
     if (!constant) {
-      SetCode(reader.GetErrCode(), true);
+      // Read at the end of the definition: the message names the literal.
+      SetCodeNaming(reader.GetErrCode(), m_strValue);
       return false;
     }
   }
@@ -522,9 +532,28 @@ void CPPlcTypedef::TabReturn(const wchar_t* table, bool ok) {
     delete object;
     return;
   }
-  object->SetName(CPlcIdent(m_strTypeName));
+  const CPlcIdent typeName(m_strTypeName);
+  if (list->FindByName(typeName) != nullptr) {
+    // As the loader of a written module refuses it: a second type of one name
+    // and kind could not be read back.
+    delete object;
+    m_bDuplicate = true;
+    CSourceRef position = m_namePosition;
+    position.m_pObject = nullptr;
+    CCodeParser* engine = GetCodeParser();
+    if (CMsgParser* sink = engine ? engine->GetMsgParser() : nullptr)
+      sink->SetMessage(TYPE_ERR_DUPLICATE, position, m_strTypeName.GetString(), true);
+    return;
+  }
+  object->SetName(typeName);
   CSourceRef position = m_namePosition;
   position.m_pObject = object;
   object->SetSourceRef(position);
   if (!list->AddTail(object)) delete object;
 }
+
+void CPPlcTypedef::InitState(const wchar_t* table) {
+  if (Is(table, L"singlTypeDec")) m_bDuplicate = false;
+}
+
+bool CPPlcTypedef::TabEnd(const wchar_t* table) { return !(Is(table, L"singlTypeDec") && m_bDuplicate); }

@@ -56,12 +56,15 @@ enum : int {
   TYPE_ERR_ARRAY_BOUND = 4104,
   TYPE_ERR_STRING_LENGTH = 4106,
   TYPE_ERR_ENUM_VALUE = 4109,
+  TYPE_ERR_DUPLICATE = 4112,
 };
 
 // Base of the four children: the engine's message sink and position.
 class CPPlcTypeChild : public CStateParser {
  protected:
   void SetCode(int code, bool lock) const;
+  // A final message that names the given text instead of the current token.
+  void SetCodeNaming(int code, const CString& text) const;
   CSourceRef CurrentPosition() const;
 };
 
@@ -165,6 +168,8 @@ class CPPlcTypedef : public CStateParser {
   CPlcModule* GetModule() const { return m_pModule; }
 
   CStateParser* GetStateParser(const wchar_t* table) override;
+  void InitState(const wchar_t* table) override;
+  bool TabEnd(const wchar_t* table) override;
   void TabReturn(const wchar_t* table, bool ok) override;
   bool StateElem(const wchar_t* text, int id) override;
 
@@ -181,4 +186,6 @@ class CPPlcTypedef : public CStateParser {
   std::unique_ptr<CPPlcSubrange> m_pSubrange;
   CString m_strTypeName;
   CSourceRef m_namePosition;
+  // The declaration names a type its kind's list already holds: it fails.
+  bool m_bDuplicate = false;
 };

@@ -219,10 +219,12 @@ PRS_ELEM initListElem[] = {
     PrsEnd(),
 };
 
+// The repeated value is a single value or a parenthesised structure value.
 PRS_ELEM initRep[] = {
     PrsElement(VARS_ELEM_REPEAT_COUNT),
     PrsToken(L"(", PRS_ELLOG_COMMIT),
-    PrsElement(VARS_ELEM_REPEAT_VALUE),
+    PrsTable(L"initStru", initStru, PRS_ELLOG_ALT),
+    PrsElement(VARS_ELEM_REPEAT_VALUE, PRS_ELLOG_ALT_LAST),
     PrsToken(L":", PRS_ELLOG_GROUP_START),
     PrsElement(VARS_ELEM_TIME_PART, PRS_ELLOG_GROUP_END),
     PrsToken(L")"),
@@ -311,6 +313,16 @@ void CPPlcVarDecls::SetCode(int code, bool lock) const {
     if (CMsgParser* sink = engine->GetMsgParser()) sink->SetCode(code, lock);
 }
 
+// A location that does not read: the message names it.
+void CPPlcVarDecls::SetLocationCode(int code, const CString& location) const {
+  if (CCodeParser* engine = GetCodeParser()) {
+    if (CMsgParser* sink = engine->GetMsgParser()) {
+      sink->SetToken(location.GetString());
+      sink->SetCode(code, true);
+    }
+  }
+}
+
 void CPPlcVarDecls::SetMessage(int code, const CSourceRef& position, const wchar_t* token) const {
   if (CCodeParser* engine = GetCodeParser())
     if (CMsgParser* sink = engine->GetMsgParser()) sink->SetMessage(code, position, token, true);
@@ -355,7 +367,7 @@ void CPPlcVarDecls::InitState(const wchar_t* table) {
     m_open.Init();
     m_close.Init();
   } else if (Is(table, L"initList")) {
-    m_listStart = CurrentPosition();
+    m_listStart = m_assign;
     m_strPendingInit.Empty();
   }
 }
@@ -365,6 +377,8 @@ void CPPlcVarDecls::TokenCompareNotify(const CString& text, bool matched, PRS_EL
   if (text == L"END_VAR") {
     m_blockEnd = CurrentPosition();
     m_bBlockEnd = true;
+  } else if (text == L":=" && !inStructuredValue) {
+    m_assign = CurrentPosition();
   } else if (inStructuredValue) {
     if (text == L"(") m_open = CurrentPosition();
     else if (text == L")") m_close = CurrentPosition();
@@ -696,12 +710,12 @@ bool CPPlcVarDecls::SetActLocation(const wchar_t* textIn, bool blockOnly) {
     if (text.GetLength() >= 3 && text[2] == L'*') {
       if (text.GetLength() == 3 && m_location.SetUnspecAddr(text[1])) return true;
       m_location.Reset();
-      SetCode(VARS_ERR_LOCATION_CLASS, true);
+      SetLocationCode(VARS_ERR_LOCATION_CLASS, text);
       return false;
     }
     if (text.GetLength() < 2 || !m_location.SetDataBlockClass(text[1])) {
       m_location.Reset();
-      SetCode(VARS_ERR_LOCATION_CLASS, true);
+      SetLocationCode(VARS_ERR_LOCATION_CLASS, text);
       return false;
     }
     int first = 3;
@@ -713,7 +727,7 @@ bool CPPlcVarDecls::SetActLocation(const wchar_t* textIn, bool blockOnly) {
       first = 2;
     } else {
       m_location.Reset();
-      SetCode(VARS_ERR_LOCATION_SIZE, true);
+      SetLocationCode(VARS_ERR_LOCATION_SIZE, text);
       return false;
     }
     std::vector<CString> numbers;
@@ -736,7 +750,7 @@ bool CPPlcVarDecls::SetActLocation(const wchar_t* textIn, bool blockOnly) {
     }
     if (!good) {
       m_location.Reset();
-      SetCode(VARS_ERR_LOCATION_NUMBERS, true);
+      SetLocationCode(VARS_ERR_LOCATION_NUMBERS, text);
       return false;
     }
     m_location.SetDataBlockIndex(values[0]);
@@ -749,13 +763,13 @@ bool CPPlcVarDecls::SetActLocation(const wchar_t* textIn, bool blockOnly) {
   SplitString(text.GetString(), L".", parts, false);
   if (parts.size() < 2 || parts.size() > 3 || parts[0].IsEmpty()) {
     m_location.Reset();
-    SetCode(VARS_ERR_LOCATION_CLASS, true);
+    SetLocationCode(VARS_ERR_LOCATION_CLASS, text);
     return false;
   }
   int element = -1, bit = -1;
   if (!ReadPlainDecimal(parts[1], element) || (parts.size() == 3 && !ReadPlainDecimal(parts[2], bit))) {
     m_location.Reset();
-    SetCode(VARS_ERR_LOCATION_NUMBERS, true);
+    SetLocationCode(VARS_ERR_LOCATION_NUMBERS, text);
     return false;
   }
   m_location.SetDataBlockAlias(parts[0]);

@@ -155,6 +155,7 @@ class CPPlcVarDecls : public CStateParser {
   bool EndDeclarationLine(bool global);
   void SetCode(int code, bool lock) const;
   void SetMessage(int code, const CSourceRef& position, const wchar_t* token) const;
+  void SetLocationCode(int code, const CString& location) const;
   CSourceRef CurrentPosition() const;
   static int InitElementBits(const CPlcVar& var);
 
@@ -175,6 +176,11 @@ class CPPlcVarDecls : public CStateParser {
   CSourceRef m_open;
   CSourceRef m_close;
   CSourceRef m_listStart;
+  // The last ":=" read outside a parenthesised value: an initial-value list
+  // begins after it. The current token when the list's table opens may be
+  // the list's first element already (a string array's value is first tried
+  // as a single value).
+  CSourceRef m_assign;
   CString m_strPendingInit;
   // A time-of-day or date-and-time literal being read in parts: -1 none,
   // else the ":" parts taken so far; scalar when it is a variable's value.

@@ -366,6 +366,49 @@ TEST(ExternalSourceCode, UnclosedStringEndsTheExport) {
   EXPECT_EQ(run.leftOut, 1);
 }
 
+// A second unit or type of one name and kind is refused with the message the
+// loader of the written module would give; the first one and the rest stay.
+TEST(ExternalSourceCode, SecondUnitOrTypeOfANameIsRefused) {
+  Imported run(L"PROGRAM Main\nVAR\n\tx : INT;\nEND_VAR\nx := 1;\nEND_PROGRAM\n"
+               L"FUNCTION_BLOCK Lamp\nVAR\n\ton : BOOL;\nEND_VAR\non := TRUE;\nEND_FUNCTION_BLOCK\n"
+               L"PROGRAM main\nVAR\n\ty : INT;\nEND_VAR\ny := 2;\nEND_PROGRAM\n"
+               L"FUNCTION Twice : INT\nVAR_INPUT\n\ta : INT;\nEND_VAR\nTwice := a;\nEND_FUNCTION\n"
+               L"FUNCTION Twice : INT\nVAR_INPUT\n\tb : INT;\nEND_VAR\nTwice := b;\nEND_FUNCTION\n"
+               L"FUNCTION_BLOCK Lamp\nVAR\n\toff : BOOL;\nEND_VAR\noff := TRUE;\nEND_FUNCTION_BLOCK\n"
+               L"TYPE Range :\nSTRUCT\n\tlow : INT;\nEND_STRUCT\nEND_TYPE\n"
+               L"TYPE Range :\nSTRUCT\n\thigh : INT;\nEND_STRUCT\nEND_TYPE\n"
+               L"TYPE Mode : (ON, OFF);\nEND_TYPE\nTYPE Mode : (UP);\nEND_TYPE\n");
+  ASSERT_NE(run.module, nullptr) << run.AllMessages();
+  const std::string all = run.AllMessages();
+  struct Refusal {
+    int code;
+    int line;
+    const wchar_t* name;
+  };
+  const Refusal expected[] = {{5120, 13, L"main"}, {4864, 25, L"Twice"}, {5376, 31, L"Lamp"},
+                              {4112, 42, L"Range"}, {4112, 49, L"Mode"}};
+  std::vector<const PLCERRREC*> refusals;
+  for (const PLCERRREC& record : run.errors)
+    if (record.type == MSG_ERROR) refusals.push_back(&record);
+  ASSERT_EQ(refusals.size(), std::size(expected)) << all;
+  for (std::size_t i = 0; i < refusals.size(); ++i) {
+    EXPECT_EQ(refusals[i]->code, expected[i].code) << all;
+    EXPECT_EQ(refusals[i]->letter, L'C');
+    EXPECT_EQ(refusals[i]->srcRef.m_nLine, expected[i].line) << all;
+    ASSERT_TRUE(refusals[i]->param1);
+    EXPECT_EQ(std::wstring(refusals[i]->param1->GetString()), expected[i].name);
+  }
+  EXPECT_EQ(run.leftOut, 5);
+  EXPECT_EQ(run.module->AccessProgramsList().GetCount(), 1);
+  EXPECT_EQ(run.module->AccessFunctionsList().GetCount(), 1);
+  EXPECT_EQ(run.module->AccessFunctionBlocksList().GetCount(), 1);
+  EXPECT_EQ(run.module->AccessStructsList().GetCount(), 1);
+  EXPECT_EQ(run.module->AccessEnumsList().GetCount(), 1);
+  auto* main = run.Find<CPlcProgram>(run.module->AccessProgramsList(), L"Main");
+  ASSERT_NE(main, nullptr);
+  EXPECT_NE(main->GetVarList().FindByName(L"x"), nullptr);
+}
+
 TEST(ExternalSourceCode, NothingToImport) {
   Imported comments(L"(* only a comment *)\n");
   EXPECT_EQ(comments.module, nullptr);

@@ -156,6 +156,21 @@ TEST(ProjectLoader, ResourceTasksAndTheTaskList) {
   EXPECT_EQ(listed.resource.GetTasksList().GetCount(), 1);
 }
 
+// A second task of a name already in the resource is named as such, not as
+// a priority already used; the first task stays.
+TEST(ProjectLoader, ResourceTaskOfANameAlreadyThereIsNamed) {
+  Loader loader;
+  EXPECT_EQ(loader.Load(L"<main><resources><resource name=\"PLC\">"
+                        L"<task name=\"A\" interval=\"t#1ms\" priority=\"1\"/>"
+                        L"<task name=\"a\" interval=\"t#2ms\" priority=\"2\"/>"
+                        L"</resource></resources></main>"),
+            CPPlcModule::PREPROC_DONE);
+  EXPECT_TRUE(loader.HasCode(6145, L'C')) << loader.Texts();
+  EXPECT_FALSE(loader.HasCode(6144, L'C')) << loader.Texts();
+  ASSERT_EQ(loader.resource.GetTasksList().GetCount(), 1);
+  EXPECT_EQ(dynamic_cast<const CPlcTask*>(loader.resource.GetTasksList().front())->GetID(), 1);
+}
+
 TEST(ProjectLoader, GlobalDuplicatesAndAResourceSectionWithoutResource) {
   Loader loader;
   EXPECT_EQ(loader.Load(L"<main><globalVars><group name=\"A\"><var name=\"x\" type=\"INT\"/></group>"

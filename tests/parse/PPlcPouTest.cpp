@@ -181,8 +181,9 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderFailure{L"FUNCTION F : INT END_FUNCTION\n\nFUNCTION F : BOOL END_FUNCTION", 4864, 3, L"F", 1, 0, 0},
         HeaderFailure{L"FUNCTION F : UNDEF\nEND_FUNCTION", 4865, 1, L"UNDEF", 0, 0, 0},
         HeaderFailure{L"FUNCTION F : INT[10]\nEND_FUNCTION", 4866, 1, L"10", 0, 0, 0},
-        // A missing END_FUNCTION after the committing FUNCTION keyword.
-        HeaderFailure{L"FUNCTION F : INT\nLD 1\n", 1, 3, L"", 0, 0, 0}),
+        // A missing END_FUNCTION after the committing FUNCTION keyword: the
+        // text's last line is named.
+        HeaderFailure{L"FUNCTION F : INT\nLD 1\n", 1, 2, L"", 0, 0, 0}),
     [](const ::testing::TestParamInfo<HeaderFailure>& info) {
       // The line that fails, and the code.
       return testcase::Join(testcase::Name(testcase::Line(info.param.text, info.param.line)),

@@ -83,6 +83,14 @@ INSTANTIATE_TEST_SUITE_P(
         TaskFailure{L"RESOURCE R ON P\nTASK A (INTERVAL := T#1ms, PRIORITY := 1);\n"
                     L"TASK B (INTERVAL := T#2ms, PRIORITY := 1);\nEND_RESOURCE",
                     6144, 3},
+        // Two tasks of one name (whatever the case): the second fails, naming the duplicate.
+        TaskFailure{L"RESOURCE R ON P\nTASK A (INTERVAL := T#1ms, PRIORITY := 1);\n"
+                    L"TASK a (INTERVAL := T#2ms, PRIORITY := 2);\nEND_RESOURCE",
+                    6145, 3},
+        // ... also when the priority is the same.
+        TaskFailure{L"RESOURCE R ON P\nTASK A (INTERVAL := T#1ms, PRIORITY := 1);\n"
+                    L"TASK A (INTERVAL := T#1ms, PRIORITY := 1);\nEND_RESOURCE",
+                    6145, 3},
         // An interval that is no literal: the literal reader's status.
         TaskFailure{L"RESOURCE R ON P\nTASK A (INTERVAL := fast, PRIORITY := 1);\nEND_RESOURCE", 4617, 2},
         // A priority beyond the 16 bits of a task ID.

@@ -12,6 +12,7 @@
 #include "core/PlcModule.h"
 #include "core/PlcModuleSymbols.h"
 #include "core/PlcProgram.h"
+#include "parse/PPlcConst.h"
 #include "parse/PPlcSTCode.h"
 #include "parse/PPlcSTExpression.h"
 #include "parse/STGrammar.h"
@@ -366,6 +367,58 @@ TEST_F(PPlcSTCodeTest, EntryFailures) {
   EXPECT_EQ(Token(), L"(*");
   EXPECT_EQ(Line(), 1);
   EXPECT_TRUE(list_.IsEmpty());
+}
+
+// A name or path that ends with its dot is no operand, wherever it stands:
+// the parse fails at the dot, naming the token.
+TEST_F(PPlcSTCodeTest, TrailingDotIsRefusedAtTheDot) {
+  const struct {
+    const wchar_t* body;
+    const wchar_t* token;
+    int column;  // of the dot, zero-based
+  } cases[] = {
+      {L"x := x.;", L"x.", 6},
+      {L"x := 1;\nIF a. THEN x := 1; END_IF;", L"a.", 4},
+      {L"x := F(x., 2);", L"x.", 8},
+      {L"x := G(IN := a.b.);", L"a.b.", 16},
+      {L"x. := 1;", L"x.", 1},
+      {L"x := v[1].;", L".", 9},
+      {L"x := v[1].n.;", L".n.", 11},
+      {L"x := v[1].n.[2];", L".n.", 11},
+      {L"fb(in1 := a.);", L"a.", 11},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(CString(c.body).str());
+    EXPECT_FALSE(Parse(c.body));
+    EXPECT_EQ(Code(), ST_ERR_UNEXPECTED_TOKEN);
+    EXPECT_EQ(Token(), c.token);
+    EXPECT_EQ(parser_->GetMsgParser().GetSourceRef().m_nCol, c.column);
+  }
+  // A number keeps its own reading; member paths without the dot parse.
+  EXPECT_TRUE(Parse(L"x := a.b;\nx := v[1].n;")) << Code();
+}
+
+// A date, date-and-time or time-of-day literal whose parts do not make the
+// whole literal is named, as far as it was written, with the literal's own
+// message.
+TEST_F(PPlcSTCodeTest, IncompleteDateAndTimeLiteralsAreNamed) {
+  const struct {
+    const wchar_t* body;
+    int code;
+    const wchar_t* literal;
+  } cases[] = {
+      {L"IF a = TOD#12:00 THEN x := 1; END_IF;", CPPlcConst::CONST_ERR_TIME_OF_DAY, L"TOD#12:00"},
+      {L"x := TIME_OF_DAY#7;", CPPlcConst::CONST_ERR_TIME_OF_DAY, L"TIME_OF_DAY#7"},
+      {L"x := D#2020-01;", CPPlcConst::CONST_ERR_DATE, L"D#2020-01"},
+      {L"x := F(DT#2020-01-01-12:00, 1);", CPPlcConst::CONST_ERR_DATE_AND_TIME, L"DT#2020-01-01-12:00"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(CString(c.body).str());
+    EXPECT_FALSE(Parse(c.body));
+    EXPECT_EQ(Code(), c.code);
+    EXPECT_EQ(Token(), c.literal);
+  }
+  EXPECT_TRUE(Parse(L"IF a = TOD#12:00:00 THEN x := D#2020-01-01; END_IF;")) << Code();
 }
 
 TEST_F(PPlcSTCodeTest, MissingKeywordsNameTheirMessage) {

@@ -147,21 +147,40 @@ TEST_P(PPlcTypedefFailure, FailsWithTheCode) {
   EXPECT_EQ(reader.FirstError()->srcRef.m_nLine, GetParam().line);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PPlcTypedefFailure,
-                         ::testing::Values(TypeFailure{L"TYPE\nE : (A := 'x');\nEND_TYPE", 4109, 2},
-                                           TypeFailure{L"TYPE\nE : (A := T#1s);\nEND_TYPE", 4109, 2},
-                                           TypeFailure{L"TYPE\nT2 : ARRAY[1..2,1..2,1..2,1..2] OF INT;\nEND_TYPE", 4104,
-                                                       2},
-                                           TypeFailure{L"TYPE\nT2 : ARRAY[5..2] OF INT;\nEND_TYPE", 4104, 2},
-                                           TypeFailure{L"TYPE\nT4 : STRING[+];\nEND_TYPE", 4106, 2},
-                                           TypeFailure{L"TYPE\nT6 : INT := 16#XYZ;\nEND_TYPE", 4611, 2},
-                                           // A definition cut off before END_TYPE.
-                                           TypeFailure{L"TYPE\nT : INT;\n", 1, 3}),
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PPlcTypedefFailure,
+    ::testing::Values(TypeFailure{L"TYPE\nE : (A := 'x');\nEND_TYPE", 4109, 2},
+                      TypeFailure{L"TYPE\nE : (A := T#1s);\nEND_TYPE", 4109, 2},
+                      TypeFailure{L"TYPE\nT2 : ARRAY[1..2,1..2,1..2,1..2] OF INT;\nEND_TYPE", 4104, 2},
+                      TypeFailure{L"TYPE\nT2 : ARRAY[5..2] OF INT;\nEND_TYPE", 4104, 2},
+                      TypeFailure{L"TYPE\nT4 : STRING[+];\nEND_TYPE", 4106, 2},
+                      TypeFailure{L"TYPE\nT6 : INT := 16#XYZ;\nEND_TYPE", 4611, 2},
+                      // A second type of one name and kind, as the loader of a written module refuses it.
+                      TypeFailure{L"TYPE\nA : INT;\nA : DINT;\nEND_TYPE", 4112, 3},
+                      TypeFailure{L"TYPE\nA : (X, Y);\nEND_TYPE\nTYPE\na : (Z);\nEND_TYPE", 4112, 5},
+                      TypeFailure{L"TYPE\nA : INT (1..5);\nA : INT (2..3);\nEND_TYPE", 4112, 3},
+                      TypeFailure{L"TYPE\nA : STRUCT m : INT; END_STRUCT\nA : STRUCT n : INT; END_STRUCT\nEND_TYPE",
+                                  4112, 3},
+                      // A definition cut off before END_TYPE: the text's last line is named.
+                      TypeFailure{L"TYPE\nT : INT;\n", 1, 2}),
                          [](const ::testing::TestParamInfo<TypeFailure>& info) {
                            // The definition after TYPE, and the code.
                            return testcase::Join(testcase::Name(testcase::Line(info.param.text, 2)),
                                                  std::to_string(info.param.code));
                          });
+
+TEST(PPlcTypedef, SecondTypeOfANameIsRefusedNamingIt) {
+  ModuleTextReader reader;
+  EXPECT_FALSE(reader.Read(L"TYPE\nSpeed : INT;\nSpeed : REAL;\nEND_TYPE\n"));
+  const PLCERRREC* error = reader.FirstError();
+  ASSERT_NE(error, nullptr);
+  ASSERT_TRUE(error->param1);
+  EXPECT_EQ(W(*error->param1), L"Speed");
+  ASSERT_EQ(reader.module.GetTypeDefsList().GetCount(), 1);
+  // The loader takes a name once per kind of type: so does the reader.
+  ModuleTextReader kinds;
+  EXPECT_TRUE(kinds.Read(L"TYPE\nSpeed : INT;\nSpeed : (SLOW, FAST);\nEND_TYPE\n"));
+}
 
 TEST(PPlcTypedef, ChildrenKeepWhatWasNotTaken) {
   ProgramErrorCapture capture;

@@ -162,6 +162,40 @@ TEST(PPlcVarsTest, ArrayBoundsAndListValues) {
   EXPECT_EQ(InitOf(t.Var(L"z")), CString(L"[(a := 1), (a := 2)]"));
 }
 
+// Every element of a list is kept, whatever the element type and whether or
+// not the list is bracketed. A string array's value is first tried as a
+// single value, so its list must not start after the first element.
+TEST(PPlcVarsTest, ListValuesKeepEveryElementOfEveryElementType) {
+  struct Case {
+    const wchar_t* declaration;
+    const wchar_t* stored;
+  };
+  const Case cases[] = {
+      {L"ARRAY[1..3] OF STRING[10] := 'Mon', 'Tue', 'Wed'", L"['Mon', 'Tue', 'Wed']"},
+      {L"ARRAY[1..3] OF STRING[10] := ['Mon', 'Tue', 'Wed']", L"['Mon', 'Tue', 'Wed']"},
+      {L"ARRAY[1..2] OF STRING := 'It$'s', ''", L"['It$'s', '']"},
+      {L"ARRAY[1..2] OF WSTRING := \"a\", \"b\"", L"[\"a\", \"b\"]"},
+      {L"ARRAY[1..2] OF WSTRING[4] := [\"a\", \"b\"]", L"[\"a\", \"b\"]"},
+      {L"ARRAY[1..2] OF TIME := T#1s, T#2s", L"[T#1s, T#2s]"},
+      {L"ARRAY[1..2] OF TOD := TOD#12:00:00, TOD#13:30:00", L"[TOD#12:00:00, TOD#13:30:00]"},
+      {L"ARRAY[1..2] OF DATE := D#2020-01-01, D#2021-02-03", L"[D#2020-01-01, D#2021-02-03]"},
+      {L"ARRAY[1..2] OF DT := [DT#2020-01-01-12:00:00, DT#2021-01-01-13:30:00]",
+       L"[DT#2020-01-01-12:00:00, DT#2021-01-01-13:30:00]"},
+      {L"ARRAY[1..2] OF INT := INT#1, INT#2", L"[INT#1, INT#2]"},
+      {L"ARRAY[1..3] OF Color := RED, GREEN, BLUE", L"[RED, GREEN, BLUE]"},
+      {L"ARRAY[1..2] OF Point := (x := 1), (x := 2)", L"[(x := 1), (x := 2)]"},
+      {L"ARRAY[1..5] OF TIME := 2(T#1s), T#5s, 2(T#0s)", L"[2(T#1s), T#5s, 2(T#0s)]"},
+      {L"ARRAY[1..4] OF Point := 3((x := 1)), (x := 2)", L"[3((x := 1)), (x := 2)]"},
+  };
+  for (const Case& c : cases) {
+    VarText t;
+    const std::wstring text = std::wstring(L"VAR\n v : ") + c.declaration + L";\n after : INT := 1;\nEND_VAR\n";
+    ASSERT_TRUE(t.Parse(text.c_str())) << t.m_msg.GetCode() << " " << c.declaration;
+    EXPECT_EQ(std::wstring(InitOf(t.Var(L"v")).GetString()), std::wstring(c.stored)) << c.declaration;
+    EXPECT_EQ(InitOf(t.Var(L"after")), CString(L"1"));
+  }
+}
+
 TEST(PPlcVarsTest, StructuredValueIsKeptAsText) {
   VarText t;
   ASSERT_TRUE(t.Parse(L"VAR\n p : Point := (x := 1, y := 2);\nEND_VAR\n")) << t.m_msg.GetCode();
@@ -172,6 +206,7 @@ TEST(PPlcVarsTest, DeclarationErrors) {
   struct Case {
     const wchar_t* text;
     int code;
+    const wchar_t* token = nullptr;  // the text the message names, where it names one
   };
   const Case cases[] = {
       {L"VAR\n v : ARRAY[5..2] OF INT;\nEND_VAR\n", VARS_ERR_ARRAY_BOUND},
@@ -180,19 +215,20 @@ TEST(PPlcVarsTest, DeclarationErrors) {
       {L"VAR\n x : UNDEF;\nEND_VAR\n", VARS_ERR_UNDEF_TYPE},
       {L"VAR\n s : STRING[9x];\nEND_VAR\n", VARS_ERR_STRING_LENGTH},
       {L"VAR\n s : ARRAY[1..3] OF STRING := [3('a')];\nEND_VAR\n", VARS_ERR_STRING_REPEAT},
-      {L"VAR\n a AT %ZW1.2 : INT;\nEND_VAR\n", VARS_ERR_LOCATION_CLASS},
-      {L"VAR\n a AT %MK1.2 : INT;\nEND_VAR\n", VARS_ERR_LOCATION_SIZE},
-      {L"VAR\n a AT %MW1 : INT;\nEND_VAR\n", VARS_ERR_LOCATION_NUMBERS},
-      {L"VAR\n a AT %MW1.2.3.4 : INT;\nEND_VAR\n", VARS_ERR_LOCATION_NUMBERS},
-      {L"VAR\n a AT %MWx.1 : INT;\nEND_VAR\n", VARS_ERR_LOCATION_NUMBERS},
-      {L"VAR\n a AT Block : INT;\nEND_VAR\n", VARS_ERR_LOCATION_CLASS},
-      {L"VAR\n a AT Block.x : INT;\nEND_VAR\n", VARS_ERR_LOCATION_NUMBERS},
+      {L"VAR\n a AT %ZW1.2 : INT;\nEND_VAR\n", VARS_ERR_LOCATION_CLASS, L"%ZW1.2"},
+      {L"VAR\n a AT %MK1.2 : INT;\nEND_VAR\n", VARS_ERR_LOCATION_SIZE, L"%MK1.2"},
+      {L"VAR\n a AT %MW1 : INT;\nEND_VAR\n", VARS_ERR_LOCATION_NUMBERS, L"%MW1"},
+      {L"VAR\n a AT %MW1.2.3.4 : INT;\nEND_VAR\n", VARS_ERR_LOCATION_NUMBERS, L"%MW1.2.3.4"},
+      {L"VAR\n a AT %MWx.1 : INT;\nEND_VAR\n", VARS_ERR_LOCATION_NUMBERS, L"%MWx.1"},
+      {L"VAR\n a AT Block : INT;\nEND_VAR\n", VARS_ERR_LOCATION_CLASS, L"Block"},
+      {L"VAR\n a AT Block.x : INT;\nEND_VAR\n", VARS_ERR_LOCATION_NUMBERS, L"Block.x"},
   };
   for (const Case& c : cases) {
     VarText t;
     EXPECT_FALSE(t.Parse(c.text)) << c.text;
     EXPECT_EQ(t.m_msg.GetCode(), c.code) << c.text;
     EXPECT_TRUE(t.m_msg.IsLocked()) << c.text;
+    if (c.token) EXPECT_EQ(t.m_msg.GetToken(), CString(c.token)) << c.text;
   }
 }
 

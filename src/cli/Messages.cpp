@@ -6,7 +6,10 @@ namespace {
 
 const PLCERR_TAB kPlccMessages[] = {
     {L'C', 1, L"syntax error"},
+    {L'C', 2, L"the XML document cannot be read: %s"},
+    {L'C', 3, L"the document holds a byte that is invalid in its encoding %s"},
     {L'C', 4, L"the file cannot be read"},
+    {L'C', 5, L"the text is not valid %s and is read as Windows-1252"},
     {L'C', 32, L"invalid macro call"},
     {L'C', 33, L"wrong number of macro parameters"},
     {L'C', 34, L"too many nested macro expansions"},

@@ -7,6 +7,7 @@
 #include "core/PlcModule.h"
 #include "core/PlcResource.h"
 #include "core/RKPlcCmpApp.h"
+#include "exchange/UnitBodyCheck.h"
 #include "parse/PPlcModule.h"
 #include "platform/CodeParser.h"
 
@@ -23,5 +24,9 @@ bool ReadModuleFile(const CString& path, CPlcModule& module, CPlcResource& resou
   parser.SetResource(&resource);
   parser.SetMsgParser(&sink);
   parser.SetErrors(&errors);
-  return parser.PreProcessPlc(path.GetString());
+  if (!parser.PreProcessPlc(path.GetString())) return false;
+  // Reading module text includes reading its bodies' stored form; an XML
+  // document's bodies were read with it.
+  if (parser.ReadAsModuleText()) ReportUnreadableBodies(module, errors);
+  return true;
 }

@@ -14,5 +14,7 @@ void PrintLine(const CString& text);
 
 // Reads the module file at path (module text or XML document) into module
 // and resource, its messages into errors; false when the file cannot be read.
+// A module text's units without language and graphical bodies that do not
+// read as XML are reported as the build reports them.
 bool ReadModuleFile(const CString& path, CPlcModule& module, CPlcResource& resource, CMsgParser& sink,
                     CPlcErrors& errors);

@@ -10,6 +10,7 @@
 #include "core/RKPlcCmpApp.h"
 #include "exchange/LibGeneratorUtils.h"
 #include "exchange/PlcProjectXMLWriter.h"
+#include "exchange/UnitBodyCheck.h"
 #include "platform/CString.h"
 #include "platform/CodeParser.h"
 #include "platform/XMLDocument.h"
@@ -26,6 +27,15 @@ int RunSave(const std::string& path, const std::string& out, bool library) {
   const bool loaded = ReadModuleFile(widePath, module, resource, sink, errors);
   for (const PLCERRREC& record : errors) PrintLine(CString(record.GetText()));
   if (!loaded || errors.NumErrors() != 0) {
+    std::fflush(stdout);
+    return 1;
+  }
+
+  // A body the document cannot hold is named before anything is written.
+  CPlcErrors unstorable;
+  InstallPlccMessages(unstorable);
+  if (!ReportUnstorableBodies(module, unstorable)) {
+    for (const PLCERRREC& record : unstorable) PrintLine(CString(record.GetText()));
     std::fflush(stdout);
     return 1;
   }

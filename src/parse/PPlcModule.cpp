@@ -132,9 +132,13 @@ bool CPPlcModule::PreProcessPlc(const wchar_t* path) {
   if (!CheckNoNul(text, path)) return false;
   // As PreProcessModule, but the text read is parsed as it is: its line
   // ends are normalized already, and a module text is not copied again.
+  m_bReadAsModuleText = false;
   switch (PreProcessModuleXMLFile(text.GetString(), path)) {
     case PREPROC_DONE: return true;
-    case PREPROC_NOT_XML: return !ReportXMLFailure(path) && ParsePlcText(text, path);
+    case PREPROC_NOT_XML:
+      if (ReportXMLFailure(path)) return false;
+      m_bReadAsModuleText = true;
+      return ParsePlcText(text, path);
     default: return false;
   }
 }

@@ -79,6 +79,9 @@ class CPPlcModule : public CStateParser {
 
   // Reads the file and parses it as module text or a module XML document.
   bool PreProcessPlc(const wchar_t* path);
+  // Whether the last PreProcessPlc read its file as module text (not as an
+  // XML document).
+  bool ReadAsModuleText() const { return m_bReadAsModuleText; }
   // After PreProcessModuleXMLFile gave PREPROC_NOT_XML: when the text looked
   // like XML and did not parse, reports C0002 with the XML parser's reason
   // and line and gives true (the text is then no module text either).
@@ -158,6 +161,7 @@ class CPPlcModule : public CStateParser {
   // Why the last text that looked like XML did not parse (empty when it did).
   CString m_xmlFailure;
   int m_xmlFailureLine = 0;
+  bool m_bReadAsModuleText = false;
 
  public:
   // ---- Compiling units (PPlcModuleParseCode.cpp) ----------------------------

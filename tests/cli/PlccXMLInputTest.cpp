@@ -74,7 +74,7 @@ TEST(PlccXMLInput, InvalidByteOfAUtf8DocumentIsAnErrorNotAnotherEncoding) {
   // Declared UTF-8, "café" in proper UTF-8 and one byte 0xFF on line 4.
   const std::string text =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<lib>\n<programs><program name=\"P\"><descr>caf\xC3\xA9</descr>"
-      "</program></programs>\n<x>\xFF</x>\n</lib>\n";
+      "<sourceCode type=\"ST\"/></program></programs>\n<x>\xFF</x>\n</lib>\n";
   TempFile file(kTemp, text, ".xml");
   const std::string out = TempPath(kTemp, ".out.xml");
   PlccRun run = Plcc("check " + Quoted(file.path));

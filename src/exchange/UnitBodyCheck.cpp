@@ -21,7 +21,7 @@
 namespace {
 
 const PLCERR_TAB kBodyMessages[] = {
-    {L'C', BODY_ERR_CHARACTER, L"the body holds the character %s on its line %s, which XML cannot carry"},
+    {L'C', BODY_ERR_CHARACTER, L"the body holds the character %s on line %s of its text, which XML cannot carry"},
     {L'C', BODY_ERR_NO_PLACE, L"the document has no place for the text of a %s body here"},
 };
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "build/PlcModulePreprocessor.h"
+#include "cli/Activity.h"
 #include "cli/Messages.h"
 #include "cli/StandardLibrary.h"
 #include "build/PlcOperator.h"
@@ -135,6 +136,7 @@ int RunBuild(int argc, char** argv) {
     reader.SetResource(&resource);
     reader.SetMsgParser(&sink);
     reader.SetErrors(&errors);
+    SetActivity("reading " + options.path);
     loaded = reader.PreProcessPlc(widePath.GetString());
   }
   if (loaded && standard) MergeStandardLibrary(module, *standard);
@@ -160,6 +162,7 @@ int RunBuild(int argc, char** argv) {
                       ListPath(options.listDir, "LD.lst"), ListPath(options.listDir, "SFC.lst"),
                       ListPath(options.listDir, "MACRO.lst"), ListPath(options.listDir, "Deps.lst"), &errors);
     }
+    SetActivity("building " + options.path);
     CPlcModulePreprocessor driver(&module, &errors, &CPlcOperator::GetOperators(), env, files);
     built = driver.Execute(false);
     if (built) {

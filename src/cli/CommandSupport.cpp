@@ -24,6 +24,7 @@ bool ReadModuleFile(const CString& path, CPlcModule& module, CPlcResource& resou
   parser.SetResource(&resource);
   parser.SetMsgParser(&sink);
   parser.SetErrors(&errors);
+  SetActivity("reading " + CStringToStdString(path));
   if (!parser.PreProcessPlc(path.GetString())) return false;
   // Reading module text includes reading its bodies' stored form; an XML
   // document's bodies were read with it.

@@ -9,6 +9,7 @@ class CPlcErrors;
 class CPlcModule;
 class CPlcResource;
 
+#include "cli/Activity.h"
 // Writes text and a line feed to standard output, as UTF-8.
 void PrintLine(const CString& text);
 

@@ -36,6 +36,7 @@ bool Load(const std::string& path, CPlcModule& module, CPlcResource& resource) {
   reader.SetMsgParser(&sink);
   reader.SetErrors(&errors);
   const CString widePath(Utf8ToWide(path.data(), path.size()));
+  SetActivity("reading " + path);
   const bool loaded = reader.PreProcessPlc(widePath.GetString()) && errors.NumErrors() == 0;
   if (!loaded) {
     std::fprintf(stderr, "plcc compare: %s does not load\n", path.c_str());

@@ -100,6 +100,7 @@ CString WriteModuleText(CPlcModule& module) {
 }
 
 int RunImport(const std::string& path, const std::string& out, bool xml) {
+  SetActivity("importing " + path);
   const CString widePath(Utf8ToWide(path.data(), path.size()));
   CPlcModule scratch(widePath.GetString(), PLCMODULE_STANDARD);
   CPlcResource resource;

@@ -111,6 +111,7 @@ const PLCERR_TAB kPlccMessages[] = {
     {L'S', 1328, L"ADD, SUB, MUL and DIV in parentheses need at least two arguments"},
     {L'S', 1329, L"not a variable of the called program"},
     {L'S', 1330, L"a function without result cannot be used in an expression"},
+    {L'S', 1331, L"statements and expressions nest too deep: the parser follows at most %s levels of its grammar (about 660 IF statements or 165 parentheses inside one another)"},
     {L'G', 8193, L"unknown base type"},
     {L'G', 8194, L"more than three array dimensions"},
     {L'G', 8195, L"type definitions refer to each other"},

@@ -43,6 +43,7 @@ int RunSave(const std::string& path, const std::string& out, bool library) {
   // Writing converts graphical bodies held as network text into their XML
   // form; a body that does not convert would be stored as text that no
   // reader takes back as a graphical body, so nothing is written then.
+  SetActivity("writing " + out);
   CXMLDocument document;
   CPlcProjectXMLWriter writer;
   writer.Write(module, &resource, library, document);

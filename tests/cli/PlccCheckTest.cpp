@@ -114,4 +114,28 @@ TEST(PlccCheck, BodiesTheBuildCannotReadGiveTheBuildsMessage) {
   EXPECT_EQ(Check(Quoted(good.path) + " --no-stdlib").code, 0);
 }
 
+TEST(PlccCheck, OutOfMemoryNamesTheFileBeingRead) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer aborts where memory runs out instead of raising bad_alloc";
+#else
+  // A module text of 24 MB cannot be read in 400 MB of address space.
+  std::string text = "PROGRAM P { CODE:ST }\nVAR\n a : INT;\nEND_VAR\n";
+  text.reserve(24 * 1000 * 1000 + 100);
+  while (text.size() < 24u * 1000 * 1000) text += "a := 1;\n";
+  text += "END_PROGRAM\n";
+  TempFile file(kTemp, text);
+  const std::string command = "sh -c 'ulimit -v 400000; exec \"$0\" \"$@\"' '" + std::string(RK_PLCC_PATH) +
+                              "' check '" + file.path + "' --no-stdlib 2>&1";
+  FILE* p = popen(command.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string out;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = fread(buffer, 1, sizeof(buffer), p)) > 0) out.append(buffer, n);
+  const int status = pclose(p);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << out;
+  EXPECT_EQ(out, "plcc: error: out of memory while reading " + file.path + "\n");
+#endif
+}
+
 }  // namespace

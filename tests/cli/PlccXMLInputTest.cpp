@@ -57,16 +57,25 @@ TEST(PlccXMLInput, EveryReaderRefusesEntityDeclarationsWithFileAndLine) {
 }
 
 TEST(PlccXMLInput, EntityInAGraphicalBodyIsRefusedAtOnce) {
-  // Module text whose LD2 and SFC bodies declare entities and use them in attributes.
+  // Module text whose LD2 and SFC bodies declare entities and use them in
+  // attributes: the body does not read, as the build and check both say.
   const std::string dtd = "<!DOCTYPE x [\n" + ExpandingEntities() + "]>\n";
-  for (const char* language : {"LD2", "SFC"}) {
-    const std::string text = std::string("PROGRAM P { CODE:") + language + " }\nVAR\n a : BOOL;\nEND_VAR\n" + dtd + "<" +
-                             language + "><network title=\"&a8;\"/></" + language + ">\nEND_PROGRAM\n";
+  struct Case {
+    const char* language;
+    const char* message;
+  };
+  const Case cases[] = {{"LD2", "P - error L1171:  P => the LD2 body cannot be read"}, {"SFC", "error C0001"}};
+  for (const Case& c : cases) {
+    const std::string text = std::string("PROGRAM P { CODE:") + c.language + " }\nVAR\n a : BOOL;\nEND_VAR\n" + dtd +
+                             "<" + c.language + "><network title=\"&a8;\"/></" + c.language + ">\nEND_PROGRAM\n";
     TempFile file(kTemp, text);
-    const PlccRun run = Plcc("build " + Quoted(file.path) + " --all --no-stdlib");
-    EXPECT_EQ(run.code, 1) << language << ": " << run.out.substr(0, 2000);
-    EXPECT_NE(run.out.find("P"), std::string::npos) << run.out.substr(0, 2000);
-    EXPECT_LT(run.out.size(), 2000u) << language;
+    for (const std::string command : {"build", "check"}) {
+      const PlccRun run = Plcc(command + " " + Quoted(file.path) + " --no-stdlib" + (command == "build" ? " --all" : ""));
+      EXPECT_EQ(run.code, 1) << c.language << " " << command << ": " << run.out.substr(0, 2000);
+      EXPECT_NE(run.out.find(c.message), std::string::npos) << c.language << " " << command << ": "
+                                                            << run.out.substr(0, 2000);
+      EXPECT_LT(run.out.size(), 2000u) << c.language << " " << command;
+    }
   }
 }
 

@@ -94,6 +94,18 @@ bool CPlcSTPreprocess::PreProcess(CPlcProgram* unit, CString* ilText, CPlcModule
   if (pExpressionVar && (parsed ? !IsSingleExpressionAssignment(statements) : !statements.IsEmpty())) {
     // The text makes more than the one statement "var := expression;".
     AddError(ST_ERR_EXPRESSION, pMessagePosition, nullptr, L'S');
+  } else if (!parsed && parser->NestedTooDeep()) {
+    // Nothing is wrong with the text but its depth: said so, with the limit,
+    // at the token where the parser gave up.
+    const CMsgParser& msg = parser->GetMsgParser();
+    CSourceRef position = msg.GetSourceRef();
+    position.m_pObject = unit;
+    position.m_nLine += 1;
+    CString limit;
+    limit.Format(L"%d", CCodeParser::kMaxDepth);
+    if (pErrors)
+      pErrors->AddError(ST_ERR_NESTED_TOO_DEEP, L'S', pMessagePosition ? pMessagePosition : &position,
+                        unit->GetFullObjPath().GetString(), limit.GetString());
   } else if (!parsed) {
     // The message names the one-based line of the token it was raised at;
     // AddError itself lowers the codes outside the ST range by a line.

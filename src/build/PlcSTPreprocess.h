@@ -77,6 +77,7 @@ class CPlcSTPreprocess {
   static constexpr int ST_ERR_NOT_A_CALL = 1303;           // expression statement that is not a call
   static constexpr int ST_WARN_MISSING_ARGUMENTS = 1316;   // positional call completed with defaults
   static constexpr int ST_ERR_VOID_IN_EXPRESSION = 1330;   // function without result used in an expression
+  static constexpr int ST_ERR_NESTED_TOO_DEEP = 1331;      // nesting beyond the parser's depth limit
 
   // Elapsed ticks of the last PreProcess (GetHighResTick units).
   std::uint64_t generateTicks = 0;

@@ -16,6 +16,7 @@
 
 #include "build/PlcModulePreprocessor.h"
 #include "cli/CommandSupport.h"
+#include "cli/Activity.h"
 #include "cli/Messages.h"
 #include "cli/StandardLibrary.h"
 #include "build/PlcOperator.h"
@@ -121,7 +122,7 @@ int RunBuild(const BuildOptions& options) {
 
   // The standard library is read before the user's file and merged behind it.
   std::unique_ptr<CPlcModule> standard = options.standardLibrary ? LoadStandardLibrary() : nullptr;
-  const bool loaded = ReadModuleFile(widePath, module, resource, sink, errors);
+  const bool loaded = ReadModuleFile(widePath, module, resource, sink, errors, false);
   const bool empty = loaded && HoldsNoDeclaration(module, resource);
   if (loaded && standard) MergeStandardLibrary(module, *standard);
 
@@ -142,6 +143,7 @@ int RunBuild(const BuildOptions& options) {
       env.bListFiles = true;
       files.Intialize(&lists[0], &lists[1], &lists[2], &lists[3], &lists[4], &lists[5]);
     }
+    SetActivity("building " + options.path);
     CPlcModulePreprocessor driver(&module, &errors, &CPlcOperator::GetOperators(), env, files);
     built = driver.Execute(false);
     if (built) {

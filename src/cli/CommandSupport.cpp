@@ -9,6 +9,7 @@
 #include "core/PlcModule.h"
 #include "core/PlcResource.h"
 #include "core/RKPlcCmpApp.h"
+#include "exchange/UnitBodyCheck.h"
 #include "parse/PPlcModule.h"
 #include "platform/CodeParser.h"
 #include "platform/OutputFile.h"
@@ -39,13 +40,18 @@ void PrintDiagnostic(const std::string& text) {
 CString Wide(const std::string& text) { return CString(Utf8ToWide(text.data(), text.size())); }
 
 bool ReadModuleFile(const CString& path, CPlcModule& module, CPlcResource& resource, CMsgParser& sink,
-                    CPlcErrors& errors) {
+                    CPlcErrors& errors, bool reportBodies) {
   CPPlcModule parser;
   parser.SetModule(&module);
   parser.SetResource(&resource);
   parser.SetMsgParser(&sink);
   parser.SetErrors(&errors);
-  return parser.PreProcessPlc(path.GetString());
+  SetActivity("reading " + CStringToStdString(path));
+  if (!parser.PreProcessPlc(path.GetString())) return false;
+  // Reading module text includes reading its bodies' stored form; an XML
+  // document's bodies were read with it.
+  if (reportBodies && parser.ReadAsModuleText()) ReportUnreadableBodies(module, errors);
+  return true;
 }
 
 void PrintWriteFailure(const std::string& path, int error) {

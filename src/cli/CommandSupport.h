@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "cli/Activity.h"
 #include "platform/CString.h"
 
 class CMsgParser;
@@ -28,9 +29,12 @@ CString Wide(const std::string& text);
 
 // Reads the module file at path (module text or XML document) into module
 // and resource, its messages into errors; false when the file cannot be read.
-// Positions of module text name the file with path.
+// Positions of module text name the file with path. With reportBodies, a
+// module text's units without language and graphical bodies that do not
+// read as XML are reported as the build reports them (build itself, which
+// compiles the bodies, and compare leave that out).
 bool ReadModuleFile(const CString& path, CPlcModule& module, CPlcResource& resource, CMsgParser& sink,
-                    CPlcErrors& errors);
+                    CPlcErrors& errors, bool reportBodies = true);
 
 // Prints the message "PATH: error: cannot be written (REASON)" for an error
 // number, on standard error.

@@ -22,7 +22,8 @@ bool Load(const std::string& path, CPlcModule& module, CPlcResource& resource) {
   CMsgParser sink;
   CPlcErrors errors;
   InstallPlccMessages(errors);
-  const bool loaded = ReadModuleFile(Wide(path), module, resource, sink, errors) && errors.NumErrors() == 0;
+  const bool loaded =
+      ReadModuleFile(Wide(path), module, resource, sink, errors, false) && errors.NumErrors() == 0;
   if (!loaded) {
     PrintFileMessage(path, "error", "does not load");
     PrintMessages(errors, path, &module);

@@ -16,19 +16,22 @@
 #include "parse/PPlcModule.h"
 #include "platform/CString.h"
 #include "platform/CodeParser.h"
+#include "platform/Support.h"
 #include "platform/XMLDocument.h"
 
 namespace {
 
 // Whether the text is an XML document whose root is named "project" (in
 // any namespace): a PLCopen file, whatever the file is called.
+// An XML document that does not parse counts as one as well: an export
+// never begins with markup, and the loader then says why it does not read.
 bool IsPLCopenRoot(const CString& text) {
   const wchar_t* p = text.GetString();
   if (*p == 0xFEFF) ++p;
   while (*p == L' ' || *p == L'\t' || *p == L'\n' || *p == L'\r') ++p;
   if (*p != L'<') return false;
   CXMLDocument document;
-  if (!document.loadXML(p)) return false;
+  if (!document.loadXML(p)) return !document.GetParseError().IsEmpty() && IsXMLString(p);
   return document.getDocumentElement().getBaseName() == L"project";
 }
 
@@ -36,6 +39,7 @@ bool IsPLCopenRoot(const CString& text) {
 
 int RunImport(const std::string& path, const std::string& out, bool xml) {
   if (const int refused = CheckOutputPath("import", path, out)) return refused;
+  SetActivity("importing " + path);
   const CString widePath(Utf8ToWide(path.data(), path.size()));
   CPlcModule scratch(widePath.GetString(), PLCMODULE_STANDARD);
   CPlcResource resource;
@@ -59,8 +63,9 @@ int RunImport(const std::string& path, const std::string& out, bool xml) {
     // namespace; the module is named with the file's path.
     module = std::make_unique<CPlcModule>(widePath.GetString(), PLCMODULE_STANDARD);
     handler.SetModule(module.get());
-    if (handler.PreProcessModuleXMLFile(text.GetString(), widePath.GetString()) != CPPlcModule::PREPROC_DONE)
-      module.reset();
+    const CPPlcModule::preprocess_result result = handler.PreProcessModuleXMLFile(text.GetString(), widePath.GetString());
+    if (result == CPPlcModule::PREPROC_NOT_XML) handler.ReportXMLFailure(widePath.GetString());
+    if (result != CPPlcModule::PREPROC_DONE) module.reset();
     handler.SetModule(&scratch);
   } else if (read) {
     text.Replace(L"\r\n", L"\n");

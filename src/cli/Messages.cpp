@@ -21,7 +21,10 @@ namespace {
 
 const PLCERR_TAB kPlccMessages[] = {
     {L'C', 1, L"syntax error"},
+    {L'C', 2, L"the XML document cannot be read: %s"},
+    {L'C', 3, L"the document holds a byte that is invalid in its encoding %s"},
     {L'C', 4, L"the file cannot be read"},
+    {L'C', 5, L"the text is not valid %s and is read as Windows-1252"},
     {L'C', 32, L"invalid macro call"},
     {L'C', 33, L"wrong number of macro parameters"},
     {L'C', 34, L"too many nested macro expansions"},
@@ -125,6 +128,7 @@ const PLCERR_TAB kPlccMessages[] = {
     {L'S', 1328, L"ADD, SUB, MUL and DIV in parentheses need at least two arguments"},
     {L'S', 1329, L"not a variable of the called program"},
     {L'S', 1330, L"a function without result cannot be used in an expression"},
+    {L'S', 1331, L"statements and expressions nest too deep: the parser follows at most %s levels of its grammar (about 660 IF statements or 165 parentheses inside one another)"},
     {L'G', 8193, L"unknown base type"},
     {L'G', 8194, L"more than three array dimensions"},
     {L'G', 8195, L"type definitions refer to each other"},

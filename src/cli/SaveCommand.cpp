@@ -10,6 +10,7 @@
 #include "core/RKPlcCmpApp.h"
 #include "exchange/LibGeneratorUtils.h"
 #include "exchange/PlcProjectXMLWriter.h"
+#include "exchange/UnitBodyCheck.h"
 #include "platform/CString.h"
 #include "platform/CodeParser.h"
 #include "platform/XMLDocument.h"
@@ -34,9 +35,19 @@ int RunSave(const std::string& path, const std::string& out, bool library) {
   }
   const int result = errors.NumErrors() == 0 ? 0 : 1;
 
+  // A body the document cannot hold is named before anything is written.
+  CPlcErrors unstorable;
+  InstallPlccMessages(unstorable);
+  if (!ReportUnstorableBodies(module, unstorable)) {
+    for (const PLCERRREC& record : unstorable) PrintLine(CString(record.GetText()));
+    std::fflush(stdout);
+    return 1;
+  }
+
   // Writing converts graphical bodies held as network text into their XML
   // form; a body that does not convert would be stored as text that no
   // reader takes back as a graphical body, so nothing is written then.
+  SetActivity("writing " + out);
   CXMLDocument document;
   CPlcProjectXMLWriter writer;
   writer.Write(module, &resource, library, document);

@@ -1,10 +1,13 @@
 // plcc: the command-line host of the compiler library.
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "cli/Activity.h"
 #include "cli/BuildCommand.h"
 #include "cli/CheckCommand.h"
 #include "cli/CommandLine.h"
@@ -133,6 +136,11 @@ int main(int argc, char** argv) {
   // No reader or writer of the library catches a failing DOM call: the host does.
   try {
     return Dispatch(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // What was under way, not the allocator's one word.
+    const std::string& activity = Activity();
+    std::fprintf(stderr, "plcc: error: out of memory while %s\n",
+                 activity.empty() ? "starting" : activity.c_str());
   } catch (const CXMLException& e) {
     std::fflush(stdout);
     std::fprintf(stderr, "plcc: XML error: %s\n", e.what());

@@ -352,7 +352,15 @@ void CPlcSource::XMLSaveCodeBlock(CPlcProgram* unit, CXMLDocument& document, CXM
     return;
   }
   sourceCode.setAttribute(L"type", kBodyTypes[type]);
-  if (type == TYSOURCE_EMBEDDED || type == TYSOURCE_BINARY || type == TYSOURCE_ABSTRACT) return;
+  if (type == TYSOURCE_ABSTRACT) return;
+  if (type == TYSOURCE_EMBEDDED || type == TYSOURCE_BINARY) {
+    // Functions, function blocks and methods read such a text back from the
+    // CDATA section; a program's element has no place for it (a save names
+    // that body before writing).
+    if (!unit->IsProgram() && !unit->IsEncoded() && !IsBlankBody(unit->GetSourceCode()))
+      sourceCode.appendCDATA(unit->GetSourceCode().GetString());
+    return;
+  }
   if (unit->IsEncoded()) {
     // The stored text is written as held: nothing is deciphered.
     sourceCode.appendCDATA(unit->GetEncodedSourceCode().GetString());

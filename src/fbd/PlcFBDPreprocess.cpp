@@ -93,15 +93,19 @@ CPlcFBDPreprocess::~CPlcFBDPreprocess() { delete code; }
 // ---------------------------------------------------------------------------
 // entries
 
-void CPlcFBDPreprocess::ReportUnreadableBody(CPlcProgram* target, const CString& message) {
-  if (errors == nullptr) return;
-  errors->SetErrTab(kMessages, static_cast<int>(sizeof(kMessages) / sizeof(kMessages[0])));
+void CPlcFBDPreprocess::ReportUnreadableBody(CPlcErrors& errors, const CPlcProgram& unit, const CString& message) {
+  errors.SetErrTab(kMessages, static_cast<int>(sizeof(kMessages) / sizeof(kMessages[0])));
   CString line, token;
   SplitReaderMessage(message, line, token);
   if (line.IsEmpty()) line = L"1";
-  const CSourceRef position = CPlcErrors::MessagePosition(*target);
-  errors->AddError(kErrUnreadableBody, L'F', &position, target->GetFullObjPath().GetString(), line.GetString(),
-                   token.GetString());
+  const CSourceRef position = CPlcErrors::MessagePosition(unit);
+  errors.AddError(kErrUnreadableBody, L'F', &position, unit.GetFullObjPath().GetString(), line.GetString(),
+                  token.GetString());
+}
+
+void CPlcFBDPreprocess::ReportUnreadableBody(CPlcProgram* target, const CString& message) {
+  if (errors == nullptr) return;
+  ReportUnreadableBody(*errors, *target, message);
 }
 
 bool CPlcFBDPreprocess::ReadBody(CPlcProgram* target, NetType type) {

@@ -40,6 +40,8 @@ class CPlcFBDPreprocess {
 
   // A pin named EN or ENO, or one linked to such a pin.
   static bool IsEnEnoPin(const CPlcFBDPin* pin);
+  // F1041 on the unit: its body does not read (message: the reader's text).
+  static void ReportUnreadableBody(CPlcErrors& errors, const CPlcProgram& unit, const CString& message);
 
   // Receives the translator's messages; set by the caller after construction.
   CPlcErrors* errors = nullptr;

@@ -169,10 +169,15 @@ void CPlcLD2Preprocess::ReportBody(const CString& reason) {
     ProgramError(kErrorSource, __LINE__, L"LD2 translation without a message collection");
     return;
   }
+  ReportUnreadableBody(*errors, *unit, reason);
+}
+
+void CPlcLD2Preprocess::ReportUnreadableBody(CPlcErrors& errors, const CPlcProgram& unit, const CString& reason) {
+  InstallMessages(errors);
   CSourceRef ref;
-  ref.SetPathName(unit->GetFullObjPath().GetString());
-  ref.m_pObject = unit;
-  errors->AddError(LD2_ERR_BODY, L'L', &ref, unit->GetFullObjPath().GetString(), reason.GetString());
+  ref.SetPathName(unit.GetFullObjPath().GetString());
+  ref.m_pObject = const_cast<CPlcProgram*>(&unit);
+  errors.AddError(LD2_ERR_BODY, L'L', &ref, unit.GetFullObjPath().GetString(), reason.GetString());
 }
 
 bool CPlcLD2Preprocess::IsNetworkEnabled(const CPlcLD2Network* network) {

@@ -61,6 +61,8 @@ class CPlcLD2Preprocess {
   // The descriptions of the translator's own codes (L1171, L1172), added to
   // a message collection that lacks them.
   static void InstallMessages(CPlcErrors& errors);
+  // L1171 on the unit, with the reason as second text.
+  static void ReportUnreadableBody(CPlcErrors& errors, const CPlcProgram& unit, const CString& reason);
 
   bool IsNetworkEnabled(const CPlcLD2Network* network);
   bool GenerateNetwork(CPlcLD2Network* network);

@@ -14,6 +14,7 @@
 #include "parse/ModuleTextScan.h"
 #include "platform/ProgramError.h"
 #include "platform/Support.h"
+#include "platform/TextDecoder.h"
 #include "types/PlcStruct.h"
 
 // ---------------------------------------------------------------------------
@@ -156,29 +157,67 @@ bool CPPlcModule::CheckNoNul(const CString& text, const wchar_t* path) const {
   return true;
 }
 
+bool CPPlcModule::CheckDecoding(const TextDecodeNote& note, const wchar_t* path, bool warnFallback) const {
+  if (note.kind == TextDecodeNote::kClean) return true;
+  const bool invalid = note.kind == TextDecodeNote::kInvalidBytes;
+  if (!invalid && !warnFallback) return true;
+  if (m_pErrors) {
+    CSourceRef position;
+    position.m_nLine = note.line;
+    position.SetSourceName(path ? path : L"");
+    const CString encoding(Utf8ToWide(note.encoding.data(), note.encoding.size()));
+    if (invalid)
+      m_pErrors->AddError(MODULE_ERR_ENCODING, L'C', &position, path ? path : L"", encoding.GetString());
+    else
+      m_pErrors->AddWarning(MODULE_WARN_CP1252, L'C', &position, path ? path : L"", encoding.GetString());
+  }
+  return !invalid;
+}
+
+bool CPPlcModule::ReportXMLFailure(const wchar_t* name) const {
+  if (m_xmlFailure.IsEmpty()) return false;
+  if (m_pErrors) {
+    CSourceRef position;
+    position.m_nLine = m_xmlFailureLine > 0 ? m_xmlFailureLine : 1;
+    position.SetSourceName(name ? name : L"");
+    m_pErrors->AddError(MODULE_ERR_XML, L'C', &position, name ? name : L"", m_xmlFailure.GetString());
+  }
+  return true;
+}
+
 bool CPPlcModule::PreProcessPlc(const wchar_t* path) {
   if (!m_pModule || !m_pMsg) return false;
   CString text;
-  if (!path || !CFileManager::ReadFullFile(path, text)) {
+  TextDecodeNote decoding;
+  if (!path || !CFileManager::ReadFullFile(path, text, &decoding)) {
     ReportFileError(path);
     return false;
   }
+  if (!CheckDecoding(decoding, path, true)) return false;
   moduletext::NormalizeLoneCarriageReturns(text);
   if (!CheckNoNul(text, path)) return false;
   // As PreProcessModule, but the text read is parsed as it is: its line
   // ends are normalized already, and a module text is not copied again.
+  m_bReadAsModuleText = false;
   switch (PreProcessModuleXMLFile(text.GetString(), path)) {
     case PREPROC_DONE: return true;
-    case PREPROC_NOT_XML: return ParsePlcText(text, path);
+    case PREPROC_NOT_XML:
+      if (ReportXMLFailure(path)) return false;
+      m_bReadAsModuleText = true;
+      return ParsePlcText(text, path);
     default: return false;
   }
 }
 
 bool CPPlcModule::PreProcessLoadFile(const wchar_t* path, CString& text) {
-  if (!path || !CFileManager::ReadFullFile(path, text)) {
+  TextDecodeNote decoding;
+  if (!path || !CFileManager::ReadFullFile(path, text, &decoding)) {
     ReportFileError(path);
     return false;
   }
+  // An export in Windows-1252 is read as such without a word: that is its
+  // usual encoding.
+  if (!CheckDecoding(decoding, path, false)) return false;
   moduletext::NormalizeLoneCarriageReturns(text);
   return CheckNoNul(text, path);
 }
@@ -187,7 +226,7 @@ bool CPPlcModule::PreProcessModule(const wchar_t* text, const wchar_t* name) {
   if (!m_pModule || !m_pMsg) return false;
   switch (PreProcessModuleXMLFile(text, name)) {
     case PREPROC_DONE: return true;
-    case PREPROC_NOT_XML: return PreProcessPlcString(text, name);
+    case PREPROC_NOT_XML: return !ReportXMLFailure(name) && PreProcessPlcString(text, name);
     default: return false;
   }
 }

@@ -33,6 +33,7 @@ class CStdioFile;
 class CXMLElement;
 class CPlcBinaryVariable;
 enum BinarySection : int;
+struct TextDecodeNote;
 
 // Root grammar of module text.
 extern PRS_ELEM tabDecls[];
@@ -40,9 +41,12 @@ extern PRS_ELEM tabDeclsRoot[];
 
 // Message codes of the module text reader.
 enum : int {
-  MODULE_ERR_SYNTAX = 1,  // C0001: syntax error (also a NUL character in the text)
-  MODULE_ERR_FILE = 4,    // C0004: the file cannot be read
-  MODULE_ERR_NAME = 4113, // C4113: a keyword or an elementary type name declared as a name
+  MODULE_ERR_SYNTAX = 1,    // C0001: syntax error (also a NUL character in the text)
+  MODULE_ERR_XML = 2,       // C0002: an XML document does not read, with the XML parser's reason
+  MODULE_ERR_ENCODING = 3,  // C0003: an XML document holds bytes invalid in its encoding
+  MODULE_ERR_FILE = 4,      // C0004: the file cannot be read
+  MODULE_WARN_CP1252 = 5,   // C0005 (warning): text that is no UTF-8 is read as Windows-1252
+  MODULE_ERR_NAME = 4113,   // C4113: a keyword or an elementary type name declared as a name
 };
 
 class CPPlcModule : public CStateParser {
@@ -81,6 +85,13 @@ class CPPlcModule : public CStateParser {
 
   // Reads the file and parses it as module text or a module XML document.
   bool PreProcessPlc(const wchar_t* path);
+  // Whether the last PreProcessPlc read its file as module text (not as an
+  // XML document).
+  bool ReadAsModuleText() const { return m_bReadAsModuleText; }
+  // After PreProcessModuleXMLFile gave PREPROC_NOT_XML: when the text looked
+  // like XML and did not parse, reports C0002 with the XML parser's reason
+  // and line and gives true (the text is then no module text either).
+  bool ReportXMLFailure(const wchar_t* name) const;
   // Only reads the file into text.
   bool PreProcessLoadFile(const wchar_t* path, CString& text);
   // XML first, then IEC module text; name is the source name of every position.
@@ -117,6 +128,11 @@ class CPPlcModule : public CStateParser {
   // A text read from a file is handed on as a NUL-terminated string, so a NUL
   // inside it would silently cut off the rest: C0001 at its line, and false.
   bool CheckNoNul(const CString& text, const wchar_t* path) const;
+  // Reports what the decoding of the file met: bytes invalid in an XML
+  // document's encoding (an error: false), or text read as Windows-1252
+  // (a warning, only when warnFallback).
+  bool CheckDecoding(const TextDecodeNote& note, const wchar_t* path, bool warnFallback) const;
+
 
   // Loader steps (PlcModuleXML.cpp).
   void ReadResourceSection(const CXMLElement& resources);
@@ -149,6 +165,10 @@ class CPPlcModule : public CStateParser {
   CPlcUnitTextRanges m_unitRanges;
   // The module's macro count before the current parse: the macros after it are new.
   int m_nMacrosBefore = 0;
+  // Why the last text that looked like XML did not parse (empty when it did).
+  CString m_xmlFailure;
+  int m_xmlFailureLine = 0;
+  bool m_bReadAsModuleText = false;
 
  public:
   // ---- Compiling units (PPlcModuleParseCode.cpp) ----------------------------
@@ -158,6 +178,8 @@ class CPPlcModule : public CStateParser {
   // unit's code. symbols may be null (tables are made for the call). True
   // when every unit was compiled or skipped.
   bool ParseCode(CPlcObjList* units, CPlcModuleSymbols* symbols);
+  // C16398 on a unit that has no language, as the compile reports it.
+  static void ReportNoLanguage(CPlcErrors& errors, const CPlcProgram& unit);
   // Gives the instructions without a source line the line after the last
   // line seen (1 before any).
   static void AdjustInstrSourceLines(CPlcObjList* instructions);

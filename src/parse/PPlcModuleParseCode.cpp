@@ -170,14 +170,21 @@ void CPPlcModule::ReportMacroWithoutLanguage(const CPlcMacro& macro, bool error)
     m_pErrors->AddWarning(kErrNoLanguage, L'C', &position, macro.GetName().GetString());
 }
 
-void CPPlcModule::ReportNoTranslator(const CPlcProgram& unit) {
-  if (m_pErrors == nullptr) return;
+void CPPlcModule::ReportNoLanguage(CPlcErrors& errors, const CPlcProgram& unit) {
+  errors.SetErrTab(kCompileMessages, static_cast<int>(sizeof(kCompileMessages) / sizeof(kCompileMessages[0])));
   const CString name = unit.GetFullObjPath();
   const CSourceRef position = CPlcErrors::MessagePosition(unit);
+  errors.AddError(kErrNoLanguage, L'C', &position, name.GetString());
+}
+
+void CPPlcModule::ReportNoTranslator(const CPlcProgram& unit) {
+  if (m_pErrors == nullptr) return;
   if (unit.GetSrcType() == TYSOURCE_UNSET) {
-    m_pErrors->AddError(kErrNoLanguage, L'C', &position, name.GetString());
+    ReportNoLanguage(*m_pErrors, unit);
     return;
   }
+  const CString name = unit.GetFullObjPath();
+  const CSourceRef position = CPlcErrors::MessagePosition(unit);
   const CString language = unit.GetSourceTypeString(false);
   m_pErrors->AddError(kErrNoTranslator, L'C', &position, name.GetString(), language.GetString(),
                       language.GetString());

@@ -153,13 +153,21 @@ void AppendUnit(T* object, CPlcObjList& list, CPlcErrors* errors, int code) {
 }  // namespace
 
 CPPlcModule::preprocess_result CPPlcModule::PreProcessModuleXMLFile(const wchar_t* text, const wchar_t* name) {
+  m_xmlFailure.Empty();
+  m_xmlFailureLine = 0;
   if (m_pModule == nullptr) return PREPROC_ERROR;
   if (text == nullptr || !IsXMLString(text)) return PREPROC_NOT_XML;
   if (m_pModule->GetSourceText().IsEmpty()) m_pModule->SetSourceText(text);
   if (m_pModule->GetName().IsEmpty() && name != nullptr) m_pModule->SetName(name);
 
   CXMLDocument document;
-  if (!document.loadXML(text)) return PREPROC_NOT_XML;
+  if (!document.loadXML(text)) {
+    // Kept for the callers: text that begins as markup is never module
+    // text, and the XML parser's reason is what its reader needs to know.
+    m_xmlFailure = document.GetParseError();
+    m_xmlFailureLine = document.GetParseErrorLine();
+    return PREPROC_NOT_XML;
+  }
   CXMLElement root = document.getDocumentElement();
   if (root.empty()) return PREPROC_FAILED;
   const CString rootName = root.GetNodeName();

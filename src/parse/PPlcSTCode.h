@@ -46,6 +46,9 @@ class CPPlcSTCode : public CPPlcSTRoot {
   bool ParseCode(const wchar_t* text, CPlcProgram* pou, CPlcModuleSymbols* syms);
   // A token that begins no statement ended the parse (message 1312).
   bool HasErrorToken() const { return m_bErrorToken; }
+  // The parse was abandoned because statements or expressions nest deeper
+  // than the parser follows.
+  bool NestedTooDeep() const { return m_engine.ReachedDepthLimit(); }
   const CMsgParser& GetMsgParser() const { return m_msg; }
 
   CPlcModuleSymbols* GetModuleSymbols() const override { return m_pSymbols; }

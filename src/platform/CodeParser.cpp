@@ -658,6 +658,7 @@ RK_ENGINE_INLINE bool CCodeParser::AbortsTable() {
 // Out of line: it happens once per parse at most.
 [[gnu::noinline]] bool CCodeParser::NoteAbort() {
   m_nAbortAt = m_nCur < 0 ? Peek() : m_nCur;
+  if (m_nDepth >= kMaxDepth) m_bDepthLimitReached = true;
   return true;
 }
 
@@ -850,6 +851,7 @@ bool CCodeParser::ParseTokenArray(CParser* parser, CPlcObject* user) {
   m_nFurthest = -1;
   m_nDepth = 0;
   m_nAbortAt = -1;
+  m_bDepthLimitReached = false;
   m_nTableStart = 0;
   m_nFetchAt = 0;
   ++m_nEpoch;

@@ -393,6 +393,8 @@ class CCodeParser {
 
   // Deepest nesting of tables before a parse is abandoned (runaway nesting).
   static constexpr int kMaxDepth = 2000;
+  // Whether the last parse was abandoned at that nesting limit.
+  bool ReachedDepthLimit() const { return m_bDepthLimitReached; }
 
  private:
   enum class Res { Fail, Match, Abort };
@@ -517,6 +519,7 @@ class CCodeParser {
   int m_nFurthest = -1; // furthest token examined
   int m_nDepth = 0;
   int m_nAbortAt = -1;  // token at which a committed table failed
+  bool m_bDepthLimitReached = false;
   int m_nFetchAt = 0;   // the token whose examination fetches the data of tokens ahead
   std::vector<std::uint8_t> m_tokFlags;
   std::vector<std::uint8_t> m_textFlags;  // ClassifyTokens' flags by stored text

@@ -196,7 +196,7 @@ CString CPath::Folder() const {
 // CFileManager
 
 
-bool CFileManager::ReadFullFile(const wchar_t* path, CString& text) {
+bool CFileManager::ReadFullFile(const wchar_t* path, CString& text, TextDecodeNote* note) {
   if (!path || !*path) return false;
   const std::string narrowPath = TStringToUtf8(path);
   std::error_code ec;
@@ -214,7 +214,7 @@ bool CFileManager::ReadFullFile(const wchar_t* path, CString& text) {
     if (!in) break;
   }
   if (in.bad()) return false;
-  text = DecodeFileText(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  text = DecodeFileText(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), note);
   return true;
 }
 

@@ -67,11 +67,13 @@ class CPath {
   bool isFolder_ = false;
 };
 
+struct TextDecodeNote;
+
 class CFileManager {
  public:
-  // Reads the whole file as text, decoded by DecodeFileText (TextDecoder.h).
-  // True when the file was read.
-  static bool ReadFullFile(const wchar_t* path, CString& text);
+  // Reads the whole file as text, decoded by DecodeFileText (TextDecoder.h),
+  // which fills note when given. True when the file was read.
+  static bool ReadFullFile(const wchar_t* path, CString& text, TextDecodeNote* note = nullptr);
 };
 
 // ---------------------------------------------------------------------------

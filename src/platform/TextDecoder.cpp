@@ -21,7 +21,9 @@ std::wstring DecodeSingleByte(const unsigned char* p, std::size_t n, bool cp1252
   return out;
 }
 
-std::wstring DecodeUtf16(const unsigned char* p, std::size_t n, bool bigEndian) {
+// A lone surrogate reads as U+FFFD; *bad (when given) gets the index in the
+// text of the first one, or stays as it was.
+std::wstring DecodeUtf16(const unsigned char* p, std::size_t n, bool bigEndian, std::size_t* bad = nullptr) {
   std::wstring out;
   out.reserve(n / 2);
   for (std::size_t i = 0; i + 1 < n; i += 2) {
@@ -35,13 +37,20 @@ std::wstring DecodeUtf16(const unsigned char* p, std::size_t n, bool bigEndian) 
         continue;
       }
     }
-    if (u >= 0xD800 && u <= 0xDFFF) u = 0xFFFD;
+    if (u >= 0xD800 && u <= 0xDFFF) {
+      if (bad != nullptr && *bad == std::wstring::npos) *bad = out.size();
+      u = 0xFFFD;
+    }
     out += static_cast<wchar_t>(u);
   }
+  // An odd last byte is no character either.
+  if (n % 2 != 0 && bad != nullptr && *bad == std::wstring::npos) *bad = out.size();
   return out;
 }
 
-bool IsValidUtf8(const unsigned char* p, std::size_t n) {
+// The offset of the first byte that does not begin a valid UTF-8 sequence,
+// or n when every byte does.
+std::size_t FirstInvalidUtf8(const unsigned char* p, std::size_t n) {
   std::size_t i = 0;
   while (i < n) {
     const unsigned char c = p[i];
@@ -60,18 +69,36 @@ bool IsValidUtf8(const unsigned char* p, std::size_t n) {
       extra = 3;
       value = c & 0x07;
     } else {
-      return false;
+      return i;
     }
     for (std::size_t k = 1; k <= extra; ++k) {
-      if (i + k >= n || (p[i + k] & 0xC0) != 0x80) return false;
+      if (i + k >= n || (p[i + k] & 0xC0) != 0x80) return i;
       value = value << 6 | (p[i + k] & 0x3F);
     }
     if ((extra == 2 && (value < 0x800 || (value >= 0xD800 && value <= 0xDFFF))) ||
         (extra == 3 && (value < 0x10000 || value > 0x10FFFF)))
-      return false;
+      return i;
     i += extra + 1;
   }
-  return true;
+  return n;
+}
+
+// The line (from 1) of the character at offset: LF, CR LF and CR alone end a line.
+template <typename Char>
+int LineAt(const Char* p, std::size_t offset) {
+  int line = 1;
+  for (std::size_t i = 0; i < offset; ++i) {
+    if (p[i] == Char('\n')) ++line;
+    else if (p[i] == Char('\r') && (i + 1 >= offset || p[i + 1] != Char('\n'))) ++line;
+  }
+  return line;
+}
+
+// Whether the text begins as markup does (after blanks): an XML document.
+bool StartsAsMarkup(const unsigned char* p, std::size_t n) {
+  std::size_t i = 0;
+  while (i < n && (p[i] == ' ' || p[i] == '\t' || p[i] == '\r' || p[i] == '\n')) ++i;
+  return i < n && p[i] == '<';
 }
 
 std::wstring DecodeUtf8(const unsigned char* p, std::size_t n) {
@@ -122,21 +149,52 @@ bool WidenAscii(const unsigned char* p, std::size_t n, std::wstring& out) {
 
 }  // namespace
 
-CString DecodeFileText(const unsigned char* p, std::size_t n) {
-  if (n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) return CString(DecodeUtf8(p + 3, n - 3));
-  if (n >= 2 && p[0] == 0xFF && p[1] == 0xFE) return CString(DecodeUtf16(p + 2, n - 2, false));
-  if (n >= 2 && p[0] == 0xFE && p[1] == 0xFF) return CString(DecodeUtf16(p + 2, n - 2, true));
+CString DecodeFileText(const unsigned char* p, std::size_t n, TextDecodeNote* note) {
+  TextDecodeNote own;
+  TextDecodeNote& said = note != nullptr ? *note : own;
+  said = TextDecodeNote();
+  const auto utf16 = [&](const unsigned char* from, std::size_t count, bool bigEndian) {
+    said.encoding = "UTF-16";
+    std::size_t bad = std::wstring::npos;
+    std::wstring text = DecodeUtf16(from, count, bigEndian, &bad);
+    if (bad != std::wstring::npos) {
+      said.kind = TextDecodeNote::kInvalidBytes;
+      said.line = LineAt(text.data(), bad);
+    }
+    return CString(std::move(text));
+  };
+  if (n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) {
+    said.encoding = "UTF-8";
+    const std::size_t bad = FirstInvalidUtf8(p + 3, n - 3);
+    if (bad != n - 3) {
+      said.kind = TextDecodeNote::kInvalidBytes;
+      said.line = LineAt(p + 3, bad);
+    }
+    return CString(DecodeUtf8(p + 3, n - 3));
+  }
+  if (n >= 2 && p[0] == 0xFF && p[1] == 0xFE) return utf16(p + 2, n - 2, false);
+  if (n >= 2 && p[0] == 0xFE && p[1] == 0xFF) return utf16(p + 2, n - 2, true);
   // UTF-16 without a mark shows in the declaration's first character.
-  if (n >= 4 && p[0] == '<' && p[1] == 0 && p[2] == '?' && p[3] == 0) return CString(DecodeUtf16(p, n, false));
-  if (n >= 4 && p[0] == 0 && p[1] == '<' && p[2] == 0 && p[3] == '?') return CString(DecodeUtf16(p, n, true));
+  if (n >= 4 && p[0] == '<' && p[1] == 0 && p[2] == '?' && p[3] == 0) return utf16(p, n, false);
+  if (n >= 4 && p[0] == 0 && p[1] == '<' && p[2] == 0 && p[3] == '?') return utf16(p, n, true);
   {
     std::wstring ascii;
     if (WidenAscii(p, n, ascii)) return CString(std::move(ascii));
   }
   const std::string declared = DeclaredEncoding(p, n);
+  said.encoding = declared.empty() ? "UTF-8" : declared;
   if (declared == "iso-8859-1" || declared == "latin1" || declared == "iso8859-1")
     return CString(DecodeSingleByte(p, n, false));
   if (declared == "windows-1252" || declared == "cp1252") return CString(DecodeSingleByte(p, n, true));
-  if (IsValidUtf8(p, n)) return CString(DecodeUtf8(p, n));
+  const std::size_t bad = FirstInvalidUtf8(p, n);
+  if (bad == n) return CString(DecodeUtf8(p, n));
+  said.line = LineAt(p, bad);
+  if (StartsAsMarkup(p, n) && (declared.empty() || declared == "utf-8" || declared == "utf8")) {
+    // XML in UTF-8 stays UTF-8: another encoding would change every other
+    // character that is not ASCII.
+    said.kind = TextDecodeNote::kInvalidBytes;
+    return CString(DecodeUtf8(p, n));
+  }
+  said.kind = TextDecodeNote::kWindows1252;
   return CString(DecodeSingleByte(p, n, true));
 }

@@ -52,6 +52,9 @@ struct CXMLTree {
 
 struct CXMLDocument::Box {
   std::shared_ptr<CXMLTree> tree;
+  // Why the last load failed (empty after one that succeeded) and where.
+  CString parseError;
+  int parseErrorLine = 0;
 };
 
 // Builds handles; a friend of the handle classes.
@@ -1356,17 +1359,83 @@ bool CXMLDocument::operator==(const CXMLDocument& other) const { return box_ == 
 
 namespace {
 
+// Why a parse failed: the parser's reason and the line it stopped at.
+struct ParseFailure {
+  std::string reason;
+  int line = 0;
+};
+
+// The failure of the parse running on this thread, while it runs.
+thread_local ParseFailure* t_parseFailure = nullptr;
+
+// None of the documents read here uses entities: a declaration stops the
+// parse before anything could expand, whatever the entity holds.
+void RefuseEntity(void* context, const xmlChar* name) {
+  auto* ctxt = static_cast<xmlParserCtxtPtr>(context);
+  if (t_parseFailure != nullptr && t_parseFailure->reason.empty()) {
+    t_parseFailure->reason = std::string("the document declares the entity \"") + (name ? C(name) : "") +
+                             "\"; entities are not read";
+    t_parseFailure->line = ctxt != nullptr && ctxt->input != nullptr ? ctxt->input->line : 0;
+  }
+  if (ctxt != nullptr) xmlStopParser(ctxt);
+}
+
+void RefuseEntityDecl(void* context, const xmlChar* name, int, const xmlChar*, const xmlChar*, xmlChar*) {
+  RefuseEntity(context, name);
+}
+
+void RefuseUnparsedEntityDecl(void* context, const xmlChar* name, const xmlChar*, const xmlChar*, const xmlChar*) {
+  RefuseEntity(context, name);
+}
+
+// The parser's message on one line, without its line feed.
+std::string OneLine(const char* message) {
+  std::string text = message != nullptr ? message : "";
+  const std::size_t end = text.find_first_of("\r\n");
+  if (end != std::string::npos) text.resize(end);
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+// The first error of the parse is its reason: later ones follow from it.
+void KeepFirstError(void*, xmlErrorPtr error) {
+  if (t_parseFailure == nullptr || error == nullptr || error->level < XML_ERR_ERROR) return;
+  if (!t_parseFailure->reason.empty()) return;
+  t_parseFailure->reason = OneLine(error->message);
+  t_parseFailure->line = error->line;
+}
+
 // Parses bytes; returns the document when it is well-formed with
-// well-formed namespaces.
-xmlDocPtr ParseBytes(const char* data, std::size_t size, const char* encoding, int extraOptions) {
+// well-formed namespaces and declares no entity, else null with the reason.
+xmlDocPtr ParseBytes(const char* data, std::size_t size, const char* encoding, int extraOptions,
+                     ParseFailure& failure) {
   QuietLibxml();
-  if (size > static_cast<std::size_t>(INT32_MAX)) return nullptr;
+  failure = ParseFailure();
+  if (size > static_cast<std::size_t>(INT32_MAX)) {
+    failure.reason = "the document is too large";
+    return nullptr;
+  }
   xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
   if (!ctxt) Fail(E_OUTOFMEMORY, L"the XML library could not create a parser");
+  if (ctxt->sax != nullptr) {
+    ctxt->sax->entityDecl = RefuseEntityDecl;
+    ctxt->sax->unparsedEntityDecl = RefuseUnparsedEntityDecl;
+    ctxt->sax->serror = KeepFirstError;
+  }
   int options = XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_COMPACT |
                 extraOptions;
+  t_parseFailure = &failure;
   xmlDocPtr doc = xmlCtxtReadMemory(ctxt, data, static_cast<int>(size), nullptr, encoding, options);
-  bool ok = doc && ctxt->wellFormed && ctxt->nsWellFormed;
+  t_parseFailure = nullptr;
+  bool ok = doc && ctxt->wellFormed && ctxt->nsWellFormed && failure.reason.empty();
+  if (!ok && failure.reason.empty()) {
+    const xmlError* error = xmlCtxtGetLastError(ctxt);
+    if (error != nullptr && error->code != XML_ERR_OK) {
+      failure.reason = OneLine(error->message);
+      failure.line = error->line;
+    }
+    if (failure.reason.empty()) failure.reason = "the text is not well-formed XML";
+  }
   xmlFreeParserCtxt(ctxt);
   if (!ok) {
     if (doc) xmlFreeDoc(doc);
@@ -1427,12 +1496,18 @@ bool CXMLDocument::loadXML(const wchar_t* text) {
     }
     std::string utf8 = WideToUtf8(text, n);
     // The text is decoded already: whatever encoding it declares is not applied.
-    doc = ParseBytes(utf8.data(), utf8.size(), "UTF-8", XML_PARSE_IGNORE_ENC);
+    ParseFailure failure;
+    doc = ParseBytes(utf8.data(), utf8.size(), "UTF-8", XML_PARSE_IGNORE_ENC, failure);
+    box_->parseError = W(failure.reason);
+    box_->parseErrorLine = failure.line;
     if (doc) {
       bool ok = InstallParsed(box_->tree, doc, &utf8);
       box_->tree->box = box_;
       return ok;
     }
+  } else {
+    box_->parseError = L"no text";
+    box_->parseErrorLine = 0;
   }
   bool ok = InstallParsed(box_->tree, nullptr, nullptr);
   box_->tree->box = box_;
@@ -1441,6 +1516,8 @@ bool CXMLDocument::loadXML(const wchar_t* text) {
 
 bool CXMLDocument::load(const wchar_t* path) {
   xmlDocPtr doc = nullptr;
+  box_->parseError = L"the file cannot be read";
+  box_->parseErrorLine = 0;
   if (path) {
     std::string p = WideToUtf8(path, std::wcslen(path));
     if (FILE* f = std::fopen(p.c_str(), "rb")) {
@@ -1450,13 +1527,22 @@ bool CXMLDocument::load(const wchar_t* path) {
       while ((got = std::fread(buf, 1, sizeof(buf), f)) > 0) bytes.append(buf, got);
       bool readError = std::ferror(f) != 0;
       std::fclose(f);
-      if (!readError) doc = ParseBytes(bytes.data(), bytes.size(), nullptr, 0);
+      if (!readError) {
+        ParseFailure failure;
+        doc = ParseBytes(bytes.data(), bytes.size(), nullptr, 0, failure);
+        box_->parseError = W(failure.reason);
+        box_->parseErrorLine = failure.line;
+      }
     }
   }
   bool ok = InstallParsed(box_->tree, doc, nullptr);
   box_->tree->box = box_;
   return ok;
 }
+
+CString CXMLDocument::GetParseError() const { return box_->parseError; }
+
+int CXMLDocument::GetParseErrorLine() const { return box_->parseErrorLine; }
 
 void CXMLDocument::save(const wchar_t* path) const {
   if (!path) Fail(E_POINTER, L"save: the path is missing");

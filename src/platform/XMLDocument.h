@@ -229,8 +229,15 @@ class CXMLDocument {
   // declaration or byte order mark decides the encoding. False, and an empty
   // document, when the text is not well-formed XML with well-formed
   // namespaces, or the file cannot be read. Properties are kept.
+  // A document type declaration that declares an entity is refused: none of
+  // the documents read here uses one, and expanding them costs without bound.
   bool loadXML(const wchar_t* text);
   bool load(const wchar_t* path);
+  // Why the last loadXML or load gave false: the XML parser's reason on one
+  // line, and the line (from 1; 0 when unknown) of the text where it stopped.
+  // An empty reason after a load that succeeded.
+  CString GetParseError() const;
+  int GetParseErrorLine() const;
   // Writes the document to a file in the encoding its XML declaration names
   // (UTF-8 without one), whole or not at all (see COutputFile). E_FAIL, with
   // the system's reason as its description, when the file cannot be written.

@@ -437,6 +437,38 @@ const char* const kSTWithStandardCalls =
     "END_PROGRAM\n"
     "PROGRAM Main WITH Fast;\n";
 
+TEST(PlccBuild, NestingBeyondTheParsersDepthIsSaidWithTheLimit) {
+  const auto unit = [](const std::string& body) {
+    return "PROGRAM P { CODE:ST }\nVAR\n a : INT;\nEND_VAR\n" + body + "\nEND_PROGRAM\n";
+  };
+  const auto ifs = [](int n) {
+    std::string text;
+    for (int i = 0; i < n; ++i) text += "IF a > 0 THEN\n";
+    text += "a := 1;\n";
+    for (int i = 0; i < n; ++i) text += "END_IF;\n";
+    return text;
+  };
+  const auto parentheses = [](int n) { return "a := " + std::string(n, '(') + "1" + std::string(n, ')') + ";"; };
+  struct Case {
+    std::string body;
+    bool tooDeep;
+  };
+  const Case cases[] = {{ifs(700), true}, {parentheses(200), true}, {ifs(100), false}, {parentheses(50), false}};
+  for (const Case& c : cases) {
+    TempFile file(kTemp, unit(c.body));
+    const PlccRun run = Build("'" + file.path + "' --all --no-stdlib");
+    if (!c.tooDeep) {
+      EXPECT_EQ(run.code, 0) << run.out;
+      continue;
+    }
+    EXPECT_EQ(run.code, 1) << run.out;
+    EXPECT_NE(run.out.find("error S1331:  P => statements and expressions nest too deep"), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("at most 2000 levels"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("S1288"), std::string::npos) << run.out;
+  }
+}
+
 }  // namespace
 
 TEST(PlccBuild, STCallsOfStandardFunctionsAndBlocks) {

@@ -88,6 +88,56 @@ TEST(PlccCheck, StandardLibraryAddsNoMessageAndCanBeLeftOut) {
   EXPECT_EQ(Check("'" + broken.path + "' --no-stdlib --frobnicate").code, 2);
 }
 
+// Reading a module text reads its graphical bodies' XML: check names a body
+// that does not read with the build's own message, and a unit without
+// language as the build does.
+TEST(PlccCheck, BodiesTheBuildCannotReadGiveTheBuildsMessage) {
+  const std::string vars = "VAR\n a : BOOL;\nEND_VAR\n";
+  const std::string cases[] = {
+      "PROGRAM P { CODE:FBD }\n" + vars + "<FBD><network></FBD>\nEND_PROGRAM\n",
+      "PROGRAM P { CODE:LD }\n" + vars + "<LD><network x=1/></LD>\nEND_PROGRAM\n",
+      "PROGRAM P { CODE:LD2 }\n" + vars + "<LD2><network></LD2>\nEND_PROGRAM\n",
+      "PROGRAM P { CODE:SFC }\n" + vars + "<SFC><network></SFC>\nEND_PROGRAM\n",
+      "PROGRAM P\n" + vars + " LD a\n ST a\nEND_PROGRAM\n",
+  };
+  for (const std::string& text : cases) {
+    TempFile file(kTemp, text);
+    const PlccRun build = Plcc("build " + Quoted(file.path) + " --all --no-stdlib");
+    ASSERT_EQ(build.code, 1) << build.out;
+    const std::string message = build.out.substr(0, build.out.find('\n') + 1);
+    const PlccRun run = Check(Quoted(file.path) + " --no-stdlib");
+    EXPECT_EQ(run.code, 1) << text << run.out;
+    EXPECT_EQ(run.out, message) << text;
+  }
+  // A body that reads is left to the build.
+  TempFile good(kTemp, "PROGRAM P { CODE:LD2 }\n" + vars + "<LD2/>\nEND_PROGRAM\n");
+  EXPECT_EQ(Check(Quoted(good.path) + " --no-stdlib").code, 0);
+}
+
+TEST(PlccCheck, OutOfMemoryNamesTheFileBeingRead) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer aborts where memory runs out instead of raising bad_alloc";
+#else
+  // A module text of 24 MB cannot be read in 400 MB of address space.
+  std::string text = "PROGRAM P { CODE:ST }\nVAR\n a : INT;\nEND_VAR\n";
+  text.reserve(24 * 1000 * 1000 + 100);
+  while (text.size() < 24u * 1000 * 1000) text += "a := 1;\n";
+  text += "END_PROGRAM\n";
+  TempFile file(kTemp, text);
+  const std::string command = "sh -c 'ulimit -v 400000; exec \"$0\" \"$@\"' '" + std::string(RK_PLCC_PATH) +
+                              "' check '" + file.path + "' --no-stdlib 2>&1";
+  FILE* p = popen(command.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string out;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = fread(buffer, 1, sizeof(buffer), p)) > 0) out.append(buffer, n);
+  const int status = pclose(p);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << out;
+  EXPECT_EQ(out, "plcc: error: out of memory while reading " + file.path + "\n");
+#endif
+}
+
 }  // namespace
 
 namespace {

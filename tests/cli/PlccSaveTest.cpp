@@ -157,4 +157,77 @@ TEST(PlccSave, UsageAndUnreadableFiles) {
   EXPECT_NE(Plcc("--help").out.find("save"), std::string::npos);
 }
 
+// A unit with an SFC chart from the example whose step COUNT is changed by
+// edit (from, to).
+std::string GateWith(const std::string& from, const std::string& to) {
+  const std::string demo = ReadAll(DemoPath());
+  const std::size_t start = demo.find("PROGRAM Gate { CODE:SFC }");
+  const std::size_t end = demo.find("END_PROGRAM", start) + 11;
+  std::string unit = demo.substr(start, end - start) + "\n";
+  const std::size_t at = unit.find(from);
+  if (at != std::string::npos) unit.replace(at, from.size(), to);
+  return unit;
+}
+
+TEST(PlccSave, BodyThatCannotBeStoredIsNamedAndNothingWritten) {
+  const std::string vars = "VAR\n a : BOOL;\nEND_VAR\n";
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"FBD markup that is no XML", "PROGRAM P { CODE:FBD }\n" + vars + "<FBD><network></FBD>\nEND_PROGRAM\n",
+       "P(1) - error F1041:  P =>"},
+      {"LD2 markup that is no XML", "PROGRAM P { CODE:LD2 }\n" + vars + "<LD2><network></LD2>\nEND_PROGRAM\n",
+       "P - error L1171:  P =>"},
+      {"SFC markup that is no XML", "PROGRAM P { CODE:SFC }\n" + vars + "<SFC><network></SFC>\nEND_PROGRAM\n",
+       "error C0001"},
+      {"no CODE pragma", "PROGRAM P\n" + vars + " LD a\n ST a\nEND_PROGRAM\n", "P(1) - error C16398:  P =>"},
+      {"step body in an unknown language", GateWith("STEP COUNT :\n\t{ CODE:IL }", "STEP COUNT :\n\t{ CODE:HL }"),
+       "error C16398:  Gate/COUNT =>"},
+      {"control character in a step body", GateWith("open := TRUE;", "open := TRUE; (* \x01 *)"),
+       "error C16400:  Gate => the body holds the character U+0001"},
+      {"control character in an ST body", "PROGRAM P { CODE:ST }\n" + vars + "a := TRUE; (* \x02 *)\nEND_PROGRAM\n",
+       "error C16400:  P => the body holds the character U+0002 on line 2"},
+      {"binary text of a program", "PROGRAM P { CODE:BINARY }\n" + vars + " 0A 0B\nEND_PROGRAM\n",
+       "error C16401:  P =>"},
+  };
+  for (const Case& c : cases) {
+    const std::string in = TempPath(kTemp, ".st");
+    std::ofstream(in, std::ios::binary) << c.text;
+    const std::string out = TempPath(kTemp, ".xml");
+    const PlccRun run = Plcc("save " + Quoted(in) + " " + Quoted(out));
+    EXPECT_EQ(run.code, 1) << c.what << ": " << run.out;
+    EXPECT_NE(run.out.find(c.message), std::string::npos) << c.what << ": " << run.out;
+    EXPECT_EQ(run.out.find("internal error"), std::string::npos) << c.what << ": " << run.out;
+    EXPECT_FALSE(std::ifstream(out).good()) << c.what;
+    std::remove(out.c_str());
+    std::remove(in.c_str());
+  }
+}
+
+TEST(PlccSave, EmbeddedAndBinaryTextOfBlocksIsKept) {
+  const std::string text =
+      "FUNCTION F : INT { CODE:BINARY }\nVAR_INPUT\n a : INT;\nEND_VAR\n 0A 0B 0C\nEND_FUNCTION\n\n"
+      "FUNCTION_BLOCK B { CODE:EMBEDDED }\nVAR_INPUT\n a : INT;\nEND_VAR\n extern text\nEND_FUNCTION_BLOCK\n";
+  const std::string in = TempPath(kTemp, ".st");
+  std::ofstream(in, std::ios::binary) << text;
+  const std::string out = TempPath(kTemp, ".xml");
+  const std::string again = TempPath(kTemp, ".again.xml");
+  PlccRun run = Plcc("save " + Quoted(in) + " " + Quoted(out));
+  ASSERT_EQ(run.code, 0) << run.out;
+  const std::string xml = ReadAll(out);
+  EXPECT_NE(xml.find("0A 0B 0C"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("extern text"), std::string::npos) << xml;
+  // The document reads back with the texts: saved again it is the same.
+  run = Plcc("save " + Quoted(out) + " " + Quoted(again));
+  EXPECT_EQ(run.code, 0) << run.out;
+  EXPECT_EQ(ReadAll(again), xml);
+  EXPECT_EQ(Plcc("compare " + Quoted(in) + " " + Quoted(out)).code, 0);
+  std::remove(in.c_str());
+  std::remove(out.c_str());
+  std::remove(again.c_str());
+}
+
 }  // namespace

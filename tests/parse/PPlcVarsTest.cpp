@@ -228,7 +228,9 @@ TEST(PPlcVarsTest, DeclarationErrors) {
     EXPECT_FALSE(t.Parse(c.text)) << c.text;
     EXPECT_EQ(t.m_msg.GetCode(), c.code) << c.text;
     EXPECT_TRUE(t.m_msg.IsLocked()) << c.text;
-    if (c.token) EXPECT_EQ(t.m_msg.GetToken(), CString(c.token)) << c.text;
+    if (c.token) {
+      EXPECT_EQ(t.m_msg.GetToken(), CString(c.token)) << c.text;
+    }
   }
 }
 

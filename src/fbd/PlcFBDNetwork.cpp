@@ -2,6 +2,7 @@
 
 #include <unordered_map>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 
 #include "platform/ProgramError.h"
@@ -13,10 +14,12 @@ const char* const kErrorSource = "PlcFBDObject";
 // While a network resolves its references, its lists do not change, and
 // every lookup by identifier goes through a map per list (the first element
 // of each identifier, as the scan in list order finds it), built on first
-// use. Outside that the lists are scanned.
+// use. Outside that the lists are scanned. The keys are views of the
+// elements' own identifiers, which stay as they are meanwhile: filing an
+// element copies no text.
 struct LookupIndex {
   const CPlcFBDNetwork* network = nullptr;
-  std::unordered_map<const void*, std::unordered_map<std::wstring, void*>> byList;
+  std::unordered_map<const void*, std::unordered_map<std::wstring_view, void*>> byList;
 };
 
 thread_local LookupIndex* t_lookup = nullptr;
@@ -43,8 +46,8 @@ T* FindById(const CPlcFBDNetwork* network, const CPlcFBDObjList<T>& list, const 
   auto [entry, created] = t_lookup->byList.try_emplace(&list);
   if (created)
     for (T* element : list)
-      if (element != nullptr) entry->second.emplace(element->id.str(), element);
-  const auto found = entry->second.find(text.str());
+      if (element != nullptr) entry->second.emplace(std::wstring_view(element->id.str()), element);
+  const auto found = entry->second.find(std::wstring_view(text.str()));
   return found != entry->second.end() ? static_cast<T*>(found->second) : nullptr;
 }
 

@@ -3,6 +3,25 @@
 // a cross that also drives a variable box (eight objects per step). Only
 // CPlcFBDNetwork::ResolveReferences is timed; building the network is not.
 // Reports graphic objects per second.
+//
+// Growth, release build, one iteration under callgrind (the inclusive
+// instructions of ResolveReferences; --cache-sim=yes --LL=524288,8,64 or
+// --LL=33554432,16,64 adds the misses of a 512 KB or a 32 MB cache):
+//   valgrind --tool=callgrind --callgrind-out-file=cg.out bench_fbd_network
+//       --benchmark_filter='^BM_ResolveReferences/10000$' --benchmark_min_time=0.0000001
+//   callgrind_annotate --inclusive=yes cg.out | grep 'ResolveReferences()'
+//                                   100 steps  1,000 steps  10,000 steps
+//   instructions                    2.28 M     24.1 M       251 M      (x10.6, x10.4)
+//     before the look-up index viewed the identifiers instead of copying
+//     them and the wire ends were matched without building their names:
+//                                   2.45 M     30.2 M       317 M
+//   misses of a 512 KB cache        3.5 k      288 k        3.87 M
+//   misses of a 32 MB cache         -          38           1.58 M
+//   time, one run (ms)              0.49       12.6         319        (x25, x25)
+// The work per object is the same at every size; the time per object grows
+// with the memory the network spans (8 objects a step, 85 MB resident at
+// 10,000 steps): at 1,000 steps it has left the core's 512 KB cache, at
+// 10,000 the 32 MB shared one, and each object's look-ups then wait on memory.
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,28 @@
 // The IEC text writer over large objects: a function block with up to
 // 100,000 variables (with groups, descriptions and initial values), a list of
 // enumerations, and the declaration text of one VAR block.
+//
+// Growth, release build, one iteration under callgrind (inclusive
+// instructions of the call timed; --cache-sim=yes --LL=524288,8,64 or
+// --LL=33554432,16,64 adds the misses of a 512 KB or a 32 MB cache):
+//   valgrind --tool=callgrind --callgrind-out-file=cg.out bench_iec_writer
+//       --benchmark_filter='^BM_SaveFunctionBlock/100000$' --benchmark_min_time=0.0000001
+//   callgrind_annotate --inclusive=yes cg.out | grep 'CPlcSource::SaveFunctionBlock'
+//                                      1,000     10,000    100,000 variables
+//   SaveFunctionBlock
+//     instructions                     3.25 M    32.1 M    306 M      (x9.9, x9.6)
+//     misses of a 512 KB cache         11 k      152 k     1.50 M
+//     misses of a 32 MB cache          -         27        1.28 M
+//     time, one run (ms)               0.78      12.1      131        (x15.5, x10.8)
+//   ComputeIECDeclaration (CIECDeclarationUtils)
+//     instructions                     3.91 M    39.3 M               (x10.0)
+//     misses of a 512 KB cache         9.6 k     281 k
+//     time, one run (ms)               0.52      5.84                 (x11.2)
+// The writers cost the same per variable at every size. Their time grows
+// faster where the variables with their texts, and the text written (4
+// bytes a character), leave a cache: 1,000 variables about fill the core's
+// 512 KB, 100,000 exceed the 32 MB shared one. On a loaded machine the step
+// out of the core's cache measured up to x21.
 #include <benchmark/benchmark.h>
 
 #include "core/PlcFunctionBlock.h"

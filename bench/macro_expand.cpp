@@ -1,6 +1,17 @@
 // Macro expansion and line correction of an ST unit of 5,000 to 20,000 lines: every
 // line calls a macro with a local variable, every tenth line holds a
 // conditional block (half kept, half dropped).
+//
+// Growth of CodePreprocessor, release build, one iteration under callgrind
+// (inclusive instructions; --cache-sim=yes --LL=524288,8,64 adds the misses
+// of a 512 KB cache):
+//   valgrind --tool=callgrind --callgrind-out-file=cg.out bench_macro_expand
+//       --benchmark_filter='^BM_CodePreprocessor/20000$' --benchmark_min_time=0.0000001
+//   callgrind_annotate --inclusive=yes cg.out | grep 'CPlcMacroProcess::CodePreprocessor'
+//                                      5,000     10,000    20,000 lines
+//   instructions                       334 M     661 M     1,329 M    (x1.98, x2.01)
+//   misses of a 512 KB cache           443 k     995 k     2.16 M
+//   time, one run (ms)                 46.8      107       176        (x2.3, x1.6)
 #include <benchmark/benchmark.h>
 
 #include "build/PlcMacro.h"

@@ -2,6 +2,30 @@
 // name look-ups, ascending index loops through the cursor, compares, the
 // constant pool's pattern (look up, then append when missing) and building
 // and destroying an owning list that is only appended to and iterated.
+//
+// Growth, release build, one iteration under callgrind (inclusive
+// instructions; --cache-sim=yes --LL=524288,8,64 or --LL=33554432,16,64 adds
+// the misses of a 512 KB or a 32 MB cache):
+//   valgrind --tool=callgrind --callgrind-out-file=cg.out bench_objlist
+//       --benchmark_filter='^BM_FindByName/100000$' --benchmark_min_time=0.0000001
+//   callgrind_annotate --inclusive=yes cg.out | grep FindFilledKey
+//                                      1,000     10,000    100,000
+//   FindByName, the look-ups (FindFilledKey, every name once)
+//     instructions                     213 k     2.25 M    22.2 M     (x10.6, x9.8)
+//     misses of a 512 KB cache         31        46 k      560 k
+//     misses of a 32 MB cache          -         2         212 k
+//     time, one run (us)               15.8      238       5,390      (x15, x23)
+//   AppendIterateDestroy (the benchmark function less MakeNames)
+//     instructions                     1.72 M    17.5 M    175 M      (x10.1, x10.0)
+//     misses of a 512 KB cache         233       120 k     1.33 M
+//     misses of a 32 MB cache          -         33        456 k
+//     time, one run (us)               117       1,530     44,600     (x13, x29)
+// Both cost the same instructions per object at every size. A look-up reads
+// one slot of the name table at a place its hash gives, and the object and
+// the key texts behind it; the table of 100,000 names (4 MB) and the objects
+// with their texts no longer fit the caches, so that each look-up, and each
+// object made, walked and deleted, waits on memory: the time per object grows
+// with the misses, not with the work.
 #include <benchmark/benchmark.h>
 
 #include <vector>

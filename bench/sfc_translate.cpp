@@ -10,6 +10,21 @@
 // chart is also written as the module sfc_translate_module.st in the working
 // directory, for measuring the peak memory of a whole `plcc build` (GNU
 // time -v).
+//
+// Growth of the chain, release build, one iteration under callgrind
+// (inclusive instructions of PreProcess; --cache-sim=yes --LL=524288,8,64
+// adds the misses of a 512 KB cache):
+//   valgrind --tool=callgrind --callgrind-out-file=cg.out bench_sfc_translate
+//       --benchmark_filter='^BM_SFCTranslateChain/1000$' --benchmark_min_time=0.0000001
+//   callgrind_annotate --inclusive=yes cg.out | grep 'CPlcSFCPreprocess::PreProcess'
+//                                      100 steps   1,000 steps
+//   instructions                       8.59 M      90.0 M      (x10.5)
+//   misses of a 512 KB cache           3.7 k       275 k
+//   time, one run (ms)                 1.54        27.2        (x17.7)
+// The translation costs the same per step at both sizes (the step names
+// grow by a digit). The chart of 1,000 steps with its objects and its IL
+// text no longer fits the core's cache, which the time shows and the
+// instructions do not.
 #include <benchmark/benchmark.h>
 
 #include <fstream>

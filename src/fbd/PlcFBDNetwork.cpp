@@ -2,6 +2,7 @@
 
 #include <unordered_map>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 
 #include "platform/ProgramError.h"
@@ -13,10 +14,12 @@ const char* const kErrorSource = "PlcFBDObject";
 // While a network resolves its references, its lists do not change, and
 // every lookup by identifier goes through a map per list (the first element
 // of each identifier, as the scan in list order finds it), built on first
-// use. Outside that the lists are scanned.
+// use. Outside that the lists are scanned. The keys are views of the
+// elements' own identifiers, which stay as they are meanwhile: filing an
+// element copies no text.
 struct LookupIndex {
   const CPlcFBDNetwork* network = nullptr;
-  std::unordered_map<const void*, std::unordered_map<std::wstring, void*>> byList;
+  std::unordered_map<const void*, std::unordered_map<std::wstring_view, void*>> byList;
 };
 
 thread_local LookupIndex* t_lookup = nullptr;
@@ -43,9 +46,20 @@ T* FindById(const CPlcFBDNetwork* network, const CPlcFBDObjList<T>& list, const 
   auto [entry, created] = t_lookup->byList.try_emplace(&list);
   if (created)
     for (T* element : list)
-      if (element != nullptr) entry->second.emplace(element->id.str(), element);
-  const auto found = entry->second.find(text.str());
+      if (element != nullptr) entry->second.emplace(std::wstring_view(element->id.str()), element);
+  const auto found = entry->second.find(std::wstring_view(text.str()));
   return found != entry->second.end() ? static_cast<T*>(found->second) : nullptr;
+}
+
+// Whether text names the pin of owner id: "id", or "id.pin" when pin is
+// given; compared in place, without building the name.
+bool NamesPin(const CString& text, const CString& id, const CString* pin) {
+  const std::wstring& whole = text.str();
+  const std::wstring& box = id.str();
+  if (pin == nullptr) return whole == box;
+  const std::wstring& name = pin->str();
+  return whole.size() == box.size() + 1 + name.size() && whole.compare(0, box.size(), box) == 0 &&
+         whole[box.size()] == L'.' && whole.compare(box.size() + 1, name.size(), name) == 0;
 }
 
 // Splits "box.pin" at its first dot; false without a dot.
@@ -306,10 +320,9 @@ CPlcFBDPin* CPlcFBDNetwork::FindWireEnd(CPlcFBDPin* pin, bool& noWire) const {
     ProgramError(kErrorSource, __LINE__, L"pin without owner");
     return nullptr;
   }
-  CString expected = pin->owner->id;
-  if (IsDottedOwnerKind(pin->owner->kind)) expected += L"." + pin->id;
-  if (connection->startPin.connection == expected) return &connection->startPin;
-  if (connection->endPin.connection == expected) return &connection->endPin;
+  const CString* dottedPin = IsDottedOwnerKind(pin->owner->kind) ? &pin->id : nullptr;
+  if (NamesPin(connection->startPin.connection, pin->owner->id, dottedPin)) return &connection->startPin;
+  if (NamesPin(connection->endPin.connection, pin->owner->id, dottedPin)) return &connection->endPin;
   ProgramError(kErrorSource, __LINE__, L"the wire does not name the pin wired to it");
   return nullptr;
 }
@@ -330,10 +343,10 @@ CPlcFBDPin* CPlcFBDNetwork::FindCrossPin(CPlcFBDPin* pin) {
   CPlcFBDCross* cross = FindById(this, crosses, pin->connection);
   if (cross == nullptr) return nullptr;
   const FBDObjType ownerKind = pin->owner->kind;
-  CString expected = pin->owner->id;
-  if (ownerKind == FBD_BLOCK || ownerKind == FBD_FUNCTION || ownerKind == FBD_METHOD) expected += L"." + pin->id;
+  const CString* dottedPin =
+      ownerKind == FBD_BLOCK || ownerKind == FBD_FUNCTION || ownerKind == FBD_METHOD ? &pin->id : nullptr;
   for (CPlcFBDPin& side : cross->pins)
-    if (side.connection == expected) return &side;
+    if (NamesPin(side.connection, pin->owner->id, dottedPin)) return &side;
   return nullptr;
 }
 

@@ -307,6 +307,44 @@ TEST(PlcFBDNetwork, AWireThatDoesNotNameThePinBackIsAnInternalError) {
   EXPECT_EQ(variable->pin.connection, L"C1");  // the wire exists: the pin keeps its text
 }
 
+// A wire end or cross side names its pin as the owner's identifier, followed
+// by "." and the pin's for boxes; near misses of either part do not match.
+TEST(PlcFBDNetwork, AWireEndOrCrossSideNamesItsPinExactly) {
+  struct Case {
+    bool box;  // the pin of block B1 (dotted), else of variable V1
+    const wchar_t* text;
+    bool matches;
+  };
+  const Case cases[] = {
+      {true, L"B1.IN1", true},    {true, L"B1.IN", false},   {true, L"B1.IN12", false}, {true, L"B1xIN1", false},
+      {true, L"B2.IN1", false},   {true, L"b1.IN1", false},  {true, L"B1", false},      {true, L"B1.", false},
+      {true, L"B11.IN1", false},  {true, L".IN1", false},    {false, L"V1", true},      {false, L"V1.IN1", false},
+      {false, L"V", false},       {false, L"V12", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+    CPlcFBDNetwork net;
+    auto* block = Box<CPlcFBDBlock>(L"B1", L"TON");
+    CPlcFBDPin* boxPin = AddInput(*block, L"IN1", L"C1");
+    CPlcFBDVariable* variable = Variable(L"V1", L"x", 1, L"C1");
+    net.AddNetworkObject(block);
+    net.AddNetworkObject(variable);
+    CPlcFBDPin* pin = c.box ? boxPin : &variable->pin;
+    CPlcFBDConnection* wire = Wire(L"C1", FBD_VARIABLE, L"V9", c.box ? FBD_BLOCK : FBD_VARIABLE, c.text);
+    net.AddNetworkObject(wire);
+    {
+      ProgramErrorCapture capture;
+      EXPECT_EQ(net.FindConnectionPin(pin), c.matches ? &wire->endPin : nullptr);
+      EXPECT_EQ(capture.Count(), c.matches ? 0u : 1u);
+    }
+    CPlcFBDCross* cross = Cross(L"X1", {L"W0", c.text});
+    net.AddNetworkObject(cross);
+    pin->connectedKind = FBD_CROSS;
+    pin->connection = L"X1";
+    EXPECT_EQ(net.FindCrossPin(pin), c.matches ? &cross->pins[1] : nullptr);
+  }
+}
+
 TEST(PlcFBDNetwork, ASecondResolveReferencesUnattachesFBDPins) {
   auto net = AddNetwork();
   net->ResolveReferences();

@@ -141,16 +141,16 @@ struct ScratchFolder {
 
 // Runs plcc with standard error apart: out the standard output, messages
 // both.
-struct Written {
+struct Outcome {
   int code = -1;
   std::string out;
   std::string all;
 };
 
-Written PlccApart(const std::string& args, const ScratchFolder& scratch) {
+Outcome PlccApart(const std::string& args, const ScratchFolder& scratch) {
   const std::string errors = scratch.File("stderr.txt");
   const PlccRun run = Plcc(args + " 2>" + Quoted(errors));
-  Written result;
+  Outcome result;
   result.code = run.code;
   result.out = run.out;
   result.all = run.out + ReadAll(errors);
@@ -181,14 +181,14 @@ std::vector<std::string> RoundTrip(const Case& param, const ScratchFolder& scrat
   std::string reference = fixture;
   if (param.kind == Kind::CodesysExport) {
     reference = scratch.File("reference.xml");
-    const Written import = PlccApart("import " + Quoted(fixture) + " " + Quoted(reference) + " --xml", scratch);
+    const Outcome import = PlccApart("import " + Quoted(fixture) + " " + Quoted(reference) + " --xml", scratch);
     if (!Exists(reference)) {
       skip = "plcc refuses the fixture (bad input):\n" + import.all;
       return faults;
     }
   }
   // Deliberately bad input: a fixture that plcc itself refuses is left out.
-  const Written self = PlccApart("compare " + Quoted(reference) + " " + Quoted(reference), scratch);
+  const Outcome self = PlccApart("compare " + Quoted(reference) + " " + Quoted(reference), scratch);
   if (self.code != 0) {
     skip = "plcc refuses the fixture (bad input):\n" + self.all;
     return faults;
@@ -198,7 +198,7 @@ std::vector<std::string> RoundTrip(const Case& param, const ScratchFolder& scrat
 
   const char* suffix = param.writer == roundtrip::kImportText ? ".st" : ".xml";
   const std::string out = scratch.File(std::string("written") + suffix);
-  const Written write = PlccApart(WriterArgs(param.writer, in, out), scratch);
+  const Outcome write = PlccApart(WriterArgs(param.writer, in, out), scratch);
   // import exits 1 when it leaves a part out, OUT holding the rest.
   const bool imports = param.writer == roundtrip::kImportText || param.writer == roundtrip::kImportXML;
   if (!Exists(out) || (write.code != 0 && !(imports && write.code == 1))) {
@@ -206,7 +206,7 @@ std::vector<std::string> RoundTrip(const Case& param, const ScratchFolder& scrat
     return faults;
   }
 
-  const Written compare = PlccApart("compare " + Quoted(reference) + " " + Quoted(out), scratch);
+  const Outcome compare = PlccApart("compare " + Quoted(reference) + " " + Quoted(out), scratch);
   const std::vector<roundtrip::Record> records = roundtrip::ParseCompareRecords(compare.out);
   if (compare.code != 0 && records.empty()) {
     faults.push_back("what the writer wrote does not load:\n" + compare.all + "\n" + ReadAll(out));
@@ -221,7 +221,7 @@ std::vector<std::string> RoundTrip(const Case& param, const ScratchFolder& scrat
   // Saving what save wrote gives the same bytes.
   if (param.writer == roundtrip::kSave || param.writer == roundtrip::kSaveLib) {
     const std::string again = scratch.File("again.xml");
-    const Written save = PlccApart(WriterArgs(param.writer, out, again), scratch);
+    const Outcome save = PlccApart(WriterArgs(param.writer, out, again), scratch);
     if (save.code != 0 || ReadAll(again) != ReadAll(out))
       faults.push_back("saving what save wrote gives other bytes (exit " + std::to_string(save.code) + "):\n" +
                        save.all + "\n--- first\n" + ReadAll(out) + "\n--- second\n" + ReadAll(again));
@@ -286,7 +286,7 @@ TEST(PlccRoundTripCases, LadderNetworkTextAndItsMarkupDifferOnlyByTheNormalisati
   EXPECT_EQ(fromText.code, 0) << fromText.out;
   EXPECT_EQ(fromMarkup.out, fromText.out);
 
-  const Written compare = PlccApart("compare " + Quoted(in) + " " + Quoted(saved), scratch);
+  const Outcome compare = PlccApart("compare " + Quoted(in) + " " + Quoted(saved), scratch);
   EXPECT_EQ(compare.code, 1) << compare.all;
   const std::vector<roundtrip::Record> records = roundtrip::ParseCompareRecords(compare.out);
   ASSERT_EQ(records.size(), 1u) << compare.out;
@@ -310,7 +310,7 @@ TEST(PlccRoundTripCases, LadderNetworkTextAndItsMarkupDifferOnlyByTheNormalisati
   changed.replace(contact, 11, "name=\"halt\"");
   const std::string other = scratch.File("other.xml");
   std::ofstream(other, std::ios::binary) << changed;
-  const Written differs = PlccApart("compare " + Quoted(saved) + " " + Quoted(other), scratch);
+  const Outcome differs = PlccApart("compare " + Quoted(saved) + " " + Quoted(other), scratch);
   context.writer = roundtrip::kSave;
   EXPECT_EQ(roundtrip::Unexplained(roundtrip::ParseCompareRecords(differs.out), context).size(), 1u) << differs.out;
 }

@@ -247,8 +247,9 @@ inline std::vector<std::string> TopLevelItems(const std::string& text) {
 }
 
 // An initial value in one form: a literal's type prefix in upper case
-// ("t#1s" as "T#1s") and every repeat count written out ("2(5)" as "5, 5"),
-// over nested lists too.
+// ("t#1s" as "T#1s"), a decimal number without leading zeros ("085" as
+// "85") and every repeat count written out ("2(5)" as "5, 5"), over nested
+// lists too.
 inline std::string CanonicalInit(const std::string& text) {
   std::string value = Trimmed(text);
   bool bracketed = false;
@@ -268,6 +269,15 @@ inline std::string CanonicalInit(const std::string& text) {
       continue;
     }
     std::string literal = item;
+    // A decimal number without its leading zeros.
+    std::size_t zeros = literal[0] == '-' || literal[0] == '+' ? 1 : 0;
+    const std::size_t sign = zeros;
+    while (zeros + 1 < literal.size() && literal[zeros] == '0' && std::isdigit(static_cast<unsigned char>(literal[zeros + 1])))
+      ++zeros;
+    bool decimal = !literal.empty();
+    for (std::size_t i = sign; decimal && i < literal.size(); ++i)
+      decimal = std::isdigit(static_cast<unsigned char>(literal[i])) != 0 || literal[i] == '.';
+    if (decimal && zeros > sign) literal.erase(sign, zeros - sign);
     const std::size_t hash = literal.find('#');
     bool prefix = hash != std::string::npos && hash > 0;
     for (std::size_t i = 0; prefix && i < hash; ++i) prefix = std::isalpha(static_cast<unsigned char>(literal[i])) != 0 || literal[i] == '_';
@@ -346,8 +356,9 @@ inline const std::vector<Normalisation>& Normalisations() {
          return StartsWith(owner.first, "VARIABLE ") && field.key == "m_initString" && field.first == "\"\"" &&
                 (field.second == "\"''\"" || field.second == "\"\\\"\\\"\"");
        }},
-      {"in an initial value written to PLCopen, a literal's type prefix is in upper case (T#1s for t#1s) and a "
-       "repeat count is written out element by element ([5, 5] for [2(5)])",
+      {"in an initial value written to PLCopen, a literal's type prefix is in upper case (T#1s for t#1s), a "
+       "decimal number has no leading zeros (85 for 085) and a repeat count is written out element by element "
+       "([5, 5] for [2(5)])",
        kExport, nullptr,
        [](const Record&, const Field& field, const Context&) {
          std::string first, second;

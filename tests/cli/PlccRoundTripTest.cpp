@@ -315,6 +315,57 @@ TEST(PlccRoundTripCases, LadderNetworkTextAndItsMarkupDifferOnlyByTheNormalisati
   EXPECT_EQ(roundtrip::Unexplained(roundtrip::ParseCompareRecords(differs.out), context).size(), 1u) << differs.out;
 }
 
+// Each normalisation explains its own difference for its own writers and
+// nothing near it: a rule that took more would hide a fault.
+TEST(PlccRoundTripCases, NormalisationsExplainOnlyTheirOwnDifferences) {
+  struct Row {
+    unsigned writer;
+    std::string records;   // as compare prints them below the MODULE line
+    std::string messages;  // the writer's
+    bool explained;
+  };
+  const std::string unit = "  OBJECT PROGRAM Main | PROGRAM Main\n";
+  const std::string var = "  OBJECT VARIABLE g | VARIABLE g\n";
+  const Row rows[] = {
+      {roundtrip::kSave, unit + "    sourceCode: \"\\n$N:1^ 100,100\\n$E\\n\" | \"<LD><network/></LD>\"\n", "", true},
+      {roundtrip::kExport, unit + "    sourceCode: \"\\n$N:1^ 100,100\\n$E\\n\" | \"<LD><network/></LD>\"\n", "", false},
+      {roundtrip::kSave, unit + "    sourceCode: \"<LD>a</LD>\" | \"<LD>b</LD>\"\n", "", false},
+      {roundtrip::kSaveLib, "  OBJECT TASK Fast | -\n", "", true},
+      {roundtrip::kSave, "  OBJECT TASK Fast | -\n", "", false},
+      {roundtrip::kExport, "  OBJECT MACRO INC | -\n", "", true},
+      {roundtrip::kExport, "  OBJECT PROGRAM Gate | -\n", "GATE(9) - warning X0042:  Gate => SFC body not carried over\n", true},
+      {roundtrip::kExport, "  OBJECT PROGRAM Gate | -\n", "GATE(9) - warning X0041:  Gate => SFC body not carried over\n", false},
+      {roundtrip::kExport, "  OBJECT PROGRAM Gate | -\n", "MAIN(9) - warning X0042:  Main => SFC body not carried over\n", false},
+      {roundtrip::kExport,
+       "  OBJECT FUNCTION BLOCK Pump | FUNCTION BLOCK Pump\n    OBJECT METHOD Start | METHOD Start\n      srcType: 4 | -1\n",
+       "x.st:3: warning: X0042: Pump => SFC body of method Start not carried over [PUMP]\n", true},
+      {roundtrip::kExport,
+       "  OBJECT FUNCTION BLOCK Pump | FUNCTION BLOCK Pump\n    OBJECT VARIABLE on | VARIABLE on\n      attr: 1 | 0\n",
+       "PUMP - warning X0042:  Pump => SFC body of method Start not carried over\n", false},
+      {roundtrip::kImportText, unit + "    sourceCode: \"x := 1;\" | \"x := 1;\\n\"\n", "", true},
+      {roundtrip::kImportText, unit + "    sourceCode: \"x := 1;\" | \"x := 2;\\n\"\n", "", false},
+      {roundtrip::kExport, unit + "    descr: \" Runs the plant \" | \"Runs the plant\"\n", "", true},
+      {roundtrip::kExport, unit + "    descr: \"Runs the plant\" | \"Runs the\"\n", "", false},
+      {roundtrip::kExport, var + "    m_initString: \"\" | \"''\"\n", "", true},
+      {roundtrip::kExport, var + "    m_initString: \"\" | \"'x'\"\n", "", false},
+      {roundtrip::kExport, var + "    m_initString: \"[t#1s, 2(085)]\" | \"[T#1s, 85, 85]\"\n", "", true},
+      {roundtrip::kExport, var + "    m_initString: \"[t#1s, 2(5)]\" | \"[T#1s, 5]\"\n", "", false},
+      {roundtrip::kExport, var + "    m_initString: \"16#10\" | \"16\"\n", "", false},
+      {roundtrip::kExport, var + "    m_initString: \"'t#1s'\" | \"'T#1s'\"\n", "", false},
+      {roundtrip::kSave, var + "    m_initString: \"t#1s\" | \"T#1s\"\n", "", false},
+  };
+  for (const Row& row : rows) {
+    const std::string out = "MODULE a.st | b.xml\n" + row.records;
+    const std::vector<roundtrip::Record> records = roundtrip::ParseCompareRecords(out);
+    ASSERT_EQ(records.size(), 1u) << out;
+    roundtrip::Context context;
+    context.writer = row.writer;
+    context.notCarried = roundtrip::NotCarriedParts(row.messages);
+    const std::vector<std::string> left = roundtrip::Unexplained(records, context);
+    EXPECT_EQ(left.empty(), row.explained) << roundtrip::WriterName(row.writer) << "\n" << out << row.messages;
+  }
+}
+
 // The README lists the normalisations in the words of the table, and no
 // other.
 TEST(PlccRoundTripCases, ReadmeListsTheNormalisations) {

@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -26,14 +27,21 @@
 
 namespace {
 
+// The scratch folder of this process, removed when it ends (the text lives
+// on until then: it is never destroyed).
 const std::string& Folder() {
-  static const std::string folder = [] {
+  static const std::string* folder = [] {
     char pattern[] = "/tmp/fuzz_round_trip_XXXXXX";
     const char* made = mkdtemp(pattern);
     if (made == nullptr) std::abort();
-    return std::string(made);
+    const std::string* path = new std::string(made);
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(Folder(), ignored);
+    });
+    return path;
   }();
-  return folder;
+  return *folder;
 }
 
 std::string File(const char* name) { return Folder() + "/" + name; }

@@ -338,7 +338,13 @@ inline const std::vector<Normalisation>& Normalisations() {
          if (record.kind != "OBJECT" || record.first == "-") return false;
          return NamedAsNotCarried(NameOf(record.first), parent, context, record.second == "-");
        },
-       nullptr},
+       // The named object's own fields; what it holds is looked at apart.
+       [](const Record& owner, const Field&, const Context& context) {
+         if (owner.kind != "OBJECT" || owner.first == "-" || owner.second == "-") return false;
+         for (const NotCarried& part : context.notCarried)
+           if (NamesWord(part.subject, NameOf(owner.first))) return true;
+         return false;
+       }},
       {"a unit body written as module text ends with a line end", kImportText, nullptr,
        [](const Record&, const Field& field, const Context&) {
          std::string first, second;

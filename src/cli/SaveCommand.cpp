@@ -33,11 +33,6 @@ int RunSave(const std::string& path, const std::string& out, bool library) {
   // Writing converts graphical bodies held as network text into their XML
   // form; a body that does not convert would be stored as text that no
   // reader takes back as a graphical body, so nothing is written then.
-  // A library document without a workspace is given the minimal one when it
-  // is read; the same one is written now, so that what save writes reads
-  // back as it was written.
-  if (library && module.GetWksDOM() == nullptr) module.CreateMinimalLibraryWKSDOM(false, nullptr);
-
   CXMLDocument document;
   CPlcProjectXMLWriter writer;
   writer.Write(module, &resource, library, document);

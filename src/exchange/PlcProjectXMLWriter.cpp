@@ -122,6 +122,10 @@ void CPlcProjectXMLWriter::Write(CPlcModule& module, const CPlcResource* resourc
   // module's version, so the document would not read back as written.
   root.setAttribute(L"version", module.GetVersion());
   if (!module.GetDescription().IsEmpty()) root.appendChild(L"descr").SetText(module.GetDescription().GetString());
+  // A library document without a workspace is given the minimal one when it
+  // is read: the same one is written, so that the document reads back as it
+  // was written.
+  if (module.GetWksDOM() == nullptr) module.CreateMinimalLibraryWKSDOM(false, nullptr);
   if (const CXMLDocument* workspace = module.GetWksDOM(); workspace != nullptr) {
     const CXMLElement source = workspace->getDocumentElement();
     if (!source.empty()) {

@@ -93,7 +93,7 @@ int Compare(const std::string& first, const std::string& second, std::string& re
 // leaves this list once its mend is in.
 struct KnownForNow {
   const char* reason;
-  bool (*matches)(unsigned writers, const std::string& line);
+  bool (*matches)(unsigned writers, const std::string& line, const std::string& messages);
 };
 
 bool EndsWith(const std::string& text, const std::string& end) {
@@ -101,17 +101,19 @@ bool EndsWith(const std::string& text, const std::string& end) {
 }
 
 const KnownForNow kKnownForNow[] = {
-    {"save stores a body that does not read as XML, or of a unit without language, as an empty body "
-     "(save is to refuse such a unit)",
-     [](unsigned writers, const std::string& line) {
-       return (writers & (roundtrip::kSave | roundtrip::kSaveLib)) != 0 && line.find(" / sourceCode: ") != std::string::npos &&
-              EndsWith(line, " | \"\"");
+    {"save stores a graphical body that does not read as XML, or the body of a unit without language, as an "
+     "empty or other body with an internal-error line (save is to refuse such a unit with a numbered message)",
+     [](unsigned writers, const std::string& line, const std::string& messages) {
+       if ((writers & (roundtrip::kSave | roundtrip::kSaveLib)) == 0 || line.find(" / sourceCode: ") == std::string::npos)
+         return false;
+       return EndsWith(line, " | \"\"") || messages.find("does not load as XML") != std::string::npos ||
+              messages.find("has source type -1") != std::string::npos;
      }},
 };
 
-bool IsKnownForNow(unsigned writers, const std::string& line) {
+bool IsKnownForNow(unsigned writers, const std::string& line, const std::string& messages) {
   for (const KnownForNow& known : kKnownForNow)
-    if (known.matches(writers, line)) return true;
+    if (known.matches(writers, line, messages)) return true;
   return false;
 }
 
@@ -132,10 +134,30 @@ bool CheckWritten(const std::string& in, const std::string& out, unsigned writer
   context.notCarried = roundtrip::NotCarriedParts(messages);
   bool clean = true;
   for (const std::string& line : roundtrip::Unexplained(parsed, context)) {
-    if (!IsKnownForNow(writers, line)) Fault("a difference no normalisation explains: " + line, records);
+    if (!IsKnownForNow(writers, line, messages)) Fault("a difference no normalisation explains: " + line, records);
     clean = false;
   }
   return clean;
+}
+
+// Runs a command and gives its messages, the internal errors it reported
+// among them as plcc prints them; these are then reported again, to
+// whatever handler the target runs with.
+template <typename Body>
+std::string Messages(Body&& body) {
+  std::vector<ProgramErrorRecord> internal;
+  std::string messages;
+  {
+    ProgramErrorCapture capture;
+    messages = Captured(true, body);
+    internal = capture.Records();
+  }
+  for (const ProgramErrorRecord& record : internal) {
+    messages += "internal error: " + record.file + "(" + std::to_string(record.line) + "): " +
+                WideToUtf8(record.text.data(), record.text.size()) + "\n";
+    ProgramError(record.file.c_str(), record.line, record.text.c_str());
+  }
+  return messages;
 }
 
 void SaveTwice(const std::string& in, bool library) {
@@ -143,12 +165,12 @@ void SaveTwice(const std::string& in, bool library) {
   const std::string second = File(library ? "lib2.xml" : "save2.xml");
   std::remove(first.c_str());
   int code = 1;
-  const std::string messages = Captured(true, [&] { code = RunSave(in, first, library); });
+  const std::string messages = Messages([&] { code = RunSave(in, first, library); });
   // A module whose graphical body does not convert is not saved.
   if (code != 0) return;
   // A document that lost a part the first time may lose more the second.
   if (!CheckWritten(in, first, library ? roundtrip::kSaveLib : roundtrip::kSave, messages)) return;
-  const std::string again = Captured(true, [&] { code = RunSave(first, second, library); });
+  const std::string again = Messages([&] { code = RunSave(first, second, library); });
   if (code != 0 || ReadAll(second) != ReadAll(first)) Fault("saving what save wrote gives other bytes", again);
 }
 
@@ -158,13 +180,13 @@ void ExportAndImport(const std::string& in) {
   options.out = File("export.xml");
   std::remove(options.out.c_str());
   int code = 1;
-  const std::string exported = Captured(true, [&] { code = RunExport(options); });
+  const std::string exported = Messages([&] { code = RunExport(options); });
   if (code != 0) Fault("export refuses a module that loads", exported);
   CheckWritten(in, options.out, roundtrip::kExport, exported);
   for (const bool xml : {false, true}) {
     const std::string out = File(xml ? "import.xml" : "import.st");
     std::remove(out.c_str());
-    const std::string imported = Captured(true, [&] { code = RunImport(options.out, out, xml); });
+    const std::string imported = Messages([&] { code = RunImport(options.out, out, xml); });
     // import exits 1 when it leaves a part out, OUT holding the rest.
     if (!Exists(out)) Fault("import of the export writes nothing", imported);
     CheckWritten(in, out, roundtrip::kExport | (xml ? roundtrip::kImportXML : roundtrip::kImportText),

@@ -100,9 +100,10 @@ std::vector<Case> AllCases() {
 // How a case shows in the test's output: its fixture and writer.
 void PrintTo(const Case& c, std::ostream* os) { *os << c.fixture << " " << roundtrip::WriterName(c.writer); }
 
-// The pairs that fail for now for reasons mended elsewhere; each passes once
-// its mend is in, and must then leave this list (the case fails while it
-// stays listed and passes).
+// The pairs that fail for now, each for a reason whose mend is made
+// alongside this test and not merged yet: a listed pair that fails is
+// skipped with its reason; once it passes, the case fails until the pair
+// leaves this list.
 const std::map<std::string, std::string>& ExpectedToFail() {
   static const std::map<std::string, std::string> pairs = {
       {"tests/data/plcopen/project_0201.xml|import",

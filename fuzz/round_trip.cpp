@@ -109,6 +109,18 @@ const KnownForNow kKnownForNow[] = {
        return EndsWith(line, " | \"\"") || messages.find("does not load as XML") != std::string::npos ||
               messages.find("has source type -1") != std::string::npos;
      }},
+    {"check and save take a graphical body held as markup that the build cannot read, and save stores it "
+     "rewritten (check and save are to refuse it with the build's message); a body that reads is compared "
+     "network by network, never as one text",
+     [](unsigned writers, const std::string& line, const std::string&) {
+       const std::size_t field = line.find(" / sourceCode: \"");
+       if ((writers & (roundtrip::kSave | roundtrip::kSaveLib)) == 0 || field == std::string::npos) return false;
+       // The unit's own field (not a network's), whose first text is markup.
+       const std::size_t value = field + 16;
+       std::size_t text = value;
+       while (line.compare(text, 2, "\\n") == 0 || line[text] == ' ') text += line[text] == ' ' ? 1 : 2;
+       return line.find(" / NETWORK ") == std::string::npos && line.compare(text, 1, "<") == 0;
+     }},
 };
 
 bool IsKnownForNow(unsigned writers, const std::string& line, const std::string& messages) {

@@ -48,6 +48,7 @@ seeds() {
     plcopen_ld) ls tests/data/ld2/plcopen/timer_add.xml tests/data/ld2/plcopen/two_networks.xml ;;
     sfc_body) ls tests/data/sfc/*.xml ;;
     plcopen_project) ls tests/data/plcopen/*.xml tests/data/xml/plcopen_project.xml ;;
+    round_trip) ls tests/data/modules/*.st tests/data/roundtrip/*.st tests/data/ld2/*.st examples/*.st ;;
   esac 2>/dev/null || true
   ls "fuzz/seeds/$1"/* 2>/dev/null || true
 }

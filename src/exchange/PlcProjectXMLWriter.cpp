@@ -33,6 +33,13 @@ void CollectUnconverted(const CPlcObjList& list, std::vector<CString>& names) {
   }
 }
 
+// The markup of an element's children, one after the other.
+CString ChildrenMarkup(const CXMLElement& element) {
+  CString markup;
+  for (CXMLNode node = element.getFirstChild(); !node.empty(); node = node.getNextSibling()) markup += node.GetXML();
+  return markup;
+}
+
 }  // namespace
 
 std::vector<CString> CPlcProjectXMLWriter::FindUnconvertedGraphicalBodies(const CPlcModule& module) {
@@ -49,15 +56,22 @@ void CPlcProjectXMLWriter::Write(CPlcModule& module, const CPlcResource* resourc
   CXMLElement root = document.appendChild(library ? L"lib" : L"main");
 
   if (!library) {
+    CXMLElement resourceElement;
     if (resource != nullptr) {
-      CXMLElement element = root.appendChild(L"resources").appendChild(L"resource");
-      element.setAttribute(L"name", resource->GetTargetName());
-      m_source.XMLSaveTaks(&resource->GetTasksList(), element);
+      resourceElement = root.appendChild(L"resources").appendChild(L"resource");
+      resourceElement.setAttribute(L"name", resource->GetTargetName());
+      m_source.XMLSaveTaks(&resource->GetTasksList(), resourceElement);
     }
-    // Always written: without it the loader would give the module copies of
-    // the resource's tasks.
+    // Without a task list the loader gives the module copies of the
+    // resource's tasks, so the list is written unless the module's tasks are
+    // such copies: the loader reads only the names and programs of a listed
+    // task, and writing copies would lose their other fields on the next
+    // load (and make a second save differ from the first).
     CXMLElement tasks = root.appendChild(L"tasks");
     m_source.XMLSaveTaks(&module.GetTasksList(), tasks);
+    if (resource != nullptr && !resource->GetTasksList().IsEmpty() &&
+        ChildrenMarkup(tasks) == ChildrenMarkup(resourceElement))
+      root.removeChild(tasks);
   }
 
   m_source.XMLSaveGlobalVarGroups(const_cast<CPlcObjList*>(&module.GetGlobalVars().GetVarGroups()), document, root);
@@ -104,8 +118,14 @@ void CPlcProjectXMLWriter::Write(CPlcModule& module, const CPlcResource* resourc
   });
 
   if (!library) return;
-  if (!module.GetVersion().IsEmpty()) root.setAttribute(L"version", module.GetVersion());
+  // Written also when empty: without it the loader would keep a new
+  // module's version, so the document would not read back as written.
+  root.setAttribute(L"version", module.GetVersion());
   if (!module.GetDescription().IsEmpty()) root.appendChild(L"descr").SetText(module.GetDescription().GetString());
+  // A library document without a workspace is given the minimal one when it
+  // is read: the same one is written, so that the document reads back as it
+  // was written.
+  if (module.GetWksDOM() == nullptr) module.CreateMinimalLibraryWKSDOM(false, nullptr);
   if (const CXMLDocument* workspace = module.GetWksDOM(); workspace != nullptr) {
     const CXMLElement source = workspace->getDocumentElement();
     if (!source.empty()) {

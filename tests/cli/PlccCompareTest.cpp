@@ -76,4 +76,49 @@ TEST(PlccCompare, FileThatDoesNotLoadAndBadUsage) {
   }
 }
 
+// A module and its own saved document hold the same enumerations, however
+// the module text gives the elements their values.
+TEST(PlccCompare, EnumerationsCompareEqualToTheirSavedDocument) {
+  for (const std::string& in : {DemoPath(), DataPath("roundtrip/enumerations.st")}) {
+    for (const char* flag : {"", " --lib"}) {
+      const std::string saved = TempPath(kTemp, ".xml");
+      ASSERT_EQ(Plcc("save " + Quoted(in) + " " + Quoted(saved) + flag).code, 0) << in << flag;
+      const PlccRun run = Compare(Quoted(in) + " " + Quoted(saved));
+      // A library holds no tasks: only those may differ there.
+      std::string records = run.out;
+      if (*flag != 0)
+        for (std::size_t at = records.find("  OBJECT TASK "); at != std::string::npos; at = records.find("  OBJECT TASK "))
+          records.erase(at, records.find('\n', at) + 1 - at);
+      EXPECT_EQ(records.find("ENUM"), std::string::npos) << in << flag << "\n" << run.out;
+      if (*flag == 0) {
+        EXPECT_EQ(run.code, 0) << in << "\n" << run.out;
+        EXPECT_EQ(run.out, "") << in;
+      }
+      std::remove(saved.c_str());
+    }
+  }
+}
+
+// Elements that differ in value or type still differ, in the form the build
+// sees them: decimal values and the base type's name.
+TEST(PlccCompare, EnumerationElementsThatDifferAreReported) {
+  const std::string original = ReadAll(DataPath("roundtrip/enumerations.st"));
+  std::string changed = original;
+  changed.replace(changed.find("MID := 16#10"), 12, "MID := 16#11");
+  changed.replace(changed.find("Small : INT"), 11, "Small : DINT");
+  TempFile first(kTemp, original, "_a.st");
+  TempFile second(kTemp, changed, "_b.st");
+  const std::string saved = TempPath(kTemp, ".xml");
+  ASSERT_EQ(Plcc("save " + Quoted(second.path) + " " + Quoted(saved)).code, 0);
+  const PlccRun run = Compare(Quoted(first.path) + " " + Quoted(saved));
+  EXPECT_EQ(run.code, 1) << run.out;
+  for (const char* part : {"    OBJECT VARIABLE MID | VARIABLE MID\n      m_initString: \"16\" | \"17\"\n",
+                           "    OBJECT VARIABLE HIGH | VARIABLE HIGH\n      m_initString: \"17\" | \"18\"\n",
+                           "  OBJECT ENUM Small | ENUM Small\n    baseType_: 5 | 9\n",
+                           "    OBJECT VARIABLE ONE | VARIABLE ONE\n      type_: \"INT\" | \"DINT\"\n"})
+    EXPECT_NE(run.out.find(part), std::string::npos) << part << "\nin\n" << run.out;
+  EXPECT_EQ(run.out.find("VARIABLE LOW"), std::string::npos) << run.out;
+  std::remove(saved.c_str());
+}
+
 }  // namespace

@@ -146,6 +146,50 @@ TEST(PlccSave, NetworkTextThatDoesNotReadIsNamedAndNothingWritten) {
   std::remove(in.c_str());
 }
 
+// What save wrote, saved again, is the same bytes: also for a library of a
+// module without workspace, a module of another version and a project
+// whose tasks stand under its resource only.
+TEST(PlccSave, SavingWhatSaveWroteGivesTheSameBytes) {
+  struct Row {
+    std::string in;
+    const char* flag;
+  };
+  for (const Row& row : {Row{DemoPath(), " --lib"}, Row{DataPath("roundtrip/enumerations.st"), " --lib"},
+                         Row{DataPath("xml/plcopen_project.xml"), " --lib"},
+                         Row{DataPath("roundtrip/resource_tasks.xml"), ""},
+                         Row{DataPath("roundtrip/ld_network_text.st"), ""}}) {
+    const std::string first = TempPath(kTemp, ".first.xml");
+    const std::string second = TempPath(kTemp, ".second.xml");
+    ASSERT_EQ(Plcc("save " + Quoted(row.in) + " " + Quoted(first) + row.flag).code, 0) << row.in;
+    ASSERT_EQ(Plcc("save " + Quoted(first) + " " + Quoted(second) + row.flag).code, 0) << row.in;
+    EXPECT_EQ(ReadAll(second), ReadAll(first)) << row.in << row.flag;
+    std::remove(first.c_str());
+    std::remove(second.c_str());
+  }
+}
+
+TEST(PlccSave, TasksUnderTheResourceOnlyKeepEveryField) {
+  const std::string in = DataPath("roundtrip/resource_tasks.xml");
+  const std::string out = TempPath(kTemp, ".xml");
+  ASSERT_EQ(Plcc("save " + Quoted(in) + " " + Quoted(out)).code, 0);
+  const PlccRun compare = Plcc("compare " + Quoted(in) + " " + Quoted(out));
+  EXPECT_EQ(compare.code, 0) << compare.out;
+  const std::string xml = ReadAll(out);
+  // Each task once, with its fields, under the resource.
+  EXPECT_EQ(Count(xml, "<task name=\"Fast\" interval=\"t#2000us\" priority=\"3\" osPriority=\"4\""), 1u) << xml;
+  EXPECT_EQ(Count(xml, "<task name=\"OnAlarm\" interval=\"t#0us\" priority=\"7\""), 1u) << xml;
+  EXPECT_EQ(Count(xml, "hidden=\"true\""), 1u) << xml;
+  std::remove(out.c_str());
+
+  // Module tasks of their own (module text: programs in the module's task
+  // list, periods in the resource's) are still written as a list.
+  const std::string demo = TempPath(kTemp, ".demo.xml");
+  ASSERT_EQ(Plcc("save " + Quoted(DemoPath()) + " " + Quoted(demo)).code, 0);
+  EXPECT_NE(ReadAll(demo).find("<tasks>"), std::string::npos);
+  EXPECT_EQ(Plcc("compare " + Quoted(DemoPath()) + " " + Quoted(demo)).code, 0);
+  std::remove(demo.c_str());
+}
+
 TEST(PlccSave, UsageAndUnreadableFiles) {
   EXPECT_EQ(Plcc("save").code, 2);
   EXPECT_EQ(Plcc("save " + Quoted(DemoPath())).code, 2);

@@ -1,0 +1,227 @@
+// What plcc writes, plcc reads back: module text in, every writer out (save,
+// save --lib, export, and the export imported as module text and as a native
+// document), each written file compared with the first load as plcc compare
+// compares it. A written file that does not load, a difference that none of
+// the round trip's normalisations explains (tests/cli/RoundTripNormalisations.h,
+// the list the README gives) and a second save that differs from the first
+// are faults: the target stops on them. It runs plcc's own commands on files
+// in a scratch folder of its own.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "FuzzSupport.h"
+#include "RoundTripNormalisations.h"
+#include "cli/CompareCommand.h"
+#include "cli/ExportCommand.h"
+#include "cli/ImportCommand.h"
+#include "cli/SaveCommand.h"
+
+namespace {
+
+// The scratch folder of this process, removed when it ends (the text lives
+// on until then: it is never destroyed).
+const std::string& Folder() {
+  static const std::string* folder = [] {
+    char pattern[] = "/tmp/fuzz_round_trip_XXXXXX";
+    const char* made = mkdtemp(pattern);
+    if (made == nullptr) std::abort();
+    const std::string* path = new std::string(made);
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(Folder(), ignored);
+    });
+    return path;
+  }();
+  return *folder;
+}
+
+std::string File(const char* name) { return Folder() + "/" + name; }
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+
+// Runs body with standard output (and, with errors, standard error) going to
+// a file; returns what was written there.
+template <typename Body>
+std::string Captured(bool errors, Body&& body) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  const std::string path = File("captured.txt");
+  const int file = ::open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0600);
+  if (file < 0) std::abort();
+  const int out = ::dup(1);
+  const int err = errors ? ::dup(2) : -1;
+  ::dup2(file, 1);
+  if (errors) ::dup2(file, 2);
+  ::close(file);
+  body();
+  std::fflush(stdout);
+  std::fflush(stderr);
+  ::dup2(out, 1);
+  ::close(out);
+  if (errors) {
+    ::dup2(err, 2);
+    ::close(err);
+  }
+  return ReadAll(path);
+}
+
+int Compare(const std::string& first, const std::string& second, std::string& records) {
+  std::string a = first, b = second;
+  char* argv[] = {a.data(), b.data(), nullptr};
+  int code = 0;
+  records = Captured(true, [&] { code = RunCompare(2, argv); });
+  return code;
+}
+
+// Differences known for now, whose mends are under way elsewhere: each
+// leaves this list once its mend is in.
+struct KnownForNow {
+  const char* reason;
+  bool (*matches)(unsigned writers, const std::string& line, const std::string& messages);
+};
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+const KnownForNow kKnownForNow[] = {
+    {"save stores a graphical body that does not read as XML, or the body of a unit without language, as an "
+     "empty or other body with an internal-error line (save is to refuse such a unit with a numbered message)",
+     [](unsigned writers, const std::string& line, const std::string& messages) {
+       if ((writers & (roundtrip::kSave | roundtrip::kSaveLib)) == 0 || line.find(" / sourceCode: ") == std::string::npos)
+         return false;
+       return EndsWith(line, " | \"\"") || messages.find("does not load as XML") != std::string::npos ||
+              messages.find("has source type -1") != std::string::npos;
+     }},
+    {"check and save take a graphical body held as markup that the build cannot read, and save stores it "
+     "rewritten (check and save are to refuse it with the build's message); a body that reads is compared "
+     "network by network, never as one text",
+     [](unsigned writers, const std::string& line, const std::string&) {
+       const std::size_t field = line.find(" / sourceCode: \"");
+       if ((writers & (roundtrip::kSave | roundtrip::kSaveLib)) == 0 || field == std::string::npos) return false;
+       // The unit's own field (not a network's), whose first text is markup.
+       const std::size_t value = field + 16;
+       std::size_t text = value;
+       while (line.compare(text, 2, "\\n") == 0 || line[text] == ' ') text += line[text] == ' ' ? 1 : 2;
+       return line.find(" / NETWORK ") == std::string::npos && line.compare(text, 1, "<") == 0;
+     }},
+};
+
+bool IsKnownForNow(unsigned writers, const std::string& line, const std::string& messages) {
+  for (const KnownForNow& known : kKnownForNow)
+    if (known.matches(writers, line, messages)) return true;
+  return false;
+}
+
+[[noreturn]] void Fault(const std::string& what, const std::string& detail) {
+  std::fprintf(stderr, "round trip: %s\n%s\n", what.c_str(), detail.c_str());
+  std::abort();
+}
+
+// Compares what a writer wrote with the input; stops on a fault. False when
+// a difference known for now was met.
+bool CheckWritten(const std::string& in, const std::string& out, unsigned writers, const std::string& messages) {
+  std::string records;
+  const int code = Compare(in, out, records);
+  const std::vector<roundtrip::Record> parsed = roundtrip::ParseCompareRecords(records);
+  if (code != 0 && parsed.empty()) Fault("what the writer wrote does not load", messages + ReadAll(out));
+  roundtrip::Context context;
+  context.writer = writers;
+  context.notCarried = roundtrip::NotCarriedParts(messages);
+  bool clean = true;
+  for (const std::string& line : roundtrip::Unexplained(parsed, context)) {
+    if (!IsKnownForNow(writers, line, messages)) Fault("a difference no normalisation explains: " + line, records);
+    clean = false;
+  }
+  return clean;
+}
+
+// Runs a command and gives its messages, the internal errors it reported
+// among them as plcc prints them; these are then reported again, to
+// whatever handler the target runs with.
+template <typename Body>
+std::string Messages(Body&& body) {
+  std::vector<ProgramErrorRecord> internal;
+  std::string messages;
+  {
+    ProgramErrorCapture capture;
+    messages = Captured(true, body);
+    internal = capture.Records();
+  }
+  for (const ProgramErrorRecord& record : internal) {
+    messages += "internal error: " + record.file + "(" + std::to_string(record.line) + "): " +
+                WideToUtf8(record.text.data(), record.text.size()) + "\n";
+    ProgramError(record.file.c_str(), record.line, record.text.c_str());
+  }
+  return messages;
+}
+
+void SaveTwice(const std::string& in, bool library) {
+  const std::string first = File(library ? "lib.xml" : "save.xml");
+  const std::string second = File(library ? "lib2.xml" : "save2.xml");
+  std::remove(first.c_str());
+  int code = 1;
+  const std::string messages = Messages([&] { code = RunSave(in, first, library); });
+  // A module whose graphical body does not convert is not saved.
+  if (code != 0) return;
+  // A document that lost a part the first time may lose more the second.
+  if (!CheckWritten(in, first, library ? roundtrip::kSaveLib : roundtrip::kSave, messages)) return;
+  const std::string again = Messages([&] { code = RunSave(first, second, library); });
+  if (code != 0 || ReadAll(second) != ReadAll(first)) Fault("saving what save wrote gives other bytes", again);
+}
+
+void ExportAndImport(const std::string& in) {
+  ExportOptions options;
+  options.path = in;
+  options.out = File("export.xml");
+  std::remove(options.out.c_str());
+  int code = 1;
+  const std::string exported = Messages([&] { code = RunExport(options); });
+  if (code != 0) Fault("export refuses a module that loads", exported);
+  CheckWritten(in, options.out, roundtrip::kExport, exported);
+  for (const bool xml : {false, true}) {
+    const std::string out = File(xml ? "import.xml" : "import.st");
+    std::remove(out.c_str());
+    const std::string imported = Messages([&] { code = RunImport(options.out, out, xml); });
+    // import exits 1 when it leaves a part out, OUT holding the rest.
+    if (!Exists(out)) Fault("import of the export writes nothing", imported);
+    CheckWritten(in, out, roundtrip::kExport | (xml ? roundtrip::kImportXML : roundtrip::kImportText),
+                 exported + imported);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz::SilenceProgramErrors();
+  const std::string in = File("input.st");
+  {
+    std::ofstream file(in, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  }
+  fuzz::AsPlccMain([&] {
+    // Only a module that loads is written.
+    std::string records;
+    if (Compare(in, in, records) != 0) return;
+    SaveTwice(in, false);
+    SaveTwice(in, true);
+    ExportAndImport(in);
+  });
+  return 0;
+}

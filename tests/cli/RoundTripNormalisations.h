@@ -362,6 +362,17 @@ inline const std::vector<Normalisation>& Normalisations() {
          return StartsWith(owner.first, "VARIABLE ") && field.key == "m_initString" && field.first == "\"\"" &&
                 (field.second == "\"''\"" || field.second == "\"\\\"\\\"\"");
        }},
+      {"export writes the types TIME_OF_DAY and DATE_AND_TIME as PLCopen's TOD and DT, which read back by "
+       "those short names",
+       kExport, nullptr,
+       [](const Record&, const Field& field, const Context&) {
+         std::string first, second;
+         if (field.key != "type_" || !Unquote(field.first, first) || !Unquote(field.second, second)) return false;
+         const auto pair = [&](const char* longName, const char* shortName) {
+           return (first == longName && second == shortName) || (first == shortName && second == longName);
+         };
+         return pair("TIME_OF_DAY", "TOD") || pair("DATE_AND_TIME", "DT");
+       }},
       {"in an initial value written to PLCopen, a literal's type prefix is in upper case (T#1s for t#1s), a "
        "decimal number has no leading zeros (85 for 085) and a repeat count is written out element by element "
        "([5, 5] for [2(5)])",

@@ -115,9 +115,21 @@ CString CModuleTextWriter::Write(CPlcModule& module) {
     if (object == nullptr) continue;
     ++m_nLeftOut;
     if (m_pErrors == nullptr) continue;
-    CString line;
-    line.Format(L"%s: interfaces are written with --xml only; left out", object->GetName().GetString());
-    m_pErrors->AddGenericMsg(line.GetString(), nullptr);
+    const CSourceRef ref = object->GetSourceRef();
+    m_pErrors->AddWarning(kWarnNotCarried, kLetterExchange, &ref, object->GetName().GetString(),
+                          L"interface (written with --xml only)");
+  }
+  // Nor for a unit's exclude-from-build mark.
+  for (const CPlcObjList* list :
+       {&module.GetFunctionsList(), &module.GetFunctionBlocksList(), &module.GetProgramsList()}) {
+    for (const CPlcObject* object : *list) {
+      if (object == nullptr || !object->GetExcludeFromBuild()) continue;
+      ++m_nLeftOut;
+      if (m_pErrors == nullptr) continue;
+      const CSourceRef ref = object->GetSourceRef();
+      m_pErrors->AddWarning(kWarnNotCarried, kLetterExchange, &ref, object->GetName().GetString(),
+                            L"exclude-from-build mark (--xml keeps it)");
+    }
   }
   return text;
 }

@@ -42,6 +42,10 @@ bool IsFlagSet(const CXMLElement& section, const wchar_t* attribute) {
   return section.HasAttribute(attribute) && IsTrueText(section.getAttribute(attribute).GetString());
 }
 
+bool IsRetainLocals(const CXMLElement& section) {
+  return section.GetNodeName() == L"localVars" && IsFlagSet(section, L"retain");
+}
+
 int SectionWarning(const CString& section, bool constant, bool retain) {
   struct Row {
     const wchar_t* section;

@@ -44,6 +44,9 @@ CString VendorBlockQuery(const wchar_t* path, const wchar_t* dataName, const wch
 
 // A section flag ("constant", "retain") is set when its text is true.
 bool IsFlagSet(const CXMLElement& section, const wchar_t* attribute);
+// A "localVars" section marked retain: the RETAIN locals of a program or
+// function block, as the export writes them (their variables keep RETAIN).
+bool IsRetainLocals(const CXMLElement& section);
 
 // The section warning of a function block or function variable: by the
 // section's node name and its two flags; 0 for none.

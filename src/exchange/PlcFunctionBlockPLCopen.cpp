@@ -63,10 +63,13 @@ bool CPlcFunctionBlock::CreateFromPLCopenXML(const CXMLElement& pou, CPlcErrors*
                          L"|plcopen:interface/plcopen:tempVars/plcopen:variable")) {
       const CXMLElement section(variable.getParentNode());
       const bool constant = IsFlagSet(section, L"constant");
-      if (ReadVariable(variable, CLASSVAR_LOCAL, constant ? ATTVAR_CONSTANT : ATTVAR_NONE, errors, sourceName, this,
+      // The locals of a retain section keep RETAIN: the export writes them so.
+      const bool retained = !constant && IsRetainLocals(section);
+      const ATTVAR attribute = constant ? ATTVAR_CONSTANT : retained ? ATTVAR_RETAIN : ATTVAR_NONE;
+      if (ReadVariable(variable, CLASSVAR_LOCAL, attribute, errors, sourceName, this,
                        constant ? AccessConstList() : AccessVarList()) == nullptr)
         continue;
-      WarnSection(section, errors, GetSourceRef());
+      if (!retained) WarnSection(section, errors, GetSourceRef());
     }
     const CXMLElement documentation = pou.selectSingleNode(L"plcopen:interface/plcopen:documentation");
     if (!documentation.empty()) SetPLCOpenImportDocum(documentation);

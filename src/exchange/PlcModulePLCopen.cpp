@@ -32,6 +32,7 @@
 #include "types/PlcEnum.h"
 #include "types/PlcGlobalVars.h"
 #include "types/PlcStruct.h"
+#include "types/PlcVar.h"
 #include "types/PlcSubrange.h"
 #include "types/PlcTypeDef.h"
 
@@ -398,6 +399,7 @@ void ReportPrototypes(const CPlcInterface& unit, CPlcErrors* errors) {
   for (const CPlcObject* member : unit.GetMethodPrototypes()) {
     const auto* prototype = dynamic_cast<const CPlcMethodPrototype*>(member);
     if (prototype == nullptr) continue;
+    if (prototype->IsHidden()) WarnNotCarried(errors, unit, L"hidden mark of method prototype " + prototype->GetName().Get());
     const struct {
       const CPlcObjList* list;
       const wchar_t* what;
@@ -445,7 +447,15 @@ void AppendTypes(const CPlcObjList& list, CXMLDocument& document, const CXMLElem
     if (element.empty()) continue;
     Append(dataTypes, element);
     ReportHidden(*type, errors);
-    if constexpr (std::is_same_v<T, CPlcStruct>) ReportHiddenVars(*type, type->GetElementsList(), errors);
+    if constexpr (std::is_same_v<T, CPlcStruct>) {
+      ReportHiddenVars(*type, type->GetElementsList(), errors);
+      // A structure member of the format has no RETAIN mark.
+      for (const CPlcObject* member : type->GetElementsList()) {
+        const CPlcVar* var = member != nullptr ? member->GetAsVar() : nullptr;
+        if (var != nullptr && var->GetAttr() == ATTVAR_RETAIN)
+          WarnNotCarried(errors, *type, L"RETAIN mark of member " + var->GetName().Get());
+      }
+    }
   }
 }
 
@@ -510,8 +520,12 @@ bool CPlcModule::SaveToPLCopenXML(const CPath& path, const CString& name, const 
   CXMLElement configurations = NewElement(document, L"configurations");
   CXMLElement addData = NewElement(document, L"addData");
   if (!m_globalVars.IsEmpty()) Append(configurations, m_globalVars.SaveToPLCopenXML(document, addData));
-  for (const CPlcObject* var : m_globalVars) {
-    if (var != nullptr) ReportHidden(*var, errors);
+  for (const CPlcObject* object : m_globalVars) {
+    if (object == nullptr) continue;
+    ReportHidden(*object, errors);
+    // The format has no IO flag for a global variable.
+    const CPlcVar* var = object->GetAsVar();
+    if (var != nullptr && var->IsVarIO()) WarnNotCarried(errors, *object, L"IO flag");
   }
   Append(instances, configurations);
   Append(project, instances);

@@ -146,11 +146,15 @@ bool CPlcProgram::CreateFromPLCopenXML(const CXMLElement& pou, CPlcErrors* error
       const CString name = section.GetNodeName();
       const bool constant = IsFlagSet(section, L"constant");
       const bool retain = IsFlagSet(section, L"retain");
-      if (ReadVariable(variable, CLASSVAR_LOCAL, constant ? ATTVAR_CONSTANT : ATTVAR_NONE, errors, sourceName, this,
+      // The locals of a retain section keep RETAIN: the export writes them so.
+      const bool retained = !constant && IsRetainLocals(section);
+      const ATTVAR attribute = constant ? ATTVAR_CONSTANT : retained ? ATTVAR_RETAIN : ATTVAR_NONE;
+      if (ReadVariable(variable, CLASSVAR_LOCAL, attribute, errors, sourceName, this,
                        constant ? AccessConstList() : AccessVarList()) == nullptr)
         continue;
       int warning = 0;
-      if (retain) warning = constant ? 12 : 17;
+      if (retained) warning = 0;
+      else if (retain) warning = constant ? 12 : 17;
       else if (name != L"localVars") warning = constant ? 7 : 6;
       if (warning != 0 && errors) errors->AddWarning(warning, kLetter, &GetSourceRef(), name.GetString());
     }

@@ -106,13 +106,6 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.fixture << " " << round
 // leaves this list.
 const std::map<std::string, std::string>& ExpectedToFail() {
   static const std::map<std::string, std::string> pairs = {
-      {"tests/data/plcopen/project_0201.xml|import",
-       "the method Stop leaves the module text without X0042, the interface is named without X0042"},
-      {"tests/data/xml-project/main_all.xml|export",
-       "a RETAIN local and member leave as non-retain, the hidden mark of an interface and the IO flag of a "
-       "global variable are lost without X0042"},
-      {"tests/data/xml/plcopen_project.xml|import",
-       "module text has no form for a unit's exclude-from-build mark, which the import drops without X0042"},
   };
   return pairs;
 }
@@ -244,7 +237,11 @@ TEST_P(PlccRoundTrip, WrittenFileReadsBackAsTheFirstLoad) {
   const auto expected = ExpectedToFail().find(key);
   if (expected != ExpectedToFail().end()) {
     EXPECT_FALSE(faults.empty()) << key << " passes now: take it off the list of pairs expected to fail";
-    if (!faults.empty()) GTEST_SKIP() << "expected to fail for now: " << expected->second;
+    if (!faults.empty()) {
+      std::string seen;
+      for (const std::string& fault : faults) seen += "\n  " + fault;
+      GTEST_SKIP() << "expected to fail for now: " << expected->second << seen;
+    }
     return;
   }
   for (const std::string& fault : faults) ADD_FAILURE() << fault;

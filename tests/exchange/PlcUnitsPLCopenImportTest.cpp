@@ -104,6 +104,7 @@ TEST(PLCopenUnitImport, SectionsGiveListsAndWarnings) {
     std::vector<int> counts;
     Keys messages;
     const wchar_t* parameter;
+    ATTVAR localAttr = ATTVAR_NONE;  // the attribute of the plain locals
   };
   const Case cases[] = {
       {BLOCK, Section(L"inputVars", L"constant=\"true\" retain=\"yes\"", {L"a", L"b"}), {0, 0, 2, 0, 0, 0},
@@ -116,8 +117,9 @@ TEST(PLCopenUnitImport, SectionsGiveListsAndWarnings) {
        L"globalVars"},
       {PROGRAM, Section(L"inputVars", L"", {L"i"}) + Section(L"outputVars", L"", {L"o"}), {2, 0},
        {"X0006", "X0006"}, L"inputVars"},
+      // The RETAIN locals the export writes in a section of their own keep RETAIN.
       {PROGRAM, Section(L"localVars", L"retain=\"1\"", {L"r"}) + Section(L"globalVars", L"constant=\"1\"", {L"g"}),
-       {1, 1}, {"X0017", "X0007"}, L"localVars"},
+       {1, 1}, {"X0007"}, L"globalVars", ATTVAR_RETAIN},
       {FUNCTION, Section(L"outputVars", L"", {L"o1", L"o2"}), {0, 0, 0, 2, 0, 0}, {}, nullptr},
       {FUNCTION, Section(L"outputVars", L"constant=\"1\"", {L"o"}) + Section(L"inOutVars", L"", {L"io"}),
        {0, 0, 0, 1, 1, 0}, {"X0009"}, L"outputVars"},
@@ -136,7 +138,8 @@ TEST(PLCopenUnitImport, SectionsGiveListsAndWarnings) {
     if (c.parameter) {
       EXPECT_EQ(Param(errors, 0, 1), CString(c.parameter));
     }
-    // CONSTANT only on local constants, RETAIN never; every variable owned by the unit.
+    // CONSTANT only on local constants, RETAIN only on the locals of a retain
+    // section; every variable owned by the unit.
     std::vector<const CPlcObjList*> lists{&unit->GetVarList(), &unit->GetConstList()};
     if (const auto* fb = unit->GetAsFunctionBlock())
       lists.insert(lists.end(), {&fb->GetInputVars(), &fb->GetOutputVars(), &fb->GetInOutVars(),
@@ -144,7 +147,9 @@ TEST(PLCopenUnitImport, SectionsGiveListsAndWarnings) {
     for (const CPlcObjList* list : lists) {
       for (CPlcObject* object : *list) {
         const CPlcVar* var = object->GetAsVar();
-        EXPECT_EQ(var->GetAttr(), list == &unit->GetConstList() ? ATTVAR_CONSTANT : ATTVAR_NONE)
+        EXPECT_EQ(var->GetAttr(), list == &unit->GetConstList() ? ATTVAR_CONSTANT
+                                  : list == &unit->GetVarList()   ? c.localAttr
+                                                                  : ATTVAR_NONE)
             << var->GetName().GetString();
         EXPECT_EQ(var->GetOwner(), unit.get());
         EXPECT_EQ(var->GetSourceRef().GetSourceName(), CString(L"Module"));

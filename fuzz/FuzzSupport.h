@@ -72,6 +72,9 @@ inline constexpr AllowedProgramError kAllowedProgramErrors[] = {
     {"PlcFBDObject", L"cross side ",
      "a cross side whose wire does not name it back stays unlinked: the grouping of the wires stops and the "
      "build names the invalid network with F1025"},
+    {"PlcSource", L"does not read and is not converted",
+     "save converts a graphical body held as network text into markup; a text that does not read is kept "
+     "as it is, and save names the unit (\"the graphical body does not convert\"), writes nothing and exits 1"},
     {"PlcSFCObject", L"SFC pin ",
      "an SFC step or transition pin whose name begins with neither I nor O (or is empty) is dropped; the "
      "chart's check names the step with S1539"},

@@ -82,10 +82,8 @@ std::string Captured(bool errors, Body&& body) {
 }
 
 int Compare(const std::string& first, const std::string& second, std::string& records) {
-  std::string a = first, b = second;
-  char* argv[] = {a.data(), b.data(), nullptr};
   int code = 0;
-  records = Captured(true, [&] { code = RunCompare(2, argv); });
+  records = Captured(true, [&] { code = RunCompare(first, second); });
   return code;
 }
 
@@ -96,31 +94,9 @@ struct KnownForNow {
   bool (*matches)(unsigned writers, const std::string& line, const std::string& messages);
 };
 
-bool EndsWith(const std::string& text, const std::string& end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
+// Differences a fault not yet mended makes, each with its reason; none now.
 const KnownForNow kKnownForNow[] = {
-    {"save stores a graphical body that does not read as XML, or the body of a unit without language, as an "
-     "empty or other body with an internal-error line (save is to refuse such a unit with a numbered message)",
-     [](unsigned writers, const std::string& line, const std::string& messages) {
-       if ((writers & (roundtrip::kSave | roundtrip::kSaveLib)) == 0 || line.find(" / sourceCode: ") == std::string::npos)
-         return false;
-       return EndsWith(line, " | \"\"") || messages.find("does not load as XML") != std::string::npos ||
-              messages.find("has source type -1") != std::string::npos;
-     }},
-    {"check and save take a graphical body held as markup that the build cannot read, and save stores it "
-     "rewritten (check and save are to refuse it with the build's message); a body that reads is compared "
-     "network by network, never as one text",
-     [](unsigned writers, const std::string& line, const std::string&) {
-       const std::size_t field = line.find(" / sourceCode: \"");
-       if ((writers & (roundtrip::kSave | roundtrip::kSaveLib)) == 0 || field == std::string::npos) return false;
-       // The unit's own field (not a network's), whose first text is markup.
-       const std::size_t value = field + 16;
-       std::size_t text = value;
-       while (line.compare(text, 2, "\\n") == 0 || line[text] == ' ') text += line[text] == ' ' ? 1 : 2;
-       return line.find(" / NETWORK ") == std::string::npos && line.compare(text, 1, "<") == 0;
-     }},
+    {"", [](unsigned, const std::string&, const std::string&) { return false; }},
 };
 
 bool IsKnownForNow(unsigned writers, const std::string& line, const std::string& messages) {
@@ -193,7 +169,13 @@ void ExportAndImport(const std::string& in) {
   std::remove(options.out.c_str());
   int code = 1;
   const std::string exported = Messages([&] { code = RunExport(options); });
-  if (code != 0) Fault("export refuses a module that loads", exported);
+  // Export, like save, refuses a module whose bodies cannot be stored (a
+  // unit without language, a body the format cannot hold), naming each; a
+  // refusal without such a message is a fault.
+  if (code != 0) {
+    if (exported.find(": error: ") != std::string::npos) return;
+    Fault("export refuses a module that loads, without a message", exported);
+  }
   CheckWritten(in, options.out, roundtrip::kExport, exported);
   for (const bool xml : {false, true}) {
     const std::string out = File(xml ? "import.xml" : "import.st");
@@ -209,7 +191,7 @@ void ExportAndImport(const std::string& in) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzz::SilenceProgramErrors();
+  fuzz::RecordProgramErrors();
   const std::string in = File("input.st");
   {
     std::ofstream file(in, std::ios::binary | std::ios::trunc);

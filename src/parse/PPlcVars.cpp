@@ -450,7 +450,25 @@ bool CPPlcVarDecls::NewVariable(const wchar_t* text) {
   return true;
 }
 
+namespace {
+
+// A reference type is written with one mark after its name ("T^", with a
+// string length after the mark: "STRING^[20]"); any other place or number
+// of marks is no type.
+bool ReferenceMarkInPlace(const wchar_t* text) {
+  const wchar_t* caret = std::wcschr(text, L'^');
+  if (caret == nullptr) return true;
+  if (caret == text || std::wcschr(caret + 1, L'^') != nullptr) return false;
+  return caret[1] == L'\0' || caret[1] == L'[';
+}
+
+}  // namespace
+
 bool CPPlcVarDecls::SetVarType(const wchar_t* text) {
+  if (!ReferenceMarkInPlace(text)) {
+    SetCode(VARS_ERR_UNDEF_TYPE, true);
+    return false;
+  }
   const TYVAR code = m_type.SetType(text);
   if (code == TYVAR_UNDEF) {
     SetCode(VARS_ERR_UNDEF_TYPE, true);

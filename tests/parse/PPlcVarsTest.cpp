@@ -213,6 +213,10 @@ TEST(PPlcVarsTest, DeclarationErrors) {
       {L"VAR\n v : ARRAY[0..1, 0..1, 0..1, 0..1] OF BOOL;\nEND_VAR\n", VARS_ERR_ARRAY_BOUND},
       {L"VAR\n v : ARRAY[0..%x] OF BOOL;\nEND_VAR\n", VARS_ERR_ARRAY_BOUND},
       {L"VAR\n x : UNDEF;\nEND_VAR\n", VARS_ERR_UNDEF_TYPE},
+      // A reference takes one mark, after the name: other marks make no type.
+      {L"VAR\n r : Smal^^l;\nEND_VAR\n", VARS_ERR_UNDEF_TYPE},
+      {L"VAR\n r : ^INT;\nEND_VAR\n", VARS_ERR_UNDEF_TYPE},
+      {L"VAR\n r : INT^^;\nEND_VAR\n", VARS_ERR_UNDEF_TYPE},
       {L"VAR\n s : STRING[9x];\nEND_VAR\n", VARS_ERR_STRING_LENGTH},
       {L"VAR\n s : ARRAY[1..3] OF STRING := [3('a')];\nEND_VAR\n", VARS_ERR_STRING_REPEAT},
       {L"VAR\n a AT %ZW1.2 : INT;\nEND_VAR\n", VARS_ERR_LOCATION_CLASS, L"%ZW1.2"},

@@ -166,7 +166,7 @@ TEST(PlccInputFault, MessagesQuoteAtMostOneShortLine) {
   TempFile deep(kTemp, nested + "\n", ".xml");
   const PlccRun run = Plcc("check " + Quoted(deep.path));
   EXPECT_EQ(run.code, 1) << run.out.substr(0, 400);
-  EXPECT_NE(run.out.find(" - error C"), std::string::npos) << run.out.substr(0, 400);
+  EXPECT_NE(run.out.find(": error: C"), std::string::npos) << run.out.substr(0, 400);
   EXPECT_LT(run.out.size(), 1000u) << run.out.substr(0, 400);
 }
 

@@ -115,9 +115,12 @@ CString CModuleTextWriter::Write(CPlcModule& module) {
     if (object == nullptr) continue;
     ++m_nLeftOut;
     if (m_pErrors == nullptr) continue;
-    CString line;
-    line.Format(L"%s: interfaces are written with --xml only; left out", object->GetName().GetString());
-    m_pErrors->AddGenericMsg(line.GetString(), nullptr);
+    // A warning: the rest of the module is written. The position names the
+    // interface, so that the message can name it as its unit.
+    CSourceRef ref;
+    ref.SetPathName(object->GetName().GetString());
+    if (PLCERRREC* record = m_pErrors->AddGenericMsg(L"interfaces are written with --xml only; left out", &ref))
+      record->type = MSG_WARNING;
   }
   return text;
 }

@@ -23,7 +23,7 @@ endif()
 if(PROJECT_SOURCE)
   run(${CMAKE_COMMAND} -S "${HOST_SOURCE}" -B "${WORK}/build" -G "${GENERATOR}"
       -DCMAKE_CXX_COMPILER=${CXX} -DRKPLCCMP_SOURCE=${PROJECT_SOURCE} -DCMAKE_BUILD_TYPE=Debug ${launcher})
-  run(${CMAKE_COMMAND} --build "${WORK}/build" --parallel 4 --target ident_host build_host)
+  run(${CMAKE_COMMAND} --build "${WORK}/build" --parallel 4 --target ident_host build_host expr_host)
 else()
   run(${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${WORK}/prefix")
   run(${CMAKE_COMMAND} -S "${HOST_SOURCE}" -B "${WORK}/build" -G "${GENERATOR}"

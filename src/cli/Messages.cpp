@@ -387,6 +387,10 @@ std::string FormatMessage(const PLCERRREC& record, const std::string& file, cons
     if (const CPlcObject* owner = unit->GetOwner(); owner != nullptr && unit->IsMethod())
       name = Narrow(owner->GetName().Get()) + "." + name;
   }
+  // An interface is no unit with a body, but a message may concern one.
+  if (name.empty() && module != nullptr && !ref.GetPathName().IsEmpty() &&
+      module->GetInterfacesList().FindByName(ref.GetPathName().GetString()) != nullptr)
+    name = Narrow(ref.GetPathName());
   if (!name.empty()) {
     text += " [" + name;
     if (ref.IsCodeRef() && !ref.GetCodeRef().IsEmpty()) text += " " + Narrow(ref.GetCodeRef());

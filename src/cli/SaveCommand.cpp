@@ -39,7 +39,7 @@ int RunSave(const std::string& path, const std::string& out, bool library) {
   CPlcErrors unstorable;
   InstallPlccMessages(unstorable);
   if (!ReportUnstorableBodies(module, unstorable)) {
-    for (const PLCERRREC& record : unstorable) PrintLine(CString(record.GetText()));
+    PrintMessages(unstorable, path, &module);
     std::fflush(stdout);
     return 1;
   }

@@ -69,12 +69,19 @@ TEST(PlccMessageLine, PositionKindCodeAndUnitAsTheRecordGivesThem) {
 
 TEST(PlccMessageLine, LineBreaksOfTheTextBecomeOneBlank) {
   CPlcErrors errors;
+  // A description of two lines, next to the ones plcc installs.
+  const PLCERR_TAB twoLines[] = {{L'T', 1, L"a description\r\n  of\ntwo lines"}};
+  errors.SetErrTab(twoLines, 1);
   InstallPlccMessages(errors);
   const CSourceRef ref = Position(L"plant.st", 2, 0, 0);
+  errors.AddError(1, L'T', &ref, L"y");
+  // A parameter keeps its first line only, marked as cut.
   errors.AddError(4359, L'C', &ref, L"first\npart");
   errors.AddGenericMsg(L"the document cannot be read:\r\n  line 4: tag mismatch\n", nullptr);
   auto record = errors.begin();
-  EXPECT_EQ(FormatMessage(*record, kFile, nullptr), "plant.st:2: error: C4359: first part => invalid operand element");
+  EXPECT_EQ(FormatMessage(*record, kFile, nullptr), "plant.st:2: error: T0001: y => a description of two lines");
+  ++record;
+  EXPECT_EQ(FormatMessage(*record, kFile, nullptr), "plant.st:2: error: C4359: first... => invalid operand element");
   ++record;
   EXPECT_EQ(FormatMessage(*record, kFile, nullptr),
             "plant.st: error: the document cannot be read: line 4: tag mismatch");

@@ -462,7 +462,7 @@ TEST(PlccBuild, NestingBeyondTheParsersDepthIsSaidWithTheLimit) {
       continue;
     }
     EXPECT_EQ(run.code, 1) << run.out;
-    EXPECT_NE(run.out.find("error S1331:  P => statements and expressions nest too deep"), std::string::npos)
+    EXPECT_NE(run.out.find("error: S1331: P => statements and expressions nest too deep"), std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find("at most 2000 levels"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("S1288"), std::string::npos) << run.out;

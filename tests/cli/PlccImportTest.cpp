@@ -135,10 +135,10 @@ TEST(PlccImport, ALibraryWithConstantInputsAndEXPTImportsWholeAndBuilds) {
                        (std::string(suffix) == ".xml" ? " --xml" : ""));
     EXPECT_EQ(run.code, 0) << run.out;
     for (const char* line :
-         {"library.EXP(7) - warning X0008:  VAR_INPUT of POWER_OF => CONSTANT of the section is not carried over",
-          "library.EXP(29) - warning X0042:  ROUND_TO => initial value of scale not carried over",
-          "library.EXP(38) - warning X0008:  VAR_INPUT of HYSTERESIS => CONSTANT of the section is not carried over",
-          "library.EXP(48) - warning X0010:  VAR_IN_OUT of HYSTERESIS => CONSTANT of the section is not carried "
+         {"library.EXP:7: warning: X0008: VAR_INPUT of POWER_OF => CONSTANT of the section is not carried over",
+          "library.EXP:29: warning: X0042: ROUND_TO => initial value of scale not carried over",
+          "library.EXP:38: warning: X0008: VAR_INPUT of HYSTERESIS => CONSTANT of the section is not carried over",
+          "library.EXP:48: warning: X0010: VAR_IN_OUT of HYSTERESIS => CONSTANT of the section is not carried "
           "over"})
       EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
     const std::string text = ReadAll(out);
@@ -146,7 +146,7 @@ TEST(PlccImport, ALibraryWithConstantInputsAndEXPTImportsWholeAndBuilds) {
     EXPECT_EQ(text.find("CONSTANT\n\t\tbase"), std::string::npos) << text;
     run = Build(Quoted(out) + " --all");
     EXPECT_EQ(run.code, 0) << run.out;
-    EXPECT_NE(run.out.find("compiled 4 units"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("build succeeded: 4 units"), std::string::npos) << run.out;
     std::remove(out.c_str());
   }
   const std::string out = TempPath(kTemp, ".st");

@@ -24,8 +24,18 @@ std::string ForProgram(const std::string& start) {
          "PROGRAM Main WITH Cyclic;\n";
 }
 
+// The line of text that holds what ("" when none does).
+std::string LineWith(const std::string& text, const std::string& what) {
+  const std::size_t at = text.find(what);
+  if (at == std::string::npos) return "";
+  const std::size_t begin = text.rfind('\n', at);
+  const std::size_t start = begin == std::string::npos ? 0 : begin + 1;
+  return text.substr(start, text.find('\n', at) - start);
+}
+
 // A FOR start value that calls a function with missing or wrong arguments is
-// reported at the FOR's line of the body, like the same call anywhere else.
+// reported at the FOR's line of the body (line 15 of the file), like the same
+// call anywhere else.
 TEST(PlccInputFault, ForStartCallsAreReportedAtTheirLine) {
   struct Case {
     const char* start;
@@ -33,17 +43,18 @@ TEST(PlccInputFault, ForStartCallsAreReportedAtTheirLine) {
     const char* message;
   };
   const Case cases[] = {
-      {"Scale(2)", 0, "MAIN(2) - warning S1316:  Scale => missing arguments take their default values\n"},
-      {"Scale()", 0, "MAIN(2) - warning S1316:  Scale => "},
-      {"-Scale(2) + 1", 0, "MAIN(2) - warning S1316:  Scale => "},
-      {"Scale(1, 2, 3)", 1, "MAIN(2) - error S1315:  Scale => more arguments than the called unit has parameters\n"},
-      {"Scale(foo := 1)", 1, "MAIN(2) - error S1307:  foo => not a parameter of the called unit\n"},
+      {"Scale(2)", 0, " warning: S1316: Scale => missing arguments take their default values [Main]\n"},
+      {"Scale()", 0, " warning: S1316: Scale => "},
+      {"-Scale(2) + 1", 0, " warning: S1316: Scale => "},
+      {"Scale(1, 2, 3)", 1, " error: S1315: Scale => more arguments than the called unit has parameters [Main]\n"},
+      {"Scale(foo := 1)", 1, " error: S1307: foo => not a parameter of the called unit [Main]\n"},
   };
   for (const Case& c : cases) {
     TempFile file(kTemp, ForProgram(c.start));
     const PlccRun run = Build(Quoted(file.path));
     EXPECT_EQ(run.code, c.code) << c.start << "\n" << run.out;
     EXPECT_NE(run.out.find(c.message), std::string::npos) << c.start << "\n" << run.out;
+    EXPECT_EQ(LineWith(run.out, c.message).rfind(file.path + ":15:", 0), 0u) << c.start << "\n" << run.out;
     EXPECT_EQ(run.out.find("-2147483648"), std::string::npos) << c.start << "\n" << run.out;
     EXPECT_EQ(run.out.find("runtime error"), std::string::npos) << c.start << "\n" << run.out;
   }
@@ -58,12 +69,12 @@ TEST(PlccInputFault, MacroWithoutLanguageIsNamed) {
       "PROGRAM Main { CODE:IL }\n  LD 1\nEND_PROGRAM\n");
   const PlccRun check = Plcc("check " + Quoted(text.path));
   EXPECT_EQ(check.code, 1) << check.out;
-  EXPECT_NE(check.out.find("error C16398:  M => the unit has no language"), std::string::npos) << check.out;
+  EXPECT_NE(check.out.find("error: C16398: M => the unit has no language"), std::string::npos) << check.out;
 
   const PlccRun build = Build(Quoted(DataPath("xml-project/main_all.xml")));
   EXPECT_EQ(build.code, 0) << build.out;
-  EXPECT_NE(build.out.find("warning C16398:  LOWIL => the unit has no language"), std::string::npos) << build.out;
-  EXPECT_NE(build.out.find("build succeeded\n"), std::string::npos) << build.out;
+  EXPECT_NE(build.out.find("warning: C16398: LOWIL => the unit has no language"), std::string::npos) << build.out;
+  EXPECT_NE(build.out.find("build succeeded: 1 unit, 1 warning\n"), std::string::npos) << build.out;
 }
 
 std::string LD2Program(const std::string& network) {
@@ -102,7 +113,7 @@ TEST(PlccInputFault, MalformedLD2NetworksAreNamed) {
     TempFile file(kTemp, LD2Program(c.network));
     const PlccRun run = Build(Quoted(file.path));
     EXPECT_EQ(run.code, 1) << c.reason << "\n" << run.out;
-    EXPECT_NE(run.out.find(std::string("error L1171:  Main => the LD2 body cannot be read: ") + c.reason),
+    EXPECT_NE(run.out.find(std::string("error: L1171: Main => the LD2 body cannot be read: ") + c.reason),
               std::string::npos)
         << run.out;
     EXPECT_EQ(run.out.find("internal error while compiling"), std::string::npos) << run.out;
@@ -130,7 +141,7 @@ TEST(PlccInputFault, GraphicalFaultsBehindInternalErrorsAreNamed) {
        "$C:11^ 10,10,20,10 @P I:20 CN:2.I $E\n$C:12^ 10,10,20,30 @P I:20 CN:5.I $E\n"
        "$C:13^ 20,10,40,10 @P CN:2.O I:21 $E\n$C:14^ 20,30,40,10 @P CN:5.O I:21 $E\n"
        "$C:15^ 40,10,60,10 @P I:21 CL:3.I $E\n$C:16^ 60,10,90,10 @P CL:3.O PR:4.P1 $E\n$E\nEND_PROGRAM\n" + task,
-       "Main(1$CN:2) - error F1026:  an object is not wired as required"},
+       "error: F1026: an object is not wired as required [Main 1$CN:2]"},
       // Wire 12 names the input pin of the cross I:20X, which does not exist.
       {"FBD cross side without its wire",
        "PROGRAM Main WITH Cyclic;\nPROGRAM Main { CODE:FBD }\nVAR\n  A : BOOL;\n  B : BOOL;\n  Q : BOOL;\nEND_VAR\n"
@@ -141,14 +152,14 @@ TEST(PlccInputFault, GraphicalFaultsBehindInternalErrorsAreNamed) {
        "$C:11^ 10,10,20,10 @P I:20 CN:2.I $E\n$C:12^ 10,10,20,30 @P I:20X CN:5.I $E\n"
        "$C:13^ 20,10,40,10 @P CN:2.O I:21 $E\n$C:14^ 20,30,40,10 @P CN:5.O I:21 $E\n"
        "$C:15^ 40,10,60,10 @P I:21 CL:3.I $E\n$C:16^ 60,10,90,10 @P CL:3.O PR:4.P1 $E\n$E\nEND_PROGRAM\n" + task,
-       "Main(1) - error F1025:  the network, or one of its wires, is not valid"},
+       "error: F1025: the network, or one of its wires, is not valid [Main 1]"},
       // The output pin of step S0 is named XOUT1.
       {"SFC pin of no direction",
        "PROGRAM Main WITH Cyclic;\nPROGRAM Main { CODE:SFC }\nVAR\n  GO : BOOL;\n  STOP : BOOL;\nEND_VAR\n"
        "$N:N1^ 0,0 $ACT:S0^ 0,0,1 @P IN1 * XOUT1 C:C0 $E $TR:T1^ 0,0,0 @PCD IN1 GO C:C0 0 @P OUT1 C:C1 0 $E "
        "$ACT:S1^ 0,0,0 @P IN1 C:C1 OUT1 C:C2 $E $TR:T2^ 0,0,0 @PCD IN1 STOP C:C2 0 @P OUT1 C:C3 0 $E "
        "$J:J1^ 0,0 @N S0 @P C:C3 $E $E\nEND_PROGRAM\n" + task,
-       "MAIN(N1$ACT:S0) - error S1539:  an SFC step or transition has an unconnected pin"},
+       "error: S1539: an SFC step or transition has an unconnected pin [Main N1$ACT:S0]"},
   };
   for (const Case& c : cases) {
     TempFile file(kTemp, c.module);
@@ -166,7 +177,7 @@ TEST(PlccInputFault, MessagesQuoteAtMostOneShortLine) {
   TempFile deep(kTemp, nested + "\n", ".xml");
   const PlccRun run = Plcc("check " + Quoted(deep.path));
   EXPECT_EQ(run.code, 1) << run.out.substr(0, 400);
-  EXPECT_NE(run.out.find(" - error C"), std::string::npos) << run.out.substr(0, 400);
+  EXPECT_NE(run.out.find(": error: C"), std::string::npos) << run.out.substr(0, 400);
   EXPECT_LT(run.out.size(), 1000u) << run.out.substr(0, 400);
 }
 

@@ -99,7 +99,9 @@ TEST(PlccMessages, LineColumnAndKindAsFarAsKnown) {
        "/tmp: error: C0004: /tmp => the file cannot be read: Is a directory\nbuild failed: 1 error, 0 warnings\n"},
       // Warnings and notes alike.
       {"export " + Quoted(demo) + " " + Quoted(out), 0,
-       demo + ":109:9: warning: X0042: Gate => SFC body not carried over [Gate]\n"},
+       demo + ":109:9: warning: X0042: Gate => SFC body not carried over [Gate]\n" + demo +
+           ": warning: X0042: FastTask => task not carried over\n" + demo +
+           ": warning: X0042: SlowTask => task not carried over\n"},
       {"check " + Quoted(empty.path), 0,
        empty.path + ": warning: the file holds no declaration: no unit, type, variable or task\n"},
       {"build " + Quoted(library.path), 0,

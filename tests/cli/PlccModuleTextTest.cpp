@@ -35,7 +35,7 @@ TEST(PlccModuleText, ListValuesKeepEveryElementThroughCheckSaveAndBuild) {
   for (const std::string& file : {in, out}) {
     const PlccRun build = Build(Quoted(file) + " --all");
     EXPECT_EQ(build.code, 0) << file << "\n" << build.out;
-    EXPECT_NE(build.out.find("build succeeded\n"), std::string::npos) << build.out;
+    EXPECT_NE(build.out.find("build succeeded: 1 unit, 0 warnings\n"), std::string::npos) << build.out;
   }
   std::remove(out.c_str());
 }
@@ -69,7 +69,7 @@ TEST(PlccModuleText, StringThatNeverClosesIsReportedOnTheLastLine) {
                 "\n");
   const PlccRun check = Plcc("check " + Quoted(file.path));
   EXPECT_EQ(check.code, 1);
-  EXPECT_NE(check.out.find(file.path + "(7) - error C0001: "), std::string::npos) << check.out;
+  EXPECT_NE(check.out.find(file.path + ":7: error: C0001: "), std::string::npos) << check.out;
 }
 
 TEST(PlccModuleText, CrLfBodiesReadAsTheirSaveAndExport) {
@@ -103,15 +103,15 @@ TEST(PlccModuleText, MessagesNameTheAddressTheLiteralAndTheOperand) {
     const char* message;
   };
   const Case cases[] = {
-      {"  g AT %MW1.2.3.4 : INT;\n", "  g := 1;\n", "error C4101:  %MW1.2.3.4 => invalid location: numbers"},
-      {"  g AT %MWx.1 : INT;\n", "  g := 1;\n", "error C4101:  %MWx.1 => invalid location: numbers"},
-      {"  g AT %MK1.2 : INT;\n", "  g := 1;\n", "error C4100:  %MK1.2 => invalid location: size letter"},
+      {"  g AT %MW1.2.3.4 : INT;\n", "  g := 1;\n", "error: C4101: %MW1.2.3.4 => invalid location: numbers"},
+      {"  g AT %MWx.1 : INT;\n", "  g := 1;\n", "error: C4101: %MWx.1 => invalid location: numbers"},
+      {"  g AT %MK1.2 : INT;\n", "  g := 1;\n", "error: C4100: %MK1.2 => invalid location: size letter"},
       {"  t : TOD;\n  b : BOOL;\n", "  IF t = TOD#12:00 THEN b := TRUE; END_IF;\n",
-       "error S1312:  TOD#12:00 => unexpected text"},
-      {"  t : TOD;\n", "  t := TOD#25:00:00;\n", "error C4626:  TOD#25:00:00 => invalid time-of-day literal"},
-      {"  k : INT;\n", "  k := k.;\n", "error S1312:  k. => unexpected text"},
-      {"  k : INT;\n  b : BOOL;\n", "  IF b. THEN k := 1; END_IF;\n", "error S1312:  b. => unexpected text"},
-      {"  k : INT;\n", "  k := ABS(k.);\n", "error S1312:  k. => unexpected text"},
+       "error: S1312: TOD#12:00 => unexpected text"},
+      {"  t : TOD;\n", "  t := TOD#25:00:00;\n", "error: C4626: TOD#25:00:00 => invalid time-of-day literal"},
+      {"  k : INT;\n", "  k := k.;\n", "error: S1312: k. => unexpected text"},
+      {"  k : INT;\n  b : BOOL;\n", "  IF b. THEN k := 1; END_IF;\n", "error: S1312: b. => unexpected text"},
+      {"  k : INT;\n", "  k := ABS(k.);\n", "error: S1312: k. => unexpected text"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body);
@@ -124,7 +124,7 @@ TEST(PlccModuleText, MessagesNameTheAddressTheLiteralAndTheOperand) {
   TempFile type(kTemp, "TYPE\n  Noon : TOD := TOD#12:00;\nEND_TYPE\n");
   const PlccRun check = Plcc("check " + Quoted(type.path));
   EXPECT_EQ(check.code, 1);
-  EXPECT_NE(check.out.find("error C4626:  TOD#12:00 => invalid time-of-day literal"), std::string::npos) << check.out;
+  EXPECT_NE(check.out.find("error: C4626: TOD#12:00 => invalid time-of-day literal"), std::string::npos) << check.out;
 }
 
 // What the loader of a written module refuses, the module text reader and
@@ -135,16 +135,16 @@ TEST(PlccModuleText, SecondTypeOrTaskOfANameIsRefused) {
     const char* message;
   };
   const Case cases[] = {
-      {"TYPE\n  Level : INT;\n  Level : DINT;\nEND_TYPE\n", "(3) - error C4112:  Level => data type already declared"},
+      {"TYPE\n  Level : INT;\n  Level : DINT;\nEND_TYPE\n", ":3:3: error: C4112: Level => data type already declared"},
       {"TYPE\n  Mode : (ON, OFF);\n  Mode : (UP);\nEND_TYPE\n",
-       "(3) - error C4112:  Mode => data type already declared"},
+       ":3:3: error: C4112: Mode => data type already declared"},
       {"TYPE\n  Small : INT (0..9);\n  Small : INT (1..2);\nEND_TYPE\n",
-       "(3) - error C4112:  Small => data type already declared"},
+       ":3:3: error: C4112: Small => data type already declared"},
       {"TYPE\n  Pair : STRUCT a : INT; END_STRUCT\n  Pair : STRUCT b : INT; END_STRUCT\nEND_TYPE\n",
-       "(3) - error C4112:  Pair => data type already declared"},
+       ":3:3: error: C4112: Pair => data type already declared"},
       {"RESOURCE Board ON Cpu\n  TASK Cyclic (INTERVAL := T#10ms, PRIORITY := 1);\n"
        "  TASK Cyclic (INTERVAL := T#20ms, PRIORITY := 2);\nEND_RESOURCE\n",
-       "(3) - error C6145:  Cyclic => task already declared in this resource"},
+       ":3:8: error: C6145: Cyclic => task already declared in this resource"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -166,7 +166,7 @@ TEST(PlccModuleText, CodesysExportWithTwoUnitsOfANameImportsTheFirst) {
   const std::string out = TempPath(kTemp, ".st");
   const PlccRun run = Plcc("import " + Quoted(file.path) + " " + Quoted(out));
   EXPECT_EQ(run.code, 1) << run.out;
-  EXPECT_NE(run.out.find(file.path + "(8) - error C5120:  Main => function, program or interface already declared"),
+  EXPECT_NE(run.out.find(file.path + ":8: error: C5120: Main => function, program or interface already declared"),
             std::string::npos)
       << run.out;
   const PlccRun check = Plcc("check " + Quoted(out));
@@ -184,7 +184,7 @@ TEST(PlccModuleText, PlcopenStructureMemberWithoutANameIsRefused) {
   TempFile file(kTemp, project, ".xml");
   const PlccRun check = Plcc("check " + Quoted(file.path));
   EXPECT_EQ(check.code, 1);
-  EXPECT_NE(check.out.find("error X0040:  dataType Reading => element cannot be read"), std::string::npos) << check.out;
+  EXPECT_NE(check.out.find("error: X0040: dataType Reading => element cannot be read"), std::string::npos) << check.out;
   const std::string out = TempPath(kTemp, ".st");
   const PlccRun import = Plcc("import " + Quoted(file.path) + " " + Quoted(out));
   EXPECT_EQ(import.code, 1) << import.out;

@@ -160,7 +160,7 @@ TEST(PlccOutputFile, WriteFailureNamesTheFileAndTheReasonAndKeepsTheEarlierOut) 
     WriteText(out, earlier);
     const Finished run = RunPlcc(WriteArgs(writer, file, out), 32);
     EXPECT_EQ(ExitCode(run), 1) << run.out;
-    EXPECT_NE(run.out.find(out + ": cannot be written (File too large)\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(out + ": error: cannot be written (File too large)\n"), std::string::npos) << run.out;
     EXPECT_EQ(ReadAll(out), earlier);
     EXPECT_EQ(scratch.Names(), (std::set<std::string>{writer.input, "out"}));
   }
@@ -174,7 +174,7 @@ TEST(PlccOutputFile, ListFileWriteFailureFailsTheBuild) {
   WriteText(lists + "/ST.lst", earlier);
   const Finished run = RunPlcc({"build", DemoPath(), "--lists", lists}, 32);
   EXPECT_EQ(ExitCode(run), 1) << run.out;
-  EXPECT_NE(run.out.find(lists + "/ST.lst: cannot be written (File too large)\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find(lists + "/ST.lst: error: cannot be written (File too large)\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("build failed"), std::string::npos) << run.out;
   EXPECT_EQ(ReadAll(lists + "/ST.lst"), earlier);
   for (const auto& entry : fs::directory_iterator(lists))
@@ -193,7 +193,7 @@ TEST(PlccOutputFile, ListsIntoAnUnusableFolderFailBeforeTheBuild) {
     SCOPED_TRACE(c.folder);
     const Finished run = RunPlcc({"build", DemoPath(), "--lists", c.folder});
     EXPECT_EQ(ExitCode(run), 1) << run.out;
-    EXPECT_EQ(run.out, c.folder + ": cannot be written (" + c.reason + ")\n");
+    EXPECT_EQ(run.out, c.folder + ": error: cannot be written (" + c.reason + ")\n");
   }
   EXPECT_EQ(ReadAll(plain), "a file, not a folder\n");
 }
@@ -270,7 +270,7 @@ TEST(PlccOutputFile, OneOutRuleForEveryCommand) {
     for (const std::string& out : {readOnly, readOnlyLink}) {
       run = RunPlcc(WriteArgs(writer, file, out));
       EXPECT_EQ(ExitCode(run), 1) << run.out;
-      EXPECT_NE(run.out.find(out + ": cannot be written (Permission denied)\n"), std::string::npos) << run.out;
+      EXPECT_NE(run.out.find(out + ": error: cannot be written (Permission denied)\n"), std::string::npos) << run.out;
     }
     EXPECT_EQ(ReadAll(readOnly), "earlier\n");
     EXPECT_EQ(Mode(readOnly), 0444u);

@@ -222,29 +222,31 @@ TEST(PlccSave, BodyThatCannotBeStoredIsNamedAndNothingWritten) {
   };
   const Case cases[] = {
       {"FBD markup that is no XML", "PROGRAM P { CODE:FBD }\n" + vars + "<FBD><network></FBD>\nEND_PROGRAM\n",
-       "P(1) - error F1041:  P =>"},
+       ":1:9: error: F1041: P =>"},
       {"LD2 markup that is no XML", "PROGRAM P { CODE:LD2 }\n" + vars + "<LD2><network></LD2>\nEND_PROGRAM\n",
-       "P - error L1171:  P =>"},
+       "error: L1171: P =>"},
       {"SFC markup that is no XML", "PROGRAM P { CODE:SFC }\n" + vars + "<SFC><network></SFC>\nEND_PROGRAM\n",
-       "error C0001"},
-      {"no CODE pragma", "PROGRAM P\n" + vars + " LD a\n ST a\nEND_PROGRAM\n", "P(1) - error C16398:  P =>"},
+       "error: C0001"},
+      {"no CODE pragma", "PROGRAM P\n" + vars + " LD a\n ST a\nEND_PROGRAM\n", ":1:9: error: C16398: P =>"},
       {"step body in an unknown language", GateWith("STEP COUNT :\n\t{ CODE:IL }", "STEP COUNT :\n\t{ CODE:HL }"),
-       "error C16398:  Gate/COUNT =>"},
+       "error: C16398: Gate/COUNT =>"},
       {"control character in a step body", GateWith("open := TRUE;", "open := TRUE; (* \x01 *)"),
-       "error C16400:  Gate => the body holds the character U+0001"},
+       "error: C16400: Gate => the body holds the character U+0001"},
       {"control character in an ST body", "PROGRAM P { CODE:ST }\n" + vars + "a := TRUE; (* \x02 *)\nEND_PROGRAM\n",
-       "error C16400:  P => the body holds the character U+0002 on line 2"},
+       "error: C16400: P => the body holds the character U+0002 on line 2"},
       {"binary text of a program", "PROGRAM P { CODE:BINARY }\n" + vars + " 0A 0B\nEND_PROGRAM\n",
-       "error C16401:  P =>"},
+       "error: C16401: P =>"},
   };
   for (const Case& c : cases) {
     const std::string in = TempPath(kTemp, ".st");
     std::ofstream(in, std::ios::binary) << c.text;
     const std::string out = TempPath(kTemp, ".xml");
-    const PlccRun run = Plcc("save " + Quoted(in) + " " + Quoted(out));
-    EXPECT_EQ(run.code, 1) << c.what << ": " << run.out;
-    EXPECT_NE(run.out.find(c.message), std::string::npos) << c.what << ": " << run.out;
-    EXPECT_EQ(run.out.find("internal error"), std::string::npos) << c.what << ": " << run.out;
+    // The messages are diagnostics: all on standard error, none on standard output.
+    const PlccSplitRun run = PlccSplit("save " + Quoted(in) + " " + Quoted(out));
+    EXPECT_EQ(run.code, 1) << c.what << ": " << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << c.what << ": " << run.err;
+    EXPECT_EQ(run.err.find("internal error"), std::string::npos) << c.what << ": " << run.err;
+    EXPECT_EQ(run.out, "") << c.what;
     EXPECT_FALSE(std::ifstream(out).good()) << c.what;
     std::remove(out.c_str());
     std::remove(in.c_str());

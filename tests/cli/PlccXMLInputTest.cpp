@@ -47,7 +47,7 @@ TEST(PlccXMLInput, EveryReaderRefusesEntityDeclarationsWithFileAndLine) {
       const PlccRun run = Plcc(command + " " + Quoted(file.path) + (writes ? " " + Quoted(out) : ""));
       EXPECT_EQ(run.code, 1) << c.what << " " << command << ": " << run.out;
       // The first declaration is on line 3.
-      EXPECT_NE(run.out.find(file.path + "(3) - error C0002"), std::string::npos) << c.what << " " << command << ": "
+      EXPECT_NE(run.out.find(file.path + ":3: error: C0002"), std::string::npos) << c.what << " " << command << ": "
                                                                                << run.out;
       EXPECT_NE(run.out.find("entity \"a0\""), std::string::npos) << c.what << " " << command << ": " << run.out;
       EXPECT_FALSE(std::ifstream(out).good()) << c.what << " " << command;
@@ -64,7 +64,7 @@ TEST(PlccXMLInput, EntityInAGraphicalBodyIsRefusedAtOnce) {
     const char* language;
     const char* message;
   };
-  const Case cases[] = {{"LD2", "P - error L1171:  P => the LD2 body cannot be read"}, {"SFC", "error C0001"}};
+  const Case cases[] = {{"LD2", "error: L1171: P => the LD2 body cannot be read"}, {"SFC", "error: C0001"}};
   for (const Case& c : cases) {
     const std::string text = std::string("PROGRAM P { CODE:") + c.language + " }\nVAR\n a : BOOL;\nEND_VAR\n" + dtd +
                              "<" + c.language + "><network title=\"&a8;\"/></" + c.language + ">\nEND_PROGRAM\n";
@@ -88,7 +88,7 @@ TEST(PlccXMLInput, InvalidByteOfAUtf8DocumentIsAnErrorNotAnotherEncoding) {
   const std::string out = TempPath(kTemp, ".out.xml");
   PlccRun run = Plcc("check " + Quoted(file.path));
   EXPECT_EQ(run.code, 1) << run.out;
-  EXPECT_NE(run.out.find(file.path + "(4) - error C0003"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find(file.path + ":4: error: C0003"), std::string::npos) << run.out;
   run = Plcc("save " + Quoted(file.path) + " " + Quoted(out));
   EXPECT_EQ(run.code, 1) << run.out;
   EXPECT_NE(run.out.find("C0003"), std::string::npos) << run.out;
@@ -109,7 +109,7 @@ TEST(PlccXMLInput, ModuleTextInWindows1252IsReadWithAWarningNamingTheLine) {
   TempFile file(kTemp, text);
   PlccRun run = Plcc("check " + Quoted(file.path) + " --no-stdlib");
   EXPECT_EQ(run.code, 0) << run.out;
-  EXPECT_NE(run.out.find(file.path + "(5) - warning C0005"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find(file.path + ":5: warning: C0005"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("Windows-1252"), std::string::npos) << run.out;
   const std::string out = TempPath(kTemp, ".out.xml");
   run = Plcc("save " + Quoted(file.path) + " " + Quoted(out));
@@ -136,7 +136,7 @@ TEST(PlccXMLInput, DocumentBeyondTheParsersLimitsGivesItsReasonAndLine) {
     TempFile file(kTemp, c.text, ".xml");
     const PlccRun run = Plcc("check " + Quoted(file.path));
     EXPECT_EQ(run.code, 1) << run.out.substr(0, 500);
-    EXPECT_NE(run.out.find(file.path + "(" + std::to_string(c.line) + ") - error C0002"), std::string::npos)
+    EXPECT_NE(run.out.find(file.path + ":" + std::to_string(c.line) + ": error: C0002"), std::string::npos)
         << run.out.substr(0, 500);
     EXPECT_NE(run.out.find(c.reason), std::string::npos) << run.out.substr(0, 500);
     EXPECT_EQ(run.out.find("C0001"), std::string::npos) << run.out.substr(0, 500);

@@ -332,8 +332,11 @@ std::string FormatMessage(const PLCERRREC& record, const std::string& file, cons
     if (unit == nullptr) unit = FindUnit(*module, ref.GetPathName());
   }
 
-  const int line = ref.m_nLine > 0 ? ref.m_nLine : 0;
-  const bool hasColumn = line > 0 && ref.m_nEndCol > ref.m_nCol && ref.m_nCol >= 0;
+  // A position in IL generated from a body carries the body's own line
+  // beside the IL line; the column is the IL's then, and is left out.
+  const bool sourceLine = ref.m_nSrcLine > 0;
+  const int line = sourceLine ? ref.m_nSrcLine : ref.m_nLine > 0 ? ref.m_nLine : 0;
+  const bool hasColumn = !sourceLine && line > 0 && ref.m_nEndCol > ref.m_nCol && ref.m_nCol >= 0;
   int column = hasColumn ? ref.m_nCol + 1 : 0;
 
   std::string position;

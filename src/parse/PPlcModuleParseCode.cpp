@@ -16,6 +16,8 @@
 #include "core/PlcModuleSymbols.h"
 #include "core/PlcProgram.h"
 #include "parse/PPlcModule.h"
+
+#include <string_view>
 #include "parse/PlcFBDTranslation.h"
 #include "parse/PlcSFCTranslation.h"
 #include "platform/ProgramError.h"
@@ -315,6 +317,34 @@ bool CPPlcModule::TranslateSFC(CPlcProgram* unit, CPlcModuleSymbols* symbols) {
   return true;
 }
 
+namespace {
+
+// The body line the line pragma of a generated IL line (counted from 1)
+// names ("{L:n}" or "{LNXT:n|...}", written after the instruction), or 0
+// without one.
+int SourceLineOfILLine(const CString& il, int line) {
+  if (line <= 0) return 0;
+  const wchar_t* p = il.GetString();
+  for (int n = 1; n < line && *p != 0; ++p)
+    if (*p == L'\n') ++n;
+  const wchar_t* end = p;
+  while (*end != 0 && *end != L'\n') ++end;
+  const std::wstring_view text(p, static_cast<std::size_t>(end - p));
+  for (const std::wstring_view mark : {std::wstring_view(L"{LNXT:"), std::wstring_view(L"{L:")}) {
+    const std::size_t at = text.find(mark);
+    if (at == std::wstring_view::npos) continue;
+    int value = 0;
+    for (std::size_t i = at + mark.size(); i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i) {
+      value = value * 10 + (text[i] - L'0');
+      if (value > 1000000000) return 0;
+    }
+    return value;
+  }
+  return 0;
+}
+
+}  // namespace
+
 bool CPPlcModule::ParseIL(CPlcProgram* unit) {
   CTickScope timing(m_compileTicks[COMPILE_TICKS_IL_PARSE]);
   if (!unit->GetCode().IsEmpty()) {
@@ -347,8 +377,17 @@ bool CPPlcModule::ParseIL(CPlcProgram* unit) {
   m_engine.SetMsgParser(savedSink);
 
   if (!parsed) {
-    if (m_pErrors != nullptr)
-      m_pErrors->AddError(m_pMsg->GetCode(), L'C', &m_pMsg->GetSourceRef(), m_pMsg->GetToken().GetString());
+    if (m_pErrors != nullptr) {
+      // The line is the generated IL's; for a body translated into IL the
+      // line pragmas read so far tell its own line, kept beside it.
+      CSourceRef position = m_pMsg->GetSourceRef();
+      if (unit->GetSrcType() == TYSOURCE_ST && position.m_nSrcLine == 0) {
+        // The message's line counts from 0 in the generated text.
+        const int line = SourceLineOfILLine(unit->GetSourceCode(), position.m_nLine + 1);
+        position.m_nSrcLine = line > 0 ? line : m_ilCode.GetPragmaParser().GetCodeLine();
+      }
+      m_pErrors->AddError(m_pMsg->GetCode(), L'C', &position, m_pMsg->GetToken().GetString());
+    }
     return false;
   }
   unit->SetCompiled(true);

@@ -75,6 +75,10 @@ TEST(PlccMessages, LineColumnAndKindAsFarAsKnown) {
                    "_lib.st");
   // The body begins on the line of its last declaration, after the END_VAR.
   TempFile sameLine(kTemp, "PROGRAM P { CODE:IL }\nVAR x : INT; END_VAR LD x y\nEND_PROGRAM\n", "_line.st");
+  // A fault the IL of an ST body shows: the line of the ST statement, without the IL's column.
+  TempFile stLiteral(kTemp,
+                     "PROGRAM P { CODE:ST }\nVAR\n t : TOD;\n x : INT;\nEND_VAR\n\nx := 1;\nt := TOD#25:00:00;\nEND_PROGRAM\n",
+                     "_stlit.st");
   const std::string missing = "/nonexistent/dir/none.st";
   const std::string demo = DemoPath();
   const std::string out = TempPath(kTemp, "_out.xml");
@@ -90,6 +94,9 @@ TEST(PlccMessages, LineColumnAndKindAsFarAsKnown) {
       {"build " + Quoted(sameLine.path) + " --all --no-stdlib", 1,
        sameLine.path + ":2:27: error: C4359: y => invalid operand element [P]\n"
                        "build failed: 1 error, 0 warnings; units with errors: P\n"},
+      {"build " + Quoted(stLiteral.path) + " --all --no-stdlib", 1,
+       stLiteral.path + ":8: error: C4626: TOD#25:00:00 => invalid time-of-day literal [P]\n"
+                        "build failed: 1 error, 0 warnings; units with errors: P\n"},
       // No column known: the line alone.
       {"check " + Quoted(nul.path), 1, nul.path + ":2: error: C0001: syntax error\n"},
       // No line known, and the system's reason.

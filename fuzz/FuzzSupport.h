@@ -73,8 +73,9 @@ inline constexpr AllowedProgramError kAllowedProgramErrors[] = {
      "a cross side whose wire does not name it back stays unlinked: the grouping of the wires stops and the "
      "build names the invalid network with F1025"},
     {"PlcSource", L"does not read and is not converted",
-     "save converts a graphical body held as network text into markup; a text that does not read is kept "
-     "as it is, and save names the unit (\"the graphical body does not convert\"), writes nothing and exits 1"},
+     "the writer converts a graphical body held as network text into markup and keeps a text that does not "
+     "read; save refuses such a body before it writes, with the build's message (F1041, the chart reader's "
+     "code), and exits 1"},
     {"PlcSFCObject", L"SFC pin ",
      "an SFC step or transition pin whose name begins with neither I nor O (or is empty) is dropped; the "
      "chart's check names the step with S1539"},

@@ -213,6 +213,19 @@ bool ReportUnstorableBodies(CPlcModule& module, CPlcErrors& errors) {
       ok = false;
       continue;
     }
+    // A graphical body held as network text is stored as its markup: a text
+    // that does not read cannot be, and gets the build's message. (A method
+    // keeps its chart as text; an encoded body is not converted.)
+    const bool graphical = language == TYSOURCE_FBD || language == TYSOURCE_LD || language == TYSOURCE_SFC;
+    if (graphical && !unit->IsEncoded() && !(language == TYSOURCE_SFC && unit->IsMethod()) && !IsBlank(text) &&
+        !IsXMLString(text.GetString())) {
+      const int before = errors.NumErrors();
+      ReportUnreadableGraphicalBody(errors, *unit);
+      if (errors.NumErrors() != before) {
+        ok = false;
+        continue;
+      }
+    }
     if (language != TYSOURCE_SFC || unit->IsEncoded() || unit->IsMethod()) continue;
     std::unique_ptr<CPlcSFCParsingResult> chart = ReadChart(*unit);
     if (chart && !CheckChartBodies(errors, *chart, 0)) ok = false;

@@ -1,7 +1,9 @@
 #include "cli/ImportCommand.h"
 
 #include <cstdio>
+#include <cwchar>
 #include <memory>
+#include <string_view>
 
 #include "cli/CommandSupport.h"
 #include "cli/Messages.h"
@@ -25,11 +27,47 @@ namespace {
 // any namespace): a PLCopen file, whatever the file is called.
 // An XML document that does not parse counts as one as well: an export
 // never begins with markup, and the loader then says why it does not read.
+bool IsBlankChar(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r'; }
+
+// The local name of the document element, read off the text without
+// parsing it: the prolog's declaration, processing instructions, comments
+// and document type are passed over. Empty when the text does not get that
+// far in that form.
+std::wstring_view RootLocalName(const wchar_t* p) {
+  while (true) {
+    while (IsBlankChar(*p)) ++p;
+    if (*p != L'<') return {};
+    const wchar_t* end = nullptr;
+    if (p[1] == L'?') {
+      end = std::wcsstr(p, L"?>");
+    } else if (std::wcsncmp(p, L"<!--", 4) == 0) {
+      end = std::wcsstr(p + 4, L"-->");
+      if (end != nullptr) end += 1;
+    } else if (std::wcsncmp(p, L"<!DOCTYPE", 9) == 0) {
+      // A document type with an internal subset holds markup of its own.
+      if (std::wcschr(p, L'[') != nullptr && std::wcschr(p, L'[') < std::wcschr(p, L'>')) return {};
+      end = std::wcschr(p, L'>');
+      if (end != nullptr) --end;
+    } else {
+      const wchar_t* name = ++p;
+      while (*p != 0 && !IsBlankChar(*p) && *p != L'>' && *p != L'/') ++p;
+      std::wstring_view qualified(name, static_cast<std::size_t>(p - name));
+      const std::size_t colon = qualified.find(L':');
+      return colon == std::wstring_view::npos ? qualified : qualified.substr(colon + 1);
+    }
+    if (end == nullptr) return {};
+    p = end + 2;
+  }
+}
+
 bool IsPLCopenRoot(const CString& text) {
   const wchar_t* p = text.GetString();
   if (*p == 0xFEFF) ++p;
-  while (*p == L' ' || *p == L'\t' || *p == L'\n' || *p == L'\r') ++p;
+  while (IsBlankChar(*p)) ++p;
   if (*p != L'<') return false;
+  // The loader parses the document and checks its namespace: a root named
+  // "project" needs no parse of its own here.
+  if (RootLocalName(p) == L"project") return true;
   CXMLDocument document;
   if (!document.loadXML(p)) return !document.GetParseError().IsEmpty() && IsXMLString(p);
   return document.getDocumentElement().getBaseName() == L"project";

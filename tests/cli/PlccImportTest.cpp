@@ -127,7 +127,8 @@ TEST(PlccImport, ModuleTextAndXMLReadBackEqualToTheImport) {
 
 TEST(PlccImport, ALibraryWithConstantInputsAndEXPTImportsWholeAndBuilds) {
   // CONSTANT of input and in-out sections is dropped with a warning, a
-  // function's initial value is named, VAR CONSTANT keeps its values.
+  // function's initial value is named, VAR CONSTANT keeps its values, an
+  // unbracketed list of strings keeps its first element.
   for (const char* suffix : {".st", ".xml"}) {
     SCOPED_TRACE(suffix);
     const std::string out = TempPath(kTemp, suffix);
@@ -143,6 +144,10 @@ TEST(PlccImport, ALibraryWithConstantInputsAndEXPTImportsWholeAndBuilds) {
       EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
     const std::string text = ReadAll(out);
     EXPECT_NE(text.find("EXPT(base, expo)"), std::string::npos) << text;
+    if (std::string(suffix) == ".st") {
+      // An unbracketed string list keeps every element.
+      EXPECT_NE(text.find("'Mon', 'Tue', 'Wed'"), std::string::npos) << text;
+    }
     EXPECT_EQ(text.find("CONSTANT\n\t\tbase"), std::string::npos) << text;
     run = Build(Quoted(out) + " --all");
     EXPECT_EQ(run.code, 0) << run.out;

@@ -1,7 +1,5 @@
 #include "cli/CompareCommand.h"
 
-#include <cmath>
-#include <cstdint>
 #include <cstdio>
 #include <list>
 #include <string>
@@ -13,14 +11,10 @@
 #include "core/PlcModule.h"
 #include "core/PlcObject.h"
 #include "core/PlcResource.h"
-#include "core/PLCNumericValue.h"
 #include "core/RKPlcCmpApp.h"
 #include "platform/CString.h"
 #include "platform/CodeParser.h"
-#include "types/PlcEnum.h"
-#include "types/PlcInit.h"
-#include "types/PlcType.h"
-#include "types/PlcVar.h"
+#include "types/PlcEnumBuildForm.h"
 
 namespace {
 
@@ -116,46 +110,6 @@ void PrintItems(const std::list<CCompareDiffItem>& items, const CString& indent,
       PrintLine(indent + L"  " + field.GetKey() + L": " + ValueText(field.GetFirst()) + L" | " +
                 ValueText(field.GetSecond()));
     PrintItems(item.GetSubItems(), indent + L"  ", firstModule, secondModule);
-  }
-}
-
-// Gives every element of the module's enumerations its type and number as
-// the build's type phase sees them: the enumeration's base type and the
-// element's value as a decimal integer (a real truncated, the low 32 bits).
-// The readers leave these in forms of their own (module text: no type name
-// and a value without text; a document: the type named after the
-// enumeration and the value's text as written), which would otherwise make
-// a module and its own saved document differ in every element. A value that
-// is no number (a symbol) keeps its text.
-void GiveEnumerationElementsTheirBuildForm(CPlcModule& module) {
-  for (CPlcObject* object : module.AccessEnumsList()) {
-    CPlcEnum* enumeration = CPlcObject::GetAsEnum(object);
-    if (enumeration == nullptr) continue;
-    const TYVAR base = enumeration->GetBaseType();
-    for (CPlcObject* entry : enumeration->AccessElementsList()) {
-      CPlcVar* element = dynamic_cast<CPlcVar*>(entry);
-      if (element == nullptr) continue;
-      element->GetType().SetType(base, TYVAR_NONE, 0);
-      CPlcInit& init = element->GetInit();
-      if (init.HasInitFile() || init.IsEmpty()) continue;
-      init.UpdateValues();
-      const CPlcInitValue& first = init[0].Get();
-      if (first.Type() != INITK_NUM) continue;
-      const CPLCNumericValue& value = first.Value();
-      std::int32_t number;
-      if (value.IsReal()) {
-        const double whole = std::trunc(static_cast<double>(value));
-        number = !(whole == whole)           ? 0
-                 : whole >= 2147483647.0  ? INT32_MAX
-                 : whole <= -2147483648.0 ? INT32_MIN
-                                          : static_cast<std::int32_t>(whole);
-      } else {
-        number = static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(static_cast<__int64>(value))));
-      }
-      CString text;
-      text.Format(L"%d", number);
-      init.SetInitString(text.GetString());
-    }
   }
 }
 

@@ -168,14 +168,20 @@ bool CheckChartBodies(CPlcErrors& errors, CPlcSFCParsingResult& chart, int depth
   return ok;
 }
 
+// A unit without language is named as the build names it (C16398).
+bool HasLanguage(CPlcErrors& errors, const CPlcProgram& unit) {
+  if (unit.GetSrcType() != TYSOURCE_UNSET) return true;
+  CPPlcModule::ReportNoLanguage(errors, unit);
+  return false;
+}
+
 }  // namespace
 
 bool ReportUnreadableBodies(CPlcModule& module, CPlcErrors& errors) {
   bool ok = true;
   for (CPlcProgram* unit : Units(module)) {
     const TYSOURCE language = unit->GetSrcType();
-    if (language == TYSOURCE_UNSET) {
-      CPPlcModule::ReportNoLanguage(errors, *unit);
+    if (!HasLanguage(errors, *unit)) {
       ok = false;
       continue;
     }
@@ -196,8 +202,7 @@ bool ReportUnstorableBodies(CPlcModule& module, CPlcErrors& errors) {
   bool ok = true;
   for (CPlcProgram* unit : Units(module)) {
     const TYSOURCE language = unit->GetSrcType();
-    if (language == TYSOURCE_UNSET) {
-      CPPlcModule::ReportNoLanguage(errors, *unit);
+    if (!HasLanguage(errors, *unit)) {
       ok = false;
       continue;
     }

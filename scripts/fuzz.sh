@@ -4,7 +4,10 @@
 #   scripts/fuzz.sh [SECONDS]
 # Environment: FUZZ_JOBS (targets run at once; default the number of cores),
 # FUZZ_TARGETS (names to run; default all), FUZZ_CRASH_DIR (where failing
-# inputs go; default build-fuzz/fuzz-crashes).
+# inputs go; default build-fuzz/fuzz-crashes), FUZZ_SEED (libFuzzer's random
+# seed; default a new one each run). With a fixed seed and a fresh corpus a
+# run explores the same inputs in the same order, so a short run in CI
+# repeats a part of what a longer run with that seed has already explored.
 # Fails when a target finds a crash, a leak, an input that runs over 10 s or
 # one that needs over 2 GB; the failing inputs are left in the crash folder.
 set -euo pipefail
@@ -60,15 +63,16 @@ run() {
   # The crash folder holds what this run finds.
   rm -f "$seeddir"/* "$crashes/$target"/*
   seeds "$target" | while read -r file; do cp "$file" "$seeddir/"; done
-  local dict=()
+  local dict=() seed=()
+  [ -n "${FUZZ_SEED:-}" ] && seed=(-seed="$FUZZ_SEED")
   [ -f "fuzz/dict/$target.dict" ] && dict=(-dict="fuzz/dict/$target.dict")
   # A leak, a timeout and an out-of-memory are failures like a crash.
-  "$build/fuzz/fuzz_$target" "$corpus" "$seeddir" "${dict[@]}" -max_total_time="$seconds" -timeout=10 \
+  "$build/fuzz/fuzz_$target" "$corpus" "$seeddir" "${dict[@]}" "${seed[@]}" -max_total_time="$seconds" -timeout=10 \
     -rss_limit_mb=2048 -detect_leaks=1 -print_final_stats=1 -artifact_prefix="$crashes/$target/" \
     >"$build/fuzz-$target.log" 2>&1
 }
 export -f run seeds
-export build crashes seconds
+export build crashes seconds FUZZ_SEED
 
 mkdir -p "$crashes"
 status=0

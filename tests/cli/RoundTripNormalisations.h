@@ -268,6 +268,19 @@ inline std::string CanonicalInit(const std::string& text) {
       for (int n = std::stoi(item.substr(0, digits)); n > 0; --n) out.push_back(inner);
       continue;
     }
+    // A structure value: each member's value in that form.
+    if (item.size() >= 2 && item.front() == '(' && item.back() == ')') {
+      std::string members;
+      for (const std::string& member : TopLevelItems(item.substr(1, item.size() - 2))) {
+        const std::size_t assign = member.find(":=");
+        members += (members.empty() ? "" : ", ") +
+                   (assign == std::string::npos ? CanonicalInit(member)
+                                                : Trimmed(member.substr(0, assign)) + " := " +
+                                                      CanonicalInit(member.substr(assign + 2)));
+      }
+      out.push_back("(" + members + ")");
+      continue;
+    }
     std::string literal = item;
     // A decimal number without its leading zeros.
     std::size_t zeros = literal[0] == '-' || literal[0] == '+' ? 1 : 0;
@@ -320,6 +333,14 @@ inline const std::vector<Normalisation>& Normalisations() {
          std::string first, second;
          return field.key == "sourceCode" && Unquote(field.first, first) && Unquote(field.second, second) &&
                 !first.empty() && Trimmed(first)[0] != '<' && StartsWith(second, "<");
+       }},
+      {"save stores a graphical body that is markup without the blanks around it (compared as text when "
+       "the body does not read as its language, then differs)",
+       kSave | kSaveLib, nullptr,
+       [](const Record&, const Field& field, const Context&) {
+         std::string first, second;
+         return field.key == "sourceCode" && Unquote(field.first, first) && Unquote(field.second, second) &&
+                StartsWith(Trimmed(first), "<") && Trimmed(first) == second;
        }},
       {"a library document holds no tasks", kSaveLib,
        [](const Record& record, const std::string&, const Context&) {
@@ -374,8 +395,8 @@ inline const std::vector<Normalisation>& Normalisations() {
          return pair("TIME_OF_DAY", "TOD") || pair("DATE_AND_TIME", "DT");
        }},
       {"in an initial value written to PLCopen, a literal's type prefix is in upper case (T#1s for t#1s), a "
-       "decimal number has no leading zeros (85 for 085) and a repeat count is written out element by element "
-       "([5, 5] for [2(5)])",
+       "decimal number has no leading zeros (85 for 085), also in a structure value, and a repeat count is "
+       "written out element by element ([5, 5] for [2(5)])",
        kExport, nullptr,
        [](const Record&, const Field& field, const Context&) {
          std::string first, second;

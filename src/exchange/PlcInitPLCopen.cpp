@@ -255,9 +255,14 @@ void CPlcInit::SaveSimpleValueToPLCopenXML(CXMLDocument& document, const CPlcIni
                                            const CXMLElement& parent, int type) const {
   CString text;
   switch (value.Type()) {
-    case INITK_NUM:
-      text = NumberText(value.Value(), type);
+    case INITK_NUM: {
+      // Without the variable's elementary type (a derived type, a member of
+      // a structure) the number keeps the form of the literal it was read
+      // from: T#1s stays T#1s, not 1000.
+      const bool known = type != TYVAR_NONE && type != TYVAR_DERIVED && type != TYVAR_UNDEF;
+      text = NumberText(value.Value(), known || value.LiteralType() == 0 ? type : value.LiteralType());
       break;
+    }
     case INITK_STR: {
       const wchar_t quote = type == TYVAR_WSTRING ? L'"' : L'\'';
       text = quote + value.String() + quote;

@@ -99,6 +99,7 @@ void CParserInitFiller::VisitVariable(const CParserInitVariable& node) {
       value.SetValue(textOut.GetString(), INITK_STR);
     } else if (rc == CPPlcConst::CONST_OK && length == 0) {
       value.SetValue(number);
+      value.SetLiteralType(static_cast<int>(type));
     } else {
       SetError(FILL_ERR_BAD_CONSTANT);
       return;

@@ -23,6 +23,7 @@ CPlcInitValue::CPlcInitValue(const CPlcInitValue& other)
     : m_name(other.m_name),
       m_type(other.m_type),
       m_value(other.m_value),
+      m_literalType(other.m_literalType),
       m_text(other.m_text),
       m_var(other.m_var) {
   if (other.m_subInit) {
@@ -35,6 +36,7 @@ CPlcInitValue::CPlcInitValue(CPlcInitValue&& other) noexcept
     : m_name(std::move(other.m_name)),
       m_type(other.m_type),
       m_value(other.m_value),
+      m_literalType(other.m_literalType),
       m_text(std::move(other.m_text)),
       m_var(other.m_var),
       m_subInit(other.m_subInit) {
@@ -51,6 +53,7 @@ CPlcInitValue& CPlcInitValue::operator=(CPlcInitValue&& other) noexcept {
   m_name = std::move(other.m_name);
   m_type = other.m_type;
   m_value = other.m_value;
+  m_literalType = other.m_literalType;
   m_text = std::move(other.m_text);
   m_var = other.m_var;
   if (m_subInit) m_type = INITK_SUBINIT;
@@ -65,6 +68,7 @@ CPlcInitValue& CPlcInitValue::operator=(const CPlcInitValue& other) {
   m_name = other.m_name;
   m_type = other.m_type;
   m_value = other.m_value;
+  m_literalType = other.m_literalType;
   m_text = other.m_text;
   m_var = other.m_var;
   delete m_subInit;
@@ -78,6 +82,7 @@ CPlcInitValue::~CPlcInitValue() { delete m_subInit; }
 void CPlcInitValue::SetValue(const CPLCNumericValue& value) {
   m_type = INITK_NUM;
   m_value = value;
+  m_literalType = 0;
   m_text.Empty();
   m_var = nullptr;
   ResetSubInit();
@@ -120,6 +125,7 @@ void CPlcInitValue::Clean() {
   m_name.Empty();
   m_type = INITK_UNDEF;
   m_value = 0.0;
+  m_literalType = 0;
   m_text.Empty();
   m_var = nullptr;
   ResetSubInit();

@@ -57,6 +57,12 @@ class CPlcInitValue {
   InitKType Type() const { return m_type; }
   void SetType(InitKType kind) { m_type = kind; }
   const CPLCNumericValue& Value() const { return m_value; }
+  // The type of the literal a number was read from (a TYVAR code: TIME for
+  // T#1s, BOOL for TRUE), 0 when not known; a writer that does not know the
+  // variable's elementary type (a derived type, a structure member) writes
+  // the number in that literal's form.
+  int LiteralType() const { return m_literalType; }
+  void SetLiteralType(int type) { m_literalType = type; }
   const CString& String() const { return m_text.Get(); }
   CPlcVar* VarAddr() const { return m_var; }
   bool IsVarAddr() const { return m_var != nullptr; }
@@ -75,6 +81,7 @@ class CPlcInitValue {
   CPlcIdent m_name;
   InitKType m_type = INITK_UNDEF;
   CPLCNumericValue m_value;
+  int m_literalType = 0;
   // Shared by copies: most values (numbers, addresses) have none.
   CSharedString m_text;
   CPlcVar* m_var = nullptr;

@@ -378,6 +378,12 @@ std::string FormatMessage(const PLCERRREC& record, const std::string& file, cons
     text += Narrow(code);
   }
   std::string body = Narrow(MessageBody(record));
+  // A text that names its own source and line in front ("EXPORT.EXP(71): ...",
+  // the importer's notices) is printed once at that position, not twice.
+  if (IsGeneric(record) && !sourceName.IsEmpty()) {
+    const std::string own = Narrow(sourceName) + "(" + Number(ref.m_nLine) + "): ";
+    if (body.rfind(own, 0) == 0) body.erase(0, own.size());
+  }
   if (record.letter == L'C' && record.code == 4 && record.param1 && !record.param1->IsEmpty()) {
     const std::string reason = ReadFailureReason(Narrow(*record.param1));
     if (!reason.empty()) body += ": " + reason;

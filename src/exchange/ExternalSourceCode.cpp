@@ -164,8 +164,13 @@ CExternalSourceCode::~CExternalSourceCode() {
 
 // ---- messages ---------------------------------------------------------------
 
-void CExternalSourceCode::Report(const CString& text) {
-  if (m_pErrors) m_pErrors->AddGenericMsg(text.GetString(), nullptr);
+void CExternalSourceCode::Report(const CString& text, int line) {
+  if (m_pErrors == nullptr) return;
+  CSourceRef ref;
+  ref.SetSourceName(m_strName.GetString());
+  ref.m_nLine = line;
+  // The import goes on past it: a warning, not an error.
+  if (PLCERRREC* record = m_pErrors->AddGenericMsg(text.GetString(), &ref)) record->type = MSG_WARNING;
 }
 
 void CExternalSourceCode::Warn(int code, const BlockInfo& info, int line, const CString& p1, const CString& p2,
@@ -198,7 +203,7 @@ void CExternalSourceCode::ReportNotImported(const BlockInfo& info) {
   CString message = FormatText(IDS_CS_BLOCK_NOT_LOADED, m_strName.GetString(), info.line, info.keyword.GetString(),
                                info.unitName.GetString());
   if (info.unitName.IsEmpty()) message.Replace(L"  is not", L" is not");
-  Report(message);
+  Report(message, info.line);
 }
 
 // ---- tokenizer --------------------------------------------------------------
@@ -475,7 +480,8 @@ bool CExternalSourceCode::IdentifyPLCBlocks(const CString& text) {
       // Text outside the blocks: one warning per stray run.
       if (!strayReported) {
         Report(FormatText(IDS_CS_STRAY_SECTION, m_strName.GetString(), tokens.GetLine(i) + 1,
-                          tokens.GetToken(i).GetString()));
+                          tokens.GetToken(i).GetString()),
+               tokens.GetLine(i) + 1);
         strayReported = true;
       }
       ++i;
@@ -487,7 +493,8 @@ bool CExternalSourceCode::IdentifyPLCBlocks(const CString& text) {
     if (j >= count) {
       ++m_nLeftOut;
       Report(FormatText(IDS_CS_UNCLOSED_BLOCK, m_strName.GetString(), tokens.GetLine(i) + 1, kind->first,
-                        kind->last));
+                        kind->last),
+             tokens.GetLine(i) + 1);
       break;
     }
     const int start = tokens.GetStart(i);
@@ -909,7 +916,8 @@ bool CExternalSourceCode::CodeSysConvert(int blockIndex, CSParserPhase phase) {
       if (code) {
         m_bConversionReported = true;
         Report(FormatText(IDS_CS_UNKNOWN_LANGUAGE, m_strName.GetString(), unitLine, UnitKeyword(unitKind),
-                          unitName.GetString()));
+                          unitName.GetString()),
+               unitLine);
         ResetSubsitutions();
         return false;
       }
@@ -921,7 +929,8 @@ bool CExternalSourceCode::CodeSysConvert(int blockIndex, CSParserPhase phase) {
       if (bodyStart >= 0 && bodyStart < unitEnd) {
         AddToSubsitutions(nullptr, bodyStart, unitEnd - 1 > bodyStart ? unitEnd - 1 : -1);
         Report(FormatText(IDS_CS_BODY_DROPPED, m_strName.GetString(), unitLine + parser.GetLine(bodyStart),
-                          LanguageName(language), unitName.GetString()));
+                          LanguageName(language), unitName.GetString()),
+               unitLine + parser.GetLine(bodyStart));
       }
     }
   }

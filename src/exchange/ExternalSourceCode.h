@@ -110,7 +110,9 @@ class CExternalSourceCode {
   bool CleanVariables(CPlcObjList& list);
 
   // A message of the import: into the handler's collection, when it has one.
-  void Report(const CString& text);
+  // A notice of what the import leaves out: a warning at the export's line
+  // (counted from 1), the text naming the export and the line as well.
+  void Report(const CString& text, int line);
   void ReportNotImported(const BlockInfo& info);
   // A warning of the block being converted, at its line (counted from the
   // block's first line), given to the handler's collection only when the

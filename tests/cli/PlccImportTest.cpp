@@ -165,7 +165,7 @@ TEST(PlccImport, ExitCodes) {
   // Every block imported; a stray configuration section is only a warning.
   PlccRun run = Plcc("import " + Quoted(Fixture("main.EXP")) + " " + Quoted(out));
   EXPECT_EQ(run.code, 0) << run.out;
-  EXPECT_NE(run.out.find("main.EXP(71): \"CONFIGURATION\" begins no VAR_GLOBAL, TYPE, PROGRAM, FUNCTION_BLOCK or "
+  EXPECT_NE(run.out.find("main.EXP:71: warning: \"CONFIGURATION\" begins no VAR_GLOBAL, TYPE, PROGRAM, FUNCTION_BLOCK or "
                          "FUNCTION block; skipped"),
             std::string::npos)
       << run.out;
@@ -178,13 +178,13 @@ TEST(PlccImport, ExitCodes) {
   // Blocks left out: 1, and OUT holds the rest.
   run = Plcc("import " + Quoted(Fixture("rest.EXP")) + " " + Quoted(out));
   EXPECT_EQ(run.code, 1) << run.out;
-  EXPECT_NE(run.out.find("rest.EXP(47): PROGRAM without END_PROGRAM; the rest of the export is not imported"),
+  EXPECT_NE(run.out.find("rest.EXP:47: warning: PROGRAM without END_PROGRAM; the rest of the export is not imported"),
             std::string::npos)
       << run.out;
-  EXPECT_NE(run.out.find("rest.EXP(2): FUNCTION_BLOCK IlBlock is not imported: the language of its body is unknown"),
+  EXPECT_NE(run.out.find("rest.EXP:2: warning: FUNCTION_BLOCK IlBlock is not imported: the language of its body is unknown"),
             std::string::npos)
       << run.out;
-  EXPECT_NE(run.out.find("rest.EXP(20): the LD body of Lamp is not imported"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("rest.EXP:20: warning: the LD body of Lamp is not imported"), std::string::npos) << run.out;
   EXPECT_NE(ReadAll(out).find("FUNCTION Twice"), std::string::npos);
   std::remove(out.c_str());
 

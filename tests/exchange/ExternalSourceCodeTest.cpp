@@ -342,6 +342,22 @@ TEST(ExternalSourceCode, MessagesNameTheExportAndItsLines) {
       << all;
   EXPECT_TRUE(run.HasMessage("test.EXP(33): TYPE without END_TYPE; the rest of the export is not imported")) << all;
   EXPECT_EQ(run.leftOut, 3);
+  // Each notice is a warning at the line its text names, so that a host
+  // shows it there: the import goes on past it.
+  int notices = 0;
+  for (const PLCERRREC& record : run.errors) {
+    if (record.letter != PLCERR_GENERIC_LETTER) continue;
+    ++notices;
+    EXPECT_EQ(record.type, MSG_WARNING) << CStringToStdString(record.GetText());
+    EXPECT_EQ(std::wstring(record.srcRef.GetSourceName().GetString()), L"test.EXP");
+    const CString own = [&] {
+      CString text;
+      text.Format(L"test.EXP(%d): ", record.srcRef.m_nLine);
+      return text;
+    }();
+    EXPECT_EQ(CString(record.GetText()).Find(own.GetString()), 0) << CStringToStdString(record.GetText());
+  }
+  EXPECT_EQ(notices, 5) << all;
 
   EXPECT_NE(run.module->AccessProgramsList().FindByName(L"Ok"), nullptr);
   EXPECT_EQ(run.module->AccessProgramsList().FindByName(L"Broken"), nullptr);

@@ -55,28 +55,49 @@ std::string ReadAll(const std::string& path) {
 
 bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
 
+// Standard output (and, with errors, standard error) going to a file for as
+// long as it lives: they come back however the scope is left, an exception
+// included, or the fuzzer's own reports would go to that file from then on.
+class Redirect {
+ public:
+  Redirect(const std::string& path, bool errors) : m_errors(errors) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const int file = ::open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0600);
+    if (file < 0) std::abort();
+    m_out = ::dup(1);
+    m_err = errors ? ::dup(2) : -1;
+    ::dup2(file, 1);
+    if (errors) ::dup2(file, 2);
+    ::close(file);
+  }
+  ~Redirect() {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    ::dup2(m_out, 1);
+    ::close(m_out);
+    if (m_errors) {
+      ::dup2(m_err, 2);
+      ::close(m_err);
+    }
+  }
+  Redirect(const Redirect&) = delete;
+  Redirect& operator=(const Redirect&) = delete;
+
+ private:
+  bool m_errors;
+  int m_out = -1;
+  int m_err = -1;
+};
+
 // Runs body with standard output (and, with errors, standard error) going to
 // a file; returns what was written there.
 template <typename Body>
 std::string Captured(bool errors, Body&& body) {
-  std::fflush(stdout);
-  std::fflush(stderr);
   const std::string path = File("captured.txt");
-  const int file = ::open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0600);
-  if (file < 0) std::abort();
-  const int out = ::dup(1);
-  const int err = errors ? ::dup(2) : -1;
-  ::dup2(file, 1);
-  if (errors) ::dup2(file, 2);
-  ::close(file);
-  body();
-  std::fflush(stdout);
-  std::fflush(stderr);
-  ::dup2(out, 1);
-  ::close(out);
-  if (errors) {
-    ::dup2(err, 2);
-    ::close(err);
+  {
+    Redirect redirect(path, errors);
+    body();
   }
   return ReadAll(path);
 }

@@ -2,6 +2,18 @@
 // 40 lines each (IF/ELSIF, CASE with ranges, FOR, calls of a function and of
 // a block instance) and a task program that calls every block. Only
 // CPlcModulePreprocessor::Execute is timed; reading the module text is not.
+//
+// Peak memory of the whole build of the 2,000-block module of
+// bench/gen_st_module.py (release build), measured as Maximum resident set
+// size of /usr/bin/time -v on
+//   plcc build st2000.st --il --order --lists DIR
+// 220 MB before, 187 MB once each unit keeps its generated IL text in one
+// byte per character after the IL is parsed (and labels come from a pool).
+// Of the 172 MB heap peak (valgrind --tool=massif, at the end of the build)
+// 114 MB are the pooled instruction model: 310,000 instructions of 144 bytes,
+// 268,000 operand references of 120 bytes, 36,000 constants and 23,000
+// variables of 328 bytes, 418,000 list nodes of 24 bytes; the kept IL text
+// takes 11 MB (45 MB as wide text before).
 
 #include <benchmark/benchmark.h>
 

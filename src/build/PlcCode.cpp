@@ -11,6 +11,11 @@
 
 CPlcLabel::CPlcLabel() : m_nTarget(0) { SetObjectType(PLCOBJ_LABEL); }
 
+void* CPlcLabel::operator new(std::size_t size) { return CFixedPool<sizeof(CPlcLabel)>::New(size); }
+void CPlcLabel::operator delete(void* block, std::size_t size) noexcept {
+  CFixedPool<sizeof(CPlcLabel)>::Delete(block, size);
+}
+
 CPlcLabel::CPlcLabel(const CPlcLabel& other) : CPlcObject(other), m_nTarget(other.m_nTarget) {}
 
 CPlcLabel::~CPlcLabel() = default;

@@ -31,6 +31,13 @@ class CPlcLabel : public CPlcObject {
   // list so that its name index follows.
   CPlcLabel& operator=(const CPlcLabel& other);
 
+  // A build makes a label for every jump target: they come from a pool of
+  // blocks of their size (platform/FixedPool.h), as instructions do.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* block, std::size_t size) noexcept;
+  static void* operator new(std::size_t, void* place) noexcept { return place; }
+  static void operator delete(void*, void*) noexcept {}
+
   CPlcObject* CreateCopy() const override;
   void Accept(plc::CPlcObjectVisitor& visitor) override;
 

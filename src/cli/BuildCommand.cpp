@@ -50,7 +50,7 @@ void PrintUnitIL(const CPlcObject& object) {
   const CPlcProgram* unit = object.GetAsPOU();
   if (unit == nullptr) return;
   PrintLine(L"---- " + KindAndName(*unit) + L" ----");
-  Print(unit->GetSourceCode());
+  Print(unit->CopySourceCode());
   if (const CPlcFunctionBlock* block = unit->GetAsFunctionBlock())
     for (const CPlcObject* method : block->GetMethods()) PrintUnitIL(*method);
 }

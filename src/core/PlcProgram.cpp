@@ -327,7 +327,7 @@ unsigned long CPlcProgram::GetGraphicalSignature() const { return 0; }
 bool CPlcProgram::IsLegacyGraphicalSource() const {
   if (m_bEncoded || m_strSourceCode.IsEmpty()) return false;
   if (m_srcType != TYSOURCE_FBD && m_srcType != TYSOURCE_LD && m_srcType != TYSOURCE_SFC) return false;
-  return !IsXMLString(m_strSourceCode.GetString());
+  return !IsXMLString(m_strSourceCode.Get().GetString());
 }
 
 bool CPlcProgram::IsXMLGraphicalSource() const {
@@ -335,7 +335,7 @@ bool CPlcProgram::IsXMLGraphicalSource() const {
   if (m_srcType != TYSOURCE_FBD && m_srcType != TYSOURCE_LD && m_srcType != TYSOURCE_LD2 &&
       m_srcType != TYSOURCE_SFC)
     return false;
-  return IsXMLString(m_strSourceCode.GetString());
+  return IsXMLString(m_strSourceCode.Get().GetString());
 }
 
 bool CPlcProgram::IsSFCChild() const {
@@ -347,15 +347,17 @@ bool CPlcProgram::IsSFCChild() const {
 
 void CPlcProgram::EscapeXMLCharSequence() {
   if (m_bEncoded || m_srcType != TYSOURCE_ST) return;
-  m_strSourceCode.Replace(L"]]>", L"]] >");
+  m_strSourceCode.Access().Replace(L"]]>", L"]] >");
 }
 
 void CPlcProgram::WipeSourceCode() {
-  std::wstring& text = m_strSourceCode.str();
-  if (!m_bEncoded || text.empty()) {
-    text.clear();
+  if (!m_bEncoded) {
+    m_strSourceCode.Clear();
     return;
   }
+  m_strSourceCode.WipeCompact(0xEE);
+  std::wstring& text = m_strSourceCode.Access().str();
+  if (text.empty()) return;
   // The whole buffer, spare capacity included, so that no part of the plain
   // text stays in memory; resizing within the capacity does not reallocate.
   text.resize(text.capacity());
@@ -370,7 +372,7 @@ void CPlcProgram::FreeSourceCode() {
   WipeSourceCode();
   // The storage goes too, so that a body set again gets a buffer of its own
   // size rather than one grown from the old body's.
-  std::wstring().swap(m_strSourceCode.str());
+  std::wstring().swap(m_strSourceCode.Access().str());
 }
 
 // ---------------------------------------------------------------------------

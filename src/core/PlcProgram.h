@@ -14,6 +14,7 @@
 #include "build/PlcCode.h"
 #include "build/PlcSTTempVariableBank.h"
 #include "core/PlcBodyCompare.h"
+#include "core/PlcBodyText.h"
 #include "core/PlcErrors.h"
 #include "core/PlcIdent.h"
 #include "core/PlcImage.h"
@@ -108,8 +109,17 @@ class CPlcProgram : public CPlcObject, public CPlcObjectWithIECDeclaration {
   CString GetIECDeclarationString() override;
 
   // Body and language.
-  const CString& GetSourceCode() const { return m_strSourceCode; }
-  void SetSourceCode(const CString& text) { m_strSourceCode = text; }
+  const CString& GetSourceCode() const { return m_strSourceCode.Get(); }
+  // The body as a string of its own; reading a compacted body this way keeps
+  // no wide copy of it in the unit.
+  CString CopySourceCode() const { return m_strSourceCode.Copy(); }
+  void SetSourceCode(const CString& text) { m_strSourceCode.Set(text); }
+  // Keeps the body in one byte per character when every character fits in
+  // one, for a body that is only read from now on (the build calls it once a
+  // unit's IL is parsed); an encoded body stays as it is.
+  void CompactSourceCode() {
+    if (!m_bEncoded) m_strSourceCode.Compact();
+  }
   const CString& GetEncodedSourceCode() const { return m_strEncodedSourceCode; }
   void SetEncodedSourceCode(const CString& text) { m_strEncodedSourceCode = text; }
   // From the storage keyword ("IL" .. "ABSTRACT", exact case); any other text
@@ -298,7 +308,7 @@ class CPlcProgram : public CPlcObject, public CPlcObjectWithIECDeclaration {
   // The source texts, exactly: one "sourceCode" field when they differ.
   int CompareSourceText(const CPlcProgram& other, std::list<CCompareDiffField>& fields) const;
 
-  CString m_strSourceCode;
+  CPlcBodyText m_strSourceCode;
   CString m_strEncodedSourceCode;
   CPlcCode m_code;
   CPlcObjList m_variables;

@@ -45,22 +45,22 @@ int CPlcProgram::Compare(const CPlcObject& other, enuCompareType type, std::list
 }
 
 int CPlcProgram::CompareSourceText(const CPlcProgram& other, std::list<CCompareDiffField>& fields) const {
-  if (m_strSourceCode == other.m_strSourceCode) return 0;
-  fields.emplace_back(CCompareValue(m_strSourceCode), CCompareValue(other.m_strSourceCode), plc::SourceCodeKey());
+  if (GetSourceCode() == other.GetSourceCode()) return 0;
+  fields.emplace_back(CCompareValue(GetSourceCode()), CCompareValue(other.GetSourceCode()), plc::SourceCodeKey());
   return 1;
 }
 
 int CPlcProgram::CompareFBDCode(const CPlcProgram& other, enuCompareType type, std::list<CCompareDiffField>& fields,
                                 std::list<CCompareDiffItem>& items) const {
   int count = 0;
-  if (plc::CompareFBDCodeTexts(m_strSourceCode, other.m_strSourceCode, type, items, count)) return count;
+  if (plc::CompareFBDCodeTexts(GetSourceCode(), other.GetSourceCode(), type, items, count)) return count;
   return CompareSourceText(other, fields);
 }
 
 int CPlcProgram::CompareLD2Code(const CPlcProgram& other, enuCompareType type, std::list<CCompareDiffField>& fields,
                                 std::list<CCompareDiffItem>& items) const {
   int count = 0;
-  if (plc::CompareLD2CodeTexts(m_strSourceCode, other.m_strSourceCode, type, items, count)) return count;
+  if (plc::CompareLD2CodeTexts(GetSourceCode(), other.GetSourceCode(), type, items, count)) return count;
   return CompareSourceText(other, fields);
 }
 

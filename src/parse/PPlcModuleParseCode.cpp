@@ -392,6 +392,8 @@ bool CPPlcModule::ParseIL(CPlcProgram* unit) {
   }
   unit->SetCompiled(true);
   if (unit->GetSrcType() == TYSOURCE_ST) AdjustInstrSourceLines(&unit->AccessCode().GetInstrList());
+  // The IL text is only read from now on, and kept for every unit.
+  unit->CompactSourceCode();
   return true;
 }
 

@@ -10,7 +10,7 @@
 #include "types/PlcTypeDef.h"
 #include "types/PlcVar.h"
 
-// Instructions, operand references and variables come from pools of blocks of
+// Instructions, labels, operand references and variables come from pools of blocks of
 // their exact size; classes derived from them of another size must reach the
 // global allocator, also when deleted through a CPlcObject pointer. In
 // sanitizer builds the pools forward to the global allocator, and the
@@ -43,6 +43,7 @@ TEST(PlcModelAllocation, DeleteThroughTheBaseReachesTheAllocatorOfTheObjectsSize
   const Case cases[] = {
       MakeCase<CPlcInstr>("instruction", [] { return new CPlcInstr(); }, true),
       MakeCase<CPlcOprRef>("operand reference", [] { return new CPlcOprRef(); }, true),
+      MakeCase<CPlcLabel>("label", [] { return new CPlcLabel(); }, true),
       MakeCase<CPlcVar>("variable", [] { return new CPlcVar(); }, true),
       MakeCase<CPlcVar>("accumulator (derived variable)", [] { return new CPlcAccumulator(); }, false),
       MakeCase<CPlcVar>("type definition (derived variable, two bases)", [] { return new CPlcTypeDef(); }, false),

@@ -25,11 +25,7 @@ constexpr int ST_WARN_INVERTED_RANGE = 1313;
 constexpr int ST_WARN_OVERLAPPING_RANGE = 1314;
 
 // The line pragma of a jump; the line may be any 32-bit value.
-CString Lnxt(int line, int next1, int next2) {
-  CString text;
-  text.Format(CPPlcPragma::LINE_AND_NEXT_REF_FORMAT.GetString(), line, next1, next2);
-  return text;
-}
+CString Lnxt(int line, int next1, int next2) { return CPlcSTPreprocess::LineAndNextPragma(line, next1, next2); }
 
 int Plus1(int line) { return static_cast<int>(static_cast<std::uint32_t>(line) + 1u); }
 
@@ -86,6 +82,17 @@ bool ReadBound(const CString& text, double& value) {
 }
 
 }  // namespace
+
+CString CPlcSTPreprocess::LineAndNextPragma(int line, int next1, int next2) {
+  CString text = CPPlcPragma::LINE_AND_NEXT_REF_PREFIX;
+  text.AppendDecimal(line);
+  text += L'|';
+  text.AppendDecimal(next1);
+  text += L'|';
+  text.AppendDecimal(next2);
+  text += L'}';
+  return text;
+}
 
 CString CPlcSTPreprocess::MakeLabel() {
   CString label;

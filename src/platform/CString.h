@@ -117,6 +117,9 @@ class CString {
   void Append(const wchar_t* text) { if (text) s_ += text; }
   void Append(const wchar_t* text, int length) { if (text && length > 0) s_.append(text, length); }
   void AppendChar(wchar_t ch) { s_ += ch; }
+  // The decimal digits of value, with a minus sign when negative: what
+  // AppendFormat(L"%d", value) writes, without the formatting engine.
+  void AppendDecimal(long long value);
   void SetString(const wchar_t* text) { s_ = text ? text : L""; }
   void SetString(const wchar_t* text, int length) { s_ = text && length > 0 ? std::wstring(text, length) : std::wstring(); }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "core/PlcModule.h"
 #include "core/PlcModuleSymbols.h"
 #include "core/PlcProgram.h"
+#include "parse/PPlcPragma.h"
 #include "parse/STGrammar.h"
 #include "platform/ProgramError.h"
 #include "types/PlcVar.h"
@@ -124,6 +126,21 @@ TEST_F(PlcSTPreprocessTest, ILBlocksPassUnchanged) {
   EXPECT_EQ(il_, L"{SRC:P}\n(*$WAITSWITCH$*)\n(*IL*)\nLD a\n\tJMP x\n(*IL*)\n\n");
   ASSERT_TRUE(Translate(L"{IL}\nLD a\n\n\t\t\t\t\t\t\t\t\t\t\tJMP x\n{IL}"));
   EXPECT_NE(il_.Find(L"LD a\n\n\t\t\t\t\t\t\t\t\t\t\tJMP"), -1);
+
+  // Each site loses one line end, wherever it stands; other lines stay.
+  const struct {
+    const wchar_t* body;
+    const wchar_t* want;
+  } rows[] = {
+      {L"LD a\n\n\n\tJMP x", L"LD a\n\n\tJMP x"},
+      {L"LD a\n\n\t\t\t\t\t\t\t\t\t\tJMPC x\n\n\tJMPCN y", L"LD a\n\t\t\t\t\t\t\t\t\t\tJMPC x\n\tJMPCN y"},
+      {L"LD a\n\n\t JMP x\n\nJMP y\n\n\tJM z", L"LD a\n\n\t JMP x\n\nJMP y\n\n\tJM z"},
+      {L"\n\n\tJMP x\n\n\t\tJMP", L"\n\tJMP x\n\t\tJMP"},
+  };
+  for (const auto& row : rows) {
+    ASSERT_TRUE(Translate(CString(L"{IL}") + row.body + L"\n{IL}"));
+    EXPECT_EQ(il_, CString(L"{SRC:P}\n(*$WAITSWITCH$*)\n(*IL*)") + row.want + L"\n(*IL*)\n\n") << row.body;
+  }
 }
 
 TEST_F(PlcSTPreprocessTest, StatementsWithoutGeneratorEndTheTranslation) {
@@ -346,6 +363,15 @@ TEST_F(PlcSTPreprocessTest, ChainTextWithLineAndNextPragmas) {
   EXPECT_EQ(code,
             L"\tLD\t\ta\t{LNXT:5|5|-1}\n\tSUB(\t\tb\t{LNXT:5|5|-1}\n\tMUL\t\tc\t{LNXT:5|5|-1}\n\t)\t{LNXT:5|5|-1}\n"
             L"\tST\t\tx\t{LNXT:5|5|-1}\n");
+}
+
+TEST_F(PlcSTPreprocessTest, LineAndNextPragmaReadsAsTheFormatGivesIt) {
+  const int rows[][3] = {{0, 0, 0}, {5, -1, -1}, {INT_MIN, INT_MAX, -2147483647}, {123456, 7, 1000000000}};
+  for (const auto& row : rows) {
+    CString want;
+    want.Format(CPPlcPragma::LINE_AND_NEXT_REF_FORMAT.GetString(), row[0], row[1], row[2]);
+    EXPECT_EQ(CPlcSTPreprocess::LineAndNextPragma(row[0], row[1], row[2]), want);
+  }
 }
 
 TEST_F(PlcSTPreprocessTest, MovesDummyDestinationsAndOperandlessLines) {

@@ -84,7 +84,9 @@ bool ReadBound(const CString& text, double& value) {
 }  // namespace
 
 CString CPlcSTPreprocess::LineAndNextPragma(int line, int next1, int next2) {
-  CString text = CPPlcPragma::LINE_AND_NEXT_REF_PREFIX;
+  CString text;
+  text.str().reserve(40);
+  text += CPPlcPragma::LINE_AND_NEXT_REF_PREFIX;
   text.AppendDecimal(line);
   text += L'|';
   text.AppendDecimal(next1);

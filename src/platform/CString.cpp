@@ -27,11 +27,20 @@ StringTableLookup GetResourceHandle() { return g_resource.load(); }
 // ---------------------------------------------------------------------------
 // UTF-8
 
-void CString::AppendDecimal(long long value) {
+namespace rkfmt {
+
+void AppendDecimal(std::wstring& out, long long value) {
   char digits[24];
-  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  s_.append(digits, end);
+  const char* const end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  wchar_t wide[24];
+  const std::size_t count = static_cast<std::size_t>(end - digits);
+  for (std::size_t i = 0; i < count; ++i) wide[i] = static_cast<wchar_t>(digits[i]);
+  out.append(wide, count);
 }
+
+}  // namespace rkfmt
+
+void CString::AppendDecimal(long long value) { rkfmt::AppendDecimal(s_, value); }
 
 std::string WideToUtf8(const wchar_t* text, std::size_t length) {
   std::string out;
@@ -51,6 +60,15 @@ std::string WideToUtf8(const wchar_t* text, std::size_t length) {
     if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
     return c;
   };
+  // A text all ASCII (the usual case) is narrowed in one straight loop.
+  std::uint32_t all = 0;
+  for (std::size_t i = 0; i < length; ++i) all |= static_cast<std::uint32_t>(text[i]);
+  if (all < 0x80) {
+    out.resize(length);
+    char* o = out.data();
+    for (std::size_t i = 0; i < length; ++i) o[i] = static_cast<char>(text[i]);
+    return out;
+  }
   // Runs of ASCII are taken eight characters at a time.
   auto asciiBlock = [text, length](std::size_t i) {
     if (i + 8 > length) return false;
@@ -705,12 +723,6 @@ std::wstring ArgAsText(const Arg& a) {
     case Arg::Pointer: return Digits(reinterpret_cast<std::uintptr_t>(a.p), 16, true);
   }
   return std::wstring();
-}
-
-void AppendDecimal(std::wstring& out, std::int64_t value) {
-  char buf[24];
-  const auto r = std::to_chars(buf, buf + sizeof buf, value);
-  out.append(buf, r.ptr);
 }
 
 std::wstring Run(const wchar_t* fmt, Source& src) {

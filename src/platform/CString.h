@@ -37,6 +37,8 @@ Arg MakeArg(const T& v);
 // The formatting engine: typed arguments (count given) or a va_list.
 std::wstring FormatTyped(const wchar_t* fmt, const Arg* args, std::size_t count);
 std::wstring FormatVaList(const wchar_t* fmt, va_list args);
+// Appends the decimal digits of value (a minus sign first when negative).
+void AppendDecimal(std::wstring& out, long long value);
 
 }  // namespace rkfmt
 

@@ -103,10 +103,37 @@ CString CPlcSTPreprocess::MakeLabel() {
 }
 
 bool CPlcSTPreprocess::AppendFormat(const wchar_t* format, ...) {
+  // The generators' formats hold only "%s" and "%d": those are written here
+  // as Format writes them; any other conversion goes through Format.
+  bool plain = format != nullptr;
+  for (const wchar_t* p = format; plain && *p; ++p) {
+    if (*p != L'%') continue;
+    ++p;
+    plain = *p == L's' || *p == L'd' || *p == L'%';
+  }
   va_list args;
   va_start(args, format);
   CString text;
-  text.FormatV(format, args);
+  if (plain) {
+    text.str().reserve(128);
+    for (const wchar_t* p = format; *p; ++p) {
+      if (*p != L'%') {
+        text += *p;
+        continue;
+      }
+      const wchar_t conversion = *++p;
+      if (conversion == L's') {
+        const wchar_t* argument = va_arg(args, const wchar_t*);
+        text += argument ? argument : L"(null)";
+      } else if (conversion == L'd') {
+        text.AppendDecimal(va_arg(args, int));
+      } else {
+        text += L'%';
+      }
+    }
+  } else {
+    text.FormatV(format, args);
+  }
   va_end(args);
   return AddToILCode(text);
 }

@@ -728,6 +728,9 @@ std::wstring ArgAsText(const Arg& a) {
 std::wstring Run(const wchar_t* fmt, Source& src) {
   std::wstring out;
   if (!fmt) return out;
+  // Room for the format's own text and some arguments at once, rather than
+  // growing step by step; a short format stays within the string itself.
+  if (const std::size_t length = std::wcslen(fmt); length > 7) out.reserve(length + 64);
   const wchar_t* p = fmt;
   while (*p) {
     if (*p != L'%') {

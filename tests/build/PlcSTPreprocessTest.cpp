@@ -26,6 +26,7 @@ class TestTranslator : public CPlcSTPreprocess {
   using CPlcSTPreprocess::CPlcSTPreprocess;
   using CPlcSTPreprocess::AddError;
   using CPlcSTPreprocess::AddToILCode;
+  using CPlcSTPreprocess::AppendFormat;
   using CPlcSTPreprocess::CreateInstrChain;
   using CPlcSTPreprocess::DecrementIndentation;
   using CPlcSTPreprocess::FlushILCode;
@@ -199,6 +200,31 @@ TEST_F(PlcSTPreprocessTest, CodesOutsideTheSTRangeBecome1312OneLineLower) {
   ++it;
   EXPECT_EQ(it->code, 1290);
   EXPECT_EQ(it->srcRef.m_nLine, 5);  // the caller's position was changed
+}
+
+TEST_F(PlcSTPreprocessTest, AppendFormatWritesWhatFormatWrites) {
+  CString out;
+  translator_.SetOutput(&out);
+  const wchar_t* none = nullptr;
+  CString want;
+  want.Format(L"\n%s(* %s *)|%d|%d%%|%s", L"\t", L"IF a", INT_MIN, 7, none);
+  ASSERT_TRUE(translator_.AppendFormat(L"\n%s(* %s *)|%d|%d%%|%s", L"\t", L"IF a", INT_MIN, 7, none));
+  CString other;
+  other.Format(L"%5d|%-4s|%x|%", 42, L"ab", 255);
+  want += other;
+  ASSERT_TRUE(translator_.AppendFormat(L"%5d|%-4s|%x|%", 42, L"ab", 255));
+  translator_.FlushILCode();
+  EXPECT_EQ(out, want);
+  EXPECT_EQ(out, L"\n\t(* IF a *)|-2147483648|7%|(null)   42|ab  |ff|%");
+
+  // The limit of the work buffer holds for formatted text too.
+  translator_.ResetILCode();
+  ASSERT_TRUE(translator_.AddToILCode(CString(L'x', CPlcSTPreprocess::IL_BUFFER_LIMIT - 3)));
+  EXPECT_FALSE(translator_.AppendFormat(L"%s%d", L"a", 12));
+  EXPECT_EQ(translator_.GetILLength(), CPlcSTPreprocess::IL_BUFFER_LIMIT - 3);
+  EXPECT_TRUE(translator_.AppendFormat(L"%d", 1));
+  ASSERT_EQ(errors_.size(), 1);
+  EXPECT_EQ(First().code, 1309);
 }
 
 TEST_F(PlcSTPreprocessTest, WorkBufferKeepsItsLimit) {

@@ -14,6 +14,15 @@
 // 268,000 operand references of 120 bytes, 36,000 constants and 23,000
 // variables of 328 bytes, 418,000 list nodes of 24 bytes; the kept IL text
 // takes 11 MB (45 MB as wide text before).
+//
+// IL text of the ST translation (instructions, callgrind, release build, of
+// `plcc build st2000.st --il --order --lists DIR`, st2000.st from
+// gen_st_module.py): whole build 17.98 G before, 14.86 G after the IL text
+// was written with plain appends; GenerateILCode 3.00 G -> 1.43 G
+// (CreateInstrChain 0.90 G -> 0.17 G, the ten whole-text replaces 0.54 G ->
+// one in-place pass), Format 1.09 G -> 0.13 G, UTF-8 narrowing of the list
+// files 1.09 G -> 0.15 G, the macro line fix-up of the IL tokens 0.59 G ->
+// 0.03 G. The IL parse of the generated text (ParseIL, 2.15 G) is unchanged.
 
 #include <benchmark/benchmark.h>
 

@@ -341,19 +341,22 @@ void CPlcMacroProcess::AdjustPreprocessorReferences(CParser* tokenizer) {
   constexpr std::size_t kIfdLen = 6;
 
   const int count = tokenizer->GetTokenCount();
-  // Without a marker every token keeps its line: most texts have none.
-  bool anyDollars = false;
-  for (int i = 0; i < count && !anyDollars; ++i) {
-    const CParserToken token = tokenizer->GetToken(i);
-    anyDollars = token.GetLength() >= 2 && token[0] == L'$' && token[1] == L'$';
+  // Every token before the first marker keeps its line: most texts have no
+  // marker at all (a generated temporary begins with "$$" too, but is none).
+  int first = 0;
+  for (; first < count; ++first) {
+    const std::wstring_view token = tokenizer->GetToken(first).view();
+    if (token.size() >= kIfdLen && token[0] == L'$' && token[1] == L'$' &&
+        (StartsWith(token, kInit, kInitLen) || StartsWith(token, kEnd, kEndLen) || StartsWith(token, kIfd, kIfdLen)))
+      break;
   }
-  if (!anyDollars) return;
+  if (first == count) return;
   int depth = 0;
   int macroLine = -1;
   int offset = 0;
   std::vector<bool> marker(static_cast<std::size_t>(count), false);
   bool anyMarker = false;
-  for (int i = 0; i < count; ++i) {
+  for (int i = first; i < count; ++i) {
     const CParserToken token = tokenizer->GetToken(i);
     const int line = tokenizer->GetLine(i);
     if (StartsWith(token.view(), kInit, kInitLen)) {

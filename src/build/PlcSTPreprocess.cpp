@@ -1,6 +1,8 @@
 #include "build/PlcSTPreprocess.h"
 
+#include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/PlcErrors.h"
@@ -53,6 +55,29 @@ bool InSTRange(int code) { return code >= 1280 && code <= 1330; }
 bool IsLiteralStatus(int code) { return code >= 4609 && code <= 4626 && code != 4617; }
 
 constexpr int ST_ERR_IL_BUFFER = 1309;
+
+// An empty line in front of a jump indented by one to ten tabs goes: each
+// "\n\n" that such a jump follows loses one line end, in one pass over the
+// text, in place (the text between the dropped line ends moves up).
+void DropBlankLinesBeforeJumps(std::wstring& text) {
+  constexpr std::size_t kMaxTabs = 10;
+  const std::size_t size = text.size();
+  std::size_t write = 0;  // text[0, write) is final
+  std::size_t read = 0;   // text[read, size) is still to move
+  for (std::size_t at = text.find(L"\n\n"); at != std::wstring::npos; at = text.find(L"\n\n", at + 1)) {
+    const std::size_t first = at + 2;
+    std::size_t end = first;
+    while (end < size && text[end] == L'\t' && end - first <= kMaxTabs) ++end;
+    const std::size_t tabs = end - first;
+    if (tabs < 1 || tabs > kMaxTabs || text.compare(end, 3, L"JMP") != 0) continue;
+    if (write != read) std::copy(text.begin() + read, text.begin() + at, text.begin() + write);
+    write += at - read;
+    read = at + 1;
+  }
+  if (read == 0) return;
+  std::copy(text.begin() + read, text.end(), text.begin() + write);
+  text.resize(write + size - read);
+}
 
 }  // namespace
 
@@ -287,13 +312,7 @@ bool CPlcSTPreprocess::GenerateILCode(CPlcSTObjList* statements) {
   const std::uint64_t endStart = GetHighResTick();
   CString waitSwitch;
   if (pILText && GenerateWaitSwitch(waitSwitch)) pILText->Replace(L"(*$WAITSWITCH$*)", waitSwitch.GetString());
-  if (pILText) {
-    // An empty line in front of an indented jump goes.
-    for (int n = 1; n <= 10; ++n) {
-      const CString tabs(L'\t', n);
-      pILText->Replace((CString(L"\n\n") + tabs + L"JMP").GetString(), (CString(L"\n") + tabs + L"JMP").GetString());
-    }
-  }
+  if (pILText) DropBlankLinesBeforeJumps(pILText->str());
   DeclareCaseTemporaries();
   temporariesTicks = GetHighResTick() - endStart;
   return ok;
@@ -380,7 +399,7 @@ bool CPlcSTPreprocess::AddToILCode(const CString& text) {
 void CPlcSTPreprocess::ResetILCode() { ilBuffer.clear(); }
 
 void CPlcSTPreprocess::FlushILCode() {
-  if (!ilBuffer.empty() && pILText) *pILText += CString(ilBuffer);
+  if (!ilBuffer.empty() && pILText) pILText->str() += ilBuffer;
   ilBuffer.clear();
 }
 

@@ -67,6 +67,9 @@ class CPlcSTPreprocess {
   // The next temporary name: "$$TMP0", "$$TMP1", ...
   CString MakeTempVariableName();
 
+  // The line pragma "{LNXT:line|next1|next2}" of a generated instruction.
+  static CString LineAndNextPragma(int line, int next1, int next2);
+
   // Whether text is a valid operand text, and whether and which constant it
   // is (reals truncated, integers by their low 32 bits). An invalid literal
   // is reported as S1312 on the position's line raised by one.

@@ -191,7 +191,7 @@ bool CPlcSTPreprocess::GenerateWait(CPlcSTWait* wait, const CString&) {
   if (!TranslateCondition(wait->condition, false)) return false;
   CString pragma;
   if (conditionLine >= 0) {
-    pragma.Format(CPPlcPragma::LINE_AND_NEXT_REF_FORMAT.GetString(), conditionLine + 1, -1, -1);
+    pragma = LineAndNextPragma(conditionLine + 1, -1, -1);
     if (!AppendFormat(L"\n%sJMPC\t%s\t%s\n\n%s(* DO *)", indent.GetString(), end.GetString(), pragma.GetString(),
                       indent.GetString()))
       return false;

@@ -2,6 +2,7 @@
 // and the IL text of the chains.
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "build/PlcSTPreprocess.h"
 #include "parse/PPlcPragma.h"
@@ -89,6 +90,14 @@ Step DeferTemporaryOperand(CSTAssign& work) {
   return Step::Unchanged;
 }
 
+// One instruction line: its parts, a tab, the pragma and the line end.
+void AppendLine(CString& code, std::initializer_list<const wchar_t*> parts, const CString& pragma) {
+  for (const wchar_t* part : parts) code += part;
+  code += L'\t';
+  code += pragma;
+  code += L'\n';
+}
+
 }  // namespace
 
 bool CPlcSTPreprocess::IsDeferrableInstruction(const CSTAssignInstr& instr) { return Deferrable(instr); }
@@ -107,13 +116,13 @@ bool CPlcSTPreprocess::SimplifyChains(CSTAssign& work) {
 bool CPlcSTPreprocess::CreateInstrChain(CSTAssign& work, CString& code, int line, plc::NextSTLine next1,
                                         plc::NextSTLine next2, bool bUseMove) {
   code.Empty();
+  code.str().reserve(256);
   CString pragma;
   if (line != -1)
     // The line of a generated start assignment is the largest int: its
     // pragma wraps to the smallest (computed unsigned, without overflow).
-    pragma.Format(CPPlcPragma::LINE_AND_NEXT_REF_FORMAT.GetString(),
-                  static_cast<int>(static_cast<std::uint32_t>(line) + 1u), static_cast<int>(next1),
-                  static_cast<int>(next2));
+    pragma = LineAndNextPragma(static_cast<int>(static_cast<std::uint32_t>(line) + 1u), static_cast<int>(next1),
+                               static_cast<int>(next2));
   const wchar_t* ind = indent.GetString();
   for (CSTAssignChain& chain : work.chains) {
     const bool single = chain.GetSize() == 1 && !chain.destination.IsEmpty();
@@ -125,13 +134,17 @@ bool CPlcSTPreprocess::CreateInstrChain(CSTAssign& work, CString& code, int line
         ProgramError("PlcSTPreprocess", __LINE__, L"interface move that is not a chain of its own");
         return false;
       }
-      code.AppendFormat(L"%sIMOVE\t\t%s,%s\t%s\n", ind, chain.instructions.front().operand.GetString(),
-                        chain.destination.GetString(), pragma.GetString());
+      AppendLine(code,
+                 {ind, L"IMOVE\t\t", chain.instructions.front().operand.GetString(), L",",
+                  chain.destination.GetString()},
+                 pragma);
       continue;
     }
     if (bUseMove && single && !chain.instructions.front().bFCall && chain.instructions.front().opType == Op::stOpLd) {
-      code.AppendFormat(L"%sMOVE\t\t%s,%s\t%s\n", ind, chain.instructions.front().operand.GetString(),
-                        chain.destination.GetString(), pragma.GetString());
+      AppendLine(code,
+                 {ind, L"MOVE\t\t", chain.instructions.front().operand.GetString(), L",",
+                  chain.destination.GetString()},
+                 pragma);
       continue;
     }
     for (CSTAssignInstr& instr : chain.instructions) {
@@ -143,13 +156,12 @@ bool CPlcSTPreprocess::CreateInstrChain(CSTAssign& work, CString& code, int line
           instr.op += L"(";
       }
       if (instr.operand.IsEmpty())
-        code.AppendFormat(L"%s%s\t%s\n", ind, instr.op.GetString(), pragma.GetString());
+        AppendLine(code, {ind, instr.op.GetString()}, pragma);
       else
-        code.AppendFormat(L"%s%s\t\t%s\t%s\n", ind, instr.op.GetString(), instr.operand.GetString(),
-                          pragma.GetString());
+        AppendLine(code, {ind, instr.op.GetString(), L"\t\t", instr.operand.GetString()}, pragma);
     }
     if (!chain.destination.IsEmpty() && chain.destination != DUMMY_VAR)
-      code.AppendFormat(L"%sST\t\t%s\t%s\n", ind, chain.destination.GetString(), pragma.GetString());
+      AppendLine(code, {ind, L"ST\t\t", chain.destination.GetString()}, pragma);
   }
   return true;
 }

@@ -25,11 +25,7 @@ constexpr int ST_WARN_INVERTED_RANGE = 1313;
 constexpr int ST_WARN_OVERLAPPING_RANGE = 1314;
 
 // The line pragma of a jump; the line may be any 32-bit value.
-CString Lnxt(int line, int next1, int next2) {
-  CString text;
-  text.Format(CPPlcPragma::LINE_AND_NEXT_REF_FORMAT.GetString(), line, next1, next2);
-  return text;
-}
+CString Lnxt(int line, int next1, int next2) { return CPlcSTPreprocess::LineAndNextPragma(line, next1, next2); }
 
 int Plus1(int line) { return static_cast<int>(static_cast<std::uint32_t>(line) + 1u); }
 
@@ -87,6 +83,19 @@ bool ReadBound(const CString& text, double& value) {
 
 }  // namespace
 
+CString CPlcSTPreprocess::LineAndNextPragma(int line, int next1, int next2) {
+  CString text;
+  text.str().reserve(40);
+  text += CPPlcPragma::LINE_AND_NEXT_REF_PREFIX;
+  text.AppendDecimal(line);
+  text += L'|';
+  text.AppendDecimal(next1);
+  text += L'|';
+  text.AppendDecimal(next2);
+  text += L'}';
+  return text;
+}
+
 CString CPlcSTPreprocess::MakeLabel() {
   CString label;
   label.Format(LABEL_STR_FORMAT.GetString(), ++lastLabelNumber);
@@ -94,10 +103,37 @@ CString CPlcSTPreprocess::MakeLabel() {
 }
 
 bool CPlcSTPreprocess::AppendFormat(const wchar_t* format, ...) {
+  // The generators' formats hold only "%s" and "%d": those are written here
+  // as Format writes them; any other conversion goes through Format.
+  bool plain = format != nullptr;
+  for (const wchar_t* p = format; plain && *p; ++p) {
+    if (*p != L'%') continue;
+    ++p;
+    plain = *p == L's' || *p == L'd' || *p == L'%';
+  }
   va_list args;
   va_start(args, format);
   CString text;
-  text.FormatV(format, args);
+  if (plain) {
+    text.str().reserve(128);
+    for (const wchar_t* p = format; *p; ++p) {
+      if (*p != L'%') {
+        text += *p;
+        continue;
+      }
+      const wchar_t conversion = *++p;
+      if (conversion == L's') {
+        const wchar_t* argument = va_arg(args, const wchar_t*);
+        text += argument ? argument : L"(null)";
+      } else if (conversion == L'd') {
+        text.AppendDecimal(va_arg(args, int));
+      } else {
+        text += L'%';
+      }
+    }
+  } else {
+    text.FormatV(format, args);
+  }
   va_end(args);
   return AddToILCode(text);
 }

@@ -27,34 +27,95 @@ StringTableLookup GetResourceHandle() { return g_resource.load(); }
 // ---------------------------------------------------------------------------
 // UTF-8
 
+namespace rkfmt {
+
+void AppendDecimal(std::wstring& out, long long value) {
+  char digits[24];
+  const char* const end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  wchar_t wide[24];
+  const std::size_t count = static_cast<std::size_t>(end - digits);
+  for (std::size_t i = 0; i < count; ++i) wide[i] = static_cast<wchar_t>(digits[i]);
+  out.append(wide, count);
+}
+
+}  // namespace rkfmt
+
+void CString::AppendDecimal(long long value) { rkfmt::AppendDecimal(s_, value); }
+
 std::string WideToUtf8(const wchar_t* text, std::size_t length) {
   std::string out;
   if (!text) return out;
-  out.reserve(length);
-  for (std::size_t i = 0; i < length; ++i) {
+  // A pair of surrogates is one character; a lone surrogate or a value
+  // beyond the code space becomes U+FFFD. The size is counted first so that
+  // the bytes are written straight into the result.
+  auto code = [text, length](std::size_t& i) {
     std::uint32_t c = static_cast<std::uint32_t>(text[i]);
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length) {
-      std::uint32_t low = static_cast<std::uint32_t>(text[i + 1]);
+      const std::uint32_t low = static_cast<std::uint32_t>(text[i + 1]);
       if (low >= 0xDC00 && low <= 0xDFFF) {
         c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
         ++i;
       }
     }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000 || c > 0x10FFFF) {
-      if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+    return c;
+  };
+  // A text all ASCII (the usual case) is narrowed in one straight loop.
+  std::uint32_t all = 0;
+  for (std::size_t i = 0; i < length; ++i) all |= static_cast<std::uint32_t>(text[i]);
+  if (all < 0x80) {
+    out.resize(length);
+    char* o = out.data();
+    for (std::size_t i = 0; i < length; ++i) o[i] = static_cast<char>(text[i]);
+    return out;
+  }
+  // Runs of ASCII are taken eight characters at a time.
+  auto asciiBlock = [text, length](std::size_t i) {
+    if (i + 8 > length) return false;
+    std::uint32_t any = 0;
+    for (std::size_t k = 0; k < 8; ++k) any |= static_cast<std::uint32_t>(text[i + k]);
+    return any < 0x80;
+  };
+  std::size_t bytes = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    if (asciiBlock(i)) {
+      bytes += 8;
+      i += 7;
+      continue;
+    }
+    if (static_cast<std::uint32_t>(text[i]) < 0x80) {
+      ++bytes;
+      continue;
+    }
+    const std::uint32_t c = code(i);
+    bytes += c < 0x800 ? 2 : (c < 0x10000 ? 3 : 4);
+  }
+  out.resize(bytes);
+  char* o = out.data();
+  for (std::size_t i = 0; i < length; ++i) {
+    if (asciiBlock(i)) {
+      for (std::size_t k = 0; k < 8; ++k) o[k] = static_cast<char>(text[i + k]);
+      o += 8;
+      i += 7;
+      continue;
+    }
+    if (static_cast<std::uint32_t>(text[i]) < 0x80) {
+      *o++ = static_cast<char>(text[i]);
+      continue;
+    }
+    const std::uint32_t c = code(i);
+    if (c < 0x800) {
+      *o++ = static_cast<char>(0xC0 | (c >> 6));
+      *o++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      *o++ = static_cast<char>(0xE0 | (c >> 12));
+      *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      *o++ = static_cast<char>(0x80 | (c & 0x3F));
     } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
+      *o++ = static_cast<char>(0xF0 | (c >> 18));
+      *o++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      *o++ = static_cast<char>(0x80 | (c & 0x3F));
     }
   }
   return out;
@@ -667,6 +728,9 @@ std::wstring ArgAsText(const Arg& a) {
 std::wstring Run(const wchar_t* fmt, Source& src) {
   std::wstring out;
   if (!fmt) return out;
+  // Room for the format's own text and some arguments at once, rather than
+  // growing step by step; a short format stays within the string itself.
+  if (const std::size_t length = std::wcslen(fmt); length > 7) out.reserve(length + 64);
   const wchar_t* p = fmt;
   while (*p) {
     if (*p != L'%') {
@@ -750,6 +814,18 @@ std::wstring Run(const wchar_t* fmt, Source& src) {
     }
     Arg a;
     if (!ok || !src.Next(s, a)) continue;  // no argument left: nothing is written
+    if (s.width < 0 && s.precision < 0) {
+      // The plain forms, written straight into the text: what the general
+      // paths below give for them, without their intermediate copies.
+      if ((s.conv == L's' || s.conv == L'S') && a.kind == Arg::WideText) {
+        out += a.ws ? a.ws : L"(null)";
+        continue;
+      }
+      if ((s.conv == L'd' || s.conv == L'i') && a.kind == Arg::Signed && s.size == 0 && !s.plus && !s.blank) {
+        AppendDecimal(out, a.i);
+        continue;
+      }
+    }
     switch (s.conv) {
       case L'd': case L'i': case L'u': case L'x': case L'X': case L'o':
         if (a.kind == Arg::Signed || a.kind == Arg::Unsigned || a.kind == Arg::WideChar || a.kind == Arg::NarrowChar) {

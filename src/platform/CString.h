@@ -37,6 +37,8 @@ Arg MakeArg(const T& v);
 // The formatting engine: typed arguments (count given) or a va_list.
 std::wstring FormatTyped(const wchar_t* fmt, const Arg* args, std::size_t count);
 std::wstring FormatVaList(const wchar_t* fmt, va_list args);
+// Appends the decimal digits of value (a minus sign first when negative).
+void AppendDecimal(std::wstring& out, long long value);
 
 }  // namespace rkfmt
 
@@ -117,6 +119,9 @@ class CString {
   void Append(const wchar_t* text) { if (text) s_ += text; }
   void Append(const wchar_t* text, int length) { if (text && length > 0) s_.append(text, length); }
   void AppendChar(wchar_t ch) { s_ += ch; }
+  // The decimal digits of value, with a minus sign when negative: what
+  // AppendFormat(L"%d", value) writes, without the formatting engine.
+  void AppendDecimal(long long value);
   void SetString(const wchar_t* text) { s_ = text ? text : L""; }
   void SetString(const wchar_t* text, int length) { s_ = text && length > 0 ? std::wstring(text, length) : std::wstring(); }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "core/PlcModule.h"
 #include "core/PlcModuleSymbols.h"
 #include "core/PlcProgram.h"
+#include "parse/PPlcPragma.h"
 #include "parse/STGrammar.h"
 #include "platform/ProgramError.h"
 #include "types/PlcVar.h"
@@ -24,6 +26,7 @@ class TestTranslator : public CPlcSTPreprocess {
   using CPlcSTPreprocess::CPlcSTPreprocess;
   using CPlcSTPreprocess::AddError;
   using CPlcSTPreprocess::AddToILCode;
+  using CPlcSTPreprocess::AppendFormat;
   using CPlcSTPreprocess::CreateInstrChain;
   using CPlcSTPreprocess::DecrementIndentation;
   using CPlcSTPreprocess::FlushILCode;
@@ -124,6 +127,21 @@ TEST_F(PlcSTPreprocessTest, ILBlocksPassUnchanged) {
   EXPECT_EQ(il_, L"{SRC:P}\n(*$WAITSWITCH$*)\n(*IL*)\nLD a\n\tJMP x\n(*IL*)\n\n");
   ASSERT_TRUE(Translate(L"{IL}\nLD a\n\n\t\t\t\t\t\t\t\t\t\t\tJMP x\n{IL}"));
   EXPECT_NE(il_.Find(L"LD a\n\n\t\t\t\t\t\t\t\t\t\t\tJMP"), -1);
+
+  // Each site loses one line end, wherever it stands; other lines stay.
+  const struct {
+    const wchar_t* body;
+    const wchar_t* want;
+  } rows[] = {
+      {L"LD a\n\n\n\tJMP x", L"LD a\n\n\tJMP x"},
+      {L"LD a\n\n\t\t\t\t\t\t\t\t\t\tJMPC x\n\n\tJMPCN y", L"LD a\n\t\t\t\t\t\t\t\t\t\tJMPC x\n\tJMPCN y"},
+      {L"LD a\n\n\t JMP x\n\nJMP y\n\n\tJM z", L"LD a\n\n\t JMP x\n\nJMP y\n\n\tJM z"},
+      {L"\n\n\tJMP x\n\n\t\tJMP", L"\n\tJMP x\n\t\tJMP"},
+  };
+  for (const auto& row : rows) {
+    ASSERT_TRUE(Translate(CString(L"{IL}") + row.body + L"\n{IL}"));
+    EXPECT_EQ(il_, CString(L"{SRC:P}\n(*$WAITSWITCH$*)\n(*IL*)") + row.want + L"\n(*IL*)\n\n") << row.body;
+  }
 }
 
 TEST_F(PlcSTPreprocessTest, StatementsWithoutGeneratorEndTheTranslation) {
@@ -182,6 +200,31 @@ TEST_F(PlcSTPreprocessTest, CodesOutsideTheSTRangeBecome1312OneLineLower) {
   ++it;
   EXPECT_EQ(it->code, 1290);
   EXPECT_EQ(it->srcRef.m_nLine, 5);  // the caller's position was changed
+}
+
+TEST_F(PlcSTPreprocessTest, AppendFormatWritesWhatFormatWrites) {
+  CString out;
+  translator_.SetOutput(&out);
+  const wchar_t* none = nullptr;
+  CString want;
+  want.Format(L"\n%s(* %s *)|%d|%d%%|%s", L"\t", L"IF a", INT_MIN, 7, none);
+  ASSERT_TRUE(translator_.AppendFormat(L"\n%s(* %s *)|%d|%d%%|%s", L"\t", L"IF a", INT_MIN, 7, none));
+  CString other;
+  other.Format(L"%5d|%-4s|%x|%", 42, L"ab", 255);
+  want += other;
+  ASSERT_TRUE(translator_.AppendFormat(L"%5d|%-4s|%x|%", 42, L"ab", 255));
+  translator_.FlushILCode();
+  EXPECT_EQ(out, want);
+  EXPECT_EQ(out, L"\n\t(* IF a *)|-2147483648|7%|(null)   42|ab  |ff|%");
+
+  // The limit of the work buffer holds for formatted text too.
+  translator_.ResetILCode();
+  ASSERT_TRUE(translator_.AddToILCode(CString(L'x', CPlcSTPreprocess::IL_BUFFER_LIMIT - 3)));
+  EXPECT_FALSE(translator_.AppendFormat(L"%s%d", L"a", 12));
+  EXPECT_EQ(translator_.GetILLength(), CPlcSTPreprocess::IL_BUFFER_LIMIT - 3);
+  EXPECT_TRUE(translator_.AppendFormat(L"%d", 1));
+  ASSERT_EQ(errors_.size(), 1);
+  EXPECT_EQ(First().code, 1309);
 }
 
 TEST_F(PlcSTPreprocessTest, WorkBufferKeepsItsLimit) {
@@ -346,6 +389,15 @@ TEST_F(PlcSTPreprocessTest, ChainTextWithLineAndNextPragmas) {
   EXPECT_EQ(code,
             L"\tLD\t\ta\t{LNXT:5|5|-1}\n\tSUB(\t\tb\t{LNXT:5|5|-1}\n\tMUL\t\tc\t{LNXT:5|5|-1}\n\t)\t{LNXT:5|5|-1}\n"
             L"\tST\t\tx\t{LNXT:5|5|-1}\n");
+}
+
+TEST_F(PlcSTPreprocessTest, LineAndNextPragmaReadsAsTheFormatGivesIt) {
+  const int rows[][3] = {{0, 0, 0}, {5, -1, -1}, {INT_MIN, INT_MAX, -2147483647}, {123456, 7, 1000000000}};
+  for (const auto& row : rows) {
+    CString want;
+    want.Format(CPPlcPragma::LINE_AND_NEXT_REF_FORMAT.GetString(), row[0], row[1], row[2]);
+    EXPECT_EQ(CPlcSTPreprocess::LineAndNextPragma(row[0], row[1], row[2]), want);
+  }
 }
 
 TEST_F(PlcSTPreprocessTest, MovesDummyDestinationsAndOperandlessLines) {

@@ -181,6 +181,26 @@ TEST(CStringFormat, AppendFormat) {
   EXPECT_EQ(s, L"n=4,x");
 }
 
+// Plain "%s" and "%d" (no width, no precision) are the forms the generators
+// use most; flags and sizes around them keep their own meaning.
+TEST(CStringFormat, PlainTextAndIntegers) {
+  const CString withNull(std::wstring(L"ab\0cd", 5));
+  Check({
+      ROW(L"{L:-2147483648|0|2147483647}", L"{L:%d|%d|%d}", INT_MIN, 0, INT_MAX),
+      ROW(L"-9223372036854775808", L"%d", std::numeric_limits<long long>::min()),
+      ROW(L"-9223372036854775808", L"%lld", std::numeric_limits<long long>::min()),
+      ROW(L"4464", L"%hd", 70000),  // cut to 16 bits
+      ROW(L"-1", L"%d", 4294967295u),
+      ROW(L"-7 -7 -7 -7", L"%i %#d %-d %0d", -7, -7, -7, -7),
+      ROW(L"+7| 7", L"%+d|% d", 7, 7),
+      ROW(L"120", L"%d", L'x'),
+      ROW(L"ab|cd|ef", L"%s|%ls|%s", CString(L"ab"), L"cd", std::wstring(L"ef")),
+      ROW(L"ab.", L"%s.", withNull),  // a text is taken up to its first null
+      ROW(L"(null)|", L"%s|", static_cast<const wchar_t*>(nullptr)),
+  });
+  EXPECT_EQ(V(L"%s:%d:%s", L"a", -12, static_cast<const wchar_t*>(nullptr)), L"a:-12:(null)");
+}
+
 TEST(CStringFormat, VaListFollowsTheSameRules) {
   EXPECT_EQ(V(L"%s(%d) - %s %c%04d: ", L"MAIN", 12, L"error", L'X', 4097), L"MAIN(12) - error X4097: ");
   EXPECT_EQ(V(L"%S|%hs|%ls", "a", "b", L"c"), L"a|b|c");

@@ -165,4 +165,16 @@ TEST(CString, Utf8Conversion) {
   std::wstring round = Utf8ToWide("\xE2\x82\xAC x", 5);
   EXPECT_EQ(round, L"\u20AC x");
   EXPECT_EQ(WideToUtf8(round.c_str(), round.size()), "\xE2\x82\xAC x");
+  // Long runs of ASCII around other characters, every length of a run.
+  for (std::size_t n = 0; n < 20; ++n) {
+    const std::wstring ascii(n, L'a');
+    EXPECT_EQ(WideToUtf8((ascii + L"\u00E9" + ascii).c_str(), 2 * n + 1),
+              std::string(n, 'a') + "\xC3\xA9" + std::string(n, 'a'));
+  }
+  const wchar_t edges[] = {0x7F, 0x80, 0x7FF, 0x800, 0xFFFF, 0x10FFFF, 0x110000, 0xDC00, L'b', 0xD800, 0};
+  EXPECT_EQ(WideToUtf8(edges, 10),
+            "\x7F\xC2\x80\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF\xF4\x8F\xBF\xBF\xEF\xBF\xBD\xEF\xBF\xBD"
+            "b\xEF\xBF\xBD");
+  EXPECT_EQ(WideToUtf8(L"abc", 0), "");
+  EXPECT_EQ(WideToUtf8(nullptr, 3), "");
 }

@@ -61,6 +61,7 @@ bool CStateParser::StateElem(const wchar_t*, int) { return false; }
 CStateParser::FirstTokenMiss CStateParser::GetFirstTokenMiss(const wchar_t*) { return FirstTokenMiss::Heard; }
 int CStateParser::CheckFirstToken(const wchar_t*, int) { return kMayMatch; }
 unsigned CStateParser::GetTableWork(const wchar_t*) { return WorkAll; }
+const void* CStateParser::GetAnswerKey() const { return this; }
 
 // ---------------------------------------------------------------------------
 // CCodeParser
@@ -575,11 +576,27 @@ RK_ENGINE_INLINE bool CCodeParser::UnreadableMiss() {
   return true;
 }
 
+// Whether this attempt of a table row whose answer is known is missed unheard.
+RK_ENGINE_INLINE bool CCodeParser::KnownQuietMiss(CompiledUnit& unit, CStateParser* parent) {
+  const std::uint8_t quiet = unit.quiet;
+  if (quiet == 0) return false;
+  if (quiet == static_cast<std::uint8_t>(CStateParser::FirstTokenMiss::QuietUnreadable)) return UnreadableMiss();
+  if (quiet == static_cast<std::uint8_t>(CStateParser::FirstTokenMiss::Ask)) return CheckedMiss(unit, parent);
+  return unit.sub->firstEnd != 0 && QuietMiss(unit, *unit.sub);
+}
+
 // A table row's first attempt in a parse (or the first after another
 // handler's): the handler's answer asked, the table looked up for a quiet
 // answer; then whether this attempt is missed unheard.
 [[gnu::noinline]] bool CCodeParser::FirstQuietMiss(CompiledUnit& unit, CStateParser* parent) {
   parent->m_pCodeParser = this;
+  const void* const key = parent->GetAnswerKey();
+  if (unit.quietEpoch == m_nEpoch && key == unit.quietKey) {
+    // A handler of the same answers asked in this parse: its answers hold.
+    unit.quietHandler = parent;
+    return KnownQuietMiss(unit, parent);
+  }
+  unit.quietKey = key;
   unit.quiet = static_cast<std::uint8_t>(parent->GetFirstTokenMiss(unit.name));
   parent->m_pCodeParser = this;
   const unsigned work = parent->GetTableWork(unit.name) & CStateParser::WorkAll;
@@ -763,16 +780,12 @@ RK_ENGINE_INLINE CCodeParser::Res CCodeParser::MatchTable(CompiledUnit& unit, CS
   // For a handler that asks for it, a table whose first token cannot match
   // fails unheard (its rows looked up, or the handler's check made, before
   // the handler hears of the attempt).
-  if (unit.quietHandler != parent || unit.quietEpoch != m_nEpoch) {
+  if (unit.quietEpoch != m_nEpoch ||
+      (unit.quietHandler != parent && (parent->m_pCodeParser = this, parent->GetAnswerKey() != unit.quietKey))) {
     if (FirstQuietMiss(unit, parent)) return Res::Fail;
-  } else if (const std::uint8_t quiet = unit.quiet; quiet != 0) {
-    if (quiet == static_cast<std::uint8_t>(CStateParser::FirstTokenMiss::QuietUnreadable)) {
-      if (UnreadableMiss()) return Res::Fail;
-    } else if (quiet == static_cast<std::uint8_t>(CStateParser::FirstTokenMiss::Ask)) {
-      if (CheckedMiss(unit, parent)) return Res::Fail;
-    } else if (unit.sub->firstEnd != 0 && QuietMiss(unit, *unit.sub)) {
-      return Res::Fail;
-    }
+  } else {
+    unit.quietHandler = parent;
+    if (unit.quiet != 0 && KnownQuietMiss(unit, parent)) return Res::Fail;
   }
   const wchar_t* const name = unit.name;
   const std::uint8_t work = unit.work;

@@ -52,8 +52,8 @@
 // GetStateParser(T) or InitState(T) turns them off). An attempt whose token
 // matches is heard in full. The engine asks P at most once per parse for
 // each table row P reaches (again when another handler reached the row in
-// between), before anything else of the row's attempt; the answer must hold
-// for the whole parse. For Quiet and QuietSeparatorsOff the engine looks T's
+// between, unless both give the same GetAnswerKey), before anything else of
+// the row's attempt; the answer must hold for the whole parse. For Quiet and QuietSeparatorsOff the engine looks T's
 // rows up before it calls P->GetStateParser(T). A handler answers Quiet only
 // for tables whose failed attempt changes nothing that is observed later; by
 // default every attempt is heard, as above.
@@ -284,6 +284,11 @@ class CStateParser {
     WorkAll = 31,
   };
   virtual unsigned GetTableWork(const wchar_t* table);
+  // Handlers whose answers to GetFirstTokenMiss and GetTableWork are the
+  // same for every table (one class, answers that depend on no state of
+  // the object) may give one key: the engine then takes the answers one of
+  // them gave in a parse for all of them. By default this handler itself.
+  virtual const void* GetAnswerKey() const;
 
   CCodeParser* GetCodeParser() const { return m_pCodeParser; }
   void SetCodeParser(CCodeParser* engine) { m_pCodeParser = engine; }
@@ -436,6 +441,7 @@ class CCodeParser {
     // A table row's answer to GetFirstTokenMiss, asked of quietHandler in
     // the parse quietEpoch (for every table row).
     CStateParser* quietHandler = nullptr;
+    const void* quietKey = nullptr;  // quietHandler's GetAnswerKey
     unsigned quietEpoch = 0;
     std::uint8_t quiet = 0;
     std::uint8_t work = CStateParser::WorkAll;  // the answer of GetTableWork (asked with quiet)
@@ -468,6 +474,7 @@ class CCodeParser {
   bool QuietMiss(const CompiledUnit& unit, const CompiledTable& table);
   bool FirstQuietMiss(CompiledUnit& unit, CStateParser* parent);
   bool CheckedMiss(const CompiledUnit& unit, CStateParser* parent);
+  bool KnownQuietMiss(CompiledUnit& unit, CStateParser* parent);
   bool UnreadableMiss();
   bool EvalGuard(const PRS_ELEM* row);
   int Peek() const;

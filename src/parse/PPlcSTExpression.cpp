@@ -179,10 +179,14 @@ void CPPlcSTExpression::SetMessageHere(int code, const wchar_t* token, bool lock
 }
 
 CPlcSTExprElement* CPPlcSTExpression::AppendOperand(const CString& text, const CSourceRef& position) {
+  return AppendOperand(CString(text), position);
+}
+
+CPlcSTExprElement* CPPlcSTExpression::AppendOperand(CString&& text, const CSourceRef& position) {
   if (!m_pTarget) return nullptr;
   auto* element = new CPlcSTExprElement();
   element->elemType = stElemOperand;
-  element->text = text;
+  element->text = std::move(text);
   element->sourceRef = position;
   m_pTarget->AddTail(element);
   return element;
@@ -378,9 +382,9 @@ bool ViewStartsNoCase(std::wstring_view text, std::wstring_view prefix) {
   return true;
 }
 
-bool ViewStartsWithAnyNoCase(std::wstring_view text, std::initializer_list<const wchar_t*> prefixes) {
+bool ViewStartsWithAnyNoCase(std::wstring_view text, std::initializer_list<std::wstring_view> prefixes) {
   if (text.find(L'#') == std::wstring_view::npos) return false;  // every prefix ends with "#"
-  for (const wchar_t* p : prefixes)
+  for (const std::wstring_view p : prefixes)
     if (ViewStartsNoCase(text, p)) return true;
   return false;
 }
@@ -389,8 +393,10 @@ bool ViewStartsWithAnyNoCase(std::wstring_view text, std::initializer_list<const
 // are compared as, or without regard to case (which accepts no fewer).
 bool MayBeOperatorName(std::wstring_view text) {
   if (text.size() < 2 || text.size() > 3) return false;
-  for (const wchar_t* name : {L"ADD", L"SUB", L"MUL", L"DIV", L"GT", L"LT", L"LE", L"GE", L"EQ", L"NE"})
-    if (text.size() == std::wcslen(name) && ViewStartsNoCase(text, name)) return true;
+  static constexpr std::wstring_view kNames[] = {L"ADD", L"SUB", L"MUL", L"DIV", L"GT",
+                                                 L"LT",  L"LE",  L"GE",  L"EQ",  L"NE"};
+  for (const std::wstring_view name : kNames)
+    if (text.size() == name.size() && ViewStartsNoCase(text, name)) return true;
   return false;
 }
 
@@ -404,6 +410,7 @@ bool MayBeOperatorName(std::wstring_view text) {
 // an instance. Where a check is not exact it lets more attempts be heard,
 // never fewer (the prefix of a typed literal: any text ending in "#").
 int CPPlcSTExpression::CheckFirstToken(const wchar_t* table, int token) {
+  using namespace std::string_view_literals;
   const CCodeParser* engine = GetCodeParser();
   if (engine == nullptr || engine->GetParser() == nullptr) return kMayMatch;
   if (!engine->IsReadableToken(token)) return token;
@@ -416,7 +423,7 @@ int CPPlcSTExpression::CheckFirstToken(const wchar_t* table, int token) {
   const STTable t = STTableOf(table);
   if (t == STTable::SignedInteger) return n == 1 && (first == L'+' || first == L'-') ? kMayMatch : token;
   if (t == STTable::OperMulDivMod && n == 3) {
-    const bool mod = s_bSTKeywordsNoCase ? ViewStartsNoCase(text, L"MOD") : text == L"MOD";
+    const bool mod = s_bSTKeywordsNoCase ? ViewStartsNoCase(text, L"MOD"sv) : text == L"MOD"sv;
     if (mod) return kMayMatch;
   }
   // The rest begin with an element row.
@@ -446,11 +453,11 @@ int CPPlcSTExpression::CheckFirstToken(const wchar_t* table, int token) {
       // Every prefix begins with "D", "L" or "T" and ends with "#".
       const wchar_t up = AsciiToUpper(first);
       if (up != L'D' && up != L'L' && up != L'T') return token;
-      if (t == STTable::Date) may = ViewStartsWithAnyNoCase(text, {L"DATE#", L"LDATE#", L"D#", L"LD#"});
+      if (t == STTable::Date) may = ViewStartsWithAnyNoCase(text, {L"DATE#"sv, L"LDATE#"sv, L"D#"sv, L"LD#"sv});
       else if (t == STTable::DateTime)
-        may = ViewStartsWithAnyNoCase(text, {L"DT#", L"LDT#", L"DATE_AND_TIME#", L"LDATE_AND_TIME#"});
+        may = ViewStartsWithAnyNoCase(text, {L"DT#"sv, L"LDT#"sv, L"DATE_AND_TIME#"sv, L"LDATE_AND_TIME#"sv});
       else
-        may = ViewStartsWithAnyNoCase(text, {L"TOD#", L"LTOD#", L"TIME_OF_DAY#", L"LTIME_OF_DAY#"});
+        may = ViewStartsWithAnyNoCase(text, {L"TOD#"sv, L"LTOD#"sv, L"TIME_OF_DAY#"sv, L"LTIME_OF_DAY#"sv});
       break;
     }
     default: break;
@@ -634,7 +641,7 @@ bool CPPlcSTExpression::StateElem(const wchar_t* rawText, int id) {
     default:
       break;
   }
-  const CString text(rawText);
+  CString text(rawText);
   switch (id) {
     case ST_ELEM_FUNC_OPERATOR: {
       struct Entry {
@@ -684,7 +691,13 @@ bool CPPlcSTExpression::StateElem(const wchar_t* rawText, int id) {
         RefuseMemberDot(text, position);
         return false;
       }
-      CString operand = text;
+      CString operand;
+      if (text.CompareNoCase(L"__LINE__") != 0 && text.CompareNoCase(L"__POU__") != 0) {
+        // The token's text itself: this copy of it becomes the element's.
+        AppendOperand(std::move(text), position);
+        return true;
+      }
+      operand = text;
       if (text.CompareNoCase(L"__LINE__") == 0) {
         operand.Format(L"%d", static_cast<int>(position.m_nLine) + 1);
       } else if (text.CompareNoCase(L"__POU__") == 0) {
@@ -1057,17 +1070,19 @@ void CPPlcSTExpression::CompleteArray(ArrayState& a) {
 // Calls
 
 bool CPPlcSTExpression::CallCanMatch(int first, bool formal) const {
+  using namespace std::string_view_literals;
   const CParser* tokens = Engine() ? Engine()->GetParser() : nullptr;
   if (!tokens) return true;
   const int n = tokens->GetTokenCount();
-  auto is = [tokens](int i, const wchar_t* text) { return tokens->GetToken(i).view() == std::wstring_view(text); };
+  // The texts compared are one or two characters long: compared in place.
+  auto is = [tokens](int i, std::wstring_view text) { return tokens->GetToken(i).view() == text; };
   // Passes a bracket group that opens at i; the index after it, or -1.
   auto skipGroup = [&](int i) {
     int depth = 0;
     for (; i < n; ++i) {
-      if (is(i, L"(") || is(i, L"[")) {
+      if (is(i, L"("sv) || is(i, L"["sv)) {
         ++depth;
-      } else if (is(i, L")") || is(i, L"]")) {
+      } else if (is(i, L")"sv) || is(i, L"]"sv)) {
         if (--depth == 0) return i + 1;
       }
     }
@@ -1075,25 +1090,25 @@ bool CPPlcSTExpression::CallCanMatch(int first, bool formal) const {
   };
   int i = first + 1;  // after the instance name
   while (i > 0 && i < n) {
-    if (is(i, L"[")) {
+    if (is(i, L"["sv)) {
       i = skipGroup(i);
-    } else if (is(i, L"^") || tokens->GetToken(i).view().starts_with(L".") ||
+    } else if (is(i, L"^"sv) || tokens->GetToken(i).view().starts_with(L".") ||
                tokens->GetToken(i).view().starts_with(L"^.")) {
       ++i;
     } else {
       break;
     }
   }
-  if (i <= 0 || i >= n || !is(i, L"(")) return false;
+  if (i <= 0 || i >= n || !is(i, L"("sv)) return false;
   if (!formal) return true;
-  if (i + 1 < n && is(i + 1, L")")) return true;
+  if (i + 1 < n && is(i + 1, L")"sv)) return true;
   int depth = 0;
   for (int j = i; j < n; ++j) {
-    if (is(j, L"(") || is(j, L"[")) {
+    if (is(j, L"("sv) || is(j, L"["sv)) {
       ++depth;
-    } else if (is(j, L")") || is(j, L"]")) {
+    } else if (is(j, L")"sv) || is(j, L"]"sv)) {
       if (--depth == 0) return false;
-    } else if (depth == 1 && (is(j, L":=") || is(j, L"=>"))) {
+    } else if (depth == 1 && (is(j, L":="sv) || is(j, L"=>"sv))) {
       return true;
     }
   }

@@ -167,6 +167,7 @@ class CPPlcSTExpression : public CStateParser {
   void RefuseMemberDot(const CString& text, const CSourceRef& token) const;
 
   CPlcSTExprElement* AppendOperand(const CString& text, const CSourceRef& position);
+  CPlcSTExprElement* AppendOperand(CString&& text, const CSourceRef& position);
   CPlcSTExprElement* AppendOperator(CPlcSTExprElement::STOpType type, const CSourceRef& position,
                                     const wchar_t* text = L"");
   void TruncateTarget(int count);

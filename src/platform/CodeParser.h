@@ -396,6 +396,16 @@ class CCodeParser {
     return index >= 0 && index < m_nTokens && (m_tokFlags[static_cast<std::size_t>(index)] & TF_KEYWORD);
   }
 
+  // Every table reachable from root, compiled once: an engine given it
+  // (SetCompiledGrammar) copies a table from it instead of compiling the
+  // rows, while they are still the rows it was made from. Made once and
+  // read only afterwards (kept in a function-local static by the grammar's
+  // root handler), so that engines on any thread may share it.
+  struct CompiledGrammar;
+  static std::shared_ptr<const CompiledGrammar> CompileGrammar(const PRS_ELEM* root);
+  // The grammar must outlive the engine's parses (null: none).
+  void SetCompiledGrammar(const CompiledGrammar* grammar) { m_pGrammar = grammar; }
+
   // Deepest nesting of tables before a parse is abandoned (runaway nesting).
   static constexpr int kMaxDepth = 2000;
   // Whether the last parse was abandoned at that nesting limit.
@@ -425,6 +435,7 @@ class CCodeParser {
     BACK_RUN_END,  // back to the saved token, past the repetition
   };
   struct CompiledTable;
+  using RowTexts = std::unordered_map<const wchar_t*, CString>;
   struct CompiledUnit {
     const PRS_ELEM* first;  // the unit's first row (a guard, or the row itself)
     const PRS_ELEM* row;    // the unit's last row, the one matched
@@ -463,8 +474,18 @@ class CCodeParser {
     bool firstIsToken = false;  // that first unit is one PRS_TOKEN row
   };
 
+ public:
+  struct CompiledGrammar {
+    std::unordered_map<const PRS_ELEM*, CompiledTable> tables;
+    RowTexts texts;  // the texts the tables' units report
+  };
+
+ private:
+
   CompiledTable& Compiled(const PRS_ELEM* rows);
   void Compile(const PRS_ELEM* rows, CompiledTable& table);
+  static void CompileRows(const PRS_ELEM* rows, CompiledTable& table, RowTexts& texts);
+  static bool SameRows(const std::vector<PRS_ELEM>& compiled, const PRS_ELEM* rows);
   Res MatchRows(CompiledTable& table, CStateParser* handler);
   Res MatchRow(CompiledUnit& unit, CStateParser* handler, std::uint8_t type);
   Res MatchGuarded(CompiledUnit& unit, CStateParser* handler);
@@ -485,7 +506,7 @@ class CCodeParser {
   bool SameText(CParserToken token, const wchar_t* text, bool noCase) const;
   static bool SameText(CParserToken token, const CompiledUnit& unit, bool noCase);
   void Notify(CStateParser* handler, const CompiledUnit& unit, bool matched);
-  const CString& RowText(const wchar_t* text);
+  static const CString& RowText(RowTexts& texts, const wchar_t* text);
   void ClassifyTokens();
   static const PRS_ELEM* UnitEnd(const PRS_ELEM* row);
   static PRS_ELLOG UnitFlag(const PRS_ELEM* row);
@@ -529,9 +550,11 @@ class CCodeParser {
   bool m_bDepthLimitReached = false;
   int m_nFetchAt = 0;   // the token whose examination fetches the data of tokens ahead
   std::vector<std::uint8_t> m_tokFlags;
+  bool m_bSeparatorTokens = false;  // some word of the separator list may be a token
   std::vector<std::uint8_t> m_textFlags;  // ClassifyTokens' flags by stored text
   int m_nTableStart = 0;  // first token of the table being matched
-  std::unordered_map<const wchar_t*, CString> m_rowTexts;
+  RowTexts m_rowTexts;
+  const CompiledGrammar* m_pGrammar = nullptr;
   // The compiled tables by their rows, kept from parse to parse. A table is
   // checked against its rows once per parse (tables may be built anew at the
   // same place), then found through a small cache by its address.

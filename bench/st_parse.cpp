@@ -3,6 +3,15 @@
 // statement tree; calls nested 8, 16 and 24 deep, whose parse time must grow
 // with the depth, not double with every level; and one expression of 1,000
 // and 8,000 computed array accesses, whose time must grow linearly.
+//
+// Instructions of the parse of the 1 MB body (1,048,601 characters), one
+// parse counted from CPPlcSTCode::ParseCode in (release build):
+//   valgrind --tool=callgrind --toggle-collect='CPPlcSTCode::ParseCode*' \
+//     bench/bench_st_parse --benchmark_filter=BM_ParseSTBody --benchmark_min_time=0.0001
+//   before: 5,530,859,438 instructions, 5,274 per character
+//   after:  1,814,899,280 instructions, 1,731 per character (a third)
+// Of that, the 3,108 warnings of the formal calls with fewer parameters
+// than declared cost about 80 million (the message records).
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,7 @@
 #include "parse/PPlcSTCode.h"
 
 #include <cwchar>
+#include <memory>
 
 #include "build/PlcMacroProcess.h"
 #include "core/PlcIdent.h"
@@ -16,6 +17,9 @@ CPPlcSTCode::CPPlcSTCode(bool extended, bool opt)
   s_bSTKeywordsNoCase = !CPlcIdent::GetCaseSensitivity();
   m_engine.SetParser(&m_tokenizer);
   m_engine.SetRootTable(stCodeRoot);
+  // The grammar's tables compiled once for every ST parser of the process.
+  static const std::shared_ptr<const CCodeParser::CompiledGrammar> kGrammar = CCodeParser::CompileGrammar(stCodeRoot);
+  m_engine.SetCompiledGrammar(kGrammar.get());
   m_engine.SetCaseSensitive(CPlcIdent::GetCaseSensitivity());
   m_bErrorToken = false;
   m_engine.SetKeywords(CPlcObject::GetKeywords(s_isExtendedST ? TYKEYWD_ST_EXT : TYKEYWD_ST));

@@ -1,6 +1,7 @@
 #include "parse/PPlcSTExpression.h"
 
 #include <cwchar>
+#include <string_view>
 #include <unordered_set>
 
 #include "core/PlcFunction.h"
@@ -178,10 +179,14 @@ void CPPlcSTExpression::SetMessageHere(int code, const wchar_t* token, bool lock
 }
 
 CPlcSTExprElement* CPPlcSTExpression::AppendOperand(const CString& text, const CSourceRef& position) {
+  return AppendOperand(CString(text), position);
+}
+
+CPlcSTExprElement* CPPlcSTExpression::AppendOperand(CString&& text, const CSourceRef& position) {
   if (!m_pTarget) return nullptr;
   auto* element = new CPlcSTExprElement();
   element->elemType = stElemOperand;
-  element->text = text;
+  element->text = std::move(text);
   element->sourceRef = position;
   m_pTarget->AddTail(element);
   return element;
@@ -224,6 +229,242 @@ void CPPlcSTExpression::PopMark(bool restore) {
 }
 
 
+// No mark: the precedence levels (stExpOr ... stExpPower), the operators
+// that only a keyword or token begins (their operand restores its own
+// failure), the choices (stOperMulDivMod, stExpPrimary, stVariable,
+// stExpConst, stArrNext: every alternative restores its own failure), the
+// unary operator (tokens only), and the operands and literals whose only
+// element that adds anything is their last row. Their failure leaves the
+// list, the operators, the operator calls and the depth as they found them.
+bool CPPlcSTExpression::HasMark(int table) {
+  switch (static_cast<STTable>(table)) {
+    case STTable::Expression:
+    case STTable::ExpOr:
+    case STTable::ExpXor:
+    case STTable::ExpAnd:
+    case STTable::ExpEqual:
+    case STTable::ExpCompar:
+    case STTable::ExpAddSub:
+    case STTable::ExpMulDiv:
+    case STTable::ExpPower:
+    case STTable::OperOr:
+    case STTable::OperXor:
+    case STTable::OperAnd:
+    case STTable::OperPower:
+    case STTable::OperMod:
+    case STTable::OperMulDivMod:
+    case STTable::OperUnary:
+    case STTable::ExpPrimary:
+    case STTable::Variable:
+    case STTable::ExpConst:
+    case STTable::ExpConstNoSign:
+    case STTable::ExpConstSign:
+    case STTable::Date:
+    case STTable::DateTime:
+    case STTable::TimeOfDay:
+    case STTable::SignedInteger:
+    case STTable::SignedCast:
+    case STTable::Sign:
+    case STTable::ArrBaseRef:
+    case STTable::ArrNext:
+      return false;
+    default:
+      return true;
+  }
+}
+
+// The callbacks each table has work for: GetStateParser hands out another
+// handler for the parameter and instance tables only, TabReturn has work
+// for the calls, operator calls, ADR and REF, and array accesses; the
+// tables without a mark have work only where their own branch does some.
+unsigned CPPlcSTExpression::GetTableWork(const wchar_t* table) {
+  constexpr unsigned kMarked = WorkInitState | WorkTabEnd | WorkTabFailure;
+  switch (STTableOf(table)) {
+    case STTable::ExpOr:
+    case STTable::ExpXor:
+    case STTable::ExpAnd:
+    case STTable::ExpEqual:
+    case STTable::ExpCompar:
+    case STTable::ExpAddSub:
+    case STTable::ExpMulDiv:
+    case STTable::ExpPower:
+    case STTable::OperMulDivMod:
+    case STTable::ExpPrimary:
+    case STTable::Variable:
+    case STTable::ExpConst:
+    case STTable::ExpConstSign:
+    case STTable::Date:
+    case STTable::DateTime:
+    case STTable::TimeOfDay:
+    case STTable::SignedInteger:
+    case STTable::SignedCast:
+    case STTable::Sign:
+    case STTable::ArrNext:
+      return 0;
+    case STTable::ExpConstNoSign:
+      return WorkInitState;
+    case STTable::OperOr:
+    case STTable::OperXor:
+    case STTable::OperAnd:
+    case STTable::OperPower:
+    case STTable::OperMod:
+    case STTable::OperUnary:
+    case STTable::ArrBaseRef:
+      return WorkTabEnd;
+    case STTable::Expression:
+    case STTable::ExpUnary:
+    case STTable::OperMulDiv:
+    case STTable::OperAddSub:
+    case STTable::OperCompar:
+    case STTable::OperEqual:
+      return kMarked;
+    case STTable::FuncCall:
+    case STTable::FuncCallNom:
+    case STTable::FuncOperator:
+    case STTable::ArrBase:
+    case STTable::OAdr:
+    case STTable::ORef:
+    case STTable::OSizeof:
+      return kMarked | WorkTabReturn;
+    default:
+      return WorkAll;
+  }
+}
+
+// Operators after an operand, unary operators, operator calls, calls,
+// array accesses and the literals are tried at every operand and mostly
+// fail at their first token. Such a failed attempt changes nothing that is
+// read later: the operator tables begun by a keyword or token have no work
+// but at their end; the others are checked against their first token (and
+// for an array access the token after it) as their rows would refuse it.
+// The answers depend on the table alone: every expression handler gives them.
+const void* CPPlcSTExpression::GetAnswerKey() const {
+  static const char kKey = 0;
+  return &kKey;
+}
+
+CStateParser::FirstTokenMiss CPPlcSTExpression::GetFirstTokenMiss(const wchar_t* table) {
+  switch (STTableOf(table)) {
+    case STTable::OperOr:
+    case STTable::OperXor:
+    case STTable::OperAnd:
+    case STTable::OperPower:
+    case STTable::OperMod:
+    case STTable::OperUnary:
+      return FirstTokenMiss::Quiet;
+    case STTable::OperMulDivMod:
+    case STTable::OperMulDiv:
+    case STTable::OperAddSub:
+    case STTable::OperCompar:
+    case STTable::OperEqual:
+    case STTable::FuncOperator:
+    case STTable::FuncCallNom:
+    case STTable::FuncCall:
+    case STTable::ArrBase:
+    case STTable::ExpConst:
+    case STTable::Date:
+    case STTable::DateTime:
+    case STTable::TimeOfDay:
+    case STTable::SignedInteger:
+    case STTable::SignedCast:
+      return FirstTokenMiss::Ask;
+    default:
+      return FirstTokenMiss::Heard;
+  }
+}
+
+namespace {
+
+bool ViewStartsNoCase(std::wstring_view text, std::wstring_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i)
+    if (AsciiToUpper(text[i]) != AsciiToUpper(prefix[i])) return false;
+  return true;
+}
+
+bool ViewStartsWithAnyNoCase(std::wstring_view text, std::initializer_list<std::wstring_view> prefixes) {
+  if (text.find(L'#') == std::wstring_view::npos) return false;  // every prefix ends with "#"
+  for (const std::wstring_view p : prefixes)
+    if (ViewStartsNoCase(text, p)) return true;
+  return false;
+}
+
+// The operator names of operator calls, compared as the identifiers they
+// are compared as, or without regard to case (which accepts no fewer).
+bool MayBeOperatorName(std::wstring_view text) {
+  if (text.size() < 2 || text.size() > 3) return false;
+  static constexpr std::wstring_view kNames[] = {L"ADD", L"SUB", L"MUL", L"DIV", L"GT",
+                                                 L"LT",  L"LE",  L"GE",  L"EQ",  L"NE"};
+  for (const std::wstring_view name : kNames)
+    if (text.size() == name.size() && ViewStartsNoCase(text, name)) return true;
+  return false;
+}
+
+}  // namespace
+
+// Each answer but kMayMatch is the token the failing rows examine last: the
+// first token, which the first row (an element, or a choice of elements and
+// keywords) refuses, or for an array access the token after its name when
+// that is no "[". Element rows are offered no keyword and no unreadable
+// token, and this handler's elements refuse every token while it refuses
+// an instance. Where a check is not exact it lets more attempts be heard,
+// never fewer (the prefix of a typed literal: any text ending in "#").
+int CPPlcSTExpression::CheckFirstToken(const wchar_t* table, int token) {
+  using namespace std::string_view_literals;
+  const CCodeParser* engine = GetCodeParser();
+  if (engine == nullptr || engine->GetParser() == nullptr) return kMayMatch;
+  if (!engine->IsReadableToken(token)) return token;
+  const CParserToken word = engine->GetParser()->GetToken(token);
+  const std::wstring_view text = word.view();
+  if (text.empty()) return kMayMatch;
+  const std::size_t n = text.size();
+  const wchar_t first = text[0];
+  const wchar_t last = text[n - 1];
+  const STTable t = STTableOf(table);
+  if (t == STTable::SignedInteger) return n == 1 && (first == L'+' || first == L'-') ? kMayMatch : token;
+  if (t == STTable::OperMulDivMod && n == 3) {
+    const bool mod = s_bSTKeywordsNoCase ? ViewStartsNoCase(text, L"MOD"sv) : text == L"MOD"sv;
+    if (mod) return kMayMatch;
+  }
+  // The rest begin with an element row.
+  if (m_bRefuseInstance || engine->IsKeywordToken(token)) return token;
+  bool may = true;
+  switch (t) {
+    case STTable::OperMulDivMod:
+    case STTable::OperMulDiv: may = n == 1 && (first == L'*' || first == L'/'); break;
+    case STTable::OperAddSub: may = n == 1 && (first == L'+' || first == L'-'); break;
+    case STTable::OperCompar: may = (first == L'<' || first == L'>') && (n == 1 || (n == 2 && last == L'=')); break;
+    case STTable::OperEqual: may = (n == 1 && first == L'=') || (n == 2 && first == L'<' && last == L'>'); break;
+    case STTable::FuncOperator: may = MayBeOperatorName(text); break;
+    case STTable::FuncCallNom:
+    case STTable::FuncCall: may = CallCanMatch(token, t == STTable::FuncCallNom); break;
+    case STTable::ArrBase: {
+      if (last == L'.') return kMayMatch;  // a member dot is refused with its message
+      if (text.find(L'%') != std::wstring_view::npos) return token;
+      const int next = engine->GetReadIndex(token + 1);
+      if (engine->IsReadableToken(next) && engine->GetParser()->GetToken(next) == L'[') return kMayMatch;
+      return next;
+    }
+    case STTable::ExpConst: may = last == L'#' || last == L'e' || last == L'E'; break;
+    case STTable::SignedCast: may = last == L'#'; break;
+    case STTable::Date:
+    case STTable::DateTime:
+    case STTable::TimeOfDay: {
+      // Every prefix begins with "D", "L" or "T" and ends with "#".
+      const wchar_t up = AsciiToUpper(first);
+      if (up != L'D' && up != L'L' && up != L'T') return token;
+      if (t == STTable::Date) may = ViewStartsWithAnyNoCase(text, {L"DATE#"sv, L"LDATE#"sv, L"D#"sv, L"LD#"sv});
+      else if (t == STTable::DateTime)
+        may = ViewStartsWithAnyNoCase(text, {L"DT#"sv, L"LDT#"sv, L"DATE_AND_TIME#"sv, L"LDATE_AND_TIME#"sv});
+      else
+        may = ViewStartsWithAnyNoCase(text, {L"TOD#"sv, L"LTOD#"sv, L"TIME_OF_DAY#"sv, L"LTIME_OF_DAY#"sv});
+      break;
+    }
+    default: break;
+  }
+  return may ? kMayMatch : token;
+}
+
 // ---------------------------------------------------------------------------
 // Callbacks
 
@@ -255,7 +496,7 @@ CStateParser* CPPlcSTExpression::GetStateParser(const wchar_t* table) {
 void CPPlcSTExpression::InitState(const wchar_t* table) {
   const STTable t = STTableOf(table);
   // Pushed first: TabEnd and TabFailure pop it whatever happens here.
-  if (table && t != STTable::Expression) PushMark();
+  if (table && HasMark(static_cast<int>(t))) PushMark();
   // The stacks are kept in step even without a target: TabEnd, TabFailure
   // and TabReturn pop them.
   if (!m_pTarget) ProgramError("PPlcSTCode", __LINE__, L"expression without a target list");
@@ -278,11 +519,16 @@ void CPPlcSTExpression::InitState(const wchar_t* table) {
     m_lists.push_back(ListKind::OperatorCall);
   } else if ((t == STTable::ExpConstNoSign)) {
     m_strRealPrefix.Empty();
+  } else if ((t == STTable::ExpUnary)) {
+    // The unary operator of this level, none until stOperUnary matches.
+    m_unary.push_back(Op::stOpNone);
   }
 }
 
 void CPPlcSTExpression::TokenCompareNotify(const CString& text, bool matched, PRS_ELLOG) {
   if (!matched) return;
+  // Every text below but NOT is one character long.
+  if (text.GetLength() != 1 && text.GetLength() != 3) return;
   if (text == L"(") {
     ++m_nDepth;
   } else if (text == L")") {
@@ -366,12 +612,12 @@ bool CPPlcSTExpression::StateReal(const CString& text, int id) {
 
 bool CPPlcSTExpression::StateElem(const wchar_t* rawText, int id) {
   if (m_bRefuseInstance) return false;
-  const CString text(rawText);
   switch (id) {
     case ST_ELEM_MULDIV:
     case ST_ELEM_ADDSUB:
     case ST_ELEM_COMPARE:
     case ST_ELEM_EQUAL: {
+      // The operators without a copy of the token's text.
       struct Entry {
         int slot;
         const wchar_t* text;
@@ -385,13 +631,18 @@ bool CPPlcSTExpression::StateElem(const wchar_t* rawText, int id) {
           {ST_ELEM_EQUAL, L"=", Op::stOpEq},    {ST_ELEM_EQUAL, L"<>", Op::stOpNe},
       };
       for (const Entry& e : kOps) {
-        if (e.slot == id && text == e.text) {
+        if (e.slot == id && std::wcscmp(rawText, e.text) == 0) {
           m_operators.push_back({e.type, CurrentPosition()});
           return true;
         }
       }
       return false;
     }
+    default:
+      break;
+  }
+  CString text(rawText);
+  switch (id) {
     case ST_ELEM_FUNC_OPERATOR: {
       struct Entry {
         const wchar_t* name;
@@ -440,7 +691,13 @@ bool CPPlcSTExpression::StateElem(const wchar_t* rawText, int id) {
         RefuseMemberDot(text, position);
         return false;
       }
-      CString operand = text;
+      CString operand;
+      if (text.CompareNoCase(L"__LINE__") != 0 && text.CompareNoCase(L"__POU__") != 0) {
+        // The token's text itself: this copy of it becomes the element's.
+        AppendOperand(std::move(text), position);
+        return true;
+      }
+      operand = text;
       if (text.CompareNoCase(L"__LINE__") == 0) {
         operand.Format(L"%d", static_cast<int>(position.m_nLine) + 1);
       } else if (text.CompareNoCase(L"__POU__") == 0) {
@@ -567,7 +824,10 @@ bool CPPlcSTExpression::TabEnd(const wchar_t* table) {
   } else if ((t == STTable::OperOr)) {
     AppendOperator(Op::stOpOr, TableStartPosition());
   } else if ((t == STTable::OperUnary)) {
-    m_unary.push_back(m_pendingUnary);
+    if (m_unary.empty())
+      m_unary.push_back(m_pendingUnary);
+    else
+      m_unary.back() = m_pendingUnary;
   } else if ((t == STTable::ExpUnary)) {
     const Op unary = m_unary.empty() ? Op::stOpNone : m_unary.back();
     if (!m_unary.empty()) m_unary.pop_back();
@@ -652,7 +912,7 @@ bool CPPlcSTExpression::TabEnd(const wchar_t* table) {
       }
     }
   }
-  if (ok && table && t != STTable::Expression) PopMark(false);
+  if (ok && table && HasMark(static_cast<int>(t))) PopMark(false);
   return ok;
 }
 
@@ -665,9 +925,7 @@ void CPPlcSTExpression::TabFailure(const wchar_t* table) {
     if (!m_depths.empty()) m_depths.pop_back();
     return;
   }
-  if ((t == STTable::OperUnary)) {
-    m_unary.push_back(Op::stOpNone);
-  } else if ((t == STTable::ExpUnary)) {
+  if ((t == STTable::ExpUnary)) {
     if (!m_unary.empty()) m_unary.pop_back();
   } else if ((t == STTable::OAdr) || (t == STTable::ORef) || (t == STTable::OSizeof)) {
     // These tables are committed once their keyword matched: their failure
@@ -680,7 +938,7 @@ void CPPlcSTExpression::TabFailure(const wchar_t* table) {
     else
       FreeCall(m_calls.back());
   }
-  if (table && t != STTable::Expression) PopMark(true);
+  if (table && HasMark(static_cast<int>(t))) PopMark(true);
 }
 
 void CPPlcSTExpression::TabReturn(const wchar_t* table, bool ok) {
@@ -812,17 +1070,19 @@ void CPPlcSTExpression::CompleteArray(ArrayState& a) {
 // Calls
 
 bool CPPlcSTExpression::CallCanMatch(int first, bool formal) const {
+  using namespace std::string_view_literals;
   const CParser* tokens = Engine() ? Engine()->GetParser() : nullptr;
   if (!tokens) return true;
   const int n = tokens->GetTokenCount();
-  auto is = [tokens](int i, const wchar_t* text) { return tokens->GetToken(i) == text; };
+  // The texts compared are one or two characters long: compared in place.
+  auto is = [tokens](int i, std::wstring_view text) { return tokens->GetToken(i).view() == text; };
   // Passes a bracket group that opens at i; the index after it, or -1.
   auto skipGroup = [&](int i) {
     int depth = 0;
     for (; i < n; ++i) {
-      if (is(i, L"(") || is(i, L"[")) {
+      if (is(i, L"("sv) || is(i, L"["sv)) {
         ++depth;
-      } else if (is(i, L")") || is(i, L"]")) {
+      } else if (is(i, L")"sv) || is(i, L"]"sv)) {
         if (--depth == 0) return i + 1;
       }
     }
@@ -830,25 +1090,25 @@ bool CPPlcSTExpression::CallCanMatch(int first, bool formal) const {
   };
   int i = first + 1;  // after the instance name
   while (i > 0 && i < n) {
-    if (is(i, L"[")) {
+    if (is(i, L"["sv)) {
       i = skipGroup(i);
-    } else if (is(i, L"^") || StringStartsWith(tokens->GetToken(i).GetString(), L".") ||
-               StringStartsWith(tokens->GetToken(i).GetString(), L"^.")) {
+    } else if (is(i, L"^"sv) || tokens->GetToken(i).view().starts_with(L".") ||
+               tokens->GetToken(i).view().starts_with(L"^.")) {
       ++i;
     } else {
       break;
     }
   }
-  if (i <= 0 || i >= n || !is(i, L"(")) return false;
+  if (i <= 0 || i >= n || !is(i, L"("sv)) return false;
   if (!formal) return true;
-  if (i + 1 < n && is(i + 1, L")")) return true;
+  if (i + 1 < n && is(i + 1, L")"sv)) return true;
   int depth = 0;
   for (int j = i; j < n; ++j) {
-    if (is(j, L"(") || is(j, L"[")) {
+    if (is(j, L"("sv) || is(j, L"["sv)) {
       ++depth;
-    } else if (is(j, L")") || is(j, L"]")) {
+    } else if (is(j, L")"sv) || is(j, L"]"sv)) {
       if (--depth == 0) return false;
-    } else if (depth == 1 && (is(j, L":=") || is(j, L"=>"))) {
+    } else if (depth == 1 && (is(j, L":="sv) || is(j, L"=>"sv))) {
       return true;
     }
   }

@@ -101,6 +101,10 @@ class CPPlcSTExpression : public CStateParser {
   void TokenCompareNotify(const CString& text, bool matched, PRS_ELLOG flag) override;
   void TabReturn(const wchar_t* table, bool ok) override;
   bool StateElem(const wchar_t* text, int id) override;
+  FirstTokenMiss GetFirstTokenMiss(const wchar_t* table) override;
+  int CheckFirstToken(const wchar_t* table, int token) override;
+  unsigned GetTableWork(const wchar_t* table) override;
+  const void* GetAnswerKey() const override;
 
  private:
   // What a "," separates.
@@ -127,9 +131,12 @@ class CPPlcSTExpression : public CStateParser {
     CString caret;
   };
 
-  // What a table found when it began, restored when it fails: every table
-  // but stExpression (which empties its whole list) gives back the
-  // elements, operators, operator calls and parentheses it added.
+  // What a table found when it began, restored when it fails: a table gives
+  // back the elements, operators, operator calls and parentheses it added
+  // (stExpression empties its whole list instead). Tables that fail only
+  // when a sub-table that restores its own failure failed, or that add
+  // nothing before their last row matched, have nothing to give back and
+  // take no mark (see HasMark).
   struct Mark {
     int targetCount = 0;
     std::size_t operators = 0;
@@ -160,6 +167,7 @@ class CPPlcSTExpression : public CStateParser {
   void RefuseMemberDot(const CString& text, const CSourceRef& token) const;
 
   CPlcSTExprElement* AppendOperand(const CString& text, const CSourceRef& position);
+  CPlcSTExprElement* AppendOperand(CString&& text, const CSourceRef& position);
   CPlcSTExprElement* AppendOperator(CPlcSTExprElement::STOpType type, const CSourceRef& position,
                                     const wchar_t* text = L"");
   void TruncateTarget(int count);
@@ -170,6 +178,8 @@ class CPPlcSTExpression : public CStateParser {
 
   void PushMark();
   void PopMark(bool restore);
+  // Whether a table takes a mark when it begins (see the mark's note).
+  static bool HasMark(int table);
 
   void CompleteArray(ArrayState& array);
   bool IsInOutVariable(const CString& path) const;

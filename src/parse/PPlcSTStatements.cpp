@@ -704,6 +704,28 @@ CStateParser* CPPlcSTStatsList::GetStateParser(const wchar_t* table) {
   return handler;
 }
 
+// The statements begun by a keyword (or "{IL}") are tried at every
+// statement and mostly fail at that first token. Such an attempt changes
+// nothing that is read later: the handler hands out the statement's handler
+// with a saved target and no pending statement (there is none while a
+// statement is tried), which makes its node and drops it again, hears only
+// that the first word did not match, and gives the target back.
+CStateParser::FirstTokenMiss CPPlcSTStatsList::GetFirstTokenMiss(const wchar_t* table) {
+  switch (STTableOf(table)) {
+    case STTable::If:
+    case STTable::Case:
+    case STTable::For:
+    case STTable::While:
+    case STTable::Wait:
+    case STTable::Repeat:
+    case STTable::Exit:
+    case STTable::ILBlock:
+      return FirstTokenMiss::Quiet;
+    default:
+      return FirstTokenMiss::Heard;
+  }
+}
+
 void CPPlcSTStatsList::InitState(const wchar_t* table) {
   const STTable t = STTableOf(table);
   if (!m_pTarget) ProgramError("PPlcSTCode", __LINE__, L"statement list without a target list");

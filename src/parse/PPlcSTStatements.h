@@ -238,6 +238,7 @@ class CPPlcSTStatsList : public CStateParser {
   void TokenCompareNotify(const CString& text, bool matched, PRS_ELLOG flag) override;
   void TabReturn(const wchar_t* table, bool ok) override;
   bool StateElem(const wchar_t* text, int id) override;
+  FirstTokenMiss GetFirstTokenMiss(const wchar_t* table) override;
 
  private:
   CPlcSTObjList* m_pTarget = nullptr;

@@ -10,7 +10,7 @@ bool s_isExtendedST = false;
 bool s_bSTKeywordsNoCase = true;
 
 PRS_ELEM stCodeRoot[] = {
-    PrsTable(L"stStatList", stStatList, PRS_ELLOG_GROUP_END),
+    PrsTable(STRuleName(STTable::StatList), stStatList, PRS_ELLOG_GROUP_END),
     PrsEnd(),
 };
 
@@ -18,90 +18,90 @@ PRS_ELEM stCodeRoot[] = {
 // Statements
 
 PRS_ELEM stStatList[] = {
-    PrsTable(L"stIf", stIf, PRS_ELLOG_ALT),
-    PrsTable(L"stCase", stCase, PRS_ELLOG_ALT),
-    PrsTable(L"stFor", stFor, PRS_ELLOG_ALT),
-    PrsTable(L"stWhile", stWhile, PRS_ELLOG_ALT),
+    PrsTable(STRuleName(STTable::If), stIf, PRS_ELLOG_ALT),
+    PrsTable(STRuleName(STTable::Case), stCase, PRS_ELLOG_ALT),
+    PrsTable(STRuleName(STTable::For), stFor, PRS_ELLOG_ALT),
+    PrsTable(STRuleName(STTable::While), stWhile, PRS_ELLOG_ALT),
     PrsGuardFlag(&s_isExtendedST, PRS_ELLOG_ALT),
-    PrsTable(L"stWait", stWait, PRS_ELLOG_ALT),
-    PrsTable(L"stRepeat", stRepeat, PRS_ELLOG_ALT),
-    PrsTable(L"stExit", stExit, PRS_ELLOG_ALT),
-    PrsTable(L"stSubProg", stSubProg, PRS_ELLOG_ALT),
-    PrsTable(L"stAssignment", stAssignment, PRS_ELLOG_ALT),
-    PrsTable(L"stVoidExpr", stVoidExpr, PRS_ELLOG_ALT),
+    PrsTable(STRuleName(STTable::Wait), stWait, PRS_ELLOG_ALT),
+    PrsTable(STRuleName(STTable::Repeat), stRepeat, PRS_ELLOG_ALT),
+    PrsTable(STRuleName(STTable::Exit), stExit, PRS_ELLOG_ALT),
+    PrsTable(STRuleName(STTable::SubProg), stSubProg, PRS_ELLOG_ALT),
+    PrsTable(STRuleName(STTable::Assignment), stAssignment, PRS_ELLOG_ALT),
+    PrsTable(STRuleName(STTable::VoidExpr), stVoidExpr, PRS_ELLOG_ALT),
     PrsToken(L";", PRS_ELLOG_ALT),
-    PrsTable(L"stILBlock", stILBlock, PRS_ELLOG_ALT),
+    PrsTable(STRuleName(STTable::ILBlock), stILBlock, PRS_ELLOG_ALT),
     PrsElement(ST_ELEM_ERROR, PRS_ELLOG_ALT_LAST),
     PrsEnd(),
 };
 
 PRS_ELEM stIf[] = {
     PrsKeyword(L"IF", &s_bSTKeywordsNoCase, PRS_ELLOG_COMMIT),
-    PrsTable(L"stMainIf", stMainIf),
-    PrsTable(L"stElsIf", stElsIf, PRS_ELLOG_GROUP_END),
-    PrsTable(L"stElse", stElse, PRS_ELLOG_OPTIONAL),
+    PrsTable(STRuleName(STTable::MainIf), stMainIf),
+    PrsTable(STRuleName(STTable::ElsIf), stElsIf, PRS_ELLOG_GROUP_END),
+    PrsTable(STRuleName(STTable::Else), stElse, PRS_ELLOG_OPTIONAL),
     PrsKeyword(L"END_IF", &s_bSTKeywordsNoCase),
     PrsToken(L";"),
     PrsEnd(),
 };
 
 PRS_ELEM stMainIf[] = {
-    PrsTable(L"stExpression", stExpression),
+    PrsTable(STRuleName(STTable::Expression), stExpression),
     PrsKeyword(L"THEN", &s_bSTKeywordsNoCase),
-    PrsTable(L"stStatList", stStatList, PRS_ELLOG_GROUP_END),
+    PrsTable(STRuleName(STTable::StatList), stStatList, PRS_ELLOG_GROUP_END),
     PrsEnd(),
 };
 
 PRS_ELEM stElsIf[] = {
     PrsKeyword(L"ELSIF", &s_bSTKeywordsNoCase),
-    PrsTable(L"stExpression", stExpression),
+    PrsTable(STRuleName(STTable::Expression), stExpression),
     PrsKeyword(L"THEN", &s_bSTKeywordsNoCase),
-    PrsTable(L"stStatList", stStatList, PRS_ELLOG_GROUP_END),
+    PrsTable(STRuleName(STTable::StatList), stStatList, PRS_ELLOG_GROUP_END),
     PrsEnd(),
 };
 
 PRS_ELEM stElse[] = {
     PrsKeyword(L"ELSE", &s_bSTKeywordsNoCase),
-    PrsTable(L"stStatList", stStatList, PRS_ELLOG_GROUP_END),
+    PrsTable(STRuleName(STTable::StatList), stStatList, PRS_ELLOG_GROUP_END),
     PrsEnd(),
 };
 
 PRS_ELEM stCase[] = {
     PrsKeyword(L"CASE", &s_bSTKeywordsNoCase, PRS_ELLOG_COMMIT),
-    PrsTable(L"stExpression", stExpression),
+    PrsTable(STRuleName(STTable::Expression), stExpression),
     PrsKeyword(L"OF", &s_bSTKeywordsNoCase),
-    PrsTable(L"stCaseElement", stCaseElement, PRS_ELLOG_GROUP_END),
-    PrsTable(L"stElse", stElse, PRS_ELLOG_OPTIONAL),
+    PrsTable(STRuleName(STTable::CaseElement), stCaseElement, PRS_ELLOG_GROUP_END),
+    PrsTable(STRuleName(STTable::Else), stElse, PRS_ELLOG_OPTIONAL),
     PrsKeyword(L"END_CASE", &s_bSTKeywordsNoCase),
     PrsToken(L";"),
     PrsEnd(),
 };
 
 PRS_ELEM stCaseElement[] = {
-    PrsTable(L"stCaseSelect", stCaseSelect),
+    PrsTable(STRuleName(STTable::CaseSelect), stCaseSelect),
     PrsToken(L",", PRS_ELLOG_GROUP_START),
-    PrsTable(L"stCaseSelect", stCaseSelect, PRS_ELLOG_GROUP_END),
+    PrsTable(STRuleName(STTable::CaseSelect), stCaseSelect, PRS_ELLOG_GROUP_END),
     PrsToken(L":", PRS_ELLOG_COMMIT),
-    PrsTable(L"stStatList", stStatList, PRS_ELLOG_GROUP_END),
+    PrsTable(STRuleName(STTable::StatList), stStatList, PRS_ELLOG_GROUP_END),
     PrsEnd(),
 };
 
 PRS_ELEM stCaseSelect[] = {
-    PrsTable(L"stCaseVal", stCaseVal),
-    PrsTable(L"stCaseIntval", stCaseIntval, PRS_ELLOG_OPTIONAL),
+    PrsTable(STRuleName(STTable::CaseVal), stCaseVal),
+    PrsTable(STRuleName(STTable::CaseIntval), stCaseIntval, PRS_ELLOG_OPTIONAL),
     PrsEnd(),
 };
 
 PRS_ELEM stCaseIntval[] = {
     PrsToken(L".."),
-    PrsTable(L"stCaseVal", stCaseVal),
+    PrsTable(STRuleName(STTable::CaseVal), stCaseVal),
     PrsEnd(),
 };
 
 PRS_ELEM stCaseVal[] = {
-    PrsTable(L"stCaseValCastNeg", stCaseValCastNeg, PRS_ELLOG_ALT),
-    PrsTable(L"stCaseValNegVal", stCaseValNegVal, PRS_ELLOG_ALT),
-    PrsTable(L"stCaseValOther", stCaseValOther, PRS_ELLOG_ALT),
+    PrsTable(STRuleName(STTable::CaseValCastNeg), stCaseValCastNeg, PRS_ELLOG_ALT),
+    PrsTable(STRuleName(STTable::CaseValNegVal), stCaseValNegVal, PRS_ELLOG_ALT),
+    PrsTable(STRuleName(STTable::CaseValOther), stCaseValOther, PRS_ELLOG_ALT),
     PrsEnd(),
 };
 
@@ -125,11 +125,11 @@ PRS_ELEM stCaseValOther[] = {
 
 PRS_ELEM stFor[] = {
     PrsKeyword(L"FOR", &s_bSTKeywordsNoCase, PRS_ELLOG_COMMIT),
-    PrsTable(L"stSimpleAssign", stSimpleAssign),
-    PrsTable(L"stForLimit", stForLimit),
-    PrsTable(L"stByStep", stByStep, PRS_ELLOG_OPTIONAL),
+    PrsTable(STRuleName(STTable::SimpleAssign), stSimpleAssign),
+    PrsTable(STRuleName(STTable::ForLimit), stForLimit),
+    PrsTable(STRuleName(STTable::ByStep), stByStep, PRS_ELLOG_OPTIONAL),
     PrsKeyword(L"DO", &s_bSTKeywordsNoCase),
-    PrsTable(L"stStatList", stStatList, PRS_ELLOG_GROUP_END),
+    PrsTable(STRuleName(STTable::StatList), stStatList, PRS_ELLOG_GROUP_END),
     PrsKeyword(L"END_FOR", &s_bSTKeywordsNoCase),
     PrsToken(L";"),
     PrsEnd(),
@@ -137,21 +137,21 @@ PRS_ELEM stFor[] = {
 
 PRS_ELEM stForLimit[] = {
     PrsKeyword(L"TO", &s_bSTKeywordsNoCase),
-    PrsTable(L"stExpression", stExpression),
+    PrsTable(STRuleName(STTable::Expression), stExpression),
     PrsEnd(),
 };
 
 PRS_ELEM stByStep[] = {
     PrsKeyword(L"BY", &s_bSTKeywordsNoCase),
-    PrsTable(L"stExpression", stExpression),
+    PrsTable(STRuleName(STTable::Expression), stExpression),
     PrsEnd(),
 };
 
 PRS_ELEM stWhile[] = {
     PrsKeyword(L"WHILE", &s_bSTKeywordsNoCase, PRS_ELLOG_COMMIT),
-    PrsTable(L"stExpression", stExpression),
+    PrsTable(STRuleName(STTable::Expression), stExpression),
     PrsKeyword(L"DO", &s_bSTKeywordsNoCase),
-    PrsTable(L"stStatList", stStatList, PRS_ELLOG_GROUP_END),
+    PrsTable(STRuleName(STTable::StatList), stStatList, PRS_ELLOG_GROUP_END),
     PrsKeyword(L"END_WHILE", &s_bSTKeywordsNoCase),
     PrsToken(L";"),
     PrsEnd(),
@@ -159,9 +159,9 @@ PRS_ELEM stWhile[] = {
 
 PRS_ELEM stWait[] = {
     PrsKeyword(L"WAITING", &s_bSTKeywordsNoCase, PRS_ELLOG_COMMIT),
-    PrsTable(L"stExpression", stExpression),
+    PrsTable(STRuleName(STTable::Expression), stExpression),
     PrsKeyword(L"DO", &s_bSTKeywordsNoCase),
-    PrsTable(L"stStatList", stStatList, PRS_ELLOG_GROUP_END),
+    PrsTable(STRuleName(STTable::StatList), stStatList, PRS_ELLOG_GROUP_END),
     PrsKeyword(L"END_WAITING", &s_bSTKeywordsNoCase),
     PrsToken(L";"),
     PrsEnd(),
@@ -169,9 +169,9 @@ PRS_ELEM stWait[] = {
 
 PRS_ELEM stRepeat[] = {
     PrsKeyword(L"REPEAT", &s_bSTKeywordsNoCase, PRS_ELLOG_COMMIT),
-    PrsTable(L"stStatList", stStatList, PRS_ELLOG_GROUP_END),
+    PrsTable(STRuleName(STTable::StatList), stStatList, PRS_ELLOG_GROUP_END),
     PrsKeyword(L"UNTIL", &s_bSTKeywordsNoCase),
-    PrsTable(L"stExpression", stExpression),
+    PrsTable(STRuleName(STTable::Expression), stExpression),
     PrsKeyword(L"END_REPEAT", &s_bSTKeywordsNoCase),
     PrsToken(L";"),
     PrsEnd(),
@@ -184,63 +184,63 @@ PRS_ELEM stExit[] = {
 };
 
 PRS_ELEM stSubProg[] = {
-    PrsTable(L"stFbInvoke", stFbInvoke, PRS_ELLOG_ALT),
+    PrsTable(STRuleName(STTable::FbInvoke), stFbInvoke, PRS_ELLOG_ALT),
     PrsKeyword(L"RETURN", &s_bSTKeywordsNoCase, PRS_ELLOG_ALT_LAST),
     PrsToken(L";"),
     PrsEnd(),
 };
 
 PRS_ELEM stFbInvoke[] = {
-    PrsTable(L"stInstance", stInstance),
+    PrsTable(STRuleName(STTable::Instance), stInstance),
     PrsToken(L"("),
-    PrsTable(L"stFbParams", stFbParams, PRS_ELLOG_OPTIONAL),
+    PrsTable(STRuleName(STTable::FbParams), stFbParams, PRS_ELLOG_OPTIONAL),
     PrsToken(L")"),
     PrsEnd(),
 };
 
 PRS_ELEM stFbParams[] = {
-    PrsTable(L"stFbIOAssign", stFbIOAssign),
+    PrsTable(STRuleName(STTable::FbIOAssign), stFbIOAssign),
     PrsToken(L",", PRS_ELLOG_GROUP_START),
-    PrsTable(L"stFbIOAssign", stFbIOAssign, PRS_ELLOG_GROUP_END),
+    PrsTable(STRuleName(STTable::FbIOAssign), stFbIOAssign, PRS_ELLOG_GROUP_END),
     PrsEnd(),
 };
 
 PRS_ELEM stFbIOAssign[] = {
-    PrsTable(L"stSimpleAssign", stSimpleAssign, PRS_ELLOG_ALT),
-    PrsTable(L"stOutAssign", stOutAssign, PRS_ELLOG_ALT_LAST),
+    PrsTable(STRuleName(STTable::SimpleAssign), stSimpleAssign, PRS_ELLOG_ALT),
+    PrsTable(STRuleName(STTable::OutAssign), stOutAssign, PRS_ELLOG_ALT_LAST),
     PrsEnd(),
 };
 
 PRS_ELEM stAssignment[] = {
-    PrsTable(L"stSimpleAssign", stSimpleAssign, PRS_ELLOG_ALT),
-    PrsTable(L"stInterfaceAssign", stInterfaceAssign, PRS_ELLOG_ALT_LAST),
+    PrsTable(STRuleName(STTable::SimpleAssign), stSimpleAssign, PRS_ELLOG_ALT),
+    PrsTable(STRuleName(STTable::InterfaceAssign), stInterfaceAssign, PRS_ELLOG_ALT_LAST),
     PrsToken(L";"),
     PrsEnd(),
 };
 
 PRS_ELEM stSimpleAssign[] = {
-    PrsTable(L"stVariable", stVariable),
+    PrsTable(STRuleName(STTable::Variable), stVariable),
     PrsToken(L":="),
-    PrsTable(L"stExpression", stExpression),
+    PrsTable(STRuleName(STTable::Expression), stExpression),
     PrsEnd(),
 };
 
 PRS_ELEM stInterfaceAssign[] = {
-    PrsTable(L"stVariable", stVariable),
+    PrsTable(STRuleName(STTable::Variable), stVariable),
     PrsToken(L"?="),
-    PrsTable(L"stExpression", stExpression),
+    PrsTable(STRuleName(STTable::Expression), stExpression),
     PrsEnd(),
 };
 
 PRS_ELEM stOutAssign[] = {
-    PrsTable(L"stExpression", stExpression),
+    PrsTable(STRuleName(STTable::Expression), stExpression),
     PrsToken(L"=>"),
-    PrsTable(L"stVariable", stVariable),
+    PrsTable(STRuleName(STTable::Variable), stVariable),
     PrsEnd(),
 };
 
 PRS_ELEM stVoidExpr[] = {
-    PrsTable(L"stExpression", stExpression),
+    PrsTable(STRuleName(STTable::Expression), stExpression),
     PrsToken(L";"),
     PrsEnd(),
 };
@@ -256,122 +256,122 @@ PRS_ELEM stILBlock[] = {
 // Expressions
 
 PRS_ELEM stExpression[] = {
-    PrsTable(L"stExpOr", stExpOr),
+    PrsTable(STRuleName(STTable::ExpOr), stExpOr),
     PrsEnd(),
 };
 
 PRS_ELEM stExpOr[] = {
-    PrsTable(L"stExpXor", stExpXor),
-    PrsTable(L"stOperOr", stOperOr, PRS_ELLOG_GROUP_END),
+    PrsTable(STRuleName(STTable::ExpXor), stExpXor),
+    PrsTable(STRuleName(STTable::OperOr), stOperOr, PRS_ELLOG_GROUP_END),
     PrsEnd(),
 };
 
 PRS_ELEM stOperOr[] = {
     PrsKeyword(L"OR", &s_bSTKeywordsNoCase),
-    PrsTable(L"stExpXor", stExpXor),
+    PrsTable(STRuleName(STTable::ExpXor), stExpXor),
     PrsEnd(),
 };
 
 PRS_ELEM stExpXor[] = {
-    PrsTable(L"stExpAnd", stExpAnd),
-    PrsTable(L"stOperXor", stOperXor, PRS_ELLOG_GROUP_END),
+    PrsTable(STRuleName(STTable::ExpAnd), stExpAnd),
+    PrsTable(STRuleName(STTable::OperXor), stOperXor, PRS_ELLOG_GROUP_END),
     PrsEnd(),
 };
 
 PRS_ELEM stOperXor[] = {
     PrsKeyword(L"XOR", &s_bSTKeywordsNoCase),
-    PrsTable(L"stExpAnd", stExpAnd),
+    PrsTable(STRuleName(STTable::ExpAnd), stExpAnd),
     PrsEnd(),
 };
 
 PRS_ELEM stExpAnd[] = {
-    PrsTable(L"stExpEqual", stExpEqual),
-    PrsTable(L"stOperAnd", stOperAnd, PRS_ELLOG_GROUP_END),
+    PrsTable(STRuleName(STTable::ExpEqual), stExpEqual),
+    PrsTable(STRuleName(STTable::OperAnd), stOperAnd, PRS_ELLOG_GROUP_END),
     PrsEnd(),
 };
 
 PRS_ELEM stOperAnd[] = {
     PrsKeyword(L"AND", &s_bSTKeywordsNoCase, PRS_ELLOG_ALT),
     PrsToken(L"&", PRS_ELLOG_ALT_LAST),
-    PrsTable(L"stExpEqual", stExpEqual),
+    PrsTable(STRuleName(STTable::ExpEqual), stExpEqual),
     PrsEnd(),
 };
 
 PRS_ELEM stExpEqual[] = {
-    PrsTable(L"stExpCompar", stExpCompar),
-    PrsTable(L"stOperEqual", stOperEqual, PRS_ELLOG_GROUP_END),
+    PrsTable(STRuleName(STTable::ExpCompar), stExpCompar),
+    PrsTable(STRuleName(STTable::OperEqual), stOperEqual, PRS_ELLOG_GROUP_END),
     PrsEnd(),
 };
 
 PRS_ELEM stOperEqual[] = {
     PrsElement(ST_ELEM_EQUAL),
-    PrsTable(L"stExpCompar", stExpCompar),
+    PrsTable(STRuleName(STTable::ExpCompar), stExpCompar),
     PrsEnd(),
 };
 
 PRS_ELEM stExpCompar[] = {
-    PrsTable(L"stExpAddSub", stExpAddSub),
-    PrsTable(L"stOperCompar", stOperCompar, PRS_ELLOG_GROUP_END),
+    PrsTable(STRuleName(STTable::ExpAddSub), stExpAddSub),
+    PrsTable(STRuleName(STTable::OperCompar), stOperCompar, PRS_ELLOG_GROUP_END),
     PrsEnd(),
 };
 
 PRS_ELEM stOperCompar[] = {
     PrsElement(ST_ELEM_COMPARE),
-    PrsTable(L"stExpAddSub", stExpAddSub),
+    PrsTable(STRuleName(STTable::ExpAddSub), stExpAddSub),
     PrsEnd(),
 };
 
 PRS_ELEM stExpAddSub[] = {
-    PrsTable(L"stExpMulDiv", stExpMulDiv),
-    PrsTable(L"stOperAddSub", stOperAddSub, PRS_ELLOG_GROUP_END),
+    PrsTable(STRuleName(STTable::ExpMulDiv), stExpMulDiv),
+    PrsTable(STRuleName(STTable::OperAddSub), stOperAddSub, PRS_ELLOG_GROUP_END),
     PrsEnd(),
 };
 
 PRS_ELEM stOperAddSub[] = {
     PrsElement(ST_ELEM_ADDSUB),
-    PrsTable(L"stExpMulDiv", stExpMulDiv),
+    PrsTable(STRuleName(STTable::ExpMulDiv), stExpMulDiv),
     PrsEnd(),
 };
 
 PRS_ELEM stExpMulDiv[] = {
-    PrsTable(L"stExpPower", stExpPower),
-    PrsTable(L"stOperMulDivMod", stOperMulDivMod, PRS_ELLOG_GROUP_END),
+    PrsTable(STRuleName(STTable::ExpPower), stExpPower),
+    PrsTable(STRuleName(STTable::OperMulDivMod), stOperMulDivMod, PRS_ELLOG_GROUP_END),
     PrsEnd(),
 };
 
 PRS_ELEM stOperMulDivMod[] = {
-    PrsTable(L"stOperMulDiv", stOperMulDiv, PRS_ELLOG_ALT),
-    PrsTable(L"stOperMod", stOperMod, PRS_ELLOG_ALT_LAST),
+    PrsTable(STRuleName(STTable::OperMulDiv), stOperMulDiv, PRS_ELLOG_ALT),
+    PrsTable(STRuleName(STTable::OperMod), stOperMod, PRS_ELLOG_ALT_LAST),
     PrsEnd(),
 };
 
 PRS_ELEM stOperMulDiv[] = {
     PrsElement(ST_ELEM_MULDIV),
-    PrsTable(L"stExpPower", stExpPower),
+    PrsTable(STRuleName(STTable::ExpPower), stExpPower),
     PrsEnd(),
 };
 
 PRS_ELEM stOperMod[] = {
     PrsKeyword(L"MOD", &s_bSTKeywordsNoCase),
-    PrsTable(L"stExpPower", stExpPower),
+    PrsTable(STRuleName(STTable::ExpPower), stExpPower),
     PrsEnd(),
 };
 
 PRS_ELEM stExpPower[] = {
-    PrsTable(L"stExpUnary", stExpUnary),
-    PrsTable(L"stOperPower", stOperPower, PRS_ELLOG_GROUP_END),
+    PrsTable(STRuleName(STTable::ExpUnary), stExpUnary),
+    PrsTable(STRuleName(STTable::OperPower), stOperPower, PRS_ELLOG_GROUP_END),
     PrsEnd(),
 };
 
 PRS_ELEM stOperPower[] = {
     PrsToken(L"**"),
-    PrsTable(L"stExpUnary", stExpUnary),
+    PrsTable(STRuleName(STTable::ExpUnary), stExpUnary),
     PrsEnd(),
 };
 
 PRS_ELEM stExpUnary[] = {
-    PrsTable(L"stOperUnary", stOperUnary, PRS_ELLOG_OPTIONAL),
-    PrsTable(L"stExpPrimary", stExpPrimary),
+    PrsTable(STRuleName(STTable::OperUnary), stOperUnary, PRS_ELLOG_OPTIONAL),
+    PrsTable(STRuleName(STTable::ExpPrimary), stExpPrimary),
     PrsEnd(),
 };
 
@@ -384,23 +384,23 @@ PRS_ELEM stOperUnary[] = {
 
 PRS_ELEM stExpPrimary[] = {
     PrsGuardToken(L"(", PRS_ELLOG_ALT),
-    PrsTable(L"stExprParen", stExprParen, PRS_ELLOG_ALT),
+    PrsTable(STRuleName(STTable::ExprParen), stExprParen, PRS_ELLOG_ALT),
     PrsGuardKeyword(L"ADR", &s_bSTKeywordsNoCase, PRS_ELLOG_ALT),
-    PrsTable(L"stOAdr", stOAdr, PRS_ELLOG_ALT),
+    PrsTable(STRuleName(STTable::OAdr), stOAdr, PRS_ELLOG_ALT),
     PrsGuardKeyword(L"REF", &s_bSTKeywordsNoCase, PRS_ELLOG_ALT),
-    PrsTable(L"stORef", stORef, PRS_ELLOG_ALT),
+    PrsTable(STRuleName(STTable::ORef), stORef, PRS_ELLOG_ALT),
     PrsGuardKeyword(L"SIZEOF", &s_bSTKeywordsNoCase, PRS_ELLOG_ALT),
-    PrsTable(L"stOSizeof", stOSizeof, PRS_ELLOG_ALT),
-    PrsTable(L"stFuncOperator", stFuncOperator, PRS_ELLOG_ALT),
-    PrsTable(L"stFuncCallNom", stFuncCallNom, PRS_ELLOG_ALT),
-    PrsTable(L"stFuncCall", stFuncCall, PRS_ELLOG_ALT),
-    PrsTable(L"stVariable", stVariable, PRS_ELLOG_ALT_LAST),
+    PrsTable(STRuleName(STTable::OSizeof), stOSizeof, PRS_ELLOG_ALT),
+    PrsTable(STRuleName(STTable::FuncOperator), stFuncOperator, PRS_ELLOG_ALT),
+    PrsTable(STRuleName(STTable::FuncCallNom), stFuncCallNom, PRS_ELLOG_ALT),
+    PrsTable(STRuleName(STTable::FuncCall), stFuncCall, PRS_ELLOG_ALT),
+    PrsTable(STRuleName(STTable::Variable), stVariable, PRS_ELLOG_ALT_LAST),
     PrsEnd(),
 };
 
 PRS_ELEM stExprParen[] = {
     PrsToken(L"("),
-    PrsTable(L"stExpression", stExpression),
+    PrsTable(STRuleName(STTable::Expression), stExpression),
     PrsToken(L")"),
     PrsEnd(),
 };
@@ -408,7 +408,7 @@ PRS_ELEM stExprParen[] = {
 PRS_ELEM stOAdr[] = {
     PrsKeyword(L"ADR", &s_bSTKeywordsNoCase, PRS_ELLOG_COMMIT),
     PrsToken(L"("),
-    PrsTable(L"stVariable", stVariable),
+    PrsTable(STRuleName(STTable::Variable), stVariable),
     PrsToken(L")"),
     PrsEnd(),
 };
@@ -416,7 +416,7 @@ PRS_ELEM stOAdr[] = {
 PRS_ELEM stORef[] = {
     PrsKeyword(L"REF", &s_bSTKeywordsNoCase, PRS_ELLOG_COMMIT),
     PrsToken(L"("),
-    PrsTable(L"stVariable", stVariable),
+    PrsTable(STRuleName(STTable::Variable), stVariable),
     PrsToken(L")"),
     PrsEnd(),
 };
@@ -424,7 +424,7 @@ PRS_ELEM stORef[] = {
 PRS_ELEM stOSizeof[] = {
     PrsKeyword(L"SIZEOF", &s_bSTKeywordsNoCase, PRS_ELLOG_COMMIT),
     PrsToken(L"("),
-    PrsTable(L"stVariable", stVariable),
+    PrsTable(STRuleName(STTable::Variable), stVariable),
     PrsToken(L")"),
     PrsEnd(),
 };
@@ -432,13 +432,13 @@ PRS_ELEM stOSizeof[] = {
 PRS_ELEM stFuncOperator[] = {
     PrsElement(ST_ELEM_FUNC_OPERATOR, PRS_ELLOG_COMMIT),
     PrsGuardToken(L"("),
-    PrsTable(L"stFuncOperatorParenOpen", stFuncOperatorParenOpen),
-    PrsTable(L"stExpression", stExpression),
+    PrsTable(STRuleName(STTable::FuncOperatorParenOpen), stFuncOperatorParenOpen),
+    PrsTable(STRuleName(STTable::Expression), stExpression),
     PrsGuardToken(L",", PRS_ELLOG_GROUP_START),
-    PrsTable(L"stFuncOperatorComma", stFuncOperatorComma, PRS_ELLOG_GROUP_START),
-    PrsTable(L"stExpression", stExpression, PRS_ELLOG_GROUP_END),
+    PrsTable(STRuleName(STTable::FuncOperatorComma), stFuncOperatorComma, PRS_ELLOG_GROUP_START),
+    PrsTable(STRuleName(STTable::Expression), stExpression, PRS_ELLOG_GROUP_END),
     PrsGuardToken(L")"),
-    PrsTable(L"stFuncOperatorParenClose", stFuncOperatorParenClose),
+    PrsTable(STRuleName(STTable::FuncOperatorParenClose), stFuncOperatorParenClose),
     PrsEnd(),
 };
 
@@ -458,30 +458,30 @@ PRS_ELEM stFuncOperatorParenClose[] = {
 };
 
 PRS_ELEM stFuncCallNom[] = {
-    PrsTable(L"stInstance", stInstance),
+    PrsTable(STRuleName(STTable::Instance), stInstance),
     PrsToken(L"("),
-    PrsTable(L"stFbParams", stFbParams, PRS_ELLOG_OPTIONAL),
+    PrsTable(STRuleName(STTable::FbParams), stFbParams, PRS_ELLOG_OPTIONAL),
     PrsToken(L")"),
     PrsEnd(),
 };
 
 PRS_ELEM stFuncCall[] = {
-    PrsTable(L"stInstance", stInstance),
+    PrsTable(STRuleName(STTable::Instance), stInstance),
     PrsToken(L"("),
-    PrsTable(L"stParAssign", stParAssign),
+    PrsTable(STRuleName(STTable::ParAssign), stParAssign),
     PrsToken(L")"),
     PrsEnd(),
 };
 
 PRS_ELEM stParAssign[] = {
-    PrsTable(L"stExpression", stExpression),
+    PrsTable(STRuleName(STTable::Expression), stExpression),
     PrsToken(L",", PRS_ELLOG_GROUP_START),
-    PrsTable(L"stExpression", stExpression, PRS_ELLOG_GROUP_END),
+    PrsTable(STRuleName(STTable::Expression), stExpression, PRS_ELLOG_GROUP_END),
     PrsEnd(),
 };
 
 PRS_ELEM stInstance[] = {
-    PrsTable(L"stArrBase", stArrBase, PRS_ELLOG_ALT),
+    PrsTable(STRuleName(STTable::ArrBase), stArrBase, PRS_ELLOG_ALT),
     PrsElement(ST_ELEM_OPERAND, PRS_ELLOG_ALT_LAST),
     PrsEnd(),
 };
@@ -490,13 +490,13 @@ PRS_ELEM stInstance[] = {
 // Operands and literals
 
 PRS_ELEM stVariable[] = {
-    PrsTable(L"stArrBase", stArrBase, PRS_ELLOG_ALT),
-    PrsTable(L"stExpConst", stExpConst, PRS_ELLOG_ALT),
-    PrsTable(L"stDate", stDate, PRS_ELLOG_ALT),
-    PrsTable(L"stSignedInteger", stSignedInteger, PRS_ELLOG_ALT),
-    PrsTable(L"stSignedCast", stSignedCast, PRS_ELLOG_ALT),
-    PrsTable(L"stDateTime", stDateTime, PRS_ELLOG_ALT),
-    PrsTable(L"stTimeOfDay", stTimeOfDay, PRS_ELLOG_ALT),
+    PrsTable(STRuleName(STTable::ArrBase), stArrBase, PRS_ELLOG_ALT),
+    PrsTable(STRuleName(STTable::ExpConst), stExpConst, PRS_ELLOG_ALT),
+    PrsTable(STRuleName(STTable::Date), stDate, PRS_ELLOG_ALT),
+    PrsTable(STRuleName(STTable::SignedInteger), stSignedInteger, PRS_ELLOG_ALT),
+    PrsTable(STRuleName(STTable::SignedCast), stSignedCast, PRS_ELLOG_ALT),
+    PrsTable(STRuleName(STTable::DateTime), stDateTime, PRS_ELLOG_ALT),
+    PrsTable(STRuleName(STTable::TimeOfDay), stTimeOfDay, PRS_ELLOG_ALT),
     PrsElement(ST_ELEM_OPERAND, PRS_ELLOG_ALT_LAST),
     PrsEnd(),
 };
@@ -504,10 +504,10 @@ PRS_ELEM stVariable[] = {
 PRS_ELEM stArrBase[] = {
     PrsElement(ST_ELEM_ARRAY_NAME),
     PrsToken(L"["),
-    PrsTable(L"stParAssign", stParAssign),
+    PrsTable(STRuleName(STTable::ParAssign), stParAssign),
     PrsToken(L"]"),
-    PrsTable(L"stArrBaseRef", stArrBaseRef, PRS_ELLOG_OPTIONAL),
-    PrsTable(L"stArrNext", stArrNext, PRS_ELLOG_GROUP_END),
+    PrsTable(STRuleName(STTable::ArrBaseRef), stArrBaseRef, PRS_ELLOG_OPTIONAL),
+    PrsTable(STRuleName(STTable::ArrNext), stArrNext, PRS_ELLOG_GROUP_END),
     PrsEnd(),
 };
 
@@ -517,7 +517,7 @@ PRS_ELEM stArrBaseRef[] = {
 };
 
 PRS_ELEM stArrNext[] = {
-    PrsTable(L"stArrNextDef", stArrNextDef, PRS_ELLOG_ALT),
+    PrsTable(STRuleName(STTable::ArrNextDef), stArrNextDef, PRS_ELLOG_ALT),
     PrsElement(ST_ELEM_MEMBER_PATH, PRS_ELLOG_ALT_LAST),
     PrsEnd(),
 };
@@ -525,14 +525,14 @@ PRS_ELEM stArrNext[] = {
 PRS_ELEM stArrNextDef[] = {
     PrsElement(ST_ELEM_MEMBER_INDEXED),
     PrsToken(L"["),
-    PrsTable(L"stParAssign", stParAssign),
+    PrsTable(STRuleName(STTable::ParAssign), stParAssign),
     PrsToken(L"]"),
     PrsEnd(),
 };
 
 PRS_ELEM stExpConst[] = {
-    PrsTable(L"stExpConstNoSign", stExpConstNoSign, PRS_ELLOG_ALT),
-    PrsTable(L"stExpConstSign", stExpConstSign, PRS_ELLOG_ALT_LAST),
+    PrsTable(STRuleName(STTable::ExpConstNoSign), stExpConstNoSign, PRS_ELLOG_ALT),
+    PrsTable(STRuleName(STTable::ExpConstSign), stExpConstSign, PRS_ELLOG_ALT_LAST),
     PrsEnd(),
 };
 
@@ -553,7 +553,7 @@ PRS_ELEM stExpConstSign[] = {
 };
 
 PRS_ELEM stSignedInteger[] = {
-    PrsTable(L"stSign", stSign),
+    PrsTable(STRuleName(STTable::Sign), stSign),
     PrsElement(ST_ELEM_SIGNED_INTEGER),
     PrsEnd(),
 };
@@ -604,122 +604,13 @@ PRS_ELEM stTimeOfDay[] = {
     PrsEnd(),
 };
 
-STTable STTableOf(const wchar_t* name) {
-  static const std::unordered_map<std::wstring_view, STTable> kTables = {
-      {L"stStatList", STTable::StatList},
-      {L"stIf", STTable::If},
-      {L"stMainIf", STTable::MainIf},
-      {L"stElsIf", STTable::ElsIf},
-      {L"stElse", STTable::Else},
-      {L"stCase", STTable::Case},
-      {L"stCaseElement", STTable::CaseElement},
-      {L"stCaseSelect", STTable::CaseSelect},
-      {L"stCaseIntval", STTable::CaseIntval},
-      {L"stCaseVal", STTable::CaseVal},
-      {L"stCaseValCastNeg", STTable::CaseValCastNeg},
-      {L"stCaseValNegVal", STTable::CaseValNegVal},
-      {L"stCaseValOther", STTable::CaseValOther},
-      {L"stFor", STTable::For},
-      {L"stForLimit", STTable::ForLimit},
-      {L"stByStep", STTable::ByStep},
-      {L"stWhile", STTable::While},
-      {L"stWait", STTable::Wait},
-      {L"stRepeat", STTable::Repeat},
-      {L"stExit", STTable::Exit},
-      {L"stSubProg", STTable::SubProg},
-      {L"stFbInvoke", STTable::FbInvoke},
-      {L"stFbParams", STTable::FbParams},
-      {L"stFbIOAssign", STTable::FbIOAssign},
-      {L"stAssignment", STTable::Assignment},
-      {L"stSimpleAssign", STTable::SimpleAssign},
-      {L"stInterfaceAssign", STTable::InterfaceAssign},
-      {L"stOutAssign", STTable::OutAssign},
-      {L"stVoidExpr", STTable::VoidExpr},
-      {L"stILBlock", STTable::ILBlock},
-      {L"stExpression", STTable::Expression},
-      {L"stExpOr", STTable::ExpOr},
-      {L"stOperOr", STTable::OperOr},
-      {L"stExpXor", STTable::ExpXor},
-      {L"stOperXor", STTable::OperXor},
-      {L"stExpAnd", STTable::ExpAnd},
-      {L"stOperAnd", STTable::OperAnd},
-      {L"stExpEqual", STTable::ExpEqual},
-      {L"stOperEqual", STTable::OperEqual},
-      {L"stExpCompar", STTable::ExpCompar},
-      {L"stOperCompar", STTable::OperCompar},
-      {L"stExpAddSub", STTable::ExpAddSub},
-      {L"stOperAddSub", STTable::OperAddSub},
-      {L"stExpMulDiv", STTable::ExpMulDiv},
-      {L"stOperMulDivMod", STTable::OperMulDivMod},
-      {L"stOperMulDiv", STTable::OperMulDiv},
-      {L"stOperMod", STTable::OperMod},
-      {L"stExpPower", STTable::ExpPower},
-      {L"stOperPower", STTable::OperPower},
-      {L"stExpUnary", STTable::ExpUnary},
-      {L"stOperUnary", STTable::OperUnary},
-      {L"stExpPrimary", STTable::ExpPrimary},
-      {L"stExprParen", STTable::ExprParen},
-      {L"stOAdr", STTable::OAdr},
-      {L"stORef", STTable::ORef},
-      {L"stOSizeof", STTable::OSizeof},
-      {L"stFuncOperator", STTable::FuncOperator},
-      {L"stFuncOperatorParenOpen", STTable::FuncOperatorParenOpen},
-      {L"stFuncOperatorComma", STTable::FuncOperatorComma},
-      {L"stFuncOperatorParenClose", STTable::FuncOperatorParenClose},
-      {L"stFuncCallNom", STTable::FuncCallNom},
-      {L"stFuncCall", STTable::FuncCall},
-      {L"stParAssign", STTable::ParAssign},
-      {L"stInstance", STTable::Instance},
-      {L"stVariable", STTable::Variable},
-      {L"stArrBase", STTable::ArrBase},
-      {L"stArrBaseRef", STTable::ArrBaseRef},
-      {L"stArrNext", STTable::ArrNext},
-      {L"stArrNextDef", STTable::ArrNextDef},
-      {L"stExpConst", STTable::ExpConst},
-      {L"stExpConstNoSign", STTable::ExpConstNoSign},
-      {L"stExpConstSign", STTable::ExpConstSign},
-      {L"stSignedInteger", STTable::SignedInteger},
-      {L"stSign", STTable::Sign},
-      {L"stSignedCast", STTable::SignedCast},
-      {L"stDate", STTable::Date},
-      {L"stDateTime", STTable::DateTime},
-      {L"stTimeOfDay", STTable::TimeOfDay},
-  };
+STTable STTableByText(const wchar_t* name) {
   if (!name) return STTable::Unknown;
-  // The engine passes the rule names of the rows: their addresses find the
-  // table without hashing the text. Other texts are looked up by name.
-  static const std::unordered_map<const wchar_t*, STTable> kRows = [] {
-    std::unordered_map<const wchar_t*, STTable> rows;
-    std::vector<const PRS_ELEM*> pending = {stCodeRoot};
-    std::unordered_set<const PRS_ELEM*> seen;
-    while (!pending.empty()) {
-      const PRS_ELEM* table = pending.back();
-      pending.pop_back();
-      if (!seen.insert(table).second) continue;
-      for (const PRS_ELEM* row = table; row->type != PRS_END; ++row) {
-        if (row->type != PRS_TABLE) continue;
-        const auto it = kTables.find(row->name.text);
-        if (it != kTables.end()) rows.emplace(row->name.text, it->second);
-        pending.push_back(row->data.table);
-      }
-    }
-    return rows;
+  static const std::unordered_map<std::wstring_view, STTable> kTables = [] {
+    std::unordered_map<std::wstring_view, STTable> tables;
+    for (std::size_t i = 1; i < kSTTableCount; ++i) tables.emplace(kSTRuleNames[i], static_cast<STTable>(i));
+    return tables;
   }();
-  // A small per-thread cache in front: handlers ask for the same few names
-  // over and over.
-  struct Slot {
-    const wchar_t* key = nullptr;
-    STTable value = STTable::Unknown;
-  };
-  thread_local Slot cache[128];
-  Slot& slot = cache[(reinterpret_cast<std::uintptr_t>(name) >> 3) & 127];
-  if (slot.key == name) return slot.value;
-  const auto row = kRows.find(name);
-  if (row != kRows.end()) {
-    slot.key = name;
-    slot.value = row->second;
-    return row->second;
-  }
   const auto it = kTables.find(name);
   return it == kTables.end() ? STTable::Unknown : it->second;
 }

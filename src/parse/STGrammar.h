@@ -10,6 +10,9 @@
 // are process-wide and set by the ST parser's construction, so two ST parses
 // must not run at the same time.
 
+#include <cstddef>
+#include <cstdint>
+
 #include "platform/CodeParser.h"
 
 // The ST extensions (the WAITING statement); false when the library is loaded.
@@ -182,8 +185,105 @@ enum class STTable : int {
   TimeOfDay,
 };
 
+// The rule names of the tables' rows, one slot of fixed size each in the
+// order of STTable (slot 0: no table of this grammar), so that a rule name
+// the engine passes tells its table by its address alone.
+inline constexpr std::size_t kSTTableCount = static_cast<std::size_t>(STTable::TimeOfDay) + 1;
+inline constexpr std::size_t kSTRuleNameChars = 32;
+inline constexpr wchar_t kSTRuleNames[kSTTableCount][kSTRuleNameChars] = {
+    L"",  // Unknown
+    L"stStatList",
+    L"stIf",
+    L"stMainIf",
+    L"stElsIf",
+    L"stElse",
+    L"stCase",
+    L"stCaseElement",
+    L"stCaseSelect",
+    L"stCaseIntval",
+    L"stCaseVal",
+    L"stCaseValCastNeg",
+    L"stCaseValNegVal",
+    L"stCaseValOther",
+    L"stFor",
+    L"stForLimit",
+    L"stByStep",
+    L"stWhile",
+    L"stWait",
+    L"stRepeat",
+    L"stExit",
+    L"stSubProg",
+    L"stFbInvoke",
+    L"stFbParams",
+    L"stFbIOAssign",
+    L"stAssignment",
+    L"stSimpleAssign",
+    L"stInterfaceAssign",
+    L"stOutAssign",
+    L"stVoidExpr",
+    L"stILBlock",
+    L"stExpression",
+    L"stExpOr",
+    L"stOperOr",
+    L"stExpXor",
+    L"stOperXor",
+    L"stExpAnd",
+    L"stOperAnd",
+    L"stExpEqual",
+    L"stOperEqual",
+    L"stExpCompar",
+    L"stOperCompar",
+    L"stExpAddSub",
+    L"stOperAddSub",
+    L"stExpMulDiv",
+    L"stOperMulDivMod",
+    L"stOperMulDiv",
+    L"stOperMod",
+    L"stExpPower",
+    L"stOperPower",
+    L"stExpUnary",
+    L"stOperUnary",
+    L"stExpPrimary",
+    L"stExprParen",
+    L"stOAdr",
+    L"stORef",
+    L"stOSizeof",
+    L"stFuncOperator",
+    L"stFuncOperatorParenOpen",
+    L"stFuncOperatorComma",
+    L"stFuncOperatorParenClose",
+    L"stFuncCallNom",
+    L"stFuncCall",
+    L"stParAssign",
+    L"stInstance",
+    L"stVariable",
+    L"stArrBase",
+    L"stArrBaseRef",
+    L"stArrNext",
+    L"stArrNextDef",
+    L"stExpConst",
+    L"stExpConstNoSign",
+    L"stExpConstSign",
+    L"stSignedInteger",
+    L"stSign",
+    L"stSignedCast",
+    L"stDate",
+    L"stDateTime",
+    L"stTimeOfDay",
+};
+constexpr const wchar_t* STRuleName(STTable table) { return kSTRuleNames[static_cast<std::size_t>(table)]; }
+
 // The table of a rule name (Unknown for null and names of other grammars).
-STTable STTableOf(const wchar_t* name);
+// The names of the rows are told by their address; any other text is
+// looked up by its characters (out of line).
+STTable STTableByText(const wchar_t* name);
+inline STTable STTableOf(const wchar_t* name) {
+  const std::uintptr_t offset =
+      reinterpret_cast<std::uintptr_t>(name) - reinterpret_cast<std::uintptr_t>(&kSTRuleNames[0][0]);
+  constexpr std::uintptr_t kSlotBytes = sizeof(kSTRuleNames[0]);
+  if (offset < sizeof(kSTRuleNames) && offset % kSlotBytes == 0) return static_cast<STTable>(offset / kSlotBytes);
+  return STTableByText(name);
+}
 
 // Element slots of the ST grammar.
 enum : int {

@@ -61,6 +61,7 @@ bool CStateParser::StateElem(const wchar_t*, int) { return false; }
 CStateParser::FirstTokenMiss CStateParser::GetFirstTokenMiss(const wchar_t*) { return FirstTokenMiss::Heard; }
 int CStateParser::CheckFirstToken(const wchar_t*, int) { return kMayMatch; }
 unsigned CStateParser::GetTableWork(const wchar_t*) { return WorkAll; }
+const void* CStateParser::GetAnswerKey() const { return this; }
 
 // ---------------------------------------------------------------------------
 // CCodeParser
@@ -134,6 +135,8 @@ std::size_t KeySignature(const std::wstring& word) { return KeySignature(word.da
 void CCodeParser::ClassifyTokens() {
   static_assert(kKeySigBits == kKeySignatureBits, "the keyword filter has one slot per signature");
   m_tokFlags.resize(static_cast<std::size_t>(m_nTokens));
+  // Without separator words no token is one: nothing to pass over.
+  m_bSeparatorTokens = !m_sepWords.empty();
   // The keys of the keyword list, made again only when the list or the case
   // setting changed since the last parse.
   if (!m_bKeySetValid || m_bKeySetCase != m_bCaseSensitive) {
@@ -219,7 +222,7 @@ void CCodeParser::ClassifyTokens() {
 
 inline int CCodeParser::Peek() const {
   int i = m_nPos;
-  if (!m_bSeparators) {
+  if (!m_bSeparators && m_bSeparatorTokens) {
     while (i < m_nTokens && (m_tokFlags[static_cast<std::size_t>(i)] & TF_SEPARATOR)) ++i;
   }
   return i;
@@ -328,9 +331,9 @@ inline bool CCodeParser::SameText(CParserToken token, const CompiledUnit& unit, 
   return true;
 }
 
-const CString& CCodeParser::RowText(const wchar_t* text) {
-  auto it = m_rowTexts.find(text);
-  if (it == m_rowTexts.end()) it = m_rowTexts.emplace(text, CString(text)).first;
+const CString& CCodeParser::RowText(RowTexts& texts, const wchar_t* text) {
+  auto it = texts.find(text);
+  if (it == texts.end()) it = texts.emplace(text, CString(text)).first;
   return it->second;
 }
 
@@ -367,6 +370,44 @@ PRS_ELLOG CCodeParser::UnitFlag(const PRS_ELEM* row) {
 }
 
 void CCodeParser::Compile(const PRS_ELEM* rows, CompiledTable& table) {
+  // A table of the grammar compiled beforehand, when its rows are still
+  // those it was compiled from: a copy of it (the texts it reports are the
+  // grammar's own, which no engine changes).
+  if (m_pGrammar != nullptr) {
+    const auto it = m_pGrammar->tables.find(rows);
+    if (it != m_pGrammar->tables.end() && SameRows(it->second.rows, rows)) {
+      const unsigned epoch = table.epoch;
+      table = it->second;
+      table.epoch = epoch;
+      return;
+    }
+  }
+  CompileRows(rows, table, m_rowTexts);
+}
+
+bool CCodeParser::SameRows(const std::vector<PRS_ELEM>& compiled, const PRS_ELEM* rows) {
+  for (std::size_t i = 0;; ++i) {
+    if (i >= compiled.size() || std::memcmp(&compiled[i], &rows[i], sizeof(PRS_ELEM)) != 0) return false;
+    if (rows[i].type == PRS_END) return true;
+  }
+}
+
+std::shared_ptr<const CCodeParser::CompiledGrammar> CCodeParser::CompileGrammar(const PRS_ELEM* root) {
+  auto grammar = std::make_shared<CompiledGrammar>();
+  std::vector<const PRS_ELEM*> pending;
+  if (root) pending.push_back(root);
+  while (!pending.empty()) {
+    const PRS_ELEM* rows = pending.back();
+    pending.pop_back();
+    if (grammar->tables.count(rows) != 0) continue;
+    CompileRows(rows, grammar->tables[rows], grammar->texts);
+    for (const PRS_ELEM* r = rows; r->type != PRS_END; ++r)
+      if (r->type == PRS_TABLE && r->data.table != nullptr) pending.push_back(r->data.table);
+  }
+  return grammar;
+}
+
+void CCodeParser::CompileRows(const PRS_ELEM* rows, CompiledTable& table, RowTexts& texts) {
   table.rows.clear();
   table.units.clear();
   const PRS_ELEM* r = rows;
@@ -379,7 +420,7 @@ void CCodeParser::Compile(const PRS_ELEM* rows, CompiledTable& table) {
     const PRS_ELEM* last = next - 1;
     const bool textRow = last->type == PRS_TOKEN || last->type == PRS_WORD || last->type == PRS_KEYWORD ||
                          last->type == PRS_LITERAL || last->type == PRS_SKIP_TO;
-    CompiledUnit unit{r, last, textRow ? &RowText(last->data.text) : nullptr, last->ellog, 0};
+    CompiledUnit unit{r, last, textRow ? &RowText(texts, last->data.text) : nullptr, last->ellog, 0};
     if (last->type == PRS_TABLE) unit.name = last->name.text ? last->name.text : L"";
     if (textRow && last->data.text) unit.textLength = static_cast<std::int32_t>(std::wcslen(last->data.text));
     unit.rowType = static_cast<std::uint8_t>(last->type);
@@ -494,13 +535,7 @@ CCodeParser::CompiledTable& CCodeParser::Compiled(const PRS_ELEM* rows) {
     Compile(rows, *entry);
   } else if (entry->epoch != m_nEpoch) {
     // Once per parse: the rows at this place may be another table by now.
-    bool same = true;
-    std::size_t i = 0;
-    for (; same; ++i) {
-      if (i >= entry->rows.size() || std::memcmp(&entry->rows[i], &rows[i], sizeof(PRS_ELEM)) != 0) same = false;
-      else if (rows[i].type == PRS_END) break;
-    }
-    if (!same) Compile(rows, *entry);
+    if (!SameRows(entry->rows, rows)) Compile(rows, *entry);
   }
   entry->epoch = m_nEpoch;
   slot = {rows, entry.get()};
@@ -523,7 +558,7 @@ RK_ENGINE_INLINE bool CCodeParser::QuietMiss(const CompiledUnit& unit, const Com
   const std::uint8_t* const flags = m_tokFlags.data();
   const int pos = m_nPos;
   int peek = pos;
-  if (!separators) {
+  if (!separators && m_bSeparatorTokens) {
     while (peek < m_nTokens && (flags[peek] & TF_SEPARATOR)) ++peek;
   }
   const CompiledUnit* const rows = table.units.data();
@@ -575,11 +610,27 @@ RK_ENGINE_INLINE bool CCodeParser::UnreadableMiss() {
   return true;
 }
 
+// Whether this attempt of a table row whose answer is known is missed unheard.
+RK_ENGINE_INLINE bool CCodeParser::KnownQuietMiss(CompiledUnit& unit, CStateParser* parent) {
+  const std::uint8_t quiet = unit.quiet;
+  if (quiet == 0) return false;
+  if (quiet == static_cast<std::uint8_t>(CStateParser::FirstTokenMiss::QuietUnreadable)) return UnreadableMiss();
+  if (quiet == static_cast<std::uint8_t>(CStateParser::FirstTokenMiss::Ask)) return CheckedMiss(unit, parent);
+  return unit.sub->firstEnd != 0 && QuietMiss(unit, *unit.sub);
+}
+
 // A table row's first attempt in a parse (or the first after another
 // handler's): the handler's answer asked, the table looked up for a quiet
 // answer; then whether this attempt is missed unheard.
 [[gnu::noinline]] bool CCodeParser::FirstQuietMiss(CompiledUnit& unit, CStateParser* parent) {
   parent->m_pCodeParser = this;
+  const void* const key = parent->GetAnswerKey();
+  if (unit.quietEpoch == m_nEpoch && key == unit.quietKey) {
+    // A handler of the same answers asked in this parse: its answers hold.
+    unit.quietHandler = parent;
+    return KnownQuietMiss(unit, parent);
+  }
+  unit.quietKey = key;
   unit.quiet = static_cast<std::uint8_t>(parent->GetFirstTokenMiss(unit.name));
   parent->m_pCodeParser = this;
   const unsigned work = parent->GetTableWork(unit.name) & CStateParser::WorkAll;
@@ -763,16 +814,12 @@ RK_ENGINE_INLINE CCodeParser::Res CCodeParser::MatchTable(CompiledUnit& unit, CS
   // For a handler that asks for it, a table whose first token cannot match
   // fails unheard (its rows looked up, or the handler's check made, before
   // the handler hears of the attempt).
-  if (unit.quietHandler != parent || unit.quietEpoch != m_nEpoch) {
+  if (unit.quietEpoch != m_nEpoch ||
+      (unit.quietHandler != parent && (parent->m_pCodeParser = this, parent->GetAnswerKey() != unit.quietKey))) {
     if (FirstQuietMiss(unit, parent)) return Res::Fail;
-  } else if (const std::uint8_t quiet = unit.quiet; quiet != 0) {
-    if (quiet == static_cast<std::uint8_t>(CStateParser::FirstTokenMiss::QuietUnreadable)) {
-      if (UnreadableMiss()) return Res::Fail;
-    } else if (quiet == static_cast<std::uint8_t>(CStateParser::FirstTokenMiss::Ask)) {
-      if (CheckedMiss(unit, parent)) return Res::Fail;
-    } else if (unit.sub->firstEnd != 0 && QuietMiss(unit, *unit.sub)) {
-      return Res::Fail;
-    }
+  } else {
+    unit.quietHandler = parent;
+    if (unit.quiet != 0 && KnownQuietMiss(unit, parent)) return Res::Fail;
   }
   const wchar_t* const name = unit.name;
   const std::uint8_t work = unit.work;

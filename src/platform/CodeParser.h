@@ -52,8 +52,8 @@
 // GetStateParser(T) or InitState(T) turns them off). An attempt whose token
 // matches is heard in full. The engine asks P at most once per parse for
 // each table row P reaches (again when another handler reached the row in
-// between), before anything else of the row's attempt; the answer must hold
-// for the whole parse. For Quiet and QuietSeparatorsOff the engine looks T's
+// between, unless both give the same GetAnswerKey), before anything else of
+// the row's attempt; the answer must hold for the whole parse. For Quiet and QuietSeparatorsOff the engine looks T's
 // rows up before it calls P->GetStateParser(T). A handler answers Quiet only
 // for tables whose failed attempt changes nothing that is observed later; by
 // default every attempt is heard, as above.
@@ -284,6 +284,11 @@ class CStateParser {
     WorkAll = 31,
   };
   virtual unsigned GetTableWork(const wchar_t* table);
+  // Handlers whose answers to GetFirstTokenMiss and GetTableWork are the
+  // same for every table (one class, answers that depend on no state of
+  // the object) may give one key: the engine then takes the answers one of
+  // them gave in a parse for all of them. By default this handler itself.
+  virtual const void* GetAnswerKey() const;
 
   CCodeParser* GetCodeParser() const { return m_pCodeParser; }
   void SetCodeParser(CCodeParser* engine) { m_pCodeParser = engine; }
@@ -391,6 +396,16 @@ class CCodeParser {
     return index >= 0 && index < m_nTokens && (m_tokFlags[static_cast<std::size_t>(index)] & TF_KEYWORD);
   }
 
+  // Every table reachable from root, compiled once: an engine given it
+  // (SetCompiledGrammar) copies a table from it instead of compiling the
+  // rows, while they are still the rows it was made from. Made once and
+  // read only afterwards (kept in a function-local static by the grammar's
+  // root handler), so that engines on any thread may share it.
+  struct CompiledGrammar;
+  static std::shared_ptr<const CompiledGrammar> CompileGrammar(const PRS_ELEM* root);
+  // The grammar must outlive the engine's parses (null: none).
+  void SetCompiledGrammar(const CompiledGrammar* grammar) { m_pGrammar = grammar; }
+
   // Deepest nesting of tables before a parse is abandoned (runaway nesting).
   static constexpr int kMaxDepth = 2000;
   // Whether the last parse was abandoned at that nesting limit.
@@ -420,6 +435,7 @@ class CCodeParser {
     BACK_RUN_END,  // back to the saved token, past the repetition
   };
   struct CompiledTable;
+  using RowTexts = std::unordered_map<const wchar_t*, CString>;
   struct CompiledUnit {
     const PRS_ELEM* first;  // the unit's first row (a guard, or the row itself)
     const PRS_ELEM* row;    // the unit's last row, the one matched
@@ -436,6 +452,7 @@ class CCodeParser {
     // A table row's answer to GetFirstTokenMiss, asked of quietHandler in
     // the parse quietEpoch (for every table row).
     CStateParser* quietHandler = nullptr;
+    const void* quietKey = nullptr;  // quietHandler's GetAnswerKey
     unsigned quietEpoch = 0;
     std::uint8_t quiet = 0;
     std::uint8_t work = CStateParser::WorkAll;  // the answer of GetTableWork (asked with quiet)
@@ -457,8 +474,18 @@ class CCodeParser {
     bool firstIsToken = false;  // that first unit is one PRS_TOKEN row
   };
 
+ public:
+  struct CompiledGrammar {
+    std::unordered_map<const PRS_ELEM*, CompiledTable> tables;
+    RowTexts texts;  // the texts the tables' units report
+  };
+
+ private:
+
   CompiledTable& Compiled(const PRS_ELEM* rows);
   void Compile(const PRS_ELEM* rows, CompiledTable& table);
+  static void CompileRows(const PRS_ELEM* rows, CompiledTable& table, RowTexts& texts);
+  static bool SameRows(const std::vector<PRS_ELEM>& compiled, const PRS_ELEM* rows);
   Res MatchRows(CompiledTable& table, CStateParser* handler);
   Res MatchRow(CompiledUnit& unit, CStateParser* handler, std::uint8_t type);
   Res MatchGuarded(CompiledUnit& unit, CStateParser* handler);
@@ -468,6 +495,7 @@ class CCodeParser {
   bool QuietMiss(const CompiledUnit& unit, const CompiledTable& table);
   bool FirstQuietMiss(CompiledUnit& unit, CStateParser* parent);
   bool CheckedMiss(const CompiledUnit& unit, CStateParser* parent);
+  bool KnownQuietMiss(CompiledUnit& unit, CStateParser* parent);
   bool UnreadableMiss();
   bool EvalGuard(const PRS_ELEM* row);
   int Peek() const;
@@ -478,7 +506,7 @@ class CCodeParser {
   bool SameText(CParserToken token, const wchar_t* text, bool noCase) const;
   static bool SameText(CParserToken token, const CompiledUnit& unit, bool noCase);
   void Notify(CStateParser* handler, const CompiledUnit& unit, bool matched);
-  const CString& RowText(const wchar_t* text);
+  static const CString& RowText(RowTexts& texts, const wchar_t* text);
   void ClassifyTokens();
   static const PRS_ELEM* UnitEnd(const PRS_ELEM* row);
   static PRS_ELLOG UnitFlag(const PRS_ELEM* row);
@@ -522,9 +550,11 @@ class CCodeParser {
   bool m_bDepthLimitReached = false;
   int m_nFetchAt = 0;   // the token whose examination fetches the data of tokens ahead
   std::vector<std::uint8_t> m_tokFlags;
+  bool m_bSeparatorTokens = false;  // some word of the separator list may be a token
   std::vector<std::uint8_t> m_textFlags;  // ClassifyTokens' flags by stored text
   int m_nTableStart = 0;  // first token of the table being matched
-  std::unordered_map<const wchar_t*, CString> m_rowTexts;
+  RowTexts m_rowTexts;
+  const CompiledGrammar* m_pGrammar = nullptr;
   // The compiled tables by their rows, kept from parse to parse. A table is
   // checked against its rows once per parse (tables may be built anew at the
   // same place), then found through a small cache by its address.

@@ -21,7 +21,7 @@ CParser::CParser(const wchar_t* separators, int /*reserved*/, wchar_t quote, wch
 
 void CParser::SetSeps(const wchar_t* separators) {
   m_white = separators ? separators : L"";
-  Reclassify();
+  m_bClassesStale = true;
 }
 
 void CParser::AddTokSep(const wchar_t* separator) {
@@ -29,23 +29,24 @@ void CParser::AddTokSep(const wchar_t* separator) {
   std::wstring sep(separator);
   if (std::find(m_seps.begin(), m_seps.end(), sep) != m_seps.end()) return;
   m_seps.push_back(std::move(sep));
-  Reclassify();
+  m_bClassesStale = true;
 }
 
 void CParser::AddComm(const wchar_t* open, const wchar_t* close) {
   if (!open || !*open) return;
   m_comments.push_back({open, close ? close : L""});
-  Reclassify();
+  m_bClassesStale = true;
 }
 
 void CParser::AddQuote(wchar_t quote) {
   if (quote && m_quotes.find(quote) == std::wstring::npos) {
     m_quotes.push_back(quote);
-    Reclassify();
+    m_bClassesStale = true;
   }
 }
 
 void CParser::Reclassify() {
+  m_bClassesStale = false;
   // Longest separators first, so that the first match is the longest one.
   std::stable_sort(m_seps.begin(), m_seps.end(),
                    [](const std::wstring& a, const std::wstring& b) { return a.size() > b.size(); });
@@ -656,6 +657,8 @@ __attribute__((noinline)) int CParser::CutMixed(CutState& st, int i) {
 }
 
 bool CParser::Cut() {
+  // The classes of the settings made since the last cut, worked out once.
+  if (m_bClassesStale) Reclassify();
   m_aPos.clear();
   m_nEndLine = 0;
   m_nEndCol = 0;

@@ -276,6 +276,9 @@ class CParser {
   enum : std::uint8_t { KIND_WORD = 0, KIND_WHITE, KIND_WHITE_LF, KIND_SEP1, KIND_SEP1_LF, KIND_MIXED };
   std::array<std::uint8_t, 128> m_kind{};
   bool m_bKindsStale = true;
+  // The settings changed since the classes were worked out (Reclassify
+  // runs at the next cut, once for any number of settings).
+  bool m_bClassesStale = false;
 
   // The token texts: each stored once as its length, its characters and a
   // NUL, in one array; m_tokText holds each token's offset into it. Texts

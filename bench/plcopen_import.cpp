@@ -3,6 +3,23 @@
 // global variable lists) loaded and imported, in MB/s; and in the same run
 // libxml2's own parse and free of the same bytes, in MB/s, with the ratio of
 // the two.
+//
+// Figures (release build, instructions of one iteration under callgrind:
+//   valgrind --tool=callgrind --toggle-collect='CPPlcModule::PreProcessModuleXMLFile*' \
+//     bench/bench_plcopen_import --benchmark_filter=BM_LoadAndImportProject --benchmark_min_time=0.01
+//   and --toggle-collect=xmlReadMemory --toggle-collect=xmlFreeDoc for BM_LibXml2ParseAndFree):
+//   libxml2 parse and free                      523 M
+//   load and import, XPath queries (before)   1,646 M   3.15x libxml2
+//   load and import, child walks (after)      1,091 M   2.09x libxml2
+// This loader gets wide text; plcc import hands a UTF-8 file's bytes to the
+// parser as they are. The whole command on the 3.9 MB export of the
+// 2,000-block ST module (plcc export /work/perf/st2000.st p2000.xml;
+// valgrind --tool=callgrind plcc import p2000.xml out.st) took 1,655 M
+// instructions before and 972 M after; xmllint --noout on the same file
+// takes 388 M: 4.27x before, 2.50x after. CPU (user + system, ten runs under
+// /usr/bin/time on a shared machine): 0.65 s before, 0.38 s after, xmllint
+// 0.10 s; of plcc's, about 0.025 s is the start of the process (the shared
+// libraries it links).
 #include <benchmark/benchmark.h>
 
 #include <libxml/parser.h>

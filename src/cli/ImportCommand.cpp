@@ -125,11 +125,13 @@ bool IsPlainPLCopenText(std::string_view text) {
 // without being decoded to wide text and encoded again. Null when the file
 // is not of that plain form, does not parse, or has a root in another
 // namespace: it is then read the usual way, which says what is wrong.
-std::unique_ptr<CPlcModule> ImportPlainPLCopen(const std::string& path, const CString& widePath, CPPlcModule& handler,
-                                               CPlcErrors& errors, bool& imported) {
+std::unique_ptr<CPlcModule> ImportPlainPLCopen(const CString& widePath, CPPlcModule& handler, CPlcErrors& errors,
+                                               bool& imported) {
   imported = false;
   std::string bytes;
   {
+    // The file the decoding way would open, by the same name.
+    const std::string path = TStringToUtf8(widePath);
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) return nullptr;
     std::ifstream in(path, std::ios::binary);
@@ -187,7 +189,7 @@ int RunImport(const std::string& path, const std::string& out, bool xml) {
   // feeds, and a NUL refused with its line.
   CString text;
   bool imported = false;
-  std::unique_ptr<CPlcModule> module = ImportPlainPLCopen(path, widePath, handler, errors, imported);
+  std::unique_ptr<CPlcModule> module = ImportPlainPLCopen(widePath, handler, errors, imported);
   const bool read = imported || handler.PreProcessLoadFile(widePath.GetString(), text);
   int leftOut = 0;
   if (imported) {

@@ -136,7 +136,10 @@ std::unique_ptr<CPlcModule> ImportPlainPLCopen(const CString& widePath, CPPlcMod
     if (std::filesystem::is_directory(path, ec)) return nullptr;
     std::ifstream in(path, std::ios::binary);
     if (!in) return nullptr;
+    // Room for the whole file and the last block read: no copies while it grows.
     constexpr std::size_t kBlock = 1 << 16;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (!ec && size < (std::uintmax_t{1} << 31)) bytes.reserve(static_cast<std::size_t>(size) + kBlock);
     for (;;) {
       const std::size_t used = bytes.size();
       bytes.resize(used + kBlock);

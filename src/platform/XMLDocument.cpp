@@ -8,7 +8,9 @@
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -94,6 +96,11 @@ struct CXMLTree {
     const ChildPath* path = nullptr;
   };
   std::array<PathMemo, 64> pathMemo{};
+  // The elements of the document by local name, each with its place in
+  // document order, for the paths that begin with "//"; made when first
+  // needed, for the shape the tree had then (shapeSeen).
+  std::unordered_map<std::string_view, std::vector<std::pair<std::size_t, xmlNodePtr>>> byName;
+  std::uint64_t shapeSeen = ~std::uint64_t{0};
   void ForgetChildPaths() {
     childPaths.clear();
     pathMemo.fill(PathMemo());
@@ -227,6 +234,15 @@ bool IsBlank(const xmlChar* s) {
 }
 
 bool IsParentType(xmlNodePtr n) { return n->type == XML_ELEMENT_NODE || n->type == XML_DOCUMENT_NODE; }
+
+// Bumped by every change of which node hangs where, in any tree: what was
+// worked out of a tree's shape is kept only while it stays the same.
+std::atomic<std::uint64_t> g_shapeChanges{0};
+
+void Unlink(xmlNodePtr n) {
+  g_shapeChanges.fetch_add(1, std::memory_order_relaxed);
+  xmlUnlinkNode(n);
+}
 
 // Pre-order walk without recursion. enter(n) returns whether to descend
 // (only elements and the document have children to visit); leave(n) is
@@ -473,7 +489,7 @@ void DropBlankText(xmlDocPtr doc) {
         if (n->type == XML_ELEMENT_NODE) preserve.pop_back();
       });
   for (xmlNodePtr n : blanks) {
-    xmlUnlinkNode(n);
+    Unlink(n);
     xmlFreeNode(n);
   }
 }
@@ -481,6 +497,7 @@ void DropBlankText(xmlDocPtr doc) {
 // Manual linking: libxml2's own insertion functions merge adjacent text
 // nodes and free one of them, which would leave a handle dangling.
 void LinkLast(xmlNodePtr parent, xmlNodePtr child) {
+  g_shapeChanges.fetch_add(1, std::memory_order_relaxed);
   child->parent = parent;
   child->next = nullptr;
   child->prev = parent->last;
@@ -490,6 +507,7 @@ void LinkLast(xmlNodePtr parent, xmlNodePtr child) {
 }
 
 void LinkBefore(xmlNodePtr parent, xmlNodePtr child, xmlNodePtr ref) {
+  g_shapeChanges.fetch_add(1, std::memory_order_relaxed);
   child->parent = parent;
   child->next = ref;
   child->prev = ref->prev;
@@ -1114,10 +1132,58 @@ bool WalkDocument(const CXMLTree::ChildPath& path, xmlNodePtr context, xmlNodePt
   return false;
 }
 
+// The document's elements by local name, in document order; made again
+// when a tree has changed shape since.
+const std::unordered_map<std::string_view, std::vector<std::pair<std::size_t, xmlNodePtr>>>& ElementsByName(
+    CXMLTree& t) {
+  const std::uint64_t now = g_shapeChanges.load(std::memory_order_relaxed);
+  if (t.shapeSeen != now) {
+    t.byName.clear();
+    std::size_t order = 0;
+    Walk(reinterpret_cast<xmlNodePtr>(t.doc), [&](xmlNodePtr n) {
+      if (n->type == XML_DOCUMENT_NODE) return true;
+      if (n->type != XML_ELEMENT_NODE) return false;
+      t.byName[n->name ? std::string_view(C(n->name)) : std::string_view()].emplace_back(order++, n);
+      return true;
+    });
+    t.shapeSeen = now;
+  }
+  return t.byName;
+}
+
+// A path below any node whose branches all end in a name: only the
+// elements of those names are looked at, in document order.
 template <typename Hit>
-void WalkChildPath(const CXMLTree::ChildPath& path, xmlNodePtr document, xmlNodePtr context, Hit& hit) {
+bool WalkNamedElements(CXMLTree& t, const CXMLTree::ChildPath& path, xmlNodePtr context, Hit& hit) {
+  std::vector<std::string_view> names;
+  for (const CXMLTree::ChildBranch& branch : path.branches) {
+    const CXMLTree::ChildStep* last = nullptr;
+    for (auto step = branch.steps.rbegin(); step != branch.steps.rend() && last == nullptr; ++step)
+      if (step->kind != CXMLTree::ChildStep::kSelf) last = &*step;
+    if (last == nullptr || last->kind != CXMLTree::ChildStep::kName) return false;
+    if (std::find(names.begin(), names.end(), last->local) == names.end()) names.push_back(last->local);
+  }
+  const auto& index = ElementsByName(t);
+  std::vector<std::pair<std::size_t, xmlNodePtr>> candidates;
+  for (std::string_view name : names) {
+    const auto it = index.find(name);
+    if (it != index.end()) candidates.insert(candidates.end(), it->second.begin(), it->second.end());
+  }
+  if (names.size() > 1) std::sort(candidates.begin(), candidates.end());
+  for (const auto& candidate : candidates)
+    for (const CXMLTree::ChildBranch& branch : path.branches)
+      if (BranchReaches(branch, candidate.second, context)) {
+        if (hit(candidate.second)) return true;
+        break;
+      }
+  return true;
+}
+
+template <typename Hit>
+void WalkChildPath(CXMLTree& t, const CXMLTree::ChildPath& path, xmlNodePtr context, Hit& hit) {
   if (path.fromDocument) {
-    for (xmlNodePtr c = document->children; c; c = c->next)
+    if (WalkNamedElements(t, path, context, hit)) return;
+    for (xmlNodePtr c = reinterpret_cast<xmlNodePtr>(t.doc)->children; c; c = c->next)
       if (c->type == XML_ELEMENT_NODE && WalkDocument(path, context, c, hit)) return;
   } else if (path.branches.size() == 1) {
     WalkChildBranch(path.branches.front(), 0, context, hit);
@@ -1172,7 +1238,7 @@ xmlNodePtr Adopt(const std::shared_ptr<CXMLTree>& t, const CXMLNode& node, bool 
   }
   if (n->parent) {
     if (n->type == XML_ATTRIBUTE_NODE) return n;  // the caller decides
-    xmlUnlinkNode(n);
+    Unlink(n);
     LocalizeNs(*t, n);
     t->orphans.insert(n);
   }
@@ -1207,7 +1273,7 @@ xmlNodePtr InsertChild(const std::shared_ptr<CXMLTree>& t, xmlNodePtr parent, co
     if (!isDoc) Fail(E_INVALIDARG, L"the XML declaration belongs to the document");
     ParseDeclaration(raw->content ? C(raw->content) : "", *t);
     if (sameTree && raw->parent) {
-      xmlUnlinkNode(raw);
+      Unlink(raw);
       t->orphans.insert(raw);
     }
     return nullptr;  // the declaration is the document's, not a child node
@@ -1235,7 +1301,7 @@ xmlNodePtr DetachChild(const std::shared_ptr<CXMLTree>& t, xmlNodePtr parent, co
   xmlNodePtr c = CXMLAccess::Raw(childHandle);
   if (CXMLAccess::Tree(childHandle) != t || c->parent != parent || c->type == XML_ATTRIBUTE_NODE)
     Fail(E_INVALIDARG, L"the node to remove is not a child of this node");
-  xmlUnlinkNode(c);
+  Unlink(c);
   LocalizeNs(*t, c);
   t->orphans.insert(c);
   return c;
@@ -1243,7 +1309,7 @@ xmlNodePtr DetachChild(const std::shared_ptr<CXMLTree>& t, xmlNodePtr parent, co
 
 void DetachChildren(CXMLTree& t, xmlNodePtr e) {
   while (xmlNodePtr c = e->children) {
-    xmlUnlinkNode(c);
+    Unlink(c);
     LocalizeNs(t, c);
     t.orphans.insert(c);
   }
@@ -1472,7 +1538,7 @@ CXMLElementList CXMLNode::selectNodes(const wchar_t* path) const {
       if (n->type == XML_ELEMENT_NODE) list.push_back(CXMLAccess::Node(tree_, n));
       return false;
     };
-    WalkChildPath(*walk, reinterpret_cast<xmlNodePtr>(tree_->doc), node_, collect);
+    WalkChildPath(*tree_, *walk, node_, collect);
     return list;
   }
   xmlXPathObjectPtr res = EvalXPath(*tree_, node_, path);
@@ -1493,7 +1559,7 @@ CXMLElement CXMLNode::selectSingleNode(const wchar_t* path) const {
       if (n->type == XML_ELEMENT_NODE) first = n;
       return first != nullptr;
     };
-    WalkChildPath(*walk, reinterpret_cast<xmlNodePtr>(tree_->doc), node_, stop);
+    WalkChildPath(*tree_, *walk, node_, stop);
     return first ? CXMLElement(CXMLAccess::Node(tree_, first)) : CXMLElement();
   }
   xmlXPathObjectPtr res = EvalXPath(*tree_, node_, path);
@@ -1639,7 +1705,7 @@ void CXMLElement::removeAttribute(const wchar_t* name) {
   }
   if (xmlAttrPtr a = FindAttr(node_, q)) {
     xmlNodePtr an = reinterpret_cast<xmlNodePtr>(a);
-    xmlUnlinkNode(an);
+    Unlink(an);
     LocalizeNs(*tree_, an);
     tree_->orphans.insert(an);
   }

@@ -255,3 +255,30 @@ TEST(XMLXPathWalks, APathIsReadAgainWhenItsTextOrThePrefixBindingsChange) {
   doc.setProperty(L"SelectionNamespaces", L"");
   EXPECT_THROW(root.selectNodes(L"n:x"), CXMLException);
 }
+
+TEST(XMLXPathWalks, PathsBelowAnyNodeFollowTheTreeAsItIsChanged) {
+  CXMLDocument doc;
+  ASSERT_TRUE(doc.loadXML(kNested));
+  doc.setProperty(L"SelectionNamespaces", L"xmlns:n='urn:p'");
+  const CXMLElement root = doc.getDocumentElement();
+  const wchar_t* const path = L"//n:data[@name='k']/n:pou | n:x";
+  ASSERT_EQ(Ids(root.selectNodes(path)), CString(L"p2,p3,p4,px"));
+  // Added, moved in front, taken out, and an element's children replaced by text.
+  CXMLElement added(doc.createNode(1, L"pou", L"urn:p"));
+  added.setAttribute(L"id", L"q1");
+  CXMLElement d2 = root.selectSingleNode(L"//n:data[@id='d2']");
+  d2.appendChild(static_cast<const CXMLNode&>(added));
+  EXPECT_EQ(Ids(root.selectNodes(path)), CString(L"p2,p3,q1,p4,px"));
+  CXMLElement p4 = root.selectSingleNode(L"//n:pou[@id='p4']");
+  CXMLElement d1 = root.selectSingleNode(L"//n:data[@id='d1']");
+  d1.insertBefore(p4, d1.getFirstChild());
+  EXPECT_EQ(Ids(root.selectNodes(path)), CString(L"p4,p2,p3,q1,px"));
+  d1.removeChild(p4);
+  EXPECT_EQ(Ids(root.selectNodes(path)), CString(L"p2,p3,q1,px"));
+  d2.SetText(L"none");
+  EXPECT_EQ(Ids(root.selectNodes(path)), CString(L"p2,px"));
+  EXPECT_EQ(Ids(root.selectNodes(path)), Ids(root.selectNodes((std::wstring(L"(") + path + L")").c_str())));
+  // A document loaded again is another tree.
+  ASSERT_TRUE(doc.loadXML(L"<project xmlns='urn:p'><addData><data name='k'><pou id='r1'/></data></addData></project>"));
+  EXPECT_EQ(Ids(doc.getDocumentElement().selectNodes(L"//n:data[@name='k']/n:pou")), CString(L"r1"));
+}

@@ -3,6 +3,27 @@
 // global variable lists) loaded and imported, in MB/s; and in the same run
 // libxml2's own parse and free of the same bytes, in MB/s, with the ratio of
 // the two.
+//
+// Figures (release build, instructions of one iteration under callgrind:
+//   valgrind --tool=callgrind --toggle-collect='CPPlcModule::PreProcessModuleXMLFile*' \
+//     bench/bench_plcopen_import --benchmark_filter=BM_LoadAndImportProject --benchmark_min_time=0.01
+//   and --toggle-collect=xmlReadMemory --toggle-collect=xmlFreeDoc for BM_LibXml2ParseAndFree):
+//   libxml2 parse and free                      523 M
+//   load and import, XPath queries (before)   1,646 M   3.15x libxml2
+//   load and import, child walks (after)      1,069 M   2.04x libxml2
+// This loader gets wide text; plcc import hands a UTF-8 file's bytes to the
+// parser as they are. The whole command (valgrind --tool=callgrind plcc
+// import FILE out.st), beside xmllint --noout FILE:
+//   the 3.9 MB export of the 2,000-block ST module (plcc export
+//   /work/perf/st2000.st p2000.xml): 1,655 M before, 938 M after, xmllint
+//   388 M: 4.27x before, 2.42x after;
+//   a 3.5 MB project of LD, FBD and SFC bodies, methods, data types and
+//   global lists: 1,533 M before, 995 M after, xmllint 338 M: 4.53x before,
+//   2.94x after (a fifth of it the messages on what the import leaves out).
+// CPU (perf stat -r 20 -e task-clock, on a shared machine, so only roughly):
+// about 0.55-0.69 s before and 0.23-0.39 s after for the 2,000-block file,
+// xmllint 0.07-0.11 s; of plcc's, about 0.02 s is the start of the process
+// (the shared libraries it links).
 #include <benchmark/benchmark.h>
 
 #include <libxml/parser.h>

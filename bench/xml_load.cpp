@@ -1,5 +1,13 @@
 // Loading a PLCopen-like document of about 1 MB through the XML layer,
 // beside libxml2's own parse of the same text.
+//
+// Figures (release build, instructions of one iteration under callgrind,
+// --benchmark_min_time=0.01 with --toggle-collect on the call measured):
+//   libxml2 parse and free (xmlReadMemory, xmlFreeDoc)    102 M
+//   loadXML (wide text, encoded to UTF-8 first)           110 M
+//   loadUtf8 (the bytes as they are)                        82 M
+//   selectNodes of the units and their variables:
+//     XPath engine (before) 5.44 M, child walks (after) 1.03 M
 #include <benchmark/benchmark.h>
 
 #include <libxml/parser.h>
@@ -86,6 +94,19 @@ void BM_CXMLDocumentLoadXML(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(ProjectText().size()));
 }
 BENCHMARK(BM_CXMLDocumentLoadXML)->Unit(benchmark::kMillisecond);
+
+// The bytes of a UTF-8 file handed to the parser as they are (the import's way).
+void BM_CXMLDocumentLoadUtf8(benchmark::State& state) {
+  const std::string& text = ProjectText();
+  for (auto _ : state) {
+    CXMLDocument doc;
+    bool ok = doc.loadUtf8(text.data(), text.size());
+    benchmark::DoNotOptimize(ok);
+    if (!ok) state.SkipWithError("loadUtf8 failed");
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_CXMLDocumentLoadUtf8)->Unit(benchmark::kMillisecond);
 
 void BM_CXMLDocumentLoadFile(benchmark::State& state) {
   const CString& path = ProjectFile();

@@ -39,7 +39,8 @@ CString VendorBlockQuery(const wchar_t* path, const wchar_t* dataName, const wch
 }
 
 bool IsFlagSet(const CXMLElement& section, const wchar_t* attribute) {
-  return section.HasAttribute(attribute) && IsTrueText(section.getAttribute(attribute).GetString());
+  // An absent attribute reads as the empty text, which is not true.
+  return IsTrueText(section.getAttribute(attribute).GetString());
 }
 
 bool IsRetainLocals(const CXMLElement& section) {
@@ -96,10 +97,21 @@ void ReadParameterSections(const CXMLElement& pou, CPlcErrors* errors, const wch
   for (const ParameterSection& section : sections) {
     CString query;
     query.Format(L"plcopen:interface/plcopen:%s/plcopen:variable", section.name);
+    // The warning of a section is the same for each of its variables: worked out once.
+    CXMLNode warned;
+    CString sectionName;
+    int warning = 0;
     for (const CXMLElement& variable : pou.selectNodes(query.GetString())) {
       if (ReadVariable(variable, section.cls, ATTVAR_NONE, errors, sourceName, owner, *section.list) == nullptr)
         continue;
-      WarnSection(CXMLElement(variable.getParentNode()), errors, ref);
+      if (errors == nullptr) continue;
+      const CXMLElement parent(variable.getParentNode());
+      if (warned.empty() || parent != warned) {
+        warned = parent;
+        sectionName = parent.GetNodeName();
+        warning = SectionWarning(sectionName, IsFlagSet(parent, L"constant"), IsFlagSet(parent, L"retain"));
+      }
+      if (warning != 0) errors->AddWarning(warning, kLetter, &ref, sectionName.GetString());
     }
   }
 }

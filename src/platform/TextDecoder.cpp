@@ -198,3 +198,22 @@ CString DecodeFileText(const unsigned char* p, std::size_t n, TextDecodeNote* no
   said.kind = TextDecodeNote::kWindows1252;
   return CString(DecodeSingleByte(p, n, true));
 }
+
+bool DecodesAsCleanUtf8(const unsigned char* p, std::size_t n, std::size_t* markLength) {
+  if (markLength != nullptr) *markLength = 0;
+  if (n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) {
+    if (markLength != nullptr) *markLength = 3;
+    return FirstInvalidUtf8(p + 3, n - 3) == n - 3;
+  }
+  if (n >= 2 && ((p[0] == 0xFF && p[1] == 0xFE) || (p[0] == 0xFE && p[1] == 0xFF))) return false;
+  if (n >= 4 && p[0] == '<' && p[1] == 0 && p[2] == '?' && p[3] == 0) return false;
+  if (n >= 4 && p[0] == 0 && p[1] == '<' && p[2] == 0 && p[3] == '?') return false;
+  unsigned char high = 0;
+  for (std::size_t i = 0; i < n; ++i) high |= p[i];
+  if ((high & 0x80) == 0) return true;
+  const std::string declared = DeclaredEncoding(p, n);
+  if (declared == "iso-8859-1" || declared == "latin1" || declared == "iso8859-1" || declared == "windows-1252" ||
+      declared == "cp1252")
+    return false;
+  return FirstInvalidUtf8(p, n) == n;
+}

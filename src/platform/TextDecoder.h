@@ -30,3 +30,10 @@ struct TextDecodeNote {
 // The text of the bytes; an invalid byte of an XML document reads as U+FFFD
 // (the caller refuses the document when note says so).
 CString DecodeFileText(const unsigned char* bytes, std::size_t length, TextDecodeNote* note = nullptr);
+
+// Whether DecodeFileText gives the UTF-8 reading of the bytes, with nothing
+// to note: a UTF-8 byte-order mark (*markLength 3) or none (0), every byte
+// valid UTF-8, and an encoding read as UTF-8 (none named, UTF-8, or one
+// not known here; any, when every byte is ASCII). A reader may then hand
+// the bytes after the mark on as the text.
+bool DecodesAsCleanUtf8(const unsigned char* bytes, std::size_t length, std::size_t* markLength);

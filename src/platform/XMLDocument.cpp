@@ -8,10 +8,16 @@
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
 
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -42,6 +48,63 @@ struct CXMLTree {
   std::vector<std::pair<std::string, std::string>> bindings;  // prefix, URI
   xmlXPathContextPtr xpath = nullptr;
   std::unordered_map<std::string, xmlXPathCompExprPtr> compiled;
+  // Paths that are plain child steps, walked without the XPath engine; a
+  // path of any other form is kept with walkable false.
+  struct ChildStep {
+    enum Kind { kSelf, kAnyElement, kName } kind = kSelf;
+    bool firstOnly = false;  // a [1] predicate: the first match of each parent
+    bool inNamespace = false;
+    std::string local;
+    std::string uri;
+    // A predicate [@attribute = 'value'] (attribute in no namespace).
+    std::string attribute;
+    std::string attributeValue;
+  };
+  // One path, or the union ("a | b") of several, in document order.
+  struct ChildBranch {
+    bool fromDocument = false;  // "//" in front: below any node of the document
+    std::vector<ChildStep> steps;
+    std::size_t depth = 0;  // the steps that go down a level
+    // The first character of the name its last step asks for (0: any), to
+    // pass over the nodes it cannot reach at once.
+    xmlChar lastFirst = 0;
+  };
+  struct ChildPath {
+    bool walkable = false;
+    bool fromDocument = false;  // a branch is
+    std::vector<ChildBranch> branches;
+    std::size_t depth = 0;  // the deepest branch's
+  };
+  // The paths are short constants that differ in their last characters
+  // mostly: a few characters and the length make a hash cheap enough.
+  struct WideHash {
+    using is_transparent = void;
+    std::size_t operator()(std::wstring_view s) const noexcept {
+      std::size_t h = s.size();
+      for (std::size_t i = s.size(), taken = 0; i > 0 && taken < 24; --i, ++taken)
+        h = h * 131 + static_cast<std::size_t>(s[i - 1]);
+      return h;
+    }
+  };
+  std::unordered_map<std::wstring, ChildPath, WideHash, std::equal_to<>> childPaths;
+  // The readers pass the same few texts again and again: the last path met
+  // at an address is tried first (its text compared, the address may hold
+  // another text by now).
+  struct PathMemo {
+    const wchar_t* text = nullptr;
+    const std::wstring* key = nullptr;
+    const ChildPath* path = nullptr;
+  };
+  std::array<PathMemo, 64> pathMemo{};
+  // The elements of the document by local name, each with its place in
+  // document order, for the paths that begin with "//"; made when first
+  // needed, for the shape the tree had then (shapeSeen).
+  std::unordered_map<std::string_view, std::vector<std::pair<std::size_t, xmlNodePtr>>> byName;
+  std::uint64_t shapeSeen = ~std::uint64_t{0};
+  void ForgetChildPaths() {
+    childPaths.clear();
+    pathMemo.fill(PathMemo());
+  }
   std::weak_ptr<CXMLDocument::Box> box;
 
   CXMLTree() = default;
@@ -79,7 +142,11 @@ bool StrEq(const xmlChar* a, const xmlChar* b) {
 
 CString W(const xmlChar* s) {
   if (!s) return CString();
-  return CString(Utf8ToWide(C(s), std::strlen(C(s))));
+  // Names and most values are ASCII: widened as they are.
+  std::size_t n = 0;
+  while (s[n] != 0 && s[n] < 0x80) ++n;
+  if (s[n] == 0) return CString(std::wstring(s, s + n));
+  return CString(Utf8ToWide(C(s), n + std::strlen(C(s + n))));
 }
 
 CString W(const std::string& s) { return CString(Utf8ToWide(s.data(), s.size())); }
@@ -167,6 +234,15 @@ bool IsBlank(const xmlChar* s) {
 }
 
 bool IsParentType(xmlNodePtr n) { return n->type == XML_ELEMENT_NODE || n->type == XML_DOCUMENT_NODE; }
+
+// Bumped by every change of which node hangs where, in any tree: what was
+// worked out of a tree's shape is kept only while it stays the same.
+std::atomic<std::uint64_t> g_shapeChanges{0};
+
+void Unlink(xmlNodePtr n) {
+  g_shapeChanges.fetch_add(1, std::memory_order_relaxed);
+  xmlUnlinkNode(n);
+}
 
 // Pre-order walk without recursion. enter(n) returns whether to descend
 // (only elements and the document have children to visit); leave(n) is
@@ -413,7 +489,7 @@ void DropBlankText(xmlDocPtr doc) {
         if (n->type == XML_ELEMENT_NODE) preserve.pop_back();
       });
   for (xmlNodePtr n : blanks) {
-    xmlUnlinkNode(n);
+    Unlink(n);
     xmlFreeNode(n);
   }
 }
@@ -421,6 +497,7 @@ void DropBlankText(xmlDocPtr doc) {
 // Manual linking: libxml2's own insertion functions merge adjacent text
 // nodes and free one of them, which would leave a handle dangling.
 void LinkLast(xmlNodePtr parent, xmlNodePtr child) {
+  g_shapeChanges.fetch_add(1, std::memory_order_relaxed);
   child->parent = parent;
   child->next = nullptr;
   child->prev = parent->last;
@@ -430,6 +507,7 @@ void LinkLast(xmlNodePtr parent, xmlNodePtr child) {
 }
 
 void LinkBefore(xmlNodePtr parent, xmlNodePtr child, xmlNodePtr ref) {
+  g_shapeChanges.fetch_add(1, std::memory_order_relaxed);
   child->parent = parent;
   child->next = ref;
   child->prev = ref->prev;
@@ -448,20 +526,56 @@ std::string QName(const xmlChar* name, xmlNsPtr ns) {
   return q;
 }
 
-bool NameIs(const xmlChar* name, xmlNsPtr ns, const std::string& prefix, const std::string& local) {
-  if (!StrEq(name, X(local))) return false;
-  const xmlChar* p = ns ? ns->prefix : nullptr;
-  if (prefix.empty()) return p == nullptr;
-  return p && prefix == C(p);
+bool SameText(const xmlChar* s, std::string_view text) {
+  if (!s) return false;
+  const char* c = C(s);
+  for (char t : text)
+    if (*c++ != t) return false;
+  return *c == 0;
 }
 
-xmlAttrPtr FindAttr(xmlNodePtr e, const std::string& qname) {
-  std::string prefix, local;
-  SplitQName(qname, prefix, local);
+bool NameIs(const xmlChar* name, xmlNsPtr ns, std::string_view prefix, std::string_view local) {
+  if (!SameText(name, local)) return false;
+  const xmlChar* p = ns ? ns->prefix : nullptr;
+  if (prefix.empty()) return p == nullptr;
+  return p && SameText(p, prefix);
+}
+
+xmlAttrPtr FindAttr(xmlNodePtr e, std::string_view qname) {
+  const std::size_t colon = qname.find(':');
+  const std::string_view prefix = colon == std::string_view::npos ? std::string_view() : qname.substr(0, colon);
+  const std::string_view local = colon == std::string_view::npos ? qname : qname.substr(colon + 1);
   for (xmlAttrPtr a = e->properties; a; a = a->next)
     if (NameIs(a->name, a->ns, prefix, local)) return a;
   return nullptr;
 }
+
+// A name given as wide text, in UTF-8; short names (all the readers ask
+// for) are converted on the stack, without allocating.
+class Utf8Name {
+ public:
+  explicit Utf8Name(const wchar_t* name) {
+    std::size_t n = 0;
+    for (; name[n] != 0; ++n) {
+      if (n == sizeof(buffer_) || static_cast<std::uint32_t>(name[n]) >= 0x80) {
+        heap_ = WideToUtf8(name, std::wcslen(name));
+        view_ = heap_;
+        return;
+      }
+      buffer_[n] = static_cast<char>(name[n]);
+    }
+    view_ = std::string_view(buffer_, n);
+  }
+  std::string_view view() const { return view_; }
+  // A namespace declaration name ("xmlns", "xmlns:p").
+  bool IsDeclaration() const { return view_ == "xmlns" || view_.substr(0, 6) == "xmlns:"; }
+
+ private:
+  char buffer_[64];
+  std::string heap_;
+  std::string_view view_;
+};
+
 
 std::string AttrValueUtf8(xmlAttrPtr a) {
   xmlNodePtr c = a->children;
@@ -471,6 +585,14 @@ std::string AttrValueUtf8(xmlAttrPtr a) {
   std::string r = v ? C(v) : "";
   if (v) xmlFree(v);
   return r;
+}
+
+// The value of an attribute as wide text: its one text child as it is,
+// else its text content.
+CString AttrValue(xmlAttrPtr a) {
+  xmlNodePtr c = a->children;
+  if (c && !c->next && c->type == XML_TEXT_NODE) return W(c->content);
+  return W(AttrValueUtf8(a));
 }
 
 void SetAttrValue(xmlAttrPtr a, const std::string& value) {
@@ -726,6 +848,7 @@ void ParseDeclaration(const std::string& data, CXMLTree& t) {
 }
 
 void RegisterBindings(CXMLTree& t) {
+  t.ForgetChildPaths();  // their prefixes were resolved with the old bindings
   if (!t.xpath) return;
   xmlXPathRegisteredNsCleanup(t.xpath);
   for (const auto& b : t.bindings)
@@ -764,6 +887,309 @@ xmlXPathObjectPtr EvalXPath(CXMLTree& t, xmlNodePtr context, const wchar_t* path
     Fail(E_INVALIDARG, L"the XPath expression \"%s\" does not select nodes", path);
   }
   return res;
+}
+
+bool IsNameStart(wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || c == L'_'; }
+bool IsNameChar(wchar_t c) { return IsNameStart(c) || (c >= L'0' && c <= L'9') || c == L'-' || c == L'.'; }
+
+// Reads a path made of child steps only: ".", "*", "name", "prefix:name",
+// each optionally with the predicate "[1]", separated by "/" (ASCII names,
+// no blanks). Anything else, or a prefix the bindings do not know, is left
+// to the XPath engine (which also raises the errors).
+bool ReadChildBranch(const CXMLTree& t, std::wstring_view path, CXMLTree::ChildBranch& result) {
+  std::size_t i = 0;
+  const std::size_t n = path.size();
+  if (n == 0) return false;
+  while (true) {
+    CXMLTree::ChildStep step;
+    if (i < n && path[i] == L'.') {
+      ++i;
+      step.kind = CXMLTree::ChildStep::kSelf;
+      if (i < n && path[i] != L'/') return false;
+    } else if (i < n && path[i] == L'*') {
+      ++i;
+      step.kind = CXMLTree::ChildStep::kAnyElement;
+    } else {
+      std::string first, second;
+      bool colon = false;
+      if (i >= n || !IsNameStart(path[i])) return false;
+      while (i < n && IsNameChar(path[i])) first += static_cast<char>(path[i++]);
+      if (i < n && path[i] == L':') {
+        colon = true;
+        ++i;
+        if (i >= n || !IsNameStart(path[i])) return false;
+        while (i < n && IsNameChar(path[i])) second += static_cast<char>(path[i++]);
+      }
+      step.kind = CXMLTree::ChildStep::kName;
+      if (colon) {
+        const std::string* uri = nullptr;
+        if (first == "xml") return false;
+        // The last binding of a prefix is the one in force.
+        for (auto b = t.bindings.rbegin(); b != t.bindings.rend() && uri == nullptr; ++b)
+          if (b->first == first) uri = &b->second;
+        if (uri == nullptr) return false;
+        step.inNamespace = true;
+        step.uri = *uri;
+        step.local = std::move(second);
+      } else {
+        step.local = std::move(first);
+      }
+    }
+    if (step.kind != CXMLTree::ChildStep::kSelf && i < n && path[i] == L'[') {
+      if (path.substr(i, 3) == L"[1]") {
+        step.firstOnly = true;
+        i += 3;
+      } else {
+        // [@name = 'value'], blanks around the sign allowed.
+        if (path.substr(i, 2) != L"[@") return false;
+        i += 2;
+        if (i >= n || !IsNameStart(path[i])) return false;
+        while (i < n && IsNameChar(path[i])) step.attribute += static_cast<char>(path[i++]);
+        while (i < n && path[i] == L' ') ++i;
+        if (i >= n || path[i] != L'=') return false;
+        ++i;
+        while (i < n && path[i] == L' ') ++i;
+        if (i >= n || (path[i] != L'\'' && path[i] != L'"')) return false;
+        const wchar_t quote = path[i++];
+        while (i < n && path[i] != quote) {
+          if (path[i] < 0x20 || path[i] >= 0x7F) return false;
+          step.attributeValue += static_cast<char>(path[i++]);
+        }
+        if (i >= n) return false;
+        ++i;
+        if (i >= n || path[i] != L']') return false;
+        ++i;
+      }
+    }
+    if (step.kind != CXMLTree::ChildStep::kSelf) ++result.depth;
+    result.steps.push_back(std::move(step));
+    if (i == n) break;
+    if (path[i] != L'/') return false;
+    ++i;
+  }
+  return true;
+}
+
+// The branches of a union, split at the bars outside quotes, blanks
+// around them allowed.
+CXMLTree::ChildPath ReadChildPath(const CXMLTree& t, std::wstring_view path) {
+  CXMLTree::ChildPath result;
+  std::size_t from = 0;
+  wchar_t quote = 0;
+  for (std::size_t i = 0; i <= path.size(); ++i) {
+    if (i < path.size() && quote != 0) {
+      if (path[i] == quote) quote = 0;
+      continue;
+    }
+    if (i < path.size() && (path[i] == L'\'' || path[i] == L'"')) {
+      quote = path[i];
+      continue;
+    }
+    if (i < path.size() && path[i] != L'|') continue;
+    std::wstring_view part = path.substr(from, i - from);
+    if (i < path.size() || from > 0) {
+      while (!part.empty() && part.front() == L' ') part.remove_prefix(1);
+      while (!part.empty() && part.back() == L' ') part.remove_suffix(1);
+    }
+    CXMLTree::ChildBranch branch;
+    if (part.substr(0, 2) == L"//") {
+      branch.fromDocument = result.fromDocument = true;
+      part.remove_prefix(2);
+    }
+    if (!ReadChildBranch(t, part, branch)) return CXMLTree::ChildPath();
+    if (branch.fromDocument)
+      for (const CXMLTree::ChildStep& step : branch.steps)
+        if (step.kind == CXMLTree::ChildStep::kSelf) return CXMLTree::ChildPath();
+    if (branch.depth > result.depth) result.depth = branch.depth;
+    for (auto step = branch.steps.rbegin(); step != branch.steps.rend(); ++step)
+      if (step->kind != CXMLTree::ChildStep::kSelf) {
+        if (step->kind == CXMLTree::ChildStep::kName) branch.lastFirst = static_cast<xmlChar>(step->local[0]);
+        break;
+      }
+    result.branches.push_back(std::move(branch));
+    from = i + 1;
+  }
+  result.walkable = !result.branches.empty();
+  return result;
+}
+
+
+
+inline bool StepMatches(const CXMLTree::ChildStep& step, xmlNodePtr c) {
+  if (c->type != XML_ELEMENT_NODE) return false;
+  if (step.kind != CXMLTree::ChildStep::kAnyElement) {
+    // Most names differ in their first character.
+    if (c->name == nullptr || c->name[0] != static_cast<xmlChar>(step.local[0])) return false;
+    if (!SameText(c->name, step.local)) return false;
+    if (!step.inNamespace && c->ns != nullptr) return false;
+    if (step.inNamespace &&
+        (c->ns == nullptr || c->ns->href == nullptr || std::strcmp(C(c->ns->href), step.uri.c_str()) != 0))
+      return false;
+  }
+  if (step.attribute.empty()) return true;
+  for (xmlAttrPtr a = c->properties; a; a = a->next)
+    if (a->ns == nullptr && SameText(a->name, step.attribute)) return AttrValueUtf8(a) == step.attributeValue;
+  return false;
+}
+
+// Whether the text (NUL-terminated) is the key; stops at the first difference.
+bool SameWideText(const std::wstring& key, const wchar_t* text) {
+  for (wchar_t c : key)
+    if (*text++ != c) return false;
+  return *text == 0;
+}
+
+// The child path of an expression, read once per tree; null when the
+// expression is to be evaluated as XPath.
+const CXMLTree::ChildPath* WalkablePath(CXMLTree& t, xmlNodePtr context, const wchar_t* path) {
+  if (!path || !context || (context->type != XML_ELEMENT_NODE && context->type != XML_DOCUMENT_NODE))
+    return nullptr;
+  CXMLTree::PathMemo& memo = t.pathMemo[(reinterpret_cast<std::uintptr_t>(path) >> 3) % t.pathMemo.size()];
+  const CXMLTree::ChildPath* found = nullptr;
+  if (memo.text == path && SameWideText(*memo.key, path)) {
+    found = memo.path;
+  } else {
+    const std::wstring_view key(path);
+    auto it = t.childPaths.find(key);
+    if (it == t.childPaths.end()) {
+      if (t.childPaths.size() >= 512) t.ForgetChildPaths();
+      it = t.childPaths.emplace(std::wstring(key), ReadChildPath(t, key)).first;
+    }
+    CXMLTree::PathMemo& slot = t.pathMemo[(reinterpret_cast<std::uintptr_t>(path) >> 3) % t.pathMemo.size()];
+    slot.text = path;
+    slot.key = &it->first;
+    slot.path = &it->second;
+    found = &it->second;
+  }
+  if (!found->walkable) return nullptr;
+  if (found->fromDocument) {
+    // Only a node in the document's tree is below its document node.
+    xmlNodePtr top = context;
+    while (top->parent) top = top->parent;
+    if (top != reinterpret_cast<xmlNodePtr>(t.doc)) return nullptr;
+  }
+  return found;
+}
+
+// Walks the steps below a node depth first, children in order: the hits
+// come in document order, each once (a node has one parent). hit(node)
+// returns whether to stop; so does the walk.
+template <typename Hit>
+bool WalkChildBranch(const CXMLTree::ChildBranch& branch, std::size_t stepIndex, xmlNodePtr node, Hit& hit) {
+  if (stepIndex == branch.steps.size()) return hit(node);
+  const CXMLTree::ChildStep& step = branch.steps[stepIndex];
+  if (step.kind == CXMLTree::ChildStep::kSelf) return WalkChildBranch(branch, stepIndex + 1, node, hit);
+  for (xmlNodePtr c = node->children; c; c = c->next) {
+    if (!StepMatches(step, c)) continue;
+    if (WalkChildBranch(branch, stepIndex + 1, c, hit)) return true;
+    if (step.firstOnly) break;
+  }
+  return false;
+}
+
+// Whether the branch leads from the context to a node that lies as many
+// levels below it as the branch goes down: its steps matched upwards.
+bool BranchReaches(const CXMLTree::ChildBranch& branch, xmlNodePtr node, xmlNodePtr context) {
+  if (branch.lastFirst != 0 && (node->name == nullptr || node->name[0] != branch.lastFirst)) return false;
+  for (std::size_t i = branch.steps.size(); i-- > 0;) {
+    const CXMLTree::ChildStep& step = branch.steps[i];
+    if (step.kind == CXMLTree::ChildStep::kSelf) continue;
+    if (node == nullptr || !StepMatches(step, node)) return false;
+    if (step.firstOnly)
+      for (xmlNodePtr before = node->prev; before; before = before->prev)
+        if (StepMatches(step, before)) return false;
+    node = node->parent;
+  }
+  return branch.fromDocument ? node != nullptr : node == context;
+}
+
+// A union: the elements down to the deepest branch's level, visited in
+// document order, each taken when one of the branches reaches it.
+template <typename Hit>
+bool WalkUnion(const CXMLTree::ChildPath& path, xmlNodePtr context, xmlNodePtr node, std::size_t depth, Hit& hit) {
+  for (const CXMLTree::ChildBranch& branch : path.branches)
+    if (branch.depth == depth && BranchReaches(branch, node, context)) {
+      if (hit(node)) return true;
+      break;
+    }
+  if (depth == path.depth) return false;
+  for (xmlNodePtr c = node->children; c; c = c->next)
+    if (c->type == XML_ELEMENT_NODE && WalkUnion(path, context, c, depth + 1, hit)) return true;
+  return false;
+}
+
+// A path with a branch below any node: every element of the document, in
+// document order, each taken when one of the branches reaches it.
+template <typename Hit>
+bool WalkDocument(const CXMLTree::ChildPath& path, xmlNodePtr context, xmlNodePtr node, Hit& hit) {
+  for (const CXMLTree::ChildBranch& branch : path.branches)
+    if (BranchReaches(branch, node, context)) {
+      if (hit(node)) return true;
+      break;
+    }
+  for (xmlNodePtr c = node->children; c; c = c->next)
+    if (c->type == XML_ELEMENT_NODE && WalkDocument(path, context, c, hit)) return true;
+  return false;
+}
+
+// The document's elements by local name, in document order; made again
+// when a tree has changed shape since.
+const std::unordered_map<std::string_view, std::vector<std::pair<std::size_t, xmlNodePtr>>>& ElementsByName(
+    CXMLTree& t) {
+  const std::uint64_t now = g_shapeChanges.load(std::memory_order_relaxed);
+  if (t.shapeSeen != now) {
+    t.byName.clear();
+    std::size_t order = 0;
+    Walk(reinterpret_cast<xmlNodePtr>(t.doc), [&](xmlNodePtr n) {
+      if (n->type == XML_DOCUMENT_NODE) return true;
+      if (n->type != XML_ELEMENT_NODE) return false;
+      t.byName[n->name ? std::string_view(C(n->name)) : std::string_view()].emplace_back(order++, n);
+      return true;
+    });
+    t.shapeSeen = now;
+  }
+  return t.byName;
+}
+
+// A path below any node whose branches all end in a name: only the
+// elements of those names are looked at, in document order.
+template <typename Hit>
+bool WalkNamedElements(CXMLTree& t, const CXMLTree::ChildPath& path, xmlNodePtr context, Hit& hit) {
+  std::vector<std::string_view> names;
+  for (const CXMLTree::ChildBranch& branch : path.branches) {
+    const CXMLTree::ChildStep* last = nullptr;
+    for (auto step = branch.steps.rbegin(); step != branch.steps.rend() && last == nullptr; ++step)
+      if (step->kind != CXMLTree::ChildStep::kSelf) last = &*step;
+    if (last == nullptr || last->kind != CXMLTree::ChildStep::kName) return false;
+    if (std::find(names.begin(), names.end(), last->local) == names.end()) names.push_back(last->local);
+  }
+  const auto& index = ElementsByName(t);
+  std::vector<std::pair<std::size_t, xmlNodePtr>> candidates;
+  for (std::string_view name : names) {
+    const auto it = index.find(name);
+    if (it != index.end()) candidates.insert(candidates.end(), it->second.begin(), it->second.end());
+  }
+  if (names.size() > 1) std::sort(candidates.begin(), candidates.end());
+  for (const auto& candidate : candidates)
+    for (const CXMLTree::ChildBranch& branch : path.branches)
+      if (BranchReaches(branch, candidate.second, context)) {
+        if (hit(candidate.second)) return true;
+        break;
+      }
+  return true;
+}
+
+template <typename Hit>
+void WalkChildPath(CXMLTree& t, const CXMLTree::ChildPath& path, xmlNodePtr context, Hit& hit) {
+  if (path.fromDocument) {
+    if (WalkNamedElements(t, path, context, hit)) return;
+    for (xmlNodePtr c = reinterpret_cast<xmlNodePtr>(t.doc)->children; c; c = c->next)
+      if (c->type == XML_ELEMENT_NODE && WalkDocument(path, context, c, hit)) return;
+  } else if (path.branches.size() == 1) {
+    WalkChildBranch(path.branches.front(), 0, context, hit);
+  } else {
+    WalkUnion(path, context, context, 0, hit);
+  }
 }
 
 void CheckNode(const CXMLNode& n, const wchar_t* what) {
@@ -812,7 +1238,7 @@ xmlNodePtr Adopt(const std::shared_ptr<CXMLTree>& t, const CXMLNode& node, bool 
   }
   if (n->parent) {
     if (n->type == XML_ATTRIBUTE_NODE) return n;  // the caller decides
-    xmlUnlinkNode(n);
+    Unlink(n);
     LocalizeNs(*t, n);
     t->orphans.insert(n);
   }
@@ -847,7 +1273,7 @@ xmlNodePtr InsertChild(const std::shared_ptr<CXMLTree>& t, xmlNodePtr parent, co
     if (!isDoc) Fail(E_INVALIDARG, L"the XML declaration belongs to the document");
     ParseDeclaration(raw->content ? C(raw->content) : "", *t);
     if (sameTree && raw->parent) {
-      xmlUnlinkNode(raw);
+      Unlink(raw);
       t->orphans.insert(raw);
     }
     return nullptr;  // the declaration is the document's, not a child node
@@ -875,7 +1301,7 @@ xmlNodePtr DetachChild(const std::shared_ptr<CXMLTree>& t, xmlNodePtr parent, co
   xmlNodePtr c = CXMLAccess::Raw(childHandle);
   if (CXMLAccess::Tree(childHandle) != t || c->parent != parent || c->type == XML_ATTRIBUTE_NODE)
     Fail(E_INVALIDARG, L"the node to remove is not a child of this node");
-  xmlUnlinkNode(c);
+  Unlink(c);
   LocalizeNs(*t, c);
   t->orphans.insert(c);
   return c;
@@ -883,7 +1309,7 @@ xmlNodePtr DetachChild(const std::shared_ptr<CXMLTree>& t, xmlNodePtr parent, co
 
 void DetachChildren(CXMLTree& t, xmlNodePtr e) {
   while (xmlNodePtr c = e->children) {
-    xmlUnlinkNode(c);
+    Unlink(c);
     LocalizeNs(t, c);
     t.orphans.insert(c);
   }
@@ -1107,6 +1533,14 @@ CXMLNode CXMLNode::cloneNode(bool deep) const {
 CXMLElementList CXMLNode::selectNodes(const wchar_t* path) const {
   CXMLElementList list;
   if (!node_) return list;
+  if (const CXMLTree::ChildPath* walk = WalkablePath(*tree_, node_, path)) {
+    auto collect = [&](xmlNodePtr n) {
+      if (n->type == XML_ELEMENT_NODE) list.push_back(CXMLAccess::Node(tree_, n));
+      return false;
+    };
+    WalkChildPath(*tree_, *walk, node_, collect);
+    return list;
+  }
   xmlXPathObjectPtr res = EvalXPath(*tree_, node_, path);
   if (xmlNodeSetPtr set = res->nodesetval) {
     list.reserve(static_cast<std::size_t>(set->nodeNr));
@@ -1119,6 +1553,15 @@ CXMLElementList CXMLNode::selectNodes(const wchar_t* path) const {
 
 CXMLElement CXMLNode::selectSingleNode(const wchar_t* path) const {
   if (!node_) return CXMLElement();
+  if (const CXMLTree::ChildPath* walk = WalkablePath(*tree_, node_, path)) {
+    xmlNodePtr first = nullptr;
+    auto stop = [&](xmlNodePtr n) {
+      if (n->type == XML_ELEMENT_NODE) first = n;
+      return first != nullptr;
+    };
+    WalkChildPath(*tree_, *walk, node_, stop);
+    return first ? CXMLElement(CXMLAccess::Node(tree_, first)) : CXMLElement();
+  }
   xmlXPathObjectPtr res = EvalXPath(*tree_, node_, path);
   CXMLElement found;
   if (xmlNodeSetPtr set = res->nodesetval)
@@ -1165,22 +1608,26 @@ CXMLElement::CXMLElement(const CXMLNode& node) : CXMLNode(node) {
 
 CString CXMLElement::getAttribute(const wchar_t* name) const {
   if (!node_ || !name) return CString();
-  std::string q = WideToUtf8(name, std::wcslen(name));
-  std::string prefix;
-  if (IsDeclName(q, prefix)) {
+  const Utf8Name q(name);
+  if (q.IsDeclaration()) {
+    std::string prefix;
+    IsDeclName(std::string(q.view()), prefix);
     xmlNsPtr d = OwnDecl(node_, prefix.empty() ? nullptr : X(prefix), true);
     return d ? W(d->href) : CString();
   }
-  xmlAttrPtr a = FindAttr(node_, q);
-  return a ? W(AttrValueUtf8(a)) : CString();
+  xmlAttrPtr a = FindAttr(node_, q.view());
+  return a ? AttrValue(a) : CString();
 }
 
 bool CXMLElement::HasAttribute(const wchar_t* name) const {
   if (!node_ || !name) return false;
-  std::string q = WideToUtf8(name, std::wcslen(name));
-  std::string prefix;
-  if (IsDeclName(q, prefix)) return OwnDecl(node_, prefix.empty() ? nullptr : X(prefix), true) != nullptr;
-  return FindAttr(node_, q) != nullptr;
+  const Utf8Name q(name);
+  if (q.IsDeclaration()) {
+    std::string prefix;
+    IsDeclName(std::string(q.view()), prefix);
+    return OwnDecl(node_, prefix.empty() ? nullptr : X(prefix), true) != nullptr;
+  }
+  return FindAttr(node_, q.view()) != nullptr;
 }
 
 void CXMLElement::setAttribute(const wchar_t* name, const wchar_t* value) {
@@ -1258,7 +1705,7 @@ void CXMLElement::removeAttribute(const wchar_t* name) {
   }
   if (xmlAttrPtr a = FindAttr(node_, q)) {
     xmlNodePtr an = reinterpret_cast<xmlNodePtr>(a);
-    xmlUnlinkNode(an);
+    Unlink(an);
     LocalizeNs(*tree_, an);
     tree_->orphans.insert(an);
   }
@@ -1450,7 +1897,7 @@ namespace {
 
 // Makes a parsed document (or, when parsing failed, an empty one) the
 // content of a document slot, keeping its properties.
-bool InstallParsed(std::shared_ptr<CXMLTree>& slot, xmlDocPtr doc, const std::string* declaredText) {
+bool InstallParsed(std::shared_ptr<CXMLTree>& slot, xmlDocPtr doc, const std::string_view* declaredText) {
   std::shared_ptr<CXMLTree> old = slot;
   std::shared_ptr<CXMLTree> t;
   if (!doc) {
@@ -1468,7 +1915,7 @@ bool InstallParsed(std::shared_ptr<CXMLTree>& slot, xmlDocPtr doc, const std::st
       // Text given as decoded text: the declaration is kept as written.
       std::size_t end = declaredText->find("?>");
       try {
-        ParseDeclaration(declaredText->substr(5, end == std::string::npos ? 0 : end - 5), *t);
+        ParseDeclaration(std::string(declaredText->substr(5, end == std::string_view::npos ? 0 : end - 5)), *t);
       } catch (const CXMLException&) {
         t->hasDecl = true;  // accepted by the parser: keep the version it read
       }
@@ -1484,32 +1931,44 @@ bool InstallParsed(std::shared_ptr<CXMLTree>& slot, xmlDocPtr doc, const std::st
   return doc != nullptr;
 }
 
+// Parses UTF-8 text into a document slot, with the reason and line of a failure.
+bool LoadUtf8Text(std::shared_ptr<CXMLTree>& slot, CString& parseError, int& parseErrorLine, std::string_view utf8) {
+  // The text is decoded already: whatever encoding it declares is not applied.
+  ParseFailure failure;
+  xmlDocPtr doc = ParseBytes(utf8.data(), utf8.size(), "UTF-8", XML_PARSE_IGNORE_ENC, failure);
+  parseError = W(failure.reason);
+  parseErrorLine = failure.line;
+  return InstallParsed(slot, doc, doc ? &utf8 : nullptr);
+}
+
 }  // namespace
 
 bool CXMLDocument::loadXML(const wchar_t* text) {
-  xmlDocPtr doc = nullptr;
+  bool ok;
   if (text) {
     std::size_t n = std::wcslen(text);
     if (n && text[0] == 0xFEFF) {
       ++text;
       --n;
     }
-    std::string utf8 = WideToUtf8(text, n);
-    // The text is decoded already: whatever encoding it declares is not applied.
-    ParseFailure failure;
-    doc = ParseBytes(utf8.data(), utf8.size(), "UTF-8", XML_PARSE_IGNORE_ENC, failure);
-    box_->parseError = W(failure.reason);
-    box_->parseErrorLine = failure.line;
-    if (doc) {
-      bool ok = InstallParsed(box_->tree, doc, &utf8);
-      box_->tree->box = box_;
-      return ok;
-    }
+    const std::string utf8 = WideToUtf8(text, n);
+    ok = LoadUtf8Text(box_->tree, box_->parseError, box_->parseErrorLine, utf8);
   } else {
     box_->parseError = L"no text";
     box_->parseErrorLine = 0;
+    ok = InstallParsed(box_->tree, nullptr, nullptr);
   }
-  bool ok = InstallParsed(box_->tree, nullptr, nullptr);
+  box_->tree->box = box_;
+  return ok;
+}
+
+bool CXMLDocument::loadUtf8(const char* bytes, std::size_t length) {
+  if (!bytes) return loadXML(nullptr);
+  if (length >= 3 && std::memcmp(bytes, "\xEF\xBB\xBF", 3) == 0) {
+    bytes += 3;
+    length -= 3;
+  }
+  const bool ok = LoadUtf8Text(box_->tree, box_->parseError, box_->parseErrorLine, std::string_view(bytes, length));
   box_->tree->box = box_;
   return ok;
 }

@@ -23,6 +23,7 @@
 // allocate, E_INVALIDARG for names, texts, XPath expressions or tree changes
 // that XML does not allow, E_FAIL when a file cannot be written.
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -232,6 +233,9 @@ class CXMLDocument {
   // A document type declaration that declares an entity is refused: none of
   // the documents read here uses one, and expanding them costs without bound.
   bool loadXML(const wchar_t* text);
+  // As loadXML, for text given as UTF-8 bytes (one byte-order mark in front
+  // is passed over): the same document, or the same reason and line.
+  bool loadUtf8(const char* bytes, std::size_t length);
   bool load(const wchar_t* path);
   // Why the last loadXML or load gave false: the XML parser's reason on one
   // line, and the line (from 1; 0 when unknown) of the text where it stopped.

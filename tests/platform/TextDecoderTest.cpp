@@ -67,4 +67,41 @@ TEST(TextDecoder, LoneSurrogateOfUtf16IsAnInvalidByte) {
   EXPECT_EQ(Decode(valid).text, L"<a>");
 }
 
+TEST(TextDecoder, CleanUtf8IsToldExactlyWhenTheDecodingIsTheUtf8Reading) {
+  struct Case {
+    std::string bytes;
+    bool clean;
+    std::size_t mark;
+  };
+  const Case cases[] = {
+      {"<?xml version=\"1.0\"?><a>caf\xC3\xA9</a>", true, 0},
+      {"\xEF\xBB\xBF<a>caf\xC3\xA9</a>", true, 3},
+      {"\xEF\xBB\xBF\xEF\xBB\xBF<a/>", true, 3},
+      // Every byte ASCII: the same text in whatever encoding is named.
+      {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>x</a>", true, 0},
+      {"<?xml version=\"1.0\" encoding=\"UTF-16\"?><a>x</a>", true, 0},
+      {"<?xml version=\"1.0\" encoding=\"x-unknown\"?><a>\xC3\xA9</a>", true, 0},
+      {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>\xC3\xA9</a>", false, 0},
+      {"<?xml version=\"1.0\" encoding=\"windows-1252\"?><a>\xC3\xA9</a>", false, 0},
+      {"<a>caf\xE9</a>", false, 0},
+      {"\xEF\xBB\xBF<a>caf\xE9</a>", false, 3},
+      {"PROGRAM P caf\xE9", false, 0},
+      {std::string("\xFF\xFE<\0a\0/\0>\0", 10), false, 0},
+      {std::string("<\0?\0x\0", 6), false, 0},
+      {"", true, 0},
+  };
+  for (const Case& c : cases) {
+    std::size_t mark = 99;
+    const bool clean =
+        DecodesAsCleanUtf8(reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size(), &mark);
+    EXPECT_EQ(clean, c.clean) << c.bytes;
+    EXPECT_EQ(mark, c.mark) << c.bytes;
+    if (!clean) continue;
+    // What it promises: the decoding gives the UTF-8 reading after the mark, with nothing to note.
+    const Decoded d = Decode(c.bytes);
+    EXPECT_EQ(d.note.kind, TextDecodeNote::kClean) << c.bytes;
+    EXPECT_EQ(d.text, Utf8ToWide(c.bytes.data() + mark, c.bytes.size() - mark)) << c.bytes;
+  }
+}
+
 }  // namespace

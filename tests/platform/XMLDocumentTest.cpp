@@ -349,3 +349,54 @@ TEST(XMLDocumentFile, SaveWritesTheDeclaredEncoding) {
   EXPECT_EQ(back.getDocumentElement().GetText(), CString(L"\u00c4rger \u00e9t\u00e9"));
   std::remove(path.c_str());
 }
+
+TEST(XMLDocumentLoad, Utf8BytesLoadAsTheirDecodedTextDoes) {
+  const std::string cases[] = {
+      "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"yes\"?>\n<a x='caf\xC3\xA9'>t<![CDATA[ c ]]>\n  <b/></a>",
+      "\xEF\xBB\xBF<a>one mark</a>",
+      "\xEF\xBB\xBF\xEF\xBB\xBF<a>two marks</a>",
+      "<a>\r\n<b>x</b>\r\n</a>",
+      "<a>\n<b>\n</a>",
+      "<!DOCTYPE a [<!ENTITY e \"x\">]>\n<a>&e;</a>",
+      "",
+  };
+  for (const std::string& bytes : cases) {
+    CXMLDocument fromText;
+    CXMLDocument fromBytes;
+    // The decoding takes one mark off; the text loader passes over one more.
+    const std::size_t mark = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    const CString text(Utf8ToWide(bytes.data() + mark, bytes.size() - mark));
+    const bool textOk = fromText.loadXML(text.GetString());
+    EXPECT_EQ(fromBytes.loadUtf8(bytes.data(), bytes.size()), textOk) << bytes;
+    EXPECT_EQ(fromBytes.GetXML(), fromText.GetXML()) << bytes;
+    EXPECT_EQ(fromBytes.HasXMLDeclaration(), fromText.HasXMLDeclaration()) << bytes;
+    EXPECT_EQ(fromBytes.GetParseError(), fromText.GetParseError()) << bytes;
+    EXPECT_EQ(fromBytes.GetParseErrorLine(), fromText.GetParseErrorLine()) << bytes;
+  }
+}
+
+TEST(XMLDocumentWrapper, AttributeNamesOfEveryLengthAndScript) {
+  const std::wstring names[] = {std::wstring(63, L'a'), std::wstring(64, L'b'), std::wstring(65, L'c'),
+                                std::wstring(200, L'd'), L"gr\u00F6\u00DFe", L"x\u4E2Dy"};
+  CXMLDocument doc;
+  CXMLElement root = doc.appendChild(L"root");
+  for (const std::wstring& name : names) root.setAttribute(name.c_str(), (L"v" + name).c_str());
+  CXMLDocument back;
+  ASSERT_TRUE(back.loadXML(doc.GetXML()));
+  const CXMLElement read = back.getDocumentElement();
+  for (const std::wstring& name : names) {
+    EXPECT_TRUE(read.HasAttribute(name.c_str())) << name.size();
+    EXPECT_EQ(read.getAttribute(name.c_str()), CString((L"v" + name).c_str())) << name.size();
+    // One character less or more names no attribute.
+    EXPECT_FALSE(read.HasAttribute(name.substr(1).c_str())) << name.size();
+    EXPECT_FALSE(read.HasAttribute((name + L"z").c_str())) << name.size();
+  }
+  ASSERT_TRUE(back.loadXML(L"<r xmlns:p='urn:p' p:a='1' a='2' xmlns='urn:d'/>"));
+  const CXMLElement r = back.getDocumentElement();
+  EXPECT_EQ(r.getAttribute(L"p:a"), CString(L"1"));
+  EXPECT_EQ(r.getAttribute(L"a"), CString(L"2"));
+  EXPECT_EQ(r.getAttribute(L"xmlns:p"), CString(L"urn:p"));
+  EXPECT_EQ(r.getAttribute(L"xmlns"), CString(L"urn:d"));
+  EXPECT_TRUE(r.HasAttribute(L"xmlns:p"));
+  EXPECT_FALSE(r.HasAttribute(L"q:a"));
+}

@@ -1,6 +1,7 @@
 // XPath selection with prefixes bound per document.
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <string>
 
 #include "platform/XMLDocument.h"
@@ -156,4 +157,128 @@ TEST(XMLXPathPlain, NativeDocumentsUsePlainNames) {
     path.Format(L"network[@id='%d']", i % 3);
     EXPECT_EQ(root.selectNodes(path).size(), (i % 3) ? 1u : 0u);
   }
+}
+
+namespace {
+
+// Vendor blocks inside vendor blocks, elements of three namespaces and of
+// none, and several first children: where a walk of the tree could give
+// other nodes, or the same nodes in another order, than XPath does.
+const wchar_t kNested[] =
+    L"<project xmlns='urn:p' xmlns:v='urn:v'>"
+    L"<types id='t'>"
+    L"<pou id='p1'><addData id='a1'><data name='k' id='d1'>"
+    L"<pou id='p2'><addData id='a2'><data name='k' id='d2'><pou id='p3'/></data>"
+    L"<data name='other' id='d3'><pou id='p5'/></data></addData></pou>"
+    L"<pou id='p4'/></data></addData></pou>"
+    L"<pou id='p6' kind='a|b'><v:pou id='v1'/><pou xmlns='' id='n1'/><pou id='p7'/></pou>"
+    L"</types>"
+    L"<v:x id='vx'/><x xmlns='' id='nx'/><x id='px'/>"
+    L"</project>";
+
+CString Ids(const CXMLElementList& list) {
+  CString out;
+  for (const CXMLElement& e : list) {
+    if (!out.IsEmpty()) out += L",";
+    out += e.getAttribute(L"id");
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(XMLXPathWalks, ChildPathsUnionsAndDescendantsGiveTheEnginesNodesInItsOrder) {
+  CXMLDocument doc;
+  ASSERT_TRUE(doc.loadXML(kNested));
+  doc.setProperty(L"SelectionNamespaces", L"xmlns:n='urn:p' xmlns:w='urn:v'");
+  const CXMLElement root = doc.getDocumentElement();
+  const CXMLElement p6 = root.selectSingleNode(L"n:types/n:pou[@id='p6']");
+  const CXMLElement orphan = doc.createNode(1, L"pou", L"urn:p");
+  struct Case {
+    const CXMLNode* context;
+    const wchar_t* path;
+    const wchar_t* ids;
+  };
+  const CXMLNode document = doc.GetDocumentNode();
+  const Case cases[] = {
+      {&root, L"n:types/n:pou", L"p1,p6"},
+      {&root, L"n:types/n:pou/*", L"a1,v1,n1,p7"},
+      {&root, L"n:types/n:pou/*[1]", L"a1,v1"},
+      {&root, L"n:types/n:pou/n:pou[1]", L"p7"},
+      {&root, L"n:types/n:pou/w:pou", L"v1"},
+      {&root, L"n:types/n:pou/pou", L"n1"},
+      {&root, L"x", L"nx"},
+      {&root, L"./n:x | w:x | x", L"vx,nx,px"},
+      {&root, L"n:x|./x|w:x", L"vx,nx,px"},
+      {&root, L"n:types/n:pou[@kind='a|b']/n:pou | n:types/n:pou[@id = \"p1\"]", L"p1,p7"},
+      {&root, L"n:types/n:pou/n:addData/n:data[@name='k']/n:pou", L"p2,p4"},
+      // Nested blocks: p3 lies inside p2, before p4.
+      {&root, L"//n:addData/n:data[@name='k']/n:pou", L"p2,p3,p4"},
+      {&root, L"//n:addData/n:data/n:pou", L"p2,p3,p5,p4"},
+      {&root, L"n:types/n:pou | //n:addData/n:data[@name = 'k']/n:pou", L"p1,p2,p3,p4,p6"},
+      {&p6, L"//n:pou[1]", L"p1,p2,p3,p5,p7"},
+      {&p6, L". | n:pou", L"p6,p7"},
+      {&p6, L"n:pou | //w:x", L"p7,vx"},
+      {&document, L"n:project/n:x", L"px"},
+      {&document, L"//w:*", L"v1,vx"},
+      {&orphan, L"//n:x | n:pou", L"px"},
+      {&root, L"n:none/n:pou | n:types/n:none", L""},
+  };
+  for (const Case& c : cases) {
+    const std::wstring path = c.path;
+    // The same expression in brackets goes to the XPath engine itself.
+    const std::wstring engine = L"(" + path + L")";
+    EXPECT_EQ(Ids(c.context->selectNodes(c.path)), CString(c.ids)) << CString(c.path).GetString();
+    EXPECT_EQ(Ids(c.context->selectNodes(c.path)), Ids(c.context->selectNodes(engine.c_str())))
+        << CString(c.path).GetString();
+    EXPECT_EQ(c.context->selectSingleNode(c.path), c.context->selectSingleNode(engine.c_str()))
+        << CString(c.path).GetString();
+  }
+}
+
+TEST(XMLXPathWalks, APathIsReadAgainWhenItsTextOrThePrefixBindingsChange) {
+  CXMLDocument doc;
+  ASSERT_TRUE(doc.loadXML(kNested));
+  doc.setProperty(L"SelectionNamespaces", L"xmlns:n='urn:p'");
+  const CXMLElement root = doc.getDocumentElement();
+  // One buffer, two texts: the second is not answered from the first.
+  wchar_t buffer[32];
+  std::wcscpy(buffer, L"n:types/n:pou");
+  EXPECT_EQ(Ids(root.selectNodes(buffer)), CString(L"p1,p6"));
+  std::wcscpy(buffer, L"n:x");
+  EXPECT_EQ(Ids(root.selectNodes(buffer)), CString(L"px"));
+  std::wcscpy(buffer, L"n:types/n:po");
+  EXPECT_EQ(Ids(root.selectNodes(buffer)), CString(L""));
+  // The prefix now names another namespace.
+  doc.setProperty(L"SelectionNamespaces", L"xmlns:n='urn:v'");
+  EXPECT_EQ(Ids(root.selectNodes(L"n:x")), CString(L"vx"));
+  doc.setProperty(L"SelectionNamespaces", L"");
+  EXPECT_THROW(root.selectNodes(L"n:x"), CXMLException);
+}
+
+TEST(XMLXPathWalks, PathsBelowAnyNodeFollowTheTreeAsItIsChanged) {
+  CXMLDocument doc;
+  ASSERT_TRUE(doc.loadXML(kNested));
+  doc.setProperty(L"SelectionNamespaces", L"xmlns:n='urn:p'");
+  const CXMLElement root = doc.getDocumentElement();
+  const wchar_t* const path = L"//n:data[@name='k']/n:pou | n:x";
+  ASSERT_EQ(Ids(root.selectNodes(path)), CString(L"p2,p3,p4,px"));
+  // Added, moved in front, taken out, and an element's children replaced by text.
+  CXMLElement added(doc.createNode(1, L"pou", L"urn:p"));
+  added.setAttribute(L"id", L"q1");
+  CXMLElement d2 = root.selectSingleNode(L"//n:data[@id='d2']");
+  d2.appendChild(static_cast<const CXMLNode&>(added));
+  EXPECT_EQ(Ids(root.selectNodes(path)), CString(L"p2,p3,q1,p4,px"));
+  CXMLElement p4 = root.selectSingleNode(L"//n:pou[@id='p4']");
+  CXMLElement d1 = root.selectSingleNode(L"//n:data[@id='d1']");
+  d1.insertBefore(p4, d1.getFirstChild());
+  EXPECT_EQ(Ids(root.selectNodes(path)), CString(L"p4,p2,p3,q1,px"));
+  d1.removeChild(p4);
+  EXPECT_EQ(Ids(root.selectNodes(path)), CString(L"p2,p3,q1,px"));
+  d2.SetText(L"none");
+  EXPECT_EQ(Ids(root.selectNodes(path)), CString(L"p2,px"));
+  EXPECT_EQ(Ids(root.selectNodes(path)), Ids(root.selectNodes((std::wstring(L"(") + path + L")").c_str())));
+  // A document loaded again is another tree.
+  ASSERT_TRUE(doc.loadXML(L"<project xmlns='urn:p'><addData><data name='k'><pou id='r1'/></data></addData></project>"));
+  EXPECT_EQ(Ids(doc.getDocumentElement().selectNodes(L"//n:data[@name='k']/n:pou")), CString(L"r1"));
 }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string_view>
 #include <vector>
 
 #include "parse/PPlcMacro.h"
@@ -102,6 +103,15 @@ class CPPlcModule : public CStateParser {
   // document, or hands a PLCopen document on (PlcModuleXML.cpp).
   preprocess_result PreProcessModuleXMLFile(const wchar_t* text, const wchar_t* name);
   preprocess_result PreProcessPLCopenXML(CXMLElement& root);
+  // A PLCopen document given as the bytes of its file, parsed as they are
+  // when they are plain UTF-8 (a byte-order mark at most, no NUL, no lone
+  // carriage return) markup whose root is a "project" in a PLCopen
+  // namespace: then PREPROC_DONE or PREPROC_ERROR, as PreProcessModuleXMLFile
+  // gives them for the decoded text (the module's source text is not kept).
+  // PREPROC_NOT_XML for anything else, a text that does not parse included:
+  // the caller decodes the file and reads it the usual way, which says what
+  // is wrong. Saves widening the whole file and narrowing it again.
+  preprocess_result PreProcessPLCopenBytes(std::string_view bytes, const wchar_t* name);
   // Reads the sections of a main or lib root in their fixed order.
   preprocess_result PreProcessModulePlcPrjSections(CXMLElement& root, bool isLibrary);
   // One section: the first root child named section as a whole, or, with a

@@ -5,9 +5,11 @@
 // XML goes back to the module text reader.
 
 #include <climits>
+#include <cstddef>
 #include <cwchar>
 #include <map>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "build/PlcBinaryBlob.h"
@@ -24,7 +26,9 @@
 #include "parse/PPlcModule.h"
 #include "platform/CString.h"
 #include "platform/Support.h"
+#include "platform/TextDecoder.h"
 #include "platform/XMLDocument.h"
+#include "platform/XMLHelpers.h"
 #include "types/PlcEnum.h"
 #include "types/PlcGlobalVars.h"
 #include "types/PlcIECDeclaration.h"
@@ -192,6 +196,56 @@ CPPlcModule::preprocess_result CPPlcModule::PreProcessModuleXMLFile(const wchar_
 CPPlcModule::preprocess_result CPPlcModule::PreProcessPLCopenXML(CXMLElement& root) {
   if (m_pModule == nullptr) return PREPROC_ERROR;
   return m_pModule->CreateFromPLCopenXML(root, m_pErrors, m_pSymbols) ? PREPROC_DONE : PREPROC_ERROR;
+}
+
+namespace {
+
+// Whether the bytes, read as UTF-8, are text that the module loader takes
+// as a PLCopen document as it is: no NUL and no carriage return without a
+// line feed after it (the decoding would change or refuse those), markup
+// at both ends, and a root named "project".
+bool IsPlainPLCopenText(std::string_view text) {
+  if (text.find('\0') != std::string_view::npos) return false;
+  for (std::size_t cr = text.find('\r'); cr != std::string_view::npos; cr = text.find('\r', cr + 1))
+    if (cr + 1 >= text.size() || text[cr + 1] != '\n') return false;
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  std::size_t first = 0;
+  // One more mark may follow the one the decoding takes off: the XML loader passes it over.
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") first = 3;
+  while (first < text.size() && blank(text[first])) ++first;
+  if (first + 1 >= text.size() || text[first] != '<') return false;
+  const char next = text[first + 1];
+  if (!((next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z') || next == '_' || next == ':' || next == '?' ||
+        next == '!'))
+    return false;
+  std::size_t last = text.size();
+  while (last > first && blank(text[last - 1])) --last;
+  if (last - first < 3 || text[last - 1] != '>') return false;
+  return xmlhelpers::RootLocalName(text.substr(first)) == "project";
+}
+
+}  // namespace
+
+CPPlcModule::preprocess_result CPPlcModule::PreProcessPLCopenBytes(std::string_view bytes, const wchar_t* name) {
+  m_xmlFailure.Empty();
+  m_xmlFailureLine = 0;
+  if (m_pModule == nullptr) return PREPROC_ERROR;
+  std::size_t mark = 0;
+  if (!DecodesAsCleanUtf8(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &mark))
+    return PREPROC_NOT_XML;
+  const std::string_view text = bytes.substr(mark);
+  if (!IsPlainPLCopenText(text)) return PREPROC_NOT_XML;
+  CXMLDocument document;
+  if (!document.loadUtf8(text.data(), text.size())) return PREPROC_NOT_XML;
+  CXMLElement root = document.getDocumentElement();
+  if (root.empty() || root.getBaseName() != L"project") return PREPROC_NOT_XML;
+  const CString uri = root.getNamespaceURI();
+  if (uri != kTC6_0200 && uri != kTC6_0201) return PREPROC_NOT_XML;
+  if (m_pModule->GetName().IsEmpty() && name != nullptr) m_pModule->SetName(name);
+  CString property;
+  property.Format(L"xmlns:plcopen='%s'", uri.GetString());
+  document.setProperty(L"SelectionNamespaces", property.GetString());
+  return PreProcessPLCopenXML(root);
 }
 
 CPPlcModule::preprocess_result CPPlcModule::PreProcessModulePlcPrjSections(CXMLElement& root, bool isLibrary) {

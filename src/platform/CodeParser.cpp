@@ -74,7 +74,8 @@ unsigned CStateParser::GetTableWork(const wchar_t*) { return WorkAll; }
 namespace {
 // Handler used when no root handler was given: accepts nothing of its own.
 CStateParser& DefaultHandler() {
-  static CStateParser handler;
+  // One per thread: the engine that uses it records itself in it.
+  static thread_local CStateParser handler;
   return handler;
 }
 

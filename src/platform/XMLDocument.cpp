@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -1485,6 +1486,11 @@ bool InstallParsed(std::shared_ptr<CXMLTree>& slot, xmlDocPtr doc, const std::st
 }
 
 }  // namespace
+
+void CXMLDocument::InitializeParser() {
+  static std::once_flag once;
+  std::call_once(once, [] { xmlInitParser(); });
+}
 
 bool CXMLDocument::loadXML(const wchar_t* text) {
   xmlDocPtr doc = nullptr;

@@ -233,6 +233,9 @@ class CXMLDocument {
   // the documents read here uses one, and expanding them costs without bound.
   bool loadXML(const wchar_t* text);
   bool load(const wchar_t* path);
+  // Sets up the XML parser's process-wide state (once): called on one thread
+  // before documents are read on several at a time.
+  static void InitializeParser();
   // Why the last loadXML or load gave false: the XML parser's reason on one
   // line, and the line (from 1; 0 when unknown) of the text where it stopped.
   // An empty reason after a load that succeeded.

@@ -8,7 +8,8 @@
 // - the text it wrote into the list files;
 // - the numbers of its instructions and label targets, which one compile
 //   context counts on from unit to unit through the pass;
-// - its source types and timer ticks.
+// - its source types.
+// The timer ticks of every unit compiled are added.
 // The one-thread compile stops at the first unit that fails: the units after
 // it may have been compiled here too, but nothing of theirs is merged, and
 // the build ends there as it does with one thread.
@@ -49,8 +50,8 @@ struct UnitResult {
   CPlcErrors messages;
   CString lists[kListSlots];
   std::map<CString, TYSOURCE> sourceTypes;
-  std::int32_t instructions = 0;  // instruction numbers the unit took
-  CPlcModulePreprocessorTimers timers;
+  std::int32_t firstInstruction = 0;  // the thread's instruction counter before the unit
+  std::int32_t instructions = 0;      // instruction numbers the unit took
 };
 
 void AddTimers(CPlcModulePreprocessorTimers& into, const CPlcModulePreprocessorTimers& from) {
@@ -109,45 +110,46 @@ bool CPlcModulePreprocessor::POUListPreprocessThreaded(CPlcObjList* list, CPlcMo
   std::atomic<std::size_t> next{0};
   // The collection's tables that the compiles install, per thread.
   std::vector<CPlcErrors> threadMessages(static_cast<std::size_t>(std::min<std::size_t>(m_nThreads, units.size())));
-  auto work = [&](CPlcErrors& messages) {
+  // Per thread: the compile context (its IL instruction counter runs on
+  // from unit to unit, as with one thread) and its timer ticks.
+  std::vector<CPlcModulePreprocessorTimers> threadTimers(threadMessages.size());
+  auto work = [&](std::size_t thread) {
+    CPlcErrors& messages = threadMessages[thread];
     CMsgParser sink;
     CPlcModuleSymbols scope(scopeModule, strictExternals, programsVisible);
     messages.CopySettings(*m_pErrors);
+    CStdioFile unitFiles[kListSlots];
+    CPPlcModule compiler;
+    SetUpCompiler(compiler, &sink, &messages, &scope);
+    if (m_pEnv->bListFiles) {
+      compiler.SetSTLstFile(files[kListST] != nullptr ? &unitFiles[kListST] : nullptr);
+      compiler.SetFBDLstFile(files[kListFBD] != nullptr ? &unitFiles[kListFBD] : nullptr);
+      compiler.SetLDLstFile(files[kListLD] != nullptr ? &unitFiles[kListLD] : nullptr);
+      compiler.SetSFCLstFile(files[kListSFC] != nullptr ? &unitFiles[kListSFC] : nullptr);
+      compiler.SetMACROLstFile(files[kListMACRO] != nullptr ? &unitFiles[kListMACRO] : nullptr);
+    }
     for (std::size_t index = next.fetch_add(1); index < units.size(); index = next.fetch_add(1)) {
       UnitResult& result = results[index];
       try {
-        CStdioFile unitFiles[kListSlots];
-        CPPlcModule compiler;
-        SetUpCompiler(compiler, &sink, &messages, &scope);
-        if (m_pEnv->bListFiles) {
-          for (int slot = 0; slot < kListSlots; ++slot)
-            if (files[slot] != nullptr) unitFiles[slot].Open(result.lists[slot]);
-          compiler.SetSTLstFile(files[kListST] != nullptr ? &unitFiles[kListST] : nullptr);
-          compiler.SetFBDLstFile(files[kListFBD] != nullptr ? &unitFiles[kListFBD] : nullptr);
-          compiler.SetLDLstFile(files[kListLD] != nullptr ? &unitFiles[kListLD] : nullptr);
-          compiler.SetSFCLstFile(files[kListSFC] != nullptr ? &unitFiles[kListSFC] : nullptr);
-          compiler.SetMACROLstFile(files[kListMACRO] != nullptr ? &unitFiles[kListMACRO] : nullptr);
-        }
+        for (int slot = 0; slot < kListSlots; ++slot)
+          if (files[slot] != nullptr) unitFiles[slot].Open(result.lists[slot]);
+        compiler.ClearPouSourceTypeMap();
+        const std::int32_t before = compiler.GetILCodeParser().GetInstructionCounter();
         CPlcObjList one(true, false, nullptr);
         one.AddTail(units[index]);
         result.ok = compiler.ParseCode(&one, &scope);
         one.RemoveAllElements();
         result.sourceTypes = compiler.GetPouSourceTypeMap();
-        result.instructions = compiler.GetILCodeParser().GetInstructionCounter();
-        AddCompileTicks(result.timers, compiler);
+        result.firstInstruction = before;
+        result.instructions = compiler.GetILCodeParser().GetInstructionCounter() - before;
       } catch (...) {
         result.failure = std::current_exception();
       }
+      for (CStdioFile& file : unitFiles) file.Close();
       result.messages.MoveRecordsFrom(messages);
     }
+    AddCompileTicks(threadTimers[thread], compiler);
   };
-
-  // The process-wide switches of the ST grammar as every ST parse of this
-  // build sets them, so that no thread changes them; the XML parser's
-  // process-wide state made before any thread reads a network or chart.
-  if (s_isExtendedST) s_isExtendedST = false;
-  s_bSTKeywordsNoCase = !CPlcIdent::GetCaseSensitivity();
-  CXMLDocument::InitializeParser();
 
   {
     // Look-ups of the module's lists come from every thread until they end.
@@ -161,16 +163,17 @@ bool CPlcModulePreprocessor::POUListPreprocessThreaded(CPlcObjList* list, CPlcMo
     threads.reserve(threadMessages.size());
     for (std::size_t i = 1; i < threadMessages.size(); ++i) {
       try {
-        threads.emplace_back(work, std::ref(threadMessages[i]));
+        threads.emplace_back(work, i);
       } catch (const std::system_error&) {
         break;  // the threads there are (this one at least) compile every unit
       }
     }
-    work(threadMessages[0]);
+    work(0);
     for (std::thread& thread : threads) thread.join();
   }
 
   for (const CPlcErrors& messages : threadMessages) m_pErrors->MergeTables(messages);
+  for (const CPlcModulePreprocessorTimers& timers : threadTimers) AddTimers(m_timers, timers);
   std::map<CString, TYSOURCE> sourceTypes;
   std::int32_t instructions = 0;
   bool ok = true;
@@ -181,8 +184,7 @@ bool CPlcModulePreprocessor::POUListPreprocessThreaded(CPlcObjList* list, CPlcMo
     for (int slot = 0; slot < kListSlots; ++slot)
       if (files[slot] != nullptr && !result.lists[slot].IsEmpty()) files[slot]->WriteString(result.lists[slot].GetString());
     for (const auto& entry : result.sourceTypes) sourceTypes[entry.first] = entry.second;
-    AddTimers(m_timers, result.timers);
-    ShiftUnit(units[index], instructions);
+    ShiftUnit(units[index], instructions - result.firstInstruction);
     instructions += result.instructions;
     if (!result.ok) {
       ok = false;

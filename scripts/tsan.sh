@@ -14,5 +14,6 @@ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRK_TSAN=ON
   -DRK_BUILD_BENCH=OFF -DRK_WERROR=ON
 # Only what the test needs: plcc and the plcc test program.
 cmake --build build-tsan -j "$jobs" --target plcc test_cli
+suppressions=$(pwd)/scripts/tsan-suppressions.txt
 cd build-tsan/tests
-TSAN_OPTIONS="halt_on_error=1 exitcode=66 ${TSAN_OPTIONS:-}" ./test_cli --gtest_filter='PlccBuildThreads.*'
+TSAN_OPTIONS="halt_on_error=1 exitcode=66 suppressions=$suppressions ${TSAN_OPTIONS:-}" ./test_cli --gtest_filter='PlccBuildThreads.*'

@@ -1489,7 +1489,14 @@ bool InstallParsed(std::shared_ptr<CXMLTree>& slot, xmlDocPtr doc, const std::st
 
 void CXMLDocument::InitializeParser() {
   static std::once_flag once;
-  std::call_once(once, [] { xmlInitParser(); });
+  std::call_once(once, [] {
+    xmlInitParser();
+    // The parser makes some of its process-wide state on its first read:
+    // one small read here, so that the threads started after it find it made.
+    static const char kDocument[] = "<a/>";
+    if (xmlDocPtr doc = xmlReadMemory(kDocument, sizeof kDocument - 1, nullptr, nullptr, XML_PARSE_NONET))
+      xmlFreeDoc(doc);
+  });
 }
 
 bool CXMLDocument::loadXML(const wchar_t* text) {

@@ -18,13 +18,15 @@
 //               thread: (read_s + execute_s - compile_s) / (read_s + execute_s)
 //
 // Figures (release build on a 15-core machine that other builds kept busy,
-// load average 15 to 20; the best of the runs; phase_s of one run each):
-//   st20000.st, 1 thread:  phase_s 33.2 s, compile_s 32.0 s, read_s 1.6 s,
-//                          execute_s 33.3 s, serial 0.082 (91.8 % of read and
-//                          Execute is the per-unit compile)
-//   st20000.st, 8 threads: phase_s 8.1 s (4.1x), compile_s 47.8 s summed
-//                          over the threads (the same work takes 1.5x the
-//                          CPU time on the shared cores)
+// load average 6 to 20; phase_s of one run of each count, four runs):
+//   run 1: 1 thread 33.2 s, 8 threads 8.1 s: 4.1x
+//   run 2: 1 thread 50.4 s, 8 threads 9.4 s: 5.3x
+//   run 3: 1 thread 44.5 s, 8 threads 7.7 s: 5.8x (best ratio)
+//   run 4: 1 thread 42.2 s, 8 threads 8.5 s: 5.0x
+//   best of each: 33.2 s and 7.7 s. On one thread the per-unit compile is
+//   92 % of reading the module and Execute (serial 0.082 to 0.090); the
+//   phase holds about 1.2 s that runs on one thread (dependency collection,
+//   ordering, data phase).
 //   RK_BENCH_ST_MODULE=/work/perf/st20000.st bench_build_threads \
 //     --benchmark_filter='BM_BuildOnThreads/(1|8)/'
 

@@ -32,6 +32,7 @@
 #include "types/PlcVar.h"
 
 class CAsyncState;
+class CPPlcModule;
 class CPlcErrors;
 class CPlcModule;
 class CPlcModuleSymbols;
@@ -205,6 +206,17 @@ class CPlcModulePreprocessor : public CRuntimeMemReport {
   // The library's default option record (all flags false, no pointers).
   static const CPlcModulePreprocessorEnv& DefaultEnv();
 
+  // How many threads compile the units of one pass of the unit phase; set
+  // before Execute. 1 (the default) compiles them one after the other on the
+  // caller's thread. With more, each thread compiles whole units with its
+  // own compile context, scope and message sink, and what the units leave
+  // (messages, list file text, instruction numbers) is merged in the order
+  // of the pass, so that the build's results are those of one thread. The
+  // threads are the build's own and end with each pass; a host still runs
+  // one build at a time. Values below 1 count as 1.
+  void SetThreadCount(int threads) { m_nThreads = threads < 1 ? 1 : threads; }
+  int GetThreadCount() const { return m_nThreads; }
+
  private:
   void InstallMessageTable();
   void ShowProgress(const CString& text) const;
@@ -257,6 +269,13 @@ class CPlcModulePreprocessor : public CRuntimeMemReport {
   bool CheckUnreachedRecursion(const CPlcObjList& units);
   // Compiles one pass of units with a fresh compile context.
   bool POUListPreprocess(CPlcObjList* list, CPlcModuleSymbols* symbols);
+  // The same on several threads (PlcModulePreprocessorThreads.cpp).
+  bool POUListPreprocessThreaded(CPlcObjList* list, CPlcModuleSymbols* symbols);
+  // Sets up a compile context with the build's module, operators and options.
+  void SetUpCompiler(CPPlcModule& compiler, CMsgParser* sink, CPlcErrors* errors, CPlcModuleSymbols* symbols) const;
+  // Adds the compile context's counters into timers.
+  static void AddCompileTicks(CPlcModulePreprocessorTimers& timers, const CPPlcModule& compiler);
+  int m_nThreads = 1;
   // One node per unit of the list (a function block with its methods).
   void GetDependentPOUList(const CPlcObjList& list, std::list<CPlcDependencyNode*>& nodes,
                            CPlcModuleSymbols& symbols);

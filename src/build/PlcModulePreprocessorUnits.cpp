@@ -226,11 +226,11 @@ bool CPlcModulePreprocessor::POUPreprocess(CPlcDependencyMap& map, CPlcModuleSym
   return true;
 }
 
-bool CPlcModulePreprocessor::POUListPreprocess(CPlcObjList* list, CPlcModuleSymbols* symbols) {
-  CPPlcModule compiler;
+void CPlcModulePreprocessor::SetUpCompiler(CPPlcModule& compiler, CMsgParser* sink, CPlcErrors* errors,
+                                           CPlcModuleSymbols* symbols) const {
   compiler.SetModule(m_pModule);
-  compiler.SetMsgParser(&m_ilMessage);
-  compiler.SetErrors(m_pErrors);
+  compiler.SetMsgParser(sink);
+  compiler.SetErrors(errors);
   compiler.SetStdOpList(m_pOperators);
   CPlcModule* built = symbols != nullptr ? symbols->GetPlcModule(0) : nullptr;
   compiler.SetProgramsList(&(built != nullptr ? built : m_pModule)->GetProgramsList());
@@ -251,23 +251,38 @@ bool CPlcModulePreprocessor::POUListPreprocess(CPlcObjList* list, CPlcModuleSymb
     compiler.SetSFCLstFile(m_pFiles->GetSFCLstFilePtr());
     compiler.SetMACROLstFile(m_pFiles->GetMACROLstFilePtr());
   }
+}
 
+bool CPlcModulePreprocessor::POUListPreprocess(CPlcObjList* list, CPlcModuleSymbols* symbols) {
+  // Several threads pay off only from two units on; they need the build's
+  // own symbol tables, which each thread can set up again for itself. The
+  // extended ST grammar is switched for the whole process by each ST parse
+  // (the bodies that charts and networks hold are parsed without it), so
+  // with it the units are compiled one after the other.
+  if (m_nThreads > 1 && list != nullptr && list->GetCount() > 1 && symbols != nullptr &&
+      symbols == m_pSymbols.get() && !m_pEnv->bSTExtensions)
+    return POUListPreprocessThreaded(list, symbols);
+  CPPlcModule compiler;
+  SetUpCompiler(compiler, &m_ilMessage, m_pErrors, symbols);
   const bool ok = compiler.ParseCode(list, symbols);
-
   m_pouSourceTypes = compiler.GetPouSourceTypeMap();
-  m_timers.reserved += compiler.GetCompileTicks(CPPlcModule::COMPILE_TICKS_RESERVED);
-  m_timers.ilTicks += compiler.GetCompileTicks(CPPlcModule::COMPILE_TICKS_IL);
-  m_timers.stTicks += compiler.GetCompileTicks(CPPlcModule::COMPILE_TICKS_ST);
-  m_timers.ldTicks += compiler.GetCompileTicks(CPPlcModule::COMPILE_TICKS_LD);
-  m_timers.fbdTicks += compiler.GetCompileTicks(CPPlcModule::COMPILE_TICKS_FBD);
-  m_timers.sfcTicks += compiler.GetCompileTicks(CPPlcModule::COMPILE_TICKS_SFC);
-  m_timers.ld2Ticks += compiler.GetCompileTicks(CPPlcModule::COMPILE_TICKS_LD2);
-  m_timers.ilParseTicks += compiler.GetCompileTicks(CPPlcModule::COMPILE_TICKS_IL_PARSE);
-  m_timers.stParseTicks += compiler.GetCompileTicks(CPPlcModule::COMPILE_TICKS_ST_PARSE);
-  m_timers.stGenerateTicks += compiler.GetCompileTicks(CPPlcModule::COMPILE_TICKS_ST_GENERATE);
-  m_timers.stStatementTicks += compiler.GetCompileTicks(CPPlcModule::COMPILE_TICKS_ST_STATEMENTS);
-  m_timers.stTempTicks += compiler.GetCompileTicks(CPPlcModule::COMPILE_TICKS_ST_TEMPORARIES);
+  AddCompileTicks(m_timers, compiler);
   return ok;
+}
+
+void CPlcModulePreprocessor::AddCompileTicks(CPlcModulePreprocessorTimers& timers, const CPPlcModule& compiler) {
+  timers.reserved += compiler.GetCompileTicks(CPPlcModule::COMPILE_TICKS_RESERVED);
+  timers.ilTicks += compiler.GetCompileTicks(CPPlcModule::COMPILE_TICKS_IL);
+  timers.stTicks += compiler.GetCompileTicks(CPPlcModule::COMPILE_TICKS_ST);
+  timers.ldTicks += compiler.GetCompileTicks(CPPlcModule::COMPILE_TICKS_LD);
+  timers.fbdTicks += compiler.GetCompileTicks(CPPlcModule::COMPILE_TICKS_FBD);
+  timers.sfcTicks += compiler.GetCompileTicks(CPPlcModule::COMPILE_TICKS_SFC);
+  timers.ld2Ticks += compiler.GetCompileTicks(CPPlcModule::COMPILE_TICKS_LD2);
+  timers.ilParseTicks += compiler.GetCompileTicks(CPPlcModule::COMPILE_TICKS_IL_PARSE);
+  timers.stParseTicks += compiler.GetCompileTicks(CPPlcModule::COMPILE_TICKS_ST_PARSE);
+  timers.stGenerateTicks += compiler.GetCompileTicks(CPPlcModule::COMPILE_TICKS_ST_GENERATE);
+  timers.stStatementTicks += compiler.GetCompileTicks(CPPlcModule::COMPILE_TICKS_ST_STATEMENTS);
+  timers.stTempTicks += compiler.GetCompileTicks(CPPlcModule::COMPILE_TICKS_ST_TEMPORARIES);
 }
 
 void CPlcModulePreprocessor::GetDependentPOUList(const CPlcObjList& list, std::list<CPlcDependencyNode*>& nodes,

@@ -276,11 +276,6 @@ bool IsGeneric(std::int32_t type) { return type >= TYVAR_ANY && type <= TYVAR_AN
 // The translated text of a string-table id.
 CString Text(std::int32_t id) { return LoadTranslatedString(static_cast<UINT>(id)); }
 
-CPlcNativeFunctionMap& Catalogue() {
-  static CPlcNativeFunctionMap map;
-  return map;
-}
-
 }  // namespace
 
 CPlcFunTypeDef::CPlcFunTypeDef() { retType.SetType(TYVAR_UNDEF, TYVAR_NONE, 0); }
@@ -339,8 +334,13 @@ bool FillNativeFunctionMap(std::span<const PLCOP_FUNTYPESDEF_INT_> rows, CPlcNat
 
 const CPlcFunTypeDef& GetNativeFunctionInfo(const wchar_t* name, bool* found) {
   static const CPlcFunTypeDef empty;
-  CPlcNativeFunctionMap& map = Catalogue();
-  if (map.empty()) FillNativeFunctionMap(kRows, map);
+  // Filled once, on first use, under the guard of a local static's
+  // initialisation: units compiled on several threads only read it.
+  static const CPlcNativeFunctionMap map = [] {
+    CPlcNativeFunctionMap rows;
+    FillNativeFunctionMap(kRows, rows);
+    return rows;
+  }();
   CString key(name != nullptr ? name : L"");
   key.MakeUpper();
   if (found != nullptr) *found = false;

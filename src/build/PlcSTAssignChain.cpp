@@ -17,8 +17,9 @@ void CSTAssignChain::AddFCall(const wchar_t* name, const wchar_t* parameters) {
 
 CSTAssignInstr& CSTAssignChain::GetAssignElement(int index) {
   if (index >= 0 && index < GetSize()) return instructions[static_cast<std::size_t>(index)];
-  // Callers may write into it; it is emptied again on every use.
-  static CSTAssignInstr empty;
+  // Callers may write into it; it is emptied again on every use (one per
+  // thread, as units are compiled on several).
+  static thread_local CSTAssignInstr empty;
   empty = CSTAssignInstr();
   return empty;
 }

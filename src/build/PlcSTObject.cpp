@@ -1,8 +1,8 @@
 #include "build/PlcSTObject.h"
 
-std::uint32_t CPlcSTObject::s_nextObjectID = 0;
+std::atomic<std::uint32_t> CPlcSTObject::s_nextObjectID{0};
 
-CPlcSTObject::CPlcSTObject() : objectID(s_nextObjectID++) {}
+CPlcSTObject::CPlcSTObject() : objectID(s_nextObjectID.fetch_add(1, std::memory_order_relaxed)) {}
 
 CPlcSTObject::~CPlcSTObject() = default;
 

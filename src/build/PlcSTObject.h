@@ -10,6 +10,7 @@
 // original's elements, so that each element is deleted once, by the tree it
 // was built in.
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -76,7 +77,7 @@ class CPlcSTObject {
   void SetSourceRef(const CSourceRef& position) { sourceRef = position; }
 
   // The id the next node will take.
-  static std::uint32_t GetNextObjectID() { return s_nextObjectID; }
+  static std::uint32_t GetNextObjectID() { return s_nextObjectID.load(std::memory_order_relaxed); }
 
   CSourceRef sourceRef;
   const CPlcSTObject* pParent = nullptr;
@@ -89,7 +90,8 @@ class CPlcSTObject {
   STObjType objectType = stObjNull;
 
  private:
-  static std::uint32_t s_nextObjectID;
+  // Shared by the threads of a build: every node gets an id of its own.
+  static std::atomic<std::uint32_t> s_nextObjectID;
 };
 
 // One assignment "variable := expression" (or "?=" for interfaces), an

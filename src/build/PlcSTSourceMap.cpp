@@ -38,8 +38,8 @@ class CParseStateGuard {
   CParseStateGuard(const CParseStateGuard&) = delete;
   CParseStateGuard& operator=(const CParseStateGuard&) = delete;
   ~CParseStateGuard() {
-    s_isExtendedST = m_bExtended;
-    s_bSTKeywordsNoCase = m_bKeywordsNoCase;
+    if (s_isExtendedST != m_bExtended) s_isExtendedST = m_bExtended;
+    if (s_bSTKeywordsNoCase != m_bKeywordsNoCase) s_bSTKeywordsNoCase = m_bKeywordsNoCase;
     m_pSymbols->SetPlcObjectContext(m_pScope);
   }
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -145,6 +146,8 @@ int RunBuild(const BuildOptions& options) {
     }
     SetActivity("building " + options.path);
     CPlcModulePreprocessor driver(&module, &errors, &CPlcOperator::GetOperators(), env, files);
+    const unsigned cores = std::thread::hardware_concurrency();
+    driver.SetThreadCount(options.threads > 0 ? options.threads : static_cast<int>(cores > 0 ? cores : 1));
     built = driver.Execute(false);
     if (built) {
       compiled = module.GetBuildSet().GetBuildOrder().GetCount();

@@ -1,7 +1,7 @@
 #pragma once
 // plcc build FILE [--all] [--il] [--order] [--lists DIR] [--no-stdlib]
 // [--st-extensions] [--inout-by-ref] [--ld2-edges-per-network]
-// [--sfc-reset-hold]: reads the bundled standard library (unless
+// [--sfc-reset-hold] [-j N]: reads the bundled standard library (unless
 // --no-stdlib) and a module file, merges the library behind the file's
 // units and builds the result. Every message goes to standard error; the
 // build order and the allocation order (--order) and each compiled unit's
@@ -9,7 +9,8 @@
 // with its summary on standard error: "build succeeded: N units, M
 // warnings" or "build failed: N errors, M warnings; units with errors: A, B".
 // --lists DIR writes the build's list files (ST, FBD, LD, SFC, MACRO and
-// Deps) into DIR.
+// Deps) into DIR. -j N compiles the units on N threads (default: one per
+// core); every output is the same for every N.
 //
 // Exit code 0 on success, 1 when the file does not load or the build has
 // errors (2 on bad usage, told by the argument parser).
@@ -28,6 +29,7 @@ struct BuildOptions {
   bool ld2EdgesPerNetwork = false;
   bool sfcResetHold = false;  // charts get RESET and HOLD variables
   std::string listDir;
+  int threads = 0;  // compile threads; 0: one per core
 };
 
 int RunBuild(const BuildOptions& options);

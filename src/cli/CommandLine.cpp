@@ -26,12 +26,15 @@ const std::vector<CommandSpec>& Commands() {
         {"--st-extensions", nullptr, "accept the WAITING statement in ST bodies"},
         {"--inout-by-ref", nullptr, "require every VAR_IN_OUT in ST block calls"},
         {"--ld2-edges-per-network", nullptr, "write the edge blocks of LD2 contacts per network"},
-        {"--sfc-reset-hold", nullptr, "give every SFC chart its RESET and HOLD variables"}},
+        {"--sfc-reset-hold", nullptr, "give every SFC chart its RESET and HOLD variables"},
+        {"-j", "N", "compile on N threads (default: one per core); the results are those of -j 1", true}},
        "build a module file",
        {"Compiles the units reachable from tasks and forced allocations, every body",
         "into IL, and orders units and data. Ends with a summary on standard error:",
         "\"build succeeded: N units, M warnings\" (exit 0) or \"build failed: N errors,",
-        "M warnings; units with errors: ...\" (exit 1)."}},
+        "M warnings; units with errors: ...\" (exit 1).",
+        "The units a pass of the build reaches are compiled on N threads at a time",
+        "(-j N, N from 1 on); output, list files and messages are the same for every N."}},
       {"compare",
        {"FILE1", "FILE2"},
        {},
@@ -66,6 +69,14 @@ const OptionSpec* FindOption(const CommandSpec& command, const std::string& name
   for (const OptionSpec& option : command.options)
     if (name == option.name) return &option;
   return nullptr;
+}
+
+// Digits only, at least 1, and not beyond what an int holds.
+bool IsCount(const std::string& text) {
+  if (text.empty() || text.size() > 9) return false;
+  for (const char c : text)
+    if (c < '0' || c > '9') return false;
+  return std::stoi(text) >= 1;
 }
 
 }  // namespace
@@ -104,7 +115,12 @@ bool ParseArguments(const CommandSpec& command, int argc, char** argv, ParsedArg
         error = arg + " needs a value (" + option->value + ")";
         return false;
       }
-      parsed.values[arg] = argv[++i];
+      const std::string value = argv[++i];
+      if (option->count && !IsCount(value)) {
+        error = arg + " needs a whole number from 1 on (" + option->value + "), not '" + value + "'";
+        return false;
+      }
+      parsed.values[arg] = value;
       continue;
     }
     if (parsed.operands.size() == command.operands.size()) {

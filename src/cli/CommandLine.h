@@ -12,6 +12,8 @@ struct OptionSpec {
   const char* name;   // "--all"
   const char* value;  // the value's placeholder ("DIR"), null for a flag
   const char* help;
+  // The value is a count: a whole number from 1 on (else a usage error).
+  bool count = false;
 };
 
 struct CommandSpec {
@@ -40,7 +42,8 @@ const CommandSpec* FindCommand(const std::string& name);
 
 // Parses the arguments after the command word. --help (or -h) anywhere asks
 // for the command's usage. False with error set when the arguments do not
-// fit the command (unknown option, missing value, too few or too many operands).
+// fit the command (unknown option, missing value, a count that is no whole
+// number from 1 on, too few or too many operands).
 bool ParseArguments(const CommandSpec& command, int argc, char** argv, ParsedArguments& parsed, std::string& error);
 
 // The usage text of one command, and of plcc as a whole.

@@ -107,6 +107,7 @@ int Run(const CommandSpec& command, const ParsedArguments& args) {
     options.inOutByRef = args.Has("--inout-by-ref");
     options.ld2EdgesPerNetwork = args.Has("--ld2-edges-per-network");
     options.sfcResetHold = args.Has("--sfc-reset-hold");
+    if (args.Has("-j")) options.threads = std::stoi(args.Value("-j"));
     return RunBuild(options);
   }
   if (name == "compare") return RunCompare(files[0], files[1]);

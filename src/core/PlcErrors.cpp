@@ -204,6 +204,32 @@ void CPlcErrors::CopyFrom(const CPlcErrors& other) {
   m_pDictionary = other.m_pDictionary;
 }
 
+void CPlcErrors::CopySettings(const CPlcErrors& other) {
+  if (this == &other) return;
+  m_bWarningsDisabled = other.m_bWarningsDisabled;
+  m_bPrintLine = other.m_bPrintLine;
+  m_errTab = other.m_errTab;
+  m_maskedWarnings = other.m_maskedWarnings;
+  m_pDictionary = other.m_pDictionary;
+}
+
+void CPlcErrors::MoveRecordsFrom(CPlcErrors& other) {
+  if (this == &other) return;
+  m_nErrors += other.m_nErrors;
+  m_nWarnings += other.m_nWarnings;
+  m_nFinds += other.m_nFinds;
+  m_nGenericMsgs += other.m_nGenericMsgs;
+  // A cursor at the end stays there, as it does when a record is added.
+  m_records.splice(m_records.end(), other.m_records);
+  other.m_nErrors = other.m_nWarnings = other.m_nFinds = other.m_nGenericMsgs = 0;
+  other.m_cursor = other.m_records.end();
+}
+
+void CPlcErrors::MergeTables(const CPlcErrors& other) {
+  if (this == &other) return;
+  for (const auto& row : other.m_errTab) m_errTab.emplace(row.first, row.second);
+}
+
 void CPlcErrors::Reset() {
   m_records.clear();
   m_nErrors = m_nWarnings = m_nFinds = m_nGenericMsgs = 0;

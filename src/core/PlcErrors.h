@@ -149,6 +149,14 @@ class CPlcErrors {
   // Appends the errors and warnings of another collection, formatted again
   // with this collection's tables, flags and masks; finds are not copied.
   void AddErrors(const CPlcErrors* other);
+  // Takes the description tables, masks, flags and dictionary of other, and
+  // none of its records (a collection that formats as other does).
+  void CopySettings(const CPlcErrors& other);
+  // Moves every record of other to the end of this collection as it stands
+  // (not formatted again), with its counts; other is left without records.
+  void MoveRecordsFrom(CPlcErrors& other);
+  // Adds the description rows of other whose keys this collection lacks.
+  void MergeTables(const CPlcErrors& other);
 
   // Readers.
   int NumErrors() const { return m_nErrors; }

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <iterator>
+#include <mutex>
 #include <type_traits>
 #include <vector>
 
@@ -102,7 +103,7 @@ CPlcObjList::CPlcObjList(CPlcObjList&& other) noexcept
   Base::swap(static_cast<Base&>(other));
   m_pSlots = std::move(other.m_pSlots);
   m_nSlotShift = other.m_nSlotShift;
-  m_nFiled = other.m_nFiled;
+  m_nFiled = static_cast<std::uint32_t>(other.m_nFiled);
   TakeNameView(other);
   other.ClearNames();
   other.m_strListName.Empty();
@@ -129,7 +130,7 @@ CPlcObjList& CPlcObjList::operator=(CPlcObjList&& other) noexcept {
   Base::swap(static_cast<Base&>(other));
   m_pSlots = std::move(other.m_pSlots);
   m_nSlotShift = other.m_nSlotShift;
-  m_nFiled = other.m_nFiled;
+  m_nFiled = static_cast<std::uint32_t>(other.m_nFiled);
   TakeNameView(other);
   m_bReferenceList = other.m_bReferenceList;
   m_bUniqueNames = other.m_bUniqueNames;
@@ -374,13 +375,32 @@ void CPlcObjList::IndexObject(CPlcObject* obj) {
 }
 
 void CPlcObjList::SettleIndex() const {
-  if (m_nUnindexed == 0) return;
+  // The acquire pairs with the release of SettleIndexShared: a list seen
+  // settled is seen with its whole table.
+  if (m_nUnindexed.Acquire() == 0) return;
+  if (s_bSharedLookups) {
+    SettleIndexShared();
+    return;
+  }
   auto it = Base::cend();
   std::advance(it, -static_cast<std::ptrdiff_t>(m_nUnindexed));
   for (; it != Base::cend(); ++it) {
     --m_nUnindexed;  // counts down, so that the table grows once for the whole run
     File(*it);
   }
+}
+
+void CPlcObjList::SettleIndexShared() const {
+  static std::mutex locks[64];
+  std::lock_guard<std::mutex> lock(locks[(reinterpret_cast<std::uintptr_t>(this) >> 6) % 64]);
+  const std::uint32_t pending = m_nUnindexed;
+  if (pending == 0) return;
+  // The count stays until the table is whole, so that a thread that finds
+  // it 0 reads a finished table.
+  auto it = Base::cend();
+  std::advance(it, -static_cast<std::ptrdiff_t>(pending));
+  for (; it != Base::cend(); ++it) File(*it);
+  m_nUnindexed.Release(0);
 }
 
 void CPlcObjList::UnindexObject(CPlcObject* obj) {
@@ -753,6 +773,7 @@ void CPlcObjList::SetAllHidden(bool hidden) {
 
 CPlcObject* CPlcObjList::operator[](unsigned index) const {
   if (index >= size()) return nullptr;
+  if (s_bSharedLookups) return *std::next(begin(), static_cast<std::ptrdiff_t>(index));
   if (m_bCursorInvalid || index < m_nCursorIndex) {
     m_cursor = begin();
     m_nCursorIndex = 0;
@@ -788,6 +809,7 @@ CPlcObject* CPlcObjList::GetNext(const_iterator& it) const {
 
 CPlcObjList::iterator CPlcObjList::FindIndex(int index) const {
   if (static_cast<unsigned>(index) >= size()) return end();
+  if (s_bSharedLookups) return std::next(begin(), index);
   (*this)[static_cast<unsigned>(index)];
   return m_cursor;
 }

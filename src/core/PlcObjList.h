@@ -4,6 +4,7 @@
 // of its objects and deletes them; a reference list only points at objects that
 // some owning list holds. Copying a list gives a reference list.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <list>
@@ -16,6 +17,29 @@
 #include "platform/CString.h"
 #include "platform/FixedPool.h"
 #include "platform/SharedString.h"
+
+// A count of a list that threads may read while the one that holds the
+// list's lock changes it: relaxed loads and stores, and an acquire load and a
+// release store where the list's names are filed (see SettleIndex). Written
+// only by one thread at a time, so an increment needs no atomic step.
+class CPlcObjListCount {
+ public:
+  CPlcObjListCount() = default;
+  CPlcObjListCount(const CPlcObjListCount&) = delete;
+  CPlcObjListCount& operator=(const CPlcObjListCount&) = delete;
+  operator std::uint32_t() const { return m_value.load(std::memory_order_relaxed); }
+  CPlcObjListCount& operator=(std::uint32_t value) {
+    m_value.store(value, std::memory_order_relaxed);
+    return *this;
+  }
+  CPlcObjListCount& operator++() { return *this = *this + 1; }
+  CPlcObjListCount& operator--() { return *this = *this - 1; }
+  std::uint32_t Acquire() const { return m_value.load(std::memory_order_acquire); }
+  void Release(std::uint32_t value) { m_value.store(value, std::memory_order_release); }
+
+ private:
+  std::atomic<std::uint32_t> m_value{0};
+};
 
 // The nodes come from a pool of blocks of their size (a build makes one per
 // instruction); the iterators are those of any std::list<CPlcObject*>.
@@ -98,6 +122,15 @@ class CPlcObjList : private std::list<CPlcObject*, CFixedPoolAllocator<CPlcObjec
   // the first call and kept in step with the list from then on.
   const NameIndex& GetNameIndex() const;
 
+  // While set, look-ups of one list may come from several threads at once
+  // (the units of a build compiled on several threads read the module's and
+  // each other's declarations, and change no list another thread reads):
+  // names appended since the last look-up are filed under a lock, and
+  // indexed access walks from the head instead of moving the shared cursor.
+  // Set and cleared only while no other thread uses any list.
+  static void SetSharedLookups(bool shared) { s_bSharedLookups = shared; }
+  static bool GetSharedLookups() { return s_bSharedLookups; }
+
   // Changes of the sequence.
   bool InsertBefore(const_iterator before, CPlcObject* obj);
   bool InsertBefore(CPlcObject* before, CPlcObject* obj);
@@ -130,6 +163,9 @@ class CPlcObjList : private std::list<CPlcObject*, CFixedPoolAllocator<CPlcObjec
   void IndexObject(CPlcObject* obj);
   // Files the objects appended at the tail since the last look-up.
   void SettleIndex() const;
+  // SettleIndex under the list's lock, for shared look-ups.
+  void SettleIndexShared() const;
+  static inline bool s_bSharedLookups = false;
   void UnindexObject(CPlcObject* obj);
   // Unlinks every node of an object that is being destroyed (no virtual calls on it).
   void DetachDestroyed(CPlcObject* obj);
@@ -201,12 +237,12 @@ class CPlcObjList : private std::list<CPlcObject*, CFixedPoolAllocator<CPlcObjec
   // (SlotMask is then 0).
   mutable std::uint8_t m_nSlotShift = 0;
   mutable unsigned m_nCursorIndex;
-  mutable std::uint32_t m_nFiled = 0;
+  mutable CPlcObjListCount m_nFiled;
   // Lists whose names need not be unique file the objects that AddTail
   // appends only when the index is next read or changed: the last
   // m_nUnindexed objects of the list wait to be filed, in list order, which
   // is the order AddTail gave them.
-  mutable std::uint32_t m_nUnindexed = 0;
+  mutable CPlcObjListCount m_nUnindexed;
   mutable Base::const_iterator m_cursor;
   // Thousands of lists carry one of a few fixed names: copies share the text.
   CSharedString m_strListName;

@@ -66,7 +66,7 @@ CString LoadTranslatedString(UINT id) {
 const char* TranslateNarrowText(const char* text) {
   CDictionaryMng* dictionary = GetGlobalDictionary();
   if (!dictionary) return text;
-  static std::string translated;
+  static thread_local std::string translated;  // valid until the thread's next call
   CString wide(text);
   CString result = dictionary->Translate(wide);
   translated = CStringToStdString(result);

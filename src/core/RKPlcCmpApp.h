@@ -29,8 +29,8 @@ extern CRKPlcCmpApp theApp;
 CString LoadTranslatedString(UINT id);
 
 // A narrow (UTF-8) text in the user's language. Without a translator the
-// argument itself is returned; otherwise the result points into one static
-// buffer that the next call overwrites.
+// argument itself is returned; otherwise the result points into a buffer of
+// the calling thread that its next call overwrites.
 const char* TranslateNarrowText(const char* text);
 
 // The text as a narrow (UTF-8) string.

@@ -491,7 +491,7 @@ CXMLElement CPlcLD2Or::XMLSerialize(CXMLElement& parentElement) {
 // ---------------------------------------------------------------------------
 // CPlcLD2ExeObject
 
-bool CPlcLD2ExeObject::s_isVarIOByRefOption = false;
+thread_local bool CPlcLD2ExeObject::s_isVarIOByRefOption = false;
 
 CPlcLD2ExeObject::~CPlcLD2ExeObject() = default;
 

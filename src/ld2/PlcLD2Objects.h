@@ -419,7 +419,8 @@ class CPlcLD2ExeObject : public CPlcLD2Object {
   std::uint32_t GetSignature() const { return signature; }
   void SetSignature(unsigned long value) { signature = static_cast<std::uint32_t>(value); }
 
-  static bool s_isVarIOByRefOption;
+  // Per thread: set before each unit is translated, on the unit's thread.
+  static thread_local bool s_isVarIOByRefOption;
 
   int boxWidth = 0;
   int boxHeight = 0;

@@ -210,6 +210,7 @@ class CPPlcModule : public CStateParser {
   void SetProgramsList(const CPlcObjList* programs) { m_pProgramsList = programs; }
   void AddPouSourceType(const CPlcProgram& unit);
   const std::map<CString, TYSOURCE>& GetPouSourceTypeMap() const { return m_pouSourceTypes; }
+  void ClearPouSourceTypeMap() { m_pouSourceTypes.clear(); }
 
   // List files (null: not written).
   void SetFBDLstFile(CStdioFile* file) { m_pFBDLst = file; }

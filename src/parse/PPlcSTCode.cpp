@@ -14,7 +14,7 @@ CPPlcSTCode::CPPlcSTCode(bool extended, bool opt)
     : m_statsList(extended, &m_bErrorToken), m_engine(nullptr, nullptr, nullptr), m_tokenizer(nullptr, 0, L'\'', L'\\') {
   CParser::CreateSTtokenizer(&m_tokenizer, true, true);
   m_tokenizer.SetOptions(opt ? 7 : 3);
-  s_bSTKeywordsNoCase = !CPlcIdent::GetCaseSensitivity();
+  if (s_bSTKeywordsNoCase == CPlcIdent::GetCaseSensitivity()) s_bSTKeywordsNoCase = !CPlcIdent::GetCaseSensitivity();
   m_engine.SetParser(&m_tokenizer);
   m_engine.SetRootTable(stCodeRoot);
   // The grammar's tables compiled once for every ST parser of the process.

@@ -652,7 +652,7 @@ void CPPlcSTILBlock::TabFailure(const wchar_t* table) {
 // Statement lists
 
 CPPlcSTStatsList::CPPlcSTStatsList(bool extended, bool* rootErrorToken) : m_pRootErrorToken(rootErrorToken) {
-  s_isExtendedST = extended;
+  if (s_isExtendedST != extended) s_isExtendedST = extended;  // threads of one build only read it
   ClearRootErrorToken();
   m_pVoidExpr = std::make_unique<CPPlcSTVoidExpr>(this);
   m_pAssign = std::make_unique<CPPlcSTAssign>(this);

@@ -7,8 +7,8 @@
 //
 // Keyword rows compare without regard to case while s_bSTKeywordsNoCase is
 // set; the WAITING statement exists only while s_isExtendedST is set. Both
-// are process-wide and set by the ST parser's construction, so two ST parses
-// must not run at the same time.
+// are process-wide and set by the ST parser's construction (only when they
+// change), so two ST parses run at the same time only with the same values.
 
 #include <cstddef>
 #include <cstdint>

@@ -75,7 +75,8 @@ const void* CStateParser::GetAnswerKey() const { return this; }
 namespace {
 // Handler used when no root handler was given: accepts nothing of its own.
 CStateParser& DefaultHandler() {
-  static CStateParser handler;
+  // One per thread: the engine that uses it records itself in it.
+  static thread_local CStateParser handler;
   return handler;
 }
 

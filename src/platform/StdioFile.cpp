@@ -30,14 +30,25 @@ bool CStdioFile::Open(COutputFile& output) {
   return true;
 }
 
+bool CStdioFile::Open(CString& text) {
+  Close();
+  m_text = &text;
+  return true;
+}
+
 void CStdioFile::Close() {
   if (m_file != nullptr) std::fclose(m_file);
   m_file = nullptr;
   m_output = nullptr;
+  m_text = nullptr;
 }
 
 void CStdioFile::WriteString(const wchar_t* text) {
-  if ((m_file == nullptr && m_output == nullptr) || text == nullptr) return;
+  if (!IsOpen() || text == nullptr) return;
+  if (m_text != nullptr) {
+    *m_text += text;
+    return;
+  }
   const std::string bytes = WideToUtf8(text, std::wcslen(text));
   if (m_output != nullptr) {
     m_output->Write(bytes);

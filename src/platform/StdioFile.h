@@ -29,8 +29,10 @@ class CStdioFile {
   bool Open(const wchar_t* path, unsigned flags);
   // Writes into an output file that its owner commits; Close lets go of it.
   bool Open(COutputFile& output);
+  // Appends what is written to text (kept wide) until Close.
+  bool Open(CString& text);
   void Close();
-  bool IsOpen() const { return m_file != nullptr || m_output != nullptr; }
+  bool IsOpen() const { return m_file != nullptr || m_output != nullptr || m_text != nullptr; }
 
   // Writes the text as UTF-8; nothing when the file is not open.
   void WriteString(const wchar_t* text);
@@ -40,4 +42,5 @@ class CStdioFile {
  private:
   std::FILE* m_file = nullptr;
   COutputFile* m_output = nullptr;
+  CString* m_text = nullptr;
 };

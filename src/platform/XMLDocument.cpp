@@ -16,6 +16,7 @@
 #include <cstring>
 #include <cwchar>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -1942,6 +1943,18 @@ bool LoadUtf8Text(std::shared_ptr<CXMLTree>& slot, CString& parseError, int& par
 }
 
 }  // namespace
+
+void CXMLDocument::InitializeParser() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    xmlInitParser();
+    // The parser makes some of its process-wide state on its first read:
+    // one small read here, so that the threads started after it find it made.
+    static const char kDocument[] = "<a/>";
+    if (xmlDocPtr doc = xmlReadMemory(kDocument, sizeof kDocument - 1, nullptr, nullptr, XML_PARSE_NONET))
+      xmlFreeDoc(doc);
+  });
+}
 
 bool CXMLDocument::loadXML(const wchar_t* text) {
   bool ok;

@@ -237,6 +237,9 @@ class CXMLDocument {
   // is passed over): the same document, or the same reason and line.
   bool loadUtf8(const char* bytes, std::size_t length);
   bool load(const wchar_t* path);
+  // Sets up the XML parser's process-wide state (once): called on one thread
+  // before documents are read on several at a time.
+  static void InitializeParser();
   // Why the last loadXML or load gave false: the XML parser's reason on one
   // line, and the line (from 1; 0 when unknown) of the text where it stopped.
   // An empty reason after a load that succeeded.

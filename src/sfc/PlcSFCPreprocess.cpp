@@ -51,9 +51,9 @@ void Replace(std::vector<CPlcSFCBranch*>& list, CPlcSFCBranch* from, CPlcSFCBran
 
 }  // namespace
 
-std::int32_t CPlcSFCPreprocess::s_tempCounter = -1;
-std::int32_t CPlcSFCPreprocess::s_labelCounter = -1;
-std::int32_t CPlcSFCPreprocess::s_ilBodyCounter = -1;
+thread_local std::int32_t CPlcSFCPreprocess::s_tempCounter = -1;
+thread_local std::int32_t CPlcSFCPreprocess::s_labelCounter = -1;
+thread_local std::int32_t CPlcSFCPreprocess::s_ilBodyCounter = -1;
 
 CPlcSFCPreprocess::CPlcSFCPreprocess(CPlcModuleSymbols* symbols, bool resetCounters, bool varInOutByRef,
                                      bool preprocessAlways)

@@ -199,7 +199,8 @@ class CPlcSFCPreprocess {
   std::vector<std::unique_ptr<CPlcSFCBranch>> m_branches;
   std::unordered_map<const CPlcSFCObject*, CPlcSFCBranch*> m_branchOf;
 
-  static std::int32_t s_tempCounter;
-  static std::int32_t s_labelCounter;
-  static std::int32_t s_ilBodyCounter;
+  // Per thread: each chart is translated on one thread, from counters reset for it.
+  static thread_local std::int32_t s_tempCounter;
+  static thread_local std::int32_t s_labelCounter;
+  static thread_local std::int32_t s_ilBodyCounter;
 };

@@ -176,7 +176,7 @@ TEST(PlccHelp, EveryCommandPrintsItsOwnUsageAndExitsZero) {
       {"info", "usage: plcc info\n"},
       {"check", "usage: plcc check FILE [--no-stdlib]\n"},
       {"build", "usage: plcc build FILE [--all] [--il] [--order] [--lists DIR] [--no-stdlib] [--st-extensions] "
-                "[--inout-by-ref] [--ld2-edges-per-network] [--sfc-reset-hold]\n"},
+                "[--inout-by-ref] [--ld2-edges-per-network] [--sfc-reset-hold] [-j N]\n"},
       {"compare", "usage: plcc compare FILE1 FILE2\n"},
       {"save", "usage: plcc save FILE OUT [--lib]\n"},
       {"import", "usage: plcc import FILE OUT [--xml]\n"},

@@ -1,0 +1,131 @@
+// The build of a generated ST module on 1, 2, 4 and 8 threads
+// (CPlcModulePreprocessor::SetThreadCount, plcc build -j N). The module is
+// the file RK_BENCH_ST_MODULE names, written by gen_st_module.py:
+//
+//   python3 bench/gen_st_module.py 20000 > st20000.st
+//   RK_BENCH_ST_MODULE=st20000.st build-rel/bench/bench_build_threads
+//
+// The time of an iteration is the wall time of the unit phase: from the
+// progress text the driver shows before the task links to the one it shows
+// after the data phase, so it holds the unit phase with the task links and
+// the data phase, which are short and run on one thread. Counters:
+//   read_s      reading the module text and the standard library (one
+//               thread; not in Execute)
+//   execute_s   the whole of Execute
+//   phase_s     the unit phase as above (the iteration's time)
+//   compile_s   the time spent compiling units, summed over the threads
+//   serial      the share of read + Execute outside the unit compiles, on one
+//               thread: (read_s + execute_s - compile_s) / (read_s + execute_s)
+//
+// Figures (release build on a 15-core machine that other builds kept busy,
+// load average 6 to 20; phase_s of one run of each count, four runs):
+//   run 1: 1 thread 33.2 s, 8 threads 8.1 s: 4.1x
+//   run 2: 1 thread 50.4 s, 8 threads 9.4 s: 5.3x
+//   run 3: 1 thread 44.5 s, 8 threads 7.7 s: 5.8x (best ratio)
+//   run 4: 1 thread 42.2 s, 8 threads 8.5 s: 5.0x
+//   best of each: 33.2 s and 7.7 s. On one thread the per-unit compile is
+//   92 % of reading the module and Execute (serial 0.082 to 0.090); the
+//   phase holds about 1.2 s that runs on one thread (dependency collection,
+//   ordering, data phase).
+//   RK_BENCH_ST_MODULE=/work/perf/st20000.st bench_build_threads \
+//     --benchmark_filter='BM_BuildOnThreads/(1|8)/'
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "build/PlcModulePreprocessor.h"
+#include "cli/StandardLibrary.h"
+#include "build/PlcOperator.h"
+#include "core/PlcErrors.h"
+#include "core/PlcModule.h"
+#include "core/PlcResource.h"
+#include "parse/PPlcModule.h"
+#include "platform/CString.h"
+#include "platform/CodeParser.h"
+#include "platform/Support.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Notes when the driver shows the task text and when it shows the last text.
+class CPhaseClock : public CPlcProgressSink {
+ public:
+  void ShowProgress(const CString& text, int) override {
+    if (text == L"tasks")
+      start = Clock::now();
+    else if (text == L"data")
+      end = Clock::now();
+  }
+  Clock::time_point start;
+  Clock::time_point end;
+};
+
+struct Loaded {
+  CPlcModule module{L"BENCH", PLCMODULE_STANDARD};
+  CPlcResource resource;
+  CMsgParser sink;
+  CPlcErrors errors;
+};
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+void BM_BuildOnThreads(benchmark::State& state) {
+  const char* path = std::getenv("RK_BENCH_ST_MODULE");
+  if (path == nullptr || *path == 0) {
+    state.SkipWithError("RK_BENCH_ST_MODULE names no module file (bench/gen_st_module.py writes one)");
+    return;
+  }
+  const CString widePath(Utf8ToWide(path, std::char_traits<char>::length(path)));
+  double read = 0, execute = 0, phase = 0, compile = 0;
+  bool ok = true;
+  for (auto _ : state) {
+    auto loaded = std::make_unique<Loaded>();
+    const Clock::time_point readStart = Clock::now();
+    {
+      CPPlcModule reader;
+      reader.SetModule(&loaded->module);
+      reader.SetResource(&loaded->resource);
+      reader.SetMsgParser(&loaded->sink);
+      reader.SetErrors(&loaded->errors);
+      ok = reader.PreProcessPlc(widePath.GetString()) && ok;
+    }
+    // As plcc builds it: the bundled standard library behind the module's units.
+    std::unique_ptr<CPlcModule> standard = LoadStandardLibrary();
+    if (standard) MergeStandardLibrary(loaded->module, *standard);
+    read = Seconds(Clock::now() - readStart);
+    CPhaseClock clock;
+    CPlcModulePreprocessorEnv env;
+    env.pProgress = &clock;
+    env.progressText1 = L"types";
+    env.progressText3 = L"tasks";
+    env.progressText5 = L"data";
+    CPlcModulePreprocessorListFiles files;
+    CPlcModulePreprocessor driver(&loaded->module, &loaded->errors, &CPlcOperator::GetOperators(), env, files);
+    driver.SetThreadCount(static_cast<int>(state.range(0)));
+    const Clock::time_point executeStart = Clock::now();
+    ok = driver.Execute(false) && ok;
+    execute = Seconds(Clock::now() - executeStart);
+    phase = Seconds(clock.end - clock.start);
+    const CPlcModulePreprocessorTimers& t = driver.GetTimers();
+    compile = static_cast<double>(t.ilTicks + t.stTicks + t.ldTicks + t.ld2Ticks + t.fbdTicks + t.sfcTicks +
+                                  t.ilParseTicks) /
+              static_cast<double>(GetHighResTickFrequency());
+    state.SetIterationTime(phase);
+    loaded.reset();
+  }
+  if (!ok) state.SkipWithError("the module did not build");
+  state.counters["read_s"] = read;
+  state.counters["execute_s"] = execute;
+  state.counters["phase_s"] = phase;
+  state.counters["compile_s"] = compile;
+  state.counters["serial"] = (read + execute - compile) / (read + execute);
+}
+
+}  // namespace
+
+BENCHMARK(BM_BuildOnThreads)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);

@@ -1,10 +1,12 @@
 #include "build/PlcSTAssignChain.h"
 
+#include <utility>
+
 void CSTAssignChain::Add(CPlcSTExprElement::STOpType op, const wchar_t* operand) {
   CSTAssignInstr instr;
   instr.operand = operand;
   instr.opType = op;
-  instructions.push_back(instr);
+  instructions.push_back(std::move(instr));
 }
 
 void CSTAssignChain::AddFCall(const wchar_t* name, const wchar_t* parameters) {
@@ -12,7 +14,7 @@ void CSTAssignChain::AddFCall(const wchar_t* name, const wchar_t* parameters) {
   instr.op = name;
   instr.operand = parameters;
   instr.bFCall = true;
-  instructions.push_back(instr);
+  instructions.push_back(std::move(instr));
 }
 
 CSTAssignInstr& CSTAssignChain::GetAssignElement(int index) {

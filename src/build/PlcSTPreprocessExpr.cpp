@@ -365,9 +365,8 @@ bool CPlcSTPreprocess::GenerateAssignment(CPlcSTAssignment* assign, bool bUseMov
     else
       line = current.m_nLine;
   }
-  CString code;
-  if (!CreateInstrChain(work, code, line, next1, next2, bUseMove)) return false;
-  if (!AddToILCode(code)) return false;
+  if (!CreateInstrChain(work, chainCode, line, next1, next2, bUseMove)) return false;
+  if (!AddToILCode(chainCode)) return false;
   if (!temporaries) return true;
   std::vector<CPlcObject*> made(temporaries->begin(), temporaries->end());
   temporaries->RemoveAllElements();

@@ -23,6 +23,13 @@
 // one in-place pass), Format 1.09 G -> 0.13 G, UTF-8 narrowing of the list
 // files 1.09 G -> 0.15 G, the macro line fix-up of the IL tokens 0.59 G ->
 // 0.03 G. The IL parse of the generated text (ParseIL, 2.15 G) is unchanged.
+// Second round, same command: 9.36 G -> 8.49 G. The list file's dependency
+// matrices 0.57 G -> 0.04 G (see dependency_closure.cpp); GenerateAssignment
+// 0.94 G -> 0.72 G (instructions moved into their chains and made in place,
+// chains movable, a temporary's producer taken over without copies, the
+// temporaries' list only where there are temporaries, one reused buffer for
+// an assignment's IL lines); the unit takes over the ST translator's texts
+// instead of copying them (CPlcBodyText::Set 0.14 G -> 0.002 G).
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,13 @@
 // Transitive closure and order of a dependency matrix: a chain of N function
 // blocks, each depending on the next one by index (every row reaches all later
 // rows), and N blocks that each depend on a few earlier ones.
+//
+// The matrices written into the Deps list file (n lines of n cells each) of
+// `plcc build st2000.st --il --order --lists DIR` (st2000.st from
+// gen_st_module.py; callgrind, release build): DumpMatrix 566 M -> 16 M
+// instructions once each line is built as UTF-8 bytes in one reused buffer
+// (cells filled with '.' and the set bits marked) instead of a wide append per
+// cell, a format per line and a wide-to-UTF-8 copy of every line.
 
 #include <benchmark/benchmark.h>
 

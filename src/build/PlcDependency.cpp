@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdio>
+#include <string>
 #include <new>
 #include <vector>
 
@@ -344,38 +346,56 @@ void CPlcDependencyMatrix::DumpMatrix(const wchar_t* title) {
     const CPlcObject* object = entry.second->GetPlcObject();
     if (object != nullptr) width = std::max(width, object->GetName().GetLength());
   }
-  CString line;
-  line.Format(L"***** %s *****\n\n", title != nullptr ? title : L"");
-  m_pDepsFile->WriteString(line);
+  CString heading;
+  heading.Format(L"***** %s *****\n\n", title != nullptr ? title : L"");
+  m_pDepsFile->WriteString(heading);
 
-  const CString lead(L' ', width + 9);
+  // The lines are n cells wide, so they are built as UTF-8 bytes in one
+  // reused buffer and written without a wide copy.
+  const std::size_t n = static_cast<std::size_t>(m_n);
+  const std::size_t lead = static_cast<std::size_t>(width) + 9;
+  std::string line;
+  line.reserve(std::max(lead, std::size_t{16}) + 4 * static_cast<std::size_t>(width) + n + 8);
   long long power = 100000;
   for (int d = 5; d >= 0; --d, power /= 10) {
     if (m_n < power) continue;
-    CString digits;
+    line.assign(lead, ' ');
     for (int c = 0; c < m_n; ++c) {
       if (d == 0)
-        digits.AppendChar(static_cast<wchar_t>(L'0' + c % 10));
+        line.push_back(static_cast<char>('0' + c % 10));
       else if (c >= power)
-        digits.AppendChar(static_cast<wchar_t>(L'0' + (c / power) % 10));
+        line.push_back(static_cast<char>('0' + (c / power) % 10));
       else
-        digits.AppendChar(L' ');
+        line.push_back(' ');
     }
-    line.Format(L"%s%s\n", lead.GetString(), digits.GetString());
-    m_pDepsFile->WriteString(line);
+    line.push_back('\n');
+    m_pDepsFile->WriteUtf8(line.data(), line.size());
   }
 
   for (int r = 0; r < m_n; ++r) {
+    // The row number right-aligned in six places after a sign place.
+    char number[24];
+    const int digits = std::snprintf(number, sizeof number, "%d", r);
+    line.assign(static_cast<std::size_t>(std::max(6 - digits, 1)), ' ');
+    line.append(number, static_cast<std::size_t>(digits));
+    line.push_back(' ');
+    int nameLength = 0;
     const auto found = m_byIndex.find(r);
-    CString name;
-    if (found != m_byIndex.end() && found->second->GetPlcObject() != nullptr)
-      name = found->second->GetPlcObject()->GetName().Get();
-    while (name.GetLength() < width) name.AppendChar(L' ');
-    CString cells;
+    if (found != m_byIndex.end() && found->second->GetPlcObject() != nullptr) {
+      const CPlcIdent& name = found->second->GetPlcObject()->GetName();
+      nameLength = name.GetLength();
+      line += WideToUtf8(name.GetString(), static_cast<std::size_t>(nameLength));
+    }
+    if (nameLength < width) line.append(static_cast<std::size_t>(width - nameLength), ' ');
+    line.append(" |");
+    const std::size_t cells = line.size();
+    line.append(n, '.');
     const std::uint64_t* row = Row(r);
-    for (int c = 0; c < m_n; ++c) cells.AppendChar(Cell(row, c) ? L'#' : L'.');
-    line.Format(L"% 6d %s |%s\n", r, name.GetString(), cells.GetString());
-    m_pDepsFile->WriteString(line);
+    for (std::size_t w = 0; w < m_nWords; ++w)
+      for (std::uint64_t bits = row[w]; bits != 0; bits &= bits - 1)
+        line[cells + w * 64 + static_cast<std::size_t>(std::countr_zero(bits))] = '#';
+    line.push_back('\n');
+    m_pDepsFile->WriteUtf8(line.data(), line.size());
   }
   m_pDepsFile->WriteString(L"\n\n");
 }

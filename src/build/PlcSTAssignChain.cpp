@@ -1,18 +1,28 @@
 #include "build/PlcSTAssignChain.h"
 
+#include <utility>
+
+namespace {
+
+// A chain mostly holds a few instructions: room for them from the first one on.
+CSTAssignInstr& AppendInstr(std::vector<CSTAssignInstr>& instructions) {
+  if (instructions.empty()) instructions.reserve(4);
+  return instructions.emplace_back();
+}
+
+}  // namespace
+
 void CSTAssignChain::Add(CPlcSTExprElement::STOpType op, const wchar_t* operand) {
-  CSTAssignInstr instr;
+  CSTAssignInstr& instr = AppendInstr(instructions);
   instr.operand = operand;
   instr.opType = op;
-  instructions.push_back(instr);
 }
 
 void CSTAssignChain::AddFCall(const wchar_t* name, const wchar_t* parameters) {
-  CSTAssignInstr instr;
+  CSTAssignInstr& instr = AppendInstr(instructions);
   instr.op = name;
   instr.operand = parameters;
   instr.bFCall = true;
-  instructions.push_back(instr);
 }
 
 CSTAssignInstr& CSTAssignChain::GetAssignElement(int index) {

@@ -31,6 +31,8 @@ class CSTAssignChain {
   CSTAssignChain() = default;
   CSTAssignChain(const CSTAssignChain&) = default;
   CSTAssignChain& operator=(const CSTAssignChain&) = default;
+  CSTAssignChain(CSTAssignChain&&) noexcept = default;
+  CSTAssignChain& operator=(CSTAssignChain&&) noexcept = default;
   ~CSTAssignChain() = default;
 
   void Add(CPlcSTExprElement::STOpType op, const wchar_t* operand);

@@ -190,6 +190,8 @@ class CPlcSTPreprocess {
   bool bExpressionMode = false;
   bool bVarInOutByRef;
   std::wstring ilBuffer;
+  // The IL lines of one assignment, reused from one assignment to the next.
+  CString chainCode;
   CPlcProgram* pUnit = nullptr;
   CPlcModuleSymbols* pSymbols = nullptr;
   CPlcErrors* pErrors;

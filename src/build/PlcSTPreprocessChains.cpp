@@ -2,7 +2,11 @@
 // and the IL text of the chains.
 
 #include <cstdint>
+#include <cwchar>
 #include <initializer_list>
+#include <iterator>
+#include <utility>
+#include <vector>
 
 #include "build/PlcSTPreprocess.h"
 #include "parse/PPlcPragma.h"
@@ -17,7 +21,11 @@ bool Deferrable(const CSTAssignInstr& instr) {
   return !instr.bFCall && instr.opType >= Op::stOpOr && instr.opType <= Op::stOpDiv;
 }
 
-bool IsTempReference(const CString& operand) { return operand.Left(5) == CPlcSTPreprocess::TEMP_VAR; }
+bool IsTempReference(const CString& operand) {
+  const CString& prefix = CPlcSTPreprocess::TEMP_VAR;
+  return operand.GetLength() >= prefix.GetLength() &&
+         std::wmemcmp(operand.GetString(), prefix.GetString(), static_cast<std::size_t>(prefix.GetLength())) == 0;
+}
 
 // The chain whose destination is the temporary, or -1.
 int FindProducer(const CSTAssign& work, const CString& temp) {
@@ -46,9 +54,11 @@ Step InlineLeadingTemporary(CSTAssign& work) {
       ProgramError("PlcSTPreprocess", __LINE__, L"temporary without its producer");
       return Step::Failed;
     }
-    std::vector<CSTAssignInstr> moved = work.chains[static_cast<std::size_t>(producer)].instructions;
+    // The producer's chain is removed below: its instructions are taken, not copied.
+    std::vector<CSTAssignInstr> moved = std::move(work.chains[static_cast<std::size_t>(producer)].instructions);
     chain.instructions.erase(chain.instructions.begin());
-    chain.instructions.insert(chain.instructions.begin(), moved.begin(), moved.end());
+    chain.instructions.insert(chain.instructions.begin(), std::make_move_iterator(moved.begin()),
+                              std::make_move_iterator(moved.end()));
     RemoveChain(work, producer);
     return Step::Changed;
   }
@@ -69,20 +79,21 @@ Step DeferTemporaryOperand(CSTAssign& work) {
         ProgramError("PlcSTPreprocess", __LINE__, L"deferred temporary without its producer");
         return Step::Failed;
       }
-      std::vector<CSTAssignInstr> moved = work.chains[static_cast<std::size_t>(producer)].instructions;
+      std::vector<CSTAssignInstr> moved = std::move(work.chains[static_cast<std::size_t>(producer)].instructions);
       if (moved.front().bFCall || moved.front().opType != Op::stOpLd) {
         CSTAssignInstr zero;
         zero.operand = L"0";
         zero.opType = Op::stOpLd;
-        moved.insert(moved.begin(), zero);
+        moved.insert(moved.begin(), std::move(zero));
       }
       use.bParen = true;
       use.operand = moved.front().operand;
       CSTAssignInstr close;
       close.bParen = true;
       moved.erase(moved.begin());
-      moved.push_back(close);
-      chain.instructions.insert(chain.instructions.begin() + i + 1, moved.begin(), moved.end());
+      moved.push_back(std::move(close));
+      chain.instructions.insert(chain.instructions.begin() + i + 1, std::make_move_iterator(moved.begin()),
+                                std::make_move_iterator(moved.end()));
       RemoveChain(work, producer);
       return Step::Changed;
     }
@@ -147,18 +158,20 @@ bool CPlcSTPreprocess::CreateInstrChain(CSTAssign& work, CString& code, int line
                  pragma);
       continue;
     }
-    for (CSTAssignInstr& instr : chain.instructions) {
-      if (!instr.bFCall) instr.op = CPlcSTExprElement::OpTypeToILString(instr.opType);
+    for (const CSTAssignInstr& instr : chain.instructions) {
+      // The operator word: a call's name or the mnemonic, "op(" when deferred, ")" closing.
+      const wchar_t* op = instr.bFCall ? instr.op.GetString() : CPlcSTExprElement::OpTypeToILString(instr.opType);
+      const wchar_t* open = L"";
       if (instr.bParen) {
         if (instr.opType == Op::stOpNone)
-          instr.op = L")";
+          op = L")";
         else
-          instr.op += L"(";
+          open = L"(";
       }
       if (instr.operand.IsEmpty())
-        AppendLine(code, {ind, instr.op.GetString()}, pragma);
+        AppendLine(code, {ind, op, open}, pragma);
       else
-        AppendLine(code, {ind, instr.op.GetString(), L"\t\t", instr.operand.GetString()}, pragma);
+        AppendLine(code, {ind, op, open, L"\t\t", instr.operand.GetString()}, pragma);
     }
     if (!chain.destination.IsEmpty() && chain.destination != DUMMY_VAR)
       AppendLine(code, {ind, L"ST\t\t", chain.destination.GetString()}, pragma);

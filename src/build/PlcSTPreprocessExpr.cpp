@@ -7,6 +7,7 @@
 #include <limits>
 #include <list>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "build/PlcSTPreprocess.h"
@@ -344,8 +345,14 @@ bool CPlcSTPreprocess::GenerateAssignment(CPlcSTAssignment* assign, bool bUseMov
 
   if (!SimplifyChains(work)) return false;
 
-  CPlcObjList temporaries(false, L"List of temporary intermediate variables");
-  CreateTempVarList(work, &temporaries, assign->sourceRef);
+  // Most assignments need no temporary: their list is made only for those that do.
+  std::optional<CPlcObjList> temporaries;
+  for (const CSTAssignChain& chain : work.chains)
+    if (chain.IsTempDestination()) {
+      temporaries.emplace(false, L"List of temporary intermediate variables");
+      break;
+    }
+  CreateTempVarList(work, temporaries ? &*temporaries : nullptr, assign->sourceRef);
 
   const plc::NextSTLine next1 =
       assign->nextSTLines.empty() ? plc::NextSTLine(plc::NextSTLine::UNDEFINED_NEXT_LINE) : assign->nextSTLines.front();
@@ -358,11 +365,11 @@ bool CPlcSTPreprocess::GenerateAssignment(CPlcSTAssignment* assign, bool bUseMov
     else
       line = current.m_nLine;
   }
-  CString code;
-  if (!CreateInstrChain(work, code, line, next1, next2, bUseMove)) return false;
-  if (!AddToILCode(code)) return false;
-  std::vector<CPlcObject*> made(temporaries.begin(), temporaries.end());
-  temporaries.RemoveAllElements();
+  if (!CreateInstrChain(work, chainCode, line, next1, next2, bUseMove)) return false;
+  if (!AddToILCode(chainCode)) return false;
+  if (!temporaries) return true;
+  std::vector<CPlcObject*> made(temporaries->begin(), temporaries->end());
+  temporaries->RemoveAllElements();
   CPlcObjList& unitTemps = pUnit->AccessTempVarsList();
   for (CPlcObject* object : made)
     if (!unitTemps.AddTail(object)) delete object;

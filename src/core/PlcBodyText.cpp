@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -55,6 +56,11 @@ void CPlcBodyText::Set(const CString& text) {
   m_wide = text;
 }
 
+void CPlcBodyText::Set(CString&& text) {
+  if (m_bCompact) DropCompact();
+  m_wide = std::move(text);
+}
+
 void CPlcBodyText::Clear() {
   if (m_bCompact) DropCompact();
   m_wide.str().clear();
@@ -73,7 +79,11 @@ void CPlcBodyText::Compact() {
   if (m_bCompact) return;
   const std::wstring& wide = m_wide.str();
   for (const wchar_t ch : wide)
-    if (static_cast<std::uint32_t>(ch) >= 0x100) return;
+    if (static_cast<std::uint32_t>(ch) >= 0x100) {
+      // A text taken over from a grown buffer keeps only its own size.
+      m_wide.str().shrink_to_fit();
+      return;
+    }
   std::string bytes(wide.size(), '\0');
   for (std::size_t i = 0; i < wide.size(); ++i) bytes[i] = static_cast<char>(static_cast<unsigned char>(wide[i]));
   m_narrow = std::move(bytes);

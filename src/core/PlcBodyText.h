@@ -25,6 +25,8 @@ class CPlcBodyText {
   bool IsCompact() const { return m_bCompact; }
 
   void Set(const CString& text);
+  // Takes the text's buffer over.
+  void Set(CString&& text);
   // Empties the text; the wide storage stays for the next text.
   void Clear();
   // The wide text, to be changed in place; a compacted text is widened first.

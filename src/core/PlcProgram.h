@@ -114,6 +114,8 @@ class CPlcProgram : public CPlcObject, public CPlcObjectWithIECDeclaration {
   // no wide copy of it in the unit.
   CString CopySourceCode() const { return m_strSourceCode.Copy(); }
   void SetSourceCode(const CString& text) { m_strSourceCode.Set(text); }
+  // Takes the text's buffer over; the text is left empty.
+  void SetSourceCode(CString&& text) { m_strSourceCode.Set(std::move(text)); }
   // Keeps the body in one byte per character when every character fits in
   // one, for a body that is only read from now on (the build calls it once a
   // unit's IL is parsed); an encoded body stays as it is.

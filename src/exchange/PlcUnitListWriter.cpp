@@ -1,5 +1,7 @@
 #include "exchange/PlcUnitListWriter.h"
 
+#include <utility>
+
 #include "core/PlcFunction.h"
 #include "core/PlcFunctionBlock.h"
 #include "core/PlcMethod.h"
@@ -18,7 +20,7 @@ CString WriteUnit(CPlcProgram& unit) {
   } else {
     writer.SaveProgram(&unit, true, false, true);
   }
-  return writer.GetSourceText();
+  return std::move(writer.GetSourceText());
 }
 
 }  // namespace

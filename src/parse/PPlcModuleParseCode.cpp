@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "build/PlcMacro.h"
@@ -46,6 +47,19 @@ CPPlcModule::UnitListWriter& ListWriter() {
 void ReplaceSource(CPlcProgram& unit, const CString& text) {
   unit.FreeSourceCode();
   unit.SetSourceCode(text);
+}
+
+// Replaces the body with a working text that is not needed afterwards: its
+// buffer is taken over. An encoded body is copied, so that the caller can
+// overwrite its working copy before that is released.
+void TakeSource(CPlcProgram& unit, CString&& text) {
+  if (unit.IsEncoded()) {
+    ReplaceSource(unit, text);
+    return;
+  }
+  unit.FreeSourceCode();
+  unit.SetSourceCode(std::move(text));
+  text.Empty();
 }
 
 // Overwrites a working copy of an encoded body before it is released.
@@ -243,7 +257,7 @@ bool CPPlcModule::TranslateST(CPlcProgram* unit, CPlcModuleSymbols* symbols) {
   }
   // The MACRO block of an ST unit is written even without expansions.
   if (m_pMACROLst != nullptr) WriteMacroBlock(*unit, text);
-  ReplaceSource(*unit, text);
+  TakeSource(*unit, std::move(text));
 
   CString il;
   CPlcSTPreprocess translator(m_pErrors, bVarInOutByRef, bSTExtensions);
@@ -255,7 +269,7 @@ bool CPPlcModule::TranslateST(CPlcProgram* unit, CPlcModuleSymbols* symbols) {
   if (!translated) {
     ReplaceSource(*unit, original);
   } else {
-    ReplaceSource(*unit, il);
+    TakeSource(*unit, std::move(il));
     if (m_pSTLst != nullptr) WriteLstFile(unit, m_pSTLst);
   }
   WipeText(original, unit->IsEncoded());

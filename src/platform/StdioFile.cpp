@@ -57,6 +57,15 @@ void CStdioFile::WriteString(const wchar_t* text) {
   std::fwrite(bytes.data(), 1, bytes.size(), m_file);
 }
 
+void CStdioFile::WriteUtf8(const char* bytes, std::size_t size) {
+  if ((m_file == nullptr && m_output == nullptr) || bytes == nullptr || size == 0) return;
+  if (m_output != nullptr) {
+    m_output->Write(bytes, size);
+    return;
+  }
+  std::fwrite(bytes, 1, size, m_file);
+}
+
 bool CStdioFile::ReadString(CString& line) {
   line.Empty();
   if (m_file == nullptr) return false;

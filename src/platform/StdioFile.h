@@ -3,6 +3,7 @@
 // MFC class of the same name as far as the library uses it. Text is stored
 // as UTF-8; line ends are written as given.
 
+#include <cstddef>
 #include <cstdio>
 
 #include "platform/CString.h"
@@ -36,6 +37,8 @@ class CStdioFile {
 
   // Writes the text as UTF-8; nothing when the file is not open.
   void WriteString(const wchar_t* text);
+  // Writes bytes that are UTF-8 already; nothing when the file is not open.
+  void WriteUtf8(const char* bytes, std::size_t size);
   // Reads the next line without its line end; false at the end of the file.
   bool ReadString(CString& line);
 

@@ -431,6 +431,30 @@ TEST(PlcDependencyMatrixTest, TwelveNodesPrintTwoHeaderLines) {
   EXPECT_NE(text.find(L"    11 O11 |............\n"), std::wstring::npos);
 }
 
+// Rows span several 64-bit words; a name padded by characters, not bytes.
+TEST(PlcDependencyMatrixTest, WideRowsAndNamesBeyondAscii) {
+  Graph g;
+  std::vector<CPlcObject*> objects;
+  objects.push_back(g.Add(PLCOBJ_FUNCTION, L"Z\u00C4HLER"));
+  for (int i = 1; i < 130; ++i) {
+    CString name;
+    name.Format(L"N%d", i);
+    objects.push_back(g.Add(PLCOBJ_FUNCTION, name.GetString()));
+  }
+  g.Depend(objects[0], {objects[63], objects[64], objects[129]});
+  for (std::size_t i = 1; i < objects.size(); ++i) g.Depend(objects[i], {});
+  DepsFile deps;
+  CPlcDependencyMatrix matrix(g.Map(), deps.File(), L"W");
+  ASSERT_TRUE(matrix.Build());
+  const std::wstring text = deps.Text();
+  std::wstring cells(130, L'.');
+  cells[63] = cells[64] = cells[129] = L'#';
+  EXPECT_NE(text.find(L"     0 Z\u00C4HLER |" + cells + L"\n"), std::wstring::npos);
+  EXPECT_NE(text.find(L"   129 N129   |" + std::wstring(130, L'.') + L"\n"), std::wstring::npos);
+  EXPECT_NE(text.find(L"\n" + std::wstring(15, L' ') + std::wstring(100, L' ') + L"111111111111111111111111111111\n"),
+            std::wstring::npos);
+}
+
 TEST(PlcModuleBuildSetTest, AddProgramDependencyKeepsTheFirstNameOwner) {
   TestObject p1(PLCOBJ_PROGRAM, L"P");
   TestObject p2(PLCOBJ_PROGRAM, L"p");

@@ -12,6 +12,17 @@
 //   after:  1,814,899,280 instructions, 1,731 per character (a third)
 // Of that, the 3,108 warnings of the formal calls with fewer parameters
 // than declared cost about 80 million (the message records).
+//
+// The whole build of the 2,000-block module, which makes one ST parser per
+// unit (release build):
+//   valgrind --tool=callgrind --callgrind-out-file=F \
+//     plcc build st2000.st --il --order --lists DIR
+//   before: 9,362,276,156 instructions
+//   after:  9,107,529,569 instructions, the ST keyword look-up made once per
+//   process and shared, and each parser's copies of the compiled grammar's
+//   tables kept in one array by the grammar's index with the grammar's rows
+//   (parser setup and teardown, table look-ups and token classification
+//   together: 444 -> 207 million).
 
 #include <benchmark/benchmark.h>
 

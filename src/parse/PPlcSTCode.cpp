@@ -22,7 +22,13 @@ CPPlcSTCode::CPPlcSTCode(bool extended, bool opt)
   m_engine.SetCompiledGrammar(kGrammar.get());
   m_engine.SetCaseSensitive(CPlcIdent::GetCaseSensitivity());
   m_bErrorToken = false;
-  m_engine.SetKeywords(CPlcObject::GetKeywords(s_isExtendedST ? TYKEYWD_ST_EXT : TYKEYWD_ST));
+  // The keyword look-ups of both keyword lists, made once for the process
+  // (each for the case setting of the first parser made; another setting
+  // makes each engine build its own look-up from the same words).
+  static const std::shared_ptr<const CCodeParser::KeywordFilter> kKeywords[2] = {
+      CCodeParser::CompileKeywords(CPlcObject::GetKeywords(TYKEYWD_ST), CPlcIdent::GetCaseSensitivity()),
+      CCodeParser::CompileKeywords(CPlcObject::GetKeywords(TYKEYWD_ST_EXT), CPlcIdent::GetCaseSensitivity())};
+  m_engine.SetCompiledKeywords(kKeywords[s_isExtendedST ? 1 : 0].get());
 }
 
 CPPlcSTCode::~CPPlcSTCode() = default;

@@ -95,14 +95,38 @@ CCodeParser::CCodeParser(CParser* parser, const PRS_ELEM* rootTable, const wchar
 CCodeParser::~CCodeParser() = default;
 
 void CCodeParser::SetKeywords(const wchar_t* const* words) {
-  m_keywords.clear();
-  m_bKeySetValid = false;
-  m_nMaxKeywordLen = 0;
+  m_pSharedKeys = nullptr;
+  m_bOwnKeysValid = false;
+  m_ownKeys.words.clear();
+  m_ownKeys.maxLength = 0;
   if (!words) return;
   for (; *words; ++words) {
-    m_keywords.emplace_back(*words);
-    m_nMaxKeywordLen = std::max(m_nMaxKeywordLen, m_keywords.back().size());
+    m_ownKeys.words.emplace_back(*words);
+    m_ownKeys.maxLength = std::max(m_ownKeys.maxLength, m_ownKeys.words.back().size());
   }
+}
+
+void CCodeParser::SetCompiledKeywords(const KeywordFilter* filter) {
+  if (!filter) {
+    SetKeywords(nullptr);
+    return;
+  }
+  m_pSharedKeys = filter;
+  m_bOwnKeysValid = false;
+}
+
+std::shared_ptr<const CCodeParser::KeywordFilter> CCodeParser::CompileKeywords(const wchar_t* const* words,
+                                                                              bool caseSensitive) {
+  auto filter = std::make_shared<KeywordFilter>();
+  if (words) {
+    for (; *words; ++words) {
+      filter->words.emplace_back(*words);
+      filter->maxLength = std::max(filter->maxLength, filter->words.back().size());
+    }
+  }
+  filter->caseSensitive = caseSensitive;
+  BuildKeywordFilter(*filter);
+  return filter;
 }
 
 void CCodeParser::SetSeparatorWords(const wchar_t* const* words) {
@@ -133,35 +157,46 @@ std::size_t KeySignature(const std::wstring& word) { return KeySignature(word.da
 
 }  // namespace
 
+// The keys of the filter's words as its case setting compares them, each
+// once, and their signature chains.
+void CCodeParser::BuildKeywordFilter(KeywordFilter& filter) {
+  filter.keys.clear();
+  filter.keys.reserve(filter.words.size());
+  for (const std::wstring& k : filter.words) filter.keys.push_back(filter.caseSensitive ? k : Folded(k));
+  std::sort(filter.keys.begin(), filter.keys.end());
+  filter.keys.erase(std::unique(filter.keys.begin(), filter.keys.end()), filter.keys.end());
+  filter.slots.assign(kKeySignatureBits, 0);
+  filter.next.assign(filter.keys.size(), 0);
+  for (std::size_t k = filter.keys.size(); k-- > 0;) {
+    const std::size_t sig = KeySignature(filter.keys[k]);
+    filter.next[k] = filter.slots[sig];
+    filter.slots[sig] = static_cast<std::uint32_t>(k + 1);
+  }
+}
+
 void CCodeParser::ClassifyTokens() {
   static_assert(kKeySigBits == kKeySignatureBits, "the keyword filter has one slot per signature");
   m_tokFlags.resize(static_cast<std::size_t>(m_nTokens));
   // Without separator words no token is one: nothing to pass over.
   m_bSeparatorTokens = !m_sepWords.empty();
-  // The keys of the keyword list, made again only when the list or the case
-  // setting changed since the last parse.
-  if (!m_bKeySetValid || m_bKeySetCase != m_bCaseSensitive) {
-    m_keySet.clear();
-    for (const std::wstring& k : m_keywords) m_keySet.insert(m_bCaseSensitive ? k : Folded(k));
-    m_bKeySetCase = m_bCaseSensitive;
-    m_bKeySetValid = true;
-    m_bKeyFilterValid = false;
-  }
-  if (!m_bKeyFilterValid) {
-    // The keys by signature: a token is compared only with the keys of its
-    // own signature, which most tokens share with none.
-    m_keyList.assign(m_keySet.begin(), m_keySet.end());
-    m_keySlots.assign(kKeySigBits, 0);
-    m_keyNext.assign(m_keyList.size(), 0);
-    for (std::size_t k = m_keyList.size(); k-- > 0;) {
-      const std::size_t sig = KeySignature(m_keyList[k]);
-      m_keyNext[k] = m_keySlots[sig];
-      m_keySlots[sig] = static_cast<std::uint32_t>(k + 1);
+  // The keyword look-up: the shared filter when it was made for the case
+  // setting in effect, else the engine's own, made again only when the list
+  // or the case setting changed since the last parse.
+  const KeywordFilter* filter = m_pSharedKeys;
+  if (filter == nullptr || filter->caseSensitive != m_bCaseSensitive) {
+    if (!m_bOwnKeysValid || m_ownKeys.caseSensitive != m_bCaseSensitive) {
+      if (filter != nullptr) {
+        m_ownKeys.words = filter->words;
+        m_ownKeys.maxLength = filter->maxLength;
+      }
+      m_ownKeys.caseSensitive = m_bCaseSensitive;
+      BuildKeywordFilter(m_ownKeys);
+      m_bOwnKeysValid = true;
     }
-    m_bKeyFilterValid = true;
+    filter = &m_ownKeys;
   }
   const bool exact = m_bCaseSensitive;
-  const std::size_t maxLen = m_keyList.empty() ? 0 : m_nMaxKeywordLen;
+  const std::size_t maxLen = filter->keys.empty() ? 0 : filter->maxLength;
   // The tables in locals: the flag stores (bytes, which may alias anything)
   // would otherwise make every member be read again for each token.
   const wchar_t* const chars = m_pParser->GetTokenChars();
@@ -174,9 +209,9 @@ void CCodeParser::ClassifyTokens() {
   std::uint8_t* const out = m_tokFlags.data();
   const std::wstring* const seps = m_sepWords.data();
   const std::size_t sepCount = m_sepWords.size();
-  const std::uint32_t* const slots = m_keySlots.data();
-  const std::uint32_t* const nextKey = m_keyNext.data();
-  const std::wstring* const keys = m_keyList.data();
+  const std::uint32_t* const slots = filter->slots.data();
+  const std::uint32_t* const nextKey = filter->next.data();
+  const std::wstring* const keys = filter->keys.data();
   const int count = m_nTokens;
   for (int i = 0; i < count; ++i) {
     const std::uint32_t at = texts[i];
@@ -377,12 +412,17 @@ void CCodeParser::Compile(const PRS_ELEM* rows, CompiledTable& table) {
   if (m_pGrammar != nullptr) {
     const auto it = m_pGrammar->tables.find(rows);
     if (it != m_pGrammar->tables.end() && SameRows(it->second.rows, rows)) {
-      const unsigned epoch = table.epoch;
-      table = it->second;
-      table.epoch = epoch;
+      // The units copied; the rows stay the grammar's.
+      const CompiledTable& from = it->second;
+      table.rows.clear();
+      table.grammarRows = &from.rows;
+      table.units = from.units;
+      table.firstEnd = from.firstEnd;
+      table.firstIsToken = from.firstIsToken;
       return;
     }
   }
+  table.grammarRows = nullptr;
   CompileRows(rows, table, m_rowTexts);
 }
 
@@ -401,7 +441,9 @@ std::shared_ptr<const CCodeParser::CompiledGrammar> CCodeParser::CompileGrammar(
     const PRS_ELEM* rows = pending.back();
     pending.pop_back();
     if (grammar->tables.count(rows) != 0) continue;
-    CompileRows(rows, grammar->tables[rows], grammar->texts);
+    CompiledTable& table = grammar->tables[rows];
+    table.grammarIndex = static_cast<std::uint32_t>(grammar->tables.size() - 1);
+    CompileRows(rows, table, grammar->texts);
     for (const PRS_ELEM* r = rows; r->type != PRS_END; ++r)
       if (r->type == PRS_TABLE && r->data.table != nullptr) pending.push_back(r->data.table);
   }
@@ -530,17 +572,30 @@ void CCodeParser::CompileRows(const PRS_ELEM* rows, CompiledTable& table, RowTex
 CCodeParser::CompiledTable& CCodeParser::Compiled(const PRS_ELEM* rows) {
   auto& slot = m_compiledSlots[(reinterpret_cast<std::uintptr_t>(rows) / sizeof(PRS_ELEM)) % kCompiledSlots];
   if (slot.first == rows && slot.second->epoch == m_nEpoch) return *slot.second;
-  std::unique_ptr<CompiledTable>& entry = m_compiled[rows];
-  if (!entry) {
-    entry = std::make_unique<CompiledTable>();
-    Compile(rows, *entry);
-  } else if (entry->epoch != m_nEpoch) {
-    // Once per parse: the rows at this place may be another table by now.
-    if (!SameRows(entry->rows, rows)) Compile(rows, *entry);
+  CompiledTable* table = nullptr;
+  if (m_pGrammar != nullptr) {
+    // A place of the grammar's tables: the engine's table for it kept by index.
+    const auto it = m_pGrammar->tables.find(rows);
+    if (it != m_pGrammar->tables.end()) {
+      if (m_grammarTables.empty()) m_grammarTables.resize(m_pGrammar->tables.size());
+      table = &m_grammarTables[it->second.grammarIndex];
+    }
   }
-  entry->epoch = m_nEpoch;
-  slot = {rows, entry.get()};
-  return *entry;
+  if (table == nullptr) {
+    std::unique_ptr<CompiledTable>& entry = m_compiled[rows];
+    if (!entry) entry = std::make_unique<CompiledTable>();
+    table = entry.get();
+  }
+  if (!table->filled) {
+    Compile(rows, *table);
+    table->filled = true;
+  } else if (table->epoch != m_nEpoch) {
+    // Once per parse: the rows at this place may be another table by now.
+    if (!SameRows(table->grammarRows ? *table->grammarRows : table->rows, rows)) Compile(rows, *table);
+  }
+  table->epoch = m_nEpoch;
+  slot = {rows, table};
+  return *table;
 }
 
 

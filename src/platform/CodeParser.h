@@ -404,7 +404,34 @@ class CCodeParser {
   struct CompiledGrammar;
   static std::shared_ptr<const CompiledGrammar> CompileGrammar(const PRS_ELEM* root);
   // The grammar must outlive the engine's parses (null: none).
-  void SetCompiledGrammar(const CompiledGrammar* grammar) { m_pGrammar = grammar; }
+  void SetCompiledGrammar(const CompiledGrammar* grammar) {
+    if (grammar == m_pGrammar) return;
+    m_pGrammar = grammar;
+    // Tables made for another grammar stay where they are: the units and the
+    // cache that still point at them check them before each use.
+    if (!m_grammarTables.empty()) m_retiredTables.push_back(std::move(m_grammarTables));
+    m_grammarTables.clear();
+  }
+
+  // A keyword list made ready for the classification of tokens once: an
+  // engine given it (SetCompiledKeywords) takes it as its keyword list and
+  // shares it instead of building its own look-up, while the case setting
+  // is the one it was made for (else it builds its own from the same words).
+  // Read only once made, so that engines on any thread may share it.
+  struct KeywordFilter {
+    std::vector<std::wstring> words;  // the list as given
+    bool caseSensitive = false;       // how the keys compare
+    std::size_t maxLength = 0;        // of the longest word
+    std::vector<std::wstring> keys;   // the words as compared, each once
+    // The keys by signature (length, first and last character, folded):
+    // the slot of a signature holds 1 + the index of its first key, next
+    // the next key of the same signature (0: none).
+    std::vector<std::uint32_t> slots;
+    std::vector<std::uint32_t> next;
+  };
+  static std::shared_ptr<const KeywordFilter> CompileKeywords(const wchar_t* const* words, bool caseSensitive);
+  // The filter must outlive the engine's parses; SetKeywords replaces it.
+  void SetCompiledKeywords(const KeywordFilter* filter);
 
   // Deepest nesting of tables before a parse is abandoned (runaway nesting).
   static constexpr int kMaxDepth = 2000;
@@ -465,6 +492,11 @@ class CCodeParser {
   };
   struct CompiledTable {
     std::vector<PRS_ELEM> rows;  // the rows as compiled, PRS_END included
+    // A copy of a table of the compiled grammar: the grammar's rows, which
+    // are not copied (else null: rows).
+    const std::vector<PRS_ELEM>* grammarRows = nullptr;
+    std::uint32_t grammarIndex = 0;  // in the compiled grammar: its place among the tables
+    bool filled = false;             // an engine's table: compiled at least once
     std::vector<CompiledUnit> units;
     unsigned epoch = 0;          // the parse that last checked the rows
     // When the first unit is a token row or a choice of token rows that
@@ -476,7 +508,7 @@ class CCodeParser {
 
  public:
   struct CompiledGrammar {
-    std::unordered_map<const PRS_ELEM*, CompiledTable> tables;
+    std::unordered_map<const PRS_ELEM*, CompiledTable> tables;  // each with its grammarIndex
     RowTexts texts;  // the texts the tables' units report
   };
 
@@ -523,20 +555,14 @@ class CCodeParser {
   CSourceRef m_posBase;        // a new position with the source name and the user object
   bool m_bCaseSensitive = false;
   bool m_bSeparators = false;
-  std::vector<std::wstring> m_keywords;  // folded unless case-sensitive at classification
   std::vector<std::wstring> m_sepWords;
-  std::size_t m_nMaxKeywordLen = 0;
-  std::unordered_set<std::wstring> m_keySet;  // m_keywords as compared (folded unless case-sensitive)
-  bool m_bKeySetValid = false;
-  bool m_bKeySetCase = false;
-  // The keys by signature (length, first and last character, folded): the
-  // slot of a signature holds 1 + the index of its first key in m_keyList,
-  // m_keyNext the next key of the same signature (0: none).
+  // The keyword list: a shared filter, or the engine's own, built from its
+  // words at the first classification after the list or the case changed.
   static constexpr std::size_t kKeySigBits = 1u << 12;
-  std::vector<std::wstring> m_keyList;
-  std::vector<std::uint32_t> m_keySlots;
-  std::vector<std::uint32_t> m_keyNext;
-  bool m_bKeyFilterValid = false;
+  const KeywordFilter* m_pSharedKeys = nullptr;
+  KeywordFilter m_ownKeys;
+  bool m_bOwnKeysValid = false;
+  static void BuildKeywordFilter(KeywordFilter& filter);
 
   // Per parse.
   bool m_bParsing = false;
@@ -559,6 +585,10 @@ class CCodeParser {
   // checked against its rows once per parse (tables may be built anew at the
   // same place), then found through a small cache by its address.
   std::unordered_map<const PRS_ELEM*, std::unique_ptr<CompiledTable>> m_compiled;
+  // The tables at the places of the compiled grammar's, by its index (made
+  // all at once on first use, so that they never move).
+  std::vector<CompiledTable> m_grammarTables;
+  std::vector<std::vector<CompiledTable>> m_retiredTables;
   static constexpr std::size_t kCompiledSlots = 64;
   std::array<std::pair<const PRS_ELEM*, CompiledTable*>, kCompiledSlots> m_compiledSlots{};
   unsigned m_nEpoch = 0;

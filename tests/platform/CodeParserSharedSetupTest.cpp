@@ -78,6 +78,68 @@ TEST(CodeParserSharedSetup, RowsChangedAfterTheGrammarWasCompiledAreMatchedAsThe
   EXPECT_TRUE(ok);
 }
 
+TEST(CodeParserSharedSetup, AnEngineGivenAnotherGrammarOrNoneParsesByItsRowsAsBefore) {
+  PRS_ELEM item[] = {PrsElement(1), PrsToken(L";"), PrsEnd()};
+  PRS_ELEM root[] = {PrsTable(L"item", item, PRS_ELLOG_GROUP_END), PrsEnd()};
+  const auto first = CCodeParser::CompileGrammar(gRoot);
+  const auto second = CCodeParser::CompileGrammar(root);
+  protocol_test::CallbackRecorder handler;
+  handler.linesSwitchSeparators = false;
+  Engine e(handler, gRoot);
+  // One engine through every change of grammar, with each root in turn.
+  struct Case {
+    const CCodeParser::CompiledGrammar* grammar;
+    const PRS_ELEM* root;
+    const wchar_t* text;
+    bool ok;
+  };
+  const Case cases[] = {
+      {first.get(), gRoot, L"a ( b ) + c ;", true}, {second.get(), root, L"a ; b ;", true},
+      {second.get(), root, L"a ( b ) ;", false},    {first.get(), gRoot, L"a ( b ) ;", true},
+      {nullptr, gRoot, L"a + ;", false},            {nullptr, root, L"a ;", true},
+      {second.get(), gRoot, L"a - b ;", true},      {first.get(), root, L"a ; ;", false},
+  };
+  for (const Case& c : cases) {
+    e.engine.SetCompiledGrammar(c.grammar);
+    e.engine.SetRootTable(c.root);
+    EXPECT_EQ(e.engine.ParseLine(c.text), c.ok) << c.text;
+  }
+}
+
+TEST(CodeParserSharedSetup, ACompiledKeywordListClassifiesAsTheListItself) {
+  // Words that fold to one key and words of one signature.
+  static const wchar_t* const keywords[] = {L"END_VAR", L"end_var", L"AT", L"AX", L":", nullptr};
+  PRS_ELEM root[] = {PrsElement(1, PRS_ELLOG_GROUP_END), PrsRaw(2), PrsEnd()};
+  const wchar_t* const text = L"a At end_var ax b END_VAR : c";
+  auto elements = [&](bool engineCase, const CCodeParser::KeywordFilter* filter) {
+    protocol_test::CallbackRecorder handler;
+    handler.linesSwitchSeparators = false;
+    Engine e(handler, root);
+    e.tokenizer.AddTokSep(L":");
+    if (filter)
+      e.engine.SetCompiledKeywords(filter);
+    else
+      e.engine.SetKeywords(keywords);
+    e.engine.SetCaseSensitive(engineCase);
+    EXPECT_TRUE(e.engine.ParseLine(text));
+    Log log = handler.log;
+    // The engine's own setting changed after a parse: the next parse follows it.
+    e.engine.SetCaseSensitive(!engineCase);
+    handler.log.clear();
+    EXPECT_TRUE(e.engine.ParseLine(text));
+    log.insert(log.end(), handler.log.begin(), handler.log.end());
+    return log;
+  };
+  for (const bool madeFor : {false, true}) {
+    const auto filter = CCodeParser::CompileKeywords(keywords, madeFor);
+    for (const bool engineCase : {false, true})
+      EXPECT_EQ(elements(engineCase, filter.get()), elements(engineCase, nullptr)) << madeFor << engineCase;
+  }
+  // The list itself: folded, the first keyword ends the element rows.
+  const Log plain = elements(false, nullptr);
+  EXPECT_EQ(Log(plain.begin() + 1, plain.begin() + 3), (Log{L"Elem1:a", L"Elem2:At"}));
+}
+
 namespace {
 
 // Answers Quiet for "args" and counts how often it is asked; handlers made

@@ -27,7 +27,7 @@
 //   92 % of reading the module and Execute (serial 0.082 to 0.090); the
 //   phase holds about 1.2 s that runs on one thread (dependency collection,
 //   ordering, data phase).
-//   RK_BENCH_ST_MODULE=/work/perf/st20000.st bench_build_threads \
+//   RK_BENCH_ST_MODULE=st20000.st build-rel/bench/bench_build_threads
 //     --benchmark_filter='BM_BuildOnThreads/(1|8)/'
 
 #include <benchmark/benchmark.h>

@@ -5,7 +5,7 @@
 // the two.
 //
 // Figures (release build, instructions of one iteration under callgrind:
-//   valgrind --tool=callgrind --toggle-collect='CPPlcModule::PreProcessModuleXMLFile*' \
+//   valgrind --tool=callgrind --toggle-collect='CPPlcModule::PreProcessModuleXMLFile*'
 //     bench/bench_plcopen_import --benchmark_filter=BM_LoadAndImportProject --benchmark_min_time=0.01
 //   and --toggle-collect=xmlReadMemory --toggle-collect=xmlFreeDoc for BM_LibXml2ParseAndFree):
 //   libxml2 parse and free                      523 M
@@ -15,7 +15,7 @@
 // parser as they are. The whole command (valgrind --tool=callgrind plcc
 // import FILE out.st), beside xmllint --noout FILE:
 //   the 3.9 MB export of the 2,000-block ST module (plcc export
-//   /work/perf/st2000.st p2000.xml): 1,655 M before, 938 M after, xmllint
+//   st2000.st p2000.xml): 1,655 M before, 938 M after, xmllint
 //   388 M: 4.27x before, 2.42x after;
 //   a 3.5 MB project of LD, FBD and SFC bodies, methods, data types and
 //   global lists: 1,533 M before, 995 M after, xmllint 338 M: 4.53x before,

@@ -6,7 +6,7 @@
 //
 // Instructions of the parse of the 1 MB body (1,048,601 characters), one
 // parse counted from CPPlcSTCode::ParseCode in (release build):
-//   valgrind --tool=callgrind --toggle-collect='CPPlcSTCode::ParseCode*' \
+//   valgrind --tool=callgrind --toggle-collect='CPPlcSTCode::ParseCode*'
 //     bench/bench_st_parse --benchmark_filter=BM_ParseSTBody --benchmark_min_time=0.0001
 //   before: 5,530,859,438 instructions, 5,274 per character
 //   after:  1,814,899,280 instructions, 1,731 per character (a third)
@@ -15,7 +15,7 @@
 //
 // The whole build of the 2,000-block module, which makes one ST parser per
 // unit (release build):
-//   valgrind --tool=callgrind --callgrind-out-file=F \
+//   valgrind --tool=callgrind --callgrind-out-file=F
 //     plcc build st2000.st --il --order --lists DIR
 //   before: 9,362,276,156 instructions
 //   after:  9,107,529,569 instructions, the ST keyword look-up made once per

@@ -30,6 +30,10 @@
 // temporaries' list only where there are temporaries, one reused buffer for
 // an assignment's IL lines); the unit takes over the ST translator's texts
 // instead of copying them (CPlcBodyText::Set 0.14 G -> 0.002 G).
+//
+// All the speed work together (the ST grammar engine, the IL text, the
+// assignment chains, the list files' dependency matrix), the same command
+// with -j 1: 17.98 G before, 8.24 G after (46 %).
 
 #include <benchmark/benchmark.h>
 

@@ -29,6 +29,15 @@
 //   ordering, data phase).
 //   RK_BENCH_ST_MODULE=st20000.st build-rel/bench/bench_build_threads
 //     --benchmark_filter='BM_BuildOnThreads/(1|8)/'
+//
+// With the faster ST parse and IL writing merged, on an idle machine (load
+// below 2), two runs:
+//   1 thread 20.9 s, 8 threads 4.46 s: 4.7x (compile_s 19.6 s on one)
+//   1 thread 19.7 s, 8 threads 4.64 s: 4.2x (compile_s 18.4 s on one)
+//   The phase holds about 1.3 s that runs on one thread; without it the unit
+//   compiles run about 6x faster on eight threads. The serial share of read
+//   + Execute on one thread is now 0.14 to 0.16: the compiles got cheaper,
+//   the serial phases did not.
 
 #include <benchmark/benchmark.h>
 

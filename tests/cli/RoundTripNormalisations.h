@@ -220,6 +220,31 @@ inline std::string Trimmed(const std::string& text) {
   return text.substr(from, to - from);
 }
 
+// Markup with every empty element in its short form: "<a x=\"1\"></a>" as
+// "<a x=\"1\"/>".
+inline std::string ShortEmptyElements(const std::string& markup) {
+  std::string out;
+  out.reserve(markup.size());
+  for (std::size_t i = 0; i < markup.size(); ++i) {
+    if (markup[i] == '>' && markup.compare(i + 1, 2, "</") == 0) {
+      // The name of the element whose start tag this '>' ends.
+      const std::size_t open = out.rfind('<');
+      if (open != std::string::npos && out.compare(open, 2, "</") != 0 && out.back() != '/') {
+        std::size_t end = open + 1;
+        while (end < out.size() && out[end] != ' ' && out[end] != '\t' && out[end] != '\n') ++end;
+        const std::string name = out.substr(open + 1, end - open - 1);
+        if (!name.empty() && markup.compare(i + 3, name.size() + 1, name + ">") == 0) {
+          out += "/>";
+          i += 3 + name.size();
+          continue;
+        }
+      }
+    }
+    out += markup[i];
+  }
+  return out;
+}
+
 // The items of a list at its top level (commas outside quotes and brackets).
 inline std::vector<std::string> TopLevelItems(const std::string& text) {
   std::vector<std::string> items;
@@ -334,13 +359,14 @@ inline const std::vector<Normalisation>& Normalisations() {
          return field.key == "sourceCode" && Unquote(field.first, first) && Unquote(field.second, second) &&
                 !first.empty() && Trimmed(first)[0] != '<' && StartsWith(second, "<");
        }},
-      {"save stores a graphical body that is markup without the blanks around it (compared as text when "
-       "the body does not read as its language, then differs)",
+      {"save stores a graphical body that is markup without the blanks around it and with its empty "
+       "elements in their short form (compared as text when the body does not read as its language, then "
+       "differs)",
        kSave | kSaveLib, nullptr,
        [](const Record&, const Field& field, const Context&) {
          std::string first, second;
          return field.key == "sourceCode" && Unquote(field.first, first) && Unquote(field.second, second) &&
-                StartsWith(Trimmed(first), "<") && Trimmed(first) == second;
+                StartsWith(Trimmed(first), "<") && ShortEmptyElements(Trimmed(first)) == ShortEmptyElements(second);
        }},
       {"a library document holds no tasks", kSaveLib,
        [](const Record& record, const std::string&, const Context&) {

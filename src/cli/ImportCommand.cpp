@@ -1,14 +1,10 @@
 #include "cli/ImportCommand.h"
 
-#include <cstdint>
 #include <cstdio>
 #include <cwchar>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <system_error>
 
 #include "cli/CommandSupport.h"
 #include "cli/Messages.h"
@@ -49,29 +45,6 @@ bool IsPLCopenRoot(const CString& text) {
   return document.getDocumentElement().getBaseName() == L"project";
 }
 
-// The bytes of the file, empty when it is a folder or does not read (the
-// decoding way that follows then says why).
-std::string ReadFileBytes(const std::string& path) {
-  std::string bytes;
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) return bytes;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return bytes;
-  // Room for the whole file and the last block read: no copies while it grows.
-  constexpr std::size_t kBlock = 1 << 16;
-  const std::uintmax_t size = std::filesystem::file_size(path, ec);
-  if (!ec && size < (std::uintmax_t{1} << 31)) bytes.reserve(static_cast<std::size_t>(size) + kBlock);
-  for (;;) {
-    const std::size_t used = bytes.size();
-    bytes.resize(used + kBlock);
-    in.read(bytes.data() + used, static_cast<std::streamsize>(kBlock));
-    bytes.resize(used + static_cast<std::size_t>(in.gcount()));
-    if (!in) break;
-  }
-  if (in.bad()) bytes.clear();
-  return bytes;
-}
-
 }  // namespace
 
 int RunImport(const std::string& path, const std::string& out, bool xml) {
@@ -95,8 +68,10 @@ int RunImport(const std::string& path, const std::string& out, bool xml) {
   // A PLCopen file of plain UTF-8 goes to the XML parser as its bytes are.
   std::unique_ptr<CPlcModule> module = std::make_unique<CPlcModule>(widePath.GetString(), PLCMODULE_STANDARD);
   handler.SetModule(module.get());
-  const CPPlcModule::preprocess_result direct =
-      handler.PreProcessPLCopenBytes(ReadFileBytes(TStringToUtf8(widePath)), widePath.GetString());
+  std::string fileBytes;
+  CFileManager::ReadFileBytes(widePath.GetString(), fileBytes);
+  const CPPlcModule::preprocess_result direct = handler.PreProcessPLCopenBytes(fileBytes, widePath.GetString());
+  fileBytes = std::string();
   handler.SetModule(&scratch);
   const bool imported = direct != CPPlcModule::PREPROC_NOT_XML;
   if (direct != CPPlcModule::PREPROC_DONE) module.reset();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
@@ -196,16 +197,19 @@ CString CPath::Folder() const {
 // CFileManager
 
 
-bool CFileManager::ReadFullFile(const wchar_t* path, CString& text, TextDecodeNote* note) {
+bool CFileManager::ReadFileBytes(const wchar_t* path, std::string& bytes) {
+  bytes.clear();
   if (!path || !*path) return false;
   const std::string narrowPath = TStringToUtf8(path);
   std::error_code ec;
   if (std::filesystem::is_directory(narrowPath, ec)) return false;  // opens, but is no file
   std::ifstream in(narrowPath, std::ios::binary);
   if (!in) return false;
-  // Read in blocks: a character-by-character stream iterator costs more than the decoding.
-  std::string bytes;
+  // Read in blocks into room for the whole file and the last block: a
+  // character-by-character stream iterator costs more than the decoding.
   constexpr std::size_t kBlock = 1 << 16;
+  const std::uintmax_t size = std::filesystem::file_size(narrowPath, ec);
+  if (!ec && size < (std::uintmax_t{1} << 31)) bytes.reserve(static_cast<std::size_t>(size) + kBlock);
   for (;;) {
     const std::size_t used = bytes.size();
     bytes.resize(used + kBlock);
@@ -213,7 +217,16 @@ bool CFileManager::ReadFullFile(const wchar_t* path, CString& text, TextDecodeNo
     bytes.resize(used + static_cast<std::size_t>(in.gcount()));
     if (!in) break;
   }
-  if (in.bad()) return false;
+  if (in.bad()) {
+    bytes.clear();
+    return false;
+  }
+  return true;
+}
+
+bool CFileManager::ReadFullFile(const wchar_t* path, CString& text, TextDecodeNote* note) {
+  std::string bytes;
+  if (!ReadFileBytes(path, bytes)) return false;
   text = DecodeFileText(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), note);
   return true;
 }

@@ -74,6 +74,9 @@ class CFileManager {
   // Reads the whole file as text, decoded by DecodeFileText (TextDecoder.h),
   // which fills note when given. True when the file was read.
   static bool ReadFullFile(const wchar_t* path, CString& text, TextDecodeNote* note = nullptr);
+  // The file's bytes as they are; false (bytes empty) for a folder or a file
+  // that does not open or read.
+  static bool ReadFileBytes(const wchar_t* path, std::string& bytes);
 };
 
 // ---------------------------------------------------------------------------

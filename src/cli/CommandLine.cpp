@@ -34,7 +34,7 @@ const std::vector<CommandSpec>& Commands() {
         "\"build succeeded: N units, M warnings\" (exit 0) or \"build failed: N errors,",
         "M warnings; units with errors: ...\" (exit 1).",
         "The units a pass of the build reaches are compiled on N threads at a time",
-        "(-j N, N from 1 on); output, list files and messages are the same for every N."}},
+        "(-j N or -jN, N from 1 on); output, list files and messages are the same for every N."}},
       {"compare",
        {"FILE1", "FILE2"},
        {},
@@ -100,9 +100,21 @@ bool ParseArguments(const CommandSpec& command, int argc, char** argv, ParsedArg
       return true;
     }
   for (int i = 0; i < argc; ++i) {
-    const std::string arg = argv[i];
+    std::string arg = argv[i];
     if (arg.size() > 1 && arg[0] == '-') {
       const OptionSpec* option = FindOption(command, arg);
+      // A short option takes its value joined on as well (-j8, as make reads it).
+      std::string joined;
+      bool hasJoined = false;
+      if (option == nullptr && arg.size() > 2 && arg[1] != '-') {
+        const OptionSpec* shortOption = FindOption(command, arg.substr(0, 2));
+        if (shortOption != nullptr && shortOption->value != nullptr) {
+          option = shortOption;
+          joined = arg.substr(2);
+          hasJoined = true;
+          arg.resize(2);
+        }
+      }
       if (option == nullptr) {
         error = "unknown option '" + arg + "'";
         return false;
@@ -111,11 +123,11 @@ bool ParseArguments(const CommandSpec& command, int argc, char** argv, ParsedArg
         parsed.flags.insert(arg);
         continue;
       }
-      if (i + 1 >= argc) {
+      if (!hasJoined && i + 1 >= argc) {
         error = arg + " needs a value (" + option->value + ")";
         return false;
       }
-      const std::string value = argv[++i];
+      const std::string value = hasJoined ? joined : std::string(argv[++i]);
       if (option->count && !IsCount(value)) {
         error = arg + " needs a whole number from 1 on (" + option->value + "), not '" + value + "'";
         return false;

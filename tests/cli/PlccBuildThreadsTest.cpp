@@ -96,7 +96,7 @@ TEST(PlccBuildThreads, PassesOfSeveralUnits) {
   EXPECT_NE(errors.err.find("units with errors: Second\n"), std::string::npos) << errors.err;
 }
 
-TEST(PlccBuildThreads, ThreadCountThatIsNoWholeNumberFromOneOnIsAUsageError) {
+TEST(PlccBuildThreads, ThreadCountIsAWholeNumberFromOneOnJoinedOrApart) {
   const std::string module = DataPath("build-threads/passes.st");
   for (const std::string value : {"0", "-1", "two", "3x", "1.5", "''", "99999999999"}) {
     SCOPED_TRACE(value);
@@ -105,6 +105,19 @@ TEST(PlccBuildThreads, ThreadCountThatIsNoWholeNumberFromOneOnIsAUsageError) {
     EXPECT_TRUE(run.out.empty()) << run.out;
     EXPECT_NE(run.err.find("-j needs a whole number from 1 on (N)"), std::string::npos) << run.err;
   }
+  // The count joined on is read alike, and judged alike.
+  const PlccSplitRun joined = PlccSplit("build " + Quoted(module) + " --order -j3");
+  const PlccSplitRun apart = PlccSplit("build " + Quoted(module) + " --order -j 3");
+  EXPECT_EQ(joined.code, 0) << joined.err;
+  EXPECT_EQ(joined.out, apart.out);
+  EXPECT_EQ(joined.err, apart.err);
+  const PlccSplitRun joinedBad = PlccSplit("build " + Quoted(module) + " -j0");
+  EXPECT_EQ(joinedBad.code, 2);
+  EXPECT_NE(joinedBad.err.find("-j needs a whole number from 1 on (N), not '0'"), std::string::npos) << joinedBad.err;
+  const PlccSplitRun unknown = PlccSplit("build " + Quoted(module) + " -x3");
+  EXPECT_EQ(unknown.code, 2);
+  EXPECT_NE(unknown.err.find("unknown option '-x3'"), std::string::npos) << unknown.err;
+
   const PlccSplitRun missing = PlccSplit("build " + Quoted(module) + " -j");
   EXPECT_EQ(missing.code, 2);
   EXPECT_NE(missing.err.find("-j needs a value (N)"), std::string::npos) << missing.err;

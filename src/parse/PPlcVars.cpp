@@ -253,6 +253,47 @@ PRS_ELEM stringInit[] = {
 
 namespace {
 
+// The string literals of a list or structure value with their control
+// characters written as escapes ($N, $R, $T, $P, $hh), as a single string
+// value's are: the value is then text any document can carry, and reads
+// back as the same characters.
+CString EscapeControlsInLiterals(const CString& text) {
+  const wchar_t* p = text.GetString();
+  const int length = text.GetLength();
+  bool needed = false;
+  for (int i = 0; i < length && !needed; ++i) needed = p[i] < 0x20 || p[i] == 0x7F;
+  if (!needed) return text;
+  CString out;
+  wchar_t quote = 0;
+  for (int i = 0; i < length; ++i) {
+    const wchar_t c = p[i];
+    if (quote == 0) {
+      if (c == L'\'' || c == L'"') quote = c;
+      out += c;
+      continue;
+    }
+    if (c == L'$' && i + 1 < length && p[i + 1] >= 0x20 && p[i + 1] != 0x7F) {
+      out += c;
+      out += p[++i];
+      continue;
+    }
+    if (c == quote) quote = 0;
+    switch (c) {
+      case L'\n': out += L"$N"; break;
+      case L'\r': out += L"$R"; break;
+      case L'\t': out += L"$T"; break;
+      case L'\f': out += L"$P"; break;
+      default:
+        if (c < 0x20 || c == 0x7F) {
+          out.AppendFormat(L"$%02X", static_cast<unsigned>(c));
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out;
+}
+
 // Rule names compare exactly; most differ in their first characters.
 inline bool Is(const wchar_t* table, const wchar_t* name) {
   if (table == nullptr) return false;
@@ -593,7 +634,7 @@ bool CPPlcVarDecls::TabEnd(const wchar_t* table) {
   CCodeParser* engine = GetCodeParser();
   if (Is(table, L"initStru")) {
     const CString inner = engine ? engine->GetText(m_open.m_nEnd, m_close.m_nStart) : CString();
-    m_strPendingInit = L"(" + inner + L")";
+    m_strPendingInit = L"(" + EscapeControlsInLiterals(inner) + L")";
     inStructuredValue = false;
     return true;
   }
@@ -606,7 +647,7 @@ bool CPPlcVarDecls::TabEnd(const wchar_t* table) {
       if (text[0] != L'[') text = L"[" + text;
       if (text[text.GetLength() - 1] != L']') text += L"]";
     }
-    m_strPendingInit = text;
+    m_strPendingInit = EscapeControlsInLiterals(text);
     return true;
   }
   if (Is(table, L"recFcnVarDecls") || Is(table, L"recFcnBlkVarDecls") || Is(table, L"recPrgVarDecls"))

@@ -40,6 +40,32 @@ TEST(PlccModuleText, ListValuesKeepEveryElementThroughCheckSaveAndBuild) {
   std::remove(out.c_str());
 }
 
+// A control character in a string literal of a list or structure value is
+// kept as its escape, so that save and export can write it and it reads back.
+TEST(PlccModuleText, ControlCharactersInListLiteralsSaveAndReadBack) {
+  TempFile file(kTemp,
+                "TYPE\n  Label : STRUCT\n    t : STRING := 'x';\n  END_STRUCT;\nEND_TYPE\n"
+                "FUNCTION_BLOCK FB1 { CODE:ST }\n"
+                "VAR\n"
+                "  names : ARRAY[0..1] OF STRING := 'a\x01', 'b';\n"
+                "  label : Label := (t := 'c\x1f');\n"
+                "END_VAR\n"
+                "  names[0] := label.t;\n"
+                "END_FUNCTION_BLOCK\n");
+  for (const char* command : {"save", "export"}) {
+    SCOPED_TRACE(command);
+    const std::string out = TempPath(kTemp, ".xml");
+    const PlccRun write = Plcc(std::string(command) + " " + Quoted(file.path) + " " + Quoted(out));
+    ASSERT_EQ(write.code, 0) << write.out;
+    const std::string xml = ReadAll(out);
+    EXPECT_NE(xml.find("'a$01'"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("'c$1F'"), std::string::npos) << xml;
+    const PlccRun compare = Plcc("compare " + Quoted(file.path) + " " + Quoted(out));
+    EXPECT_EQ(compare.code, 0) << compare.out;
+    std::remove(out.c_str());
+  }
+}
+
 TEST(PlccModuleText, ApostropheInAnStLineCommentReadsAndBuilds) {
   TempFile file(kTemp,
                 "PROGRAM Main { CODE:ST }// the device's own bus\n"

@@ -186,6 +186,11 @@ TEST(PPlcVarsTest, ListValuesKeepEveryElementOfEveryElementType) {
       {L"ARRAY[1..2] OF Point := (x := 1), (x := 2)", L"[(x := 1), (x := 2)]"},
       {L"ARRAY[1..5] OF TIME := 2(T#1s), T#5s, 2(T#0s)", L"[2(T#1s), T#5s, 2(T#0s)]"},
       {L"ARRAY[1..4] OF Point := 3((x := 1)), (x := 2)", L"[3((x := 1)), (x := 2)]"},
+      // Control characters inside literals are kept as escapes, as a single
+      // string value's are; escapes already written stay as they are.
+      {L"ARRAY[1..2] OF STRING := 'a\x01', 'b\tc$N'", L"['a$01', 'b$Tc$N']"},
+      {L"ARRAY[1..2] OF WSTRING := [\"\x1F\", \"it$\"s\n\"]", L"[\"$1F\", \"it$\"s$N\"]"},
+      {L"ARRAY[1..2] OF Label := (t := 'x\x7F'), (t := '')", L"[(t := 'x$7F'), (t := '')]"},
   };
   for (const Case& c : cases) {
     VarText t;
@@ -200,6 +205,10 @@ TEST(PPlcVarsTest, StructuredValueIsKeptAsText) {
   VarText t;
   ASSERT_TRUE(t.Parse(L"VAR\n p : Point := (x := 1, y := 2);\nEND_VAR\n")) << t.m_msg.GetCode();
   EXPECT_EQ(InitOf(t.Var(L"p")), CString(L"(x := 1, y := 2)"));
+
+  VarText escaped;
+  ASSERT_TRUE(escaped.Parse(L"VAR\n p : Label := (t := 'a\x02" L"b', u := \"\r\");\nEND_VAR\n")) << escaped.m_msg.GetCode();
+  EXPECT_EQ(std::wstring(InitOf(escaped.Var(L"p")).GetString()), L"(t := 'a$02b', u := \"$R\")");
 }
 
 TEST(PPlcVarsTest, DeclarationErrors) {

@@ -21,6 +21,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "platform/OutputFile.h"
 
@@ -182,9 +183,33 @@ void QuietLibxml() {
   xmlSetStructuredErrorFunc(nullptr, SilentStructured);
 }
 
+// Where a node stands, for messages: its element and the elements above it,
+// each with its "name" attribute where it has one
+// (functionBlock "FB1" / vars / var "x" / initValue).
+CString NodePlace(xmlNodePtr node) {
+  std::vector<std::string> steps;
+  for (xmlNodePtr n = node; n != nullptr && n->type == XML_ELEMENT_NODE; n = n->parent) {
+    std::string step = reinterpret_cast<const char*>(n->name);
+    if (xmlChar* name = xmlGetNoNsProp(n, BAD_CAST "name")) {
+      step += " \"";
+      step += reinterpret_cast<const char*>(name);
+      step += "\"";
+      xmlFree(name);
+    }
+    steps.push_back(std::move(step));
+  }
+  std::string place;
+  for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
+    if (!place.empty()) place += " / ";
+    place += *it;
+  }
+  return W(place);
+}
+
 // UTF-8 form of a text for the tree; characters that XML 1.0 cannot carry
-// are refused, since the written document could not be read back.
-std::string TextUtf8(const wchar_t* text, const wchar_t* what) {
+// are refused, since the written document could not be read back. The node
+// the text is for, where given, is named in the refusal.
+std::string TextUtf8(const wchar_t* text, const wchar_t* what, xmlNodePtr node = nullptr) {
   if (!text) return std::string();
   std::size_t n = std::wcslen(text);
   for (std::size_t i = 0; i < n; ++i) {
@@ -197,6 +222,11 @@ std::string TextUtf8(const wchar_t* text, const wchar_t* what) {
         ok = true;
         ++i;
       }
+    }
+    if (!ok && node != nullptr && node->type == XML_ELEMENT_NODE) {
+      const CString place = NodePlace(node);
+      Fail(E_INVALIDARG, L"the character U+%04X at position %d cannot be written in XML (%s of %s)",
+           static_cast<unsigned>(c), static_cast<int>(i), what, place.GetString());
     }
     if (!ok)
       Fail(E_INVALIDARG, L"the character U+%04X at position %d cannot be written in XML (%s)", static_cast<unsigned>(c),
@@ -1411,7 +1441,7 @@ CString CXMLNode::GetText() const {
 void CXMLNode::SetText(const wchar_t* text) {
   CheckNode(*this, L"SetText");
   if (node_->type == XML_ELEMENT_NODE) {
-    std::string value = TextUtf8(text, L"element text");
+    std::string value = TextUtf8(text, L"element text", node_);
     xmlNodePtr t = value.empty() ? nullptr : Checked(xmlNewDocText(tree_->doc, X(value)));
     DetachChildren(*tree_, node_);
     if (t) LinkLast(node_, t);
@@ -1437,7 +1467,8 @@ void CXMLNode::SetNodeValue(const wchar_t* value) {
   CheckNode(*this, L"SetNodeValue");
   switch (node_->type) {
     case XML_ATTRIBUTE_NODE:
-      SetAttrValue(reinterpret_cast<xmlAttrPtr>(node_), TextUtf8(value, L"attribute value"));
+      SetAttrValue(reinterpret_cast<xmlAttrPtr>(node_),
+                   TextUtf8(value, (L"attribute \"" + W(node_->name) + L"\"").GetString(), node_->parent));
       return;
     case XML_TEXT_NODE:
     case XML_CDATA_SECTION_NODE:
@@ -1634,7 +1665,7 @@ bool CXMLElement::HasAttribute(const wchar_t* name) const {
 void CXMLElement::setAttribute(const wchar_t* name, const wchar_t* value) {
   CheckNode(*this, L"setAttribute");
   std::string q = NameUtf8(name);
-  std::string v = TextUtf8(value, L"attribute value");
+  std::string v = TextUtf8(value, (CString(L"attribute \"") + name + L"\"").GetString(), node_);
   std::string declPrefix;
   if (IsDeclName(q, declPrefix)) {
     // A namespace declaration on this element.

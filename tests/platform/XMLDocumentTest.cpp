@@ -231,6 +231,31 @@ TEST(XMLDocumentWrapper, RefusedNamesTextsAndTreeChanges) {
   EXPECT_EQ(doc.GetXML(), CString(L"<r><c/></r>\n"));
 }
 
+// A refused character is named with the place it was to be written at, so
+// that a writer's refusal tells which object holds it.
+TEST(XMLDocumentWrapper, RefusedCharacterNamesItsElementAndTheNamedOnesAbove) {
+  CXMLDocument doc;
+  CXMLElement root = doc.appendChild(L"project");
+  CXMLElement block = root.appendChild(L"block");
+  block.setAttribute(L"name", L"FB1");
+  CXMLElement value = block.appendChild(L"var");
+  value.setAttribute(L"name", L"x");
+  const auto description = [](auto&& f) {
+    try {
+      f();
+    } catch (const CXMLException& e) {
+      return std::wstring(e.Description().GetString());
+    }
+    return std::wstring(L"(no refusal)");
+  };
+  EXPECT_EQ(description([&] { value.appendChild(L"initValue").SetText(L"1\x01"); }),
+            L"the character U+0001 at position 1 cannot be written in XML "
+            L"(element text of project / block \"FB1\" / var \"x\" / initValue)");
+  EXPECT_EQ(description([&] { value.setAttribute(L"type", L"\x02"); }),
+            L"the character U+0002 at position 0 cannot be written in XML "
+            L"(attribute \"type\" of project / block \"FB1\" / var \"x\")");
+}
+
 TEST(XMLDocumentTree, InsertRemoveAndMoveKeepNodesUsable) {
   CXMLDocument doc;
   CXMLElement root = doc.appendChild(L"r");

@@ -63,9 +63,6 @@ inline constexpr AllowedProgramError kAllowedProgramErrors[] = {
     {"PLCopenLD2Object", L"",
      "the checks of the PLCopen ladder reduction report a rung they cannot reduce as an internal error; the "
      "body's conversion stops and L1173 names the network and the reason"},
-    {"PlcCode", L"operator input index out of range",
-     "a PLCopen ladder operator box with more than two inputs: each further input asks the operator for a "
-     "type it does not have and gets none; the conversion goes on"},
     {"PlcFBDObject", L"the wire does not name the pin wired to it",
      "an LD pin names a wire whose ends do not name the pin; the pin stays unresolved and the network's "
      "check names the object with F1026"},

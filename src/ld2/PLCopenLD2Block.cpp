@@ -209,6 +209,9 @@ CPlcLD2Object* CPLCopen_Block::CreateLD2Input(CPlcLD2Object* parent, CPlcModuleS
     CPlcModuleSymbols own(module, true, false);
     unit = own.GlobalSearch(text.GetString(), true);
   }
+  // The IEC operators (ADD, MOVE, ...) are no unit of a module: an import
+  // reading without the build's symbols finds them in the operator table.
+  if (unit == nullptr) unit = CPlcOperator::GetOperators().FindByName(text.GetString());
   const int unitKind = unit != nullptr ? unit->GetObjectType() : 0;
   if (unit == nullptr && errors != nullptr) {
     InstallMessages(errors);
@@ -242,7 +245,9 @@ CPlcLD2Object* CPLCopen_Block::CreateLD2Input(CPlcLD2Object* parent, CPlcModuleS
     } else if (byPLCopenNames) {
       pin->id = source->text;
     } else {
-      if (op != nullptr) pin->dataType = op->GetInpType(i);
+      // The inputs an extensible operator takes beyond two (ADD, AND, ...)
+      // are of its second input's type.
+      if (op != nullptr) pin->dataType = op->GetInpType(i < 2 ? i : 1);
       else if (function != nullptr) Take(pin, VarAt(function->GetInputVars(), i));
       else if (blockByNames) pin->id = source->text;
       else Take(pin, VarAt(block->GetInputVars(), i));

@@ -149,4 +149,20 @@ TEST(PlccBuildPLCopenLD, ImportedBlocksBuildIntoIL) {
   EXPECT_EQ(UnitIL(run.out, "PROGRAM Blocks"), kBlocksIL) << run.out;
 }
 
+// A PLCopen file built as it is, without units of its own: the operator
+// boxes are found in the operator table, and an extensible operator's
+// further inputs are added like its second.
+TEST(PlccBuildPLCopenLD, OperatorBoxesOfAFileBuildWithEveryInput) {
+  const PlccSplitRun run = PlccSplit("build " + Quoted(Fixture("add_three_inputs.xml")) + " --all --il");
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(run.err.find("error"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("build succeeded: 1 unit, 0 warnings"), std::string::npos) << run.err;
+  const std::size_t first = run.out.find("\tADD\t\t1 ");
+  const std::size_t second = run.out.find("\tADD\t\t2 ");
+  ASSERT_NE(first, std::string::npos) << run.out;
+  ASSERT_NE(second, std::string::npos) << run.out;
+  EXPECT_LT(first, second);
+  EXPECT_LT(second, run.out.find("\tST\t\tCOUNT "));
+}
+
 }  // namespace

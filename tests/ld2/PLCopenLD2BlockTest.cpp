@@ -252,8 +252,10 @@ TEST_F(PLCopenLD2Block, OperatorWithThreeInputs) {
                                    Block(4, L"ADD", nullptr, {{L"EN", {5}}, {L"IN1", {1}}, {L"IN2", {2}}, {L"IN3", {3}}},
                                          {{L"ENO", nullptr}, {L"OUT", L"sum"}}) +
                                    Coil(6, L"C", {4}));
-  EXPECT_EQ(text, L"op ADD[EN:1=X,:100=var a,:100=var b,:0=var c|ENO:1=line,:100=var sum] -> (C)");
-  EXPECT_FALSE(capture.Records().empty());
+  // The third input is of the second's type, as every further input of an
+  // extensible operator; nothing is an internal error.
+  EXPECT_EQ(text, L"op ADD[EN:1=X,:100=var a,:100=var b,:100=var c|ENO:1=line,:100=var sum] -> (C)");
+  EXPECT_TRUE(capture.Records().empty());
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ constexpr UINT IDS_CS_BLOCK_NOT_LOADED = 3273;
 
 // Numbered warnings of what a converted block loses.
 constexpr wchar_t kLetterExchange = L'X';
-constexpr int kWarnSectionConstant = 8;          // + 0 input, 1 output, 2 in-out
+constexpr int kWarnSectionConstant = 8;          // + 0 input, 1 output, 2 in-out, 3 external
 constexpr int kWarnSectionConstantRetain = 13;   // the same, RETAIN dropped as well
 constexpr int kWarnNotCarried = 42;
 
@@ -775,10 +775,13 @@ bool CExternalSourceCode::CodeSysConvert(int blockIndex, CSParserPhase phase) {
           sectionSeen = true;
           if (unitKind == PLCOBJ_PROGRAM && t != L"VAR") ReplaceToken(CString(L"VAR"), i);
           if (unitKind == PLCOBJ_FUNCTION && t == L"VAR_OUTPUT") ReplaceToken(CString(L"VAR"), i);
-          // Module text takes CONSTANT on local sections only: an input, output
-          // or in-out section loses it with a warning; RETAIN right after the
-          // keyword is dropped from every unit section.
-          const int parameter = t == L"VAR_INPUT" ? 0 : (t == L"VAR_OUTPUT" ? 1 : (t == L"VAR_IN_OUT" ? 2 : -1));
+          // Module text takes CONSTANT on local sections only: an input, output,
+          // in-out or external section loses it with a warning (an external's
+          // global keeps its own); RETAIN right after the keyword is dropped
+          // from every unit section.
+          const int parameter =
+              t == L"VAR_INPUT" ? 0
+                                : (t == L"VAR_OUTPUT" ? 1 : (t == L"VAR_IN_OUT" ? 2 : (t == L"VAR_EXTERNAL" ? 3 : -1)));
           int q = i + 1;
           bool constantDropped = false;
           bool retainDropped = false;

@@ -209,7 +209,7 @@ TEST(ExternalSourceCode, ImportedUnitsAndTheirRewrittenDeclarations) {
   EXPECT_NE(globals.find("{G:\"Inputs\"}"), std::string::npos) << globals;
 }
 
-TEST(ExternalSourceCode, ParameterSectionsLoseConstantAndFunctionsTheirInitialValuesWithWarnings) {
+TEST(ExternalSourceCode, ParameterAndExternalSectionsLoseConstantAndFunctionsTheirInitialValuesWithWarnings) {
   Imported run(
       L"FUNCTION Power : REAL\n"
       L"VAR_INPUT CONSTANT\n\tb : REAL;\n\te, f : REAL := 1.5;\nEND_VAR\n"
@@ -218,6 +218,7 @@ TEST(ExternalSourceCode, ParameterSectionsLoseConstantAndFunctionsTheirInitialVa
       L"VAR\n\tn : INT := 3; (* count := 4 *)\n\tm : INT;\nEND_VAR\n"
       L"Power := EXPT(b, TWO);\nEND_FUNCTION\n"
       L"FUNCTION_BLOCK Block\nVAR_IN_OUT CONSTANT\n\tc : INT;\nEND_VAR\n"
+      L"VAR_EXTERNAL CONSTANT\n\tLIMIT : INT;\nEND_VAR\n"
       L"VAR_INPUT\n\tstep : INT := 1;\nEND_VAR\nVAR CONSTANT\n\tK : INT := 9;\nEND_VAR\n"
       L"c := c + step * K;\nEND_FUNCTION_BLOCK\n"
       L"VAR_GLOBAL CONSTANT\n\tLIMIT : INT := 7;\nEND_VAR\n");
@@ -236,7 +237,7 @@ TEST(ExternalSourceCode, ParameterSectionsLoseConstantAndFunctionsTheirInitialVa
   const std::vector<std::string> expected = {
       "X8 (2) VAR_INPUT of Power",           "X42 (4) Power | initial value of e, f",
       "X14 (6) VAR_OUTPUT of Power",         "X42 (13) Power | initial value of n",
-      "X10 (19) VAR_IN_OUT of Block",
+      "X10 (19) VAR_IN_OUT of Block",        "X11 (22) VAR_EXTERNAL of Block",
   };
   // One warning per dropped value and section: the constants keep theirs.
   EXPECT_EQ(warnings, expected);
@@ -255,6 +256,7 @@ TEST(ExternalSourceCode, ParameterSectionsLoseConstantAndFunctionsTheirInitialVa
   EXPECT_NE(blockText.find("step : INT := 1;"), std::string::npos) << blockText;
   EXPECT_NE(blockText.find("VAR CONSTANT\n\t\tK : INT := 9;"), std::string::npos) << blockText;
   EXPECT_EQ(block->GetInOutVars().GetCount(), 1);
+  EXPECT_EQ(block->GetExternalVars().GetCount(), 1);
   CPlcVar* limit = dynamic_cast<CPlcVar*>(run.module->AccessGlobalVarsList().FindByName(L"LIMIT"));
   ASSERT_NE(limit, nullptr);
   EXPECT_EQ(limit->GetAttr(), ATTVAR_CONSTANT);

@@ -12,17 +12,29 @@
 //   after:  1,814,899,280 instructions, 1,731 per character (a third)
 // Of that, the 3,108 warnings of the formal calls with fewer parameters
 // than declared cost about 80 million (the message records).
+//   then:   1,327,897,032 instructions, 1,266 per character: the block
+//   call, the assignment and the expression statement ruled out at a first
+//   token their rows refuse (the words that end a statement list, and the
+//   block call at every assignment: 1,809 -> 1,504 million); the links of
+//   the message records split without a tokenizer (the warnings: 56 -> 31
+//   million); a call's look-ahead ended at the token after the name; the
+//   checked expression tables answered by token classes worked out once
+//   per token (2.4 million checks -> 0.35 million calls and 0.30 million
+//   classifications).
 //
 // The whole build of the 2,000-block module, which makes one ST parser per
 // unit (release build):
 //   valgrind --tool=callgrind --callgrind-out-file=F
-//     plcc build st2000.st --il --order --lists DIR
+//     plcc build st2000.st --il --order --lists DIR [-j 1]
 //   before: 9,362,276,156 instructions
 //   after:  9,107,529,569 instructions, the ST keyword look-up made once per
 //   process and shared, and each parser's copies of the compiled grammar's
 //   tables kept in one array by the grammar's index with the grammar's rows
 //   (parser setup and teardown, table look-ups and token classification
 //   together: 444 -> 207 million).
+//   then:   7,655,913,740 instructions (-j 1; before 8,236,945,025), the ST
+//   parse (CPPlcSTCode::ParseCode inclusive) 2.52 -> 1.93 G, with the
+//   parse changes noted above.
 
 #include <benchmark/benchmark.h>
 

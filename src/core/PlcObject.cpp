@@ -1,5 +1,6 @@
 #include "core/PlcObject.h"
 
+#include <cwchar>
 #include <vector>
 
 #include "core/PlcObjList.h"
@@ -110,9 +111,29 @@ std::vector<const CPlcObject*> OwnersBelowTask(const CPlcObject& obj) {
   return owners;
 }
 
+// A link of printable ASCII characters without a quote, an escape or a
+// space (the links the library makes) is split by hand into the same
+// tokens: the runs between those four characters, and each of them.
+bool SplitPlainLink(const wchar_t* text, std::vector<CString>& tokens) {
+  for (const wchar_t* p = text; *p; ++p)
+    if (*p <= L' ' || *p > L'~' || *p == L'\'' || *p == L'\\') return false;
+  auto isSep = [](wchar_t c) { return c == L':' || c == L'^' || c == L'#' || c == L'!'; };
+  for (const wchar_t* p = text; *p;) {
+    const wchar_t* end = p + 1;
+    if (!isSep(*p))
+      while (*end && !isSep(*end)) ++end;
+    tokens.emplace_back(p, static_cast<int>(end - p));
+    p = end;
+  }
+  return true;
+}
+
 // Splits a PLC link with the tokenizer: the apostrophe quotes, the backslash
 // escapes, and ":", "^", "#" and "!" are tokens of their own.
 std::vector<CString> SplitLink(const wchar_t* text) {
+  std::vector<CString> tokens;
+  if (SplitPlainLink(text, tokens)) return tokens;
+  tokens.clear();
   CParser parser(nullptr, 0, L'\'', L'\\', nullptr);
   for (const wchar_t* sep : {L":", L"^", L"#", L"!"}) parser.AddTokSep(sep);
   if (!parser.Parse(text)) return {};
@@ -427,7 +448,7 @@ CString CPlcObject::GetSIDTypeFromObjType(enuPLCObjType type) {
 enuPLCObjType CPlcObject::GetObjTypeFromSIDType(const wchar_t* prefix) {
   if (prefix == nullptr || *prefix == 0) return PLCOBJ_NULL;
   for (const KindRow& row : kKinds)
-    if (*row.sidPrefix != 0 && CString(row.sidPrefix) == prefix) return row.type;
+    if (*row.sidPrefix != 0 && std::wcscmp(row.sidPrefix, prefix) == 0) return row.type;
   return PLCOBJ_NULL;
 }
 

@@ -36,6 +36,7 @@ bool StartsWithAnyNoCase(const CString& text, std::initializer_list<const wchar_
 // "-" and ":" by the tokenizer and read in parts by its own rows; as one
 // token it is always a literal the rows could not read.
 int PartedLiteralStatus(const CString& text) {
+  if (text.Find(L'#') < 0) return 0;  // every prefix ends with "#"
   if (StartsWithAnyNoCase(text, {L"DATE#", L"LDATE#", L"D#", L"LD#"})) return CPPlcConst::CONST_ERR_DATE;
   if (StartsWithAnyNoCase(text, {L"DT#", L"LDT#", L"DATE_AND_TIME#", L"LDATE_AND_TIME#"}))
     return CPPlcConst::CONST_ERR_DATE_AND_TIME;
@@ -465,6 +466,89 @@ int CPPlcSTExpression::CheckFirstToken(const wchar_t* table, int token) {
   return may ? kMayMatch : token;
 }
 
+// The checked tables whose answer depends on the tokens alone, but for the
+// refusal of an instance (which the check itself still makes): one class
+// each, and the classes of a token worked out together, as the check of
+// each table would answer for a handler that refuses no instance. The
+// array access is left out: its miss ends at the token after the name.
+namespace {
+enum TokenClass : int {
+  kClassSignedInteger,
+  kClassOperMulDivMod,
+  kClassOperMulDiv,
+  kClassOperAddSub,
+  kClassOperCompar,
+  kClassOperEqual,
+  kClassFuncOperator,
+  kClassFuncCall,
+  kClassFuncCallNom,
+  kClassExpConst,
+  kClassSignedCast,
+  kClassDate,
+  kClassDateTime,
+  kClassTimeOfDay,
+};
+constexpr std::uint32_t Bit(TokenClass c) { return std::uint32_t{1} << c; }
+}  // namespace
+
+int CPPlcSTExpression::GetFirstTokenClass(const wchar_t* table) {
+  switch (STTableOf(table)) {
+    case STTable::SignedInteger: return kClassSignedInteger;
+    case STTable::OperMulDivMod: return kClassOperMulDivMod;
+    case STTable::OperMulDiv: return kClassOperMulDiv;
+    case STTable::OperAddSub: return kClassOperAddSub;
+    case STTable::OperCompar: return kClassOperCompar;
+    case STTable::OperEqual: return kClassOperEqual;
+    case STTable::FuncOperator: return kClassFuncOperator;
+    case STTable::FuncCall: return kClassFuncCall;
+    case STTable::FuncCallNom: return kClassFuncCallNom;
+    case STTable::ExpConst: return kClassExpConst;
+    case STTable::SignedCast: return kClassSignedCast;
+    case STTable::Date: return kClassDate;
+    case STTable::DateTime: return kClassDateTime;
+    case STTable::TimeOfDay: return kClassTimeOfDay;
+    default: return kNoClass;
+  }
+}
+
+std::uint32_t CPPlcSTExpression::ClassifyToken(int token) {
+  using namespace std::string_view_literals;
+  const CCodeParser* engine = GetCodeParser();
+  if (engine == nullptr || engine->GetParser() == nullptr) return ~std::uint32_t{0};
+  if (!engine->IsReadableToken(token)) return 0;
+  const std::wstring_view text = engine->GetParser()->GetToken(token).view();
+  if (text.empty()) return ~std::uint32_t{0};
+  const std::size_t n = text.size();
+  const wchar_t first = text[0];
+  const wchar_t last = text[n - 1];
+  std::uint32_t classes = 0;
+  if (n == 1 && (first == L'+' || first == L'-')) classes |= Bit(kClassSignedInteger);
+  if (n == 3 && (s_bSTKeywordsNoCase ? ViewStartsNoCase(text, L"MOD"sv) : text == L"MOD"sv))
+    classes |= Bit(kClassOperMulDivMod);
+  // The rest begin with an element row.
+  if (engine->IsKeywordToken(token)) return classes;
+  if (n == 1 && (first == L'*' || first == L'/')) classes |= Bit(kClassOperMulDivMod) | Bit(kClassOperMulDiv);
+  if (n == 1 && (first == L'+' || first == L'-')) classes |= Bit(kClassOperAddSub);
+  if ((first == L'<' || first == L'>') && (n == 1 || (n == 2 && last == L'='))) classes |= Bit(kClassOperCompar);
+  if ((n == 1 && first == L'=') || (n == 2 && first == L'<' && last == L'>')) classes |= Bit(kClassOperEqual);
+  if (MayBeOperatorName(text)) classes |= Bit(kClassFuncOperator);
+  if (CallCanMatch(token, false)) {
+    classes |= Bit(kClassFuncCall);
+    if (CallCanMatch(token, true)) classes |= Bit(kClassFuncCallNom);
+  }
+  if (last == L'#' || last == L'e' || last == L'E') classes |= Bit(kClassExpConst);
+  if (last == L'#') classes |= Bit(kClassSignedCast);
+  const wchar_t up = AsciiToUpper(first);
+  if (up == L'D' || up == L'L' || up == L'T') {
+    if (ViewStartsWithAnyNoCase(text, {L"DATE#"sv, L"LDATE#"sv, L"D#"sv, L"LD#"sv})) classes |= Bit(kClassDate);
+    if (ViewStartsWithAnyNoCase(text, {L"DT#"sv, L"LDT#"sv, L"DATE_AND_TIME#"sv, L"LDATE_AND_TIME#"sv}))
+      classes |= Bit(kClassDateTime);
+    if (ViewStartsWithAnyNoCase(text, {L"TOD#"sv, L"LTOD#"sv, L"TIME_OF_DAY#"sv, L"LTIME_OF_DAY#"sv}))
+      classes |= Bit(kClassTimeOfDay);
+  }
+  return classes;
+}
+
 // ---------------------------------------------------------------------------
 // Callbacks
 
@@ -692,7 +776,7 @@ bool CPPlcSTExpression::StateElem(const wchar_t* rawText, int id) {
         return false;
       }
       CString operand;
-      if (text.CompareNoCase(L"__LINE__") != 0 && text.CompareNoCase(L"__POU__") != 0) {
+      if (text.str().empty() || text.str()[0] != L'_' || (text.CompareNoCase(L"__LINE__") != 0 && text.CompareNoCase(L"__POU__") != 0)) {
         // The token's text itself: this copy of it becomes the element's.
         AppendOperand(std::move(text), position);
         return true;
@@ -1089,6 +1173,11 @@ bool CPPlcSTExpression::CallCanMatch(int first, bool formal) const {
     return -1;
   };
   int i = first + 1;  // after the instance name
+  if (i <= 0 || i >= n) return false;
+  // Most names are followed by an operator or a separator: only "(", "[",
+  // "^" and a member (".", "^.") lead on to a call.
+  const std::wstring_view after = tokens->GetToken(i).view();
+  if (after.empty() || (after[0] != L'(' && after[0] != L'[' && after[0] != L'^' && after[0] != L'.')) return false;
   while (i > 0 && i < n) {
     if (is(i, L"["sv)) {
       i = skipGroup(i);

@@ -20,6 +20,7 @@
 // call element is appended. Formal parameters are read by a CPPlcSTAssign
 // made for each one.
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -103,6 +104,8 @@ class CPPlcSTExpression : public CStateParser {
   bool StateElem(const wchar_t* text, int id) override;
   FirstTokenMiss GetFirstTokenMiss(const wchar_t* table) override;
   int CheckFirstToken(const wchar_t* table, int token) override;
+  int GetFirstTokenClass(const wchar_t* table) override;
+  std::uint32_t ClassifyToken(int token) override;
   unsigned GetTableWork(const wchar_t* table) override;
   const void* GetAnswerKey() const override;
 

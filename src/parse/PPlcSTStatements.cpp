@@ -3,6 +3,7 @@
 #include <cwchar>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "core/PlcModuleSymbols.h"
 #include "core/PlcObject.h"
@@ -721,9 +722,72 @@ CStateParser::FirstTokenMiss CPPlcSTStatsList::GetFirstTokenMiss(const wchar_t* 
     case STTable::Exit:
     case STTable::ILBlock:
       return FirstTokenMiss::Quiet;
+    case STTable::SubProg:
+    case STTable::Assignment:
+    case STTable::VoidExpr:
+      return FirstTokenMiss::Ask;
     default:
       return FirstTokenMiss::Heard;
   }
+}
+
+namespace {
+
+bool SameWordNoCase(std::wstring_view text, std::wstring_view word) {
+  if (text.size() != word.size()) return false;
+  for (std::size_t i = 0; i < word.size(); ++i)
+    if (AsciiToUpper(text[i]) != word[i]) return false;
+  return true;
+}
+
+}  // namespace
+
+// The block call, the assignment and the expression statement are tried at
+// every statement, also at the keyword that ends a statement list, and the
+// block call also at every assignment. Where their rows refuse the first
+// token (a keyword is never offered to an element row), or the block call
+// finds no "(" or "[" after a plain name, the attempt fails and leaves
+// nothing behind: the statement's handler makes its node and drops it, the
+// name read as the instance goes with it, and the code an expression that
+// failed at its first token sets is overwritten by the ";" row that the
+// statement list tries next. The block call examines the token after the
+// name and then the name again (its RETURN row). Words that may begin one
+// of them, names with a "#" or a trailing dot (whose reading sets
+// messages) and a nesting near the limit are heard in full; words are
+// compared without regard to case, which lets more attempts be heard,
+// never fewer.
+int CPPlcSTStatsList::CheckFirstToken(const wchar_t* table, int token) {
+  using namespace std::string_view_literals;
+  CCodeParser* engine = GetCodeParser();
+  if (engine == nullptr || engine->GetParser() == nullptr) return kMayMatch;
+  if (engine->GetDepth() > CCodeParser::kMaxDepth - 64) return kMayMatch;
+  if (!engine->IsReadableToken(token)) return token;
+  const std::wstring_view text = engine->GetParser()->GetToken(token).view();
+  if (text.empty()) return kMayMatch;
+  const STTable t = STTableOf(table);
+  const bool keyword = engine->IsKeywordToken(token);
+  if (t == STTable::SubProg) {
+    if (SameWordNoCase(text, L"RETURN"sv)) return kMayMatch;
+    if (keyword) return token;
+    if (text.find(L'#') != std::wstring_view::npos || text.back() == L'.') return kMayMatch;
+    const int next = engine->GetReadIndex(token + 1);
+    if (engine->IsReadableToken(next)) {
+      const std::wstring_view after = engine->GetParser()->GetToken(next).view();
+      if (after == L"("sv || after == L"["sv) return kMayMatch;
+    }
+    engine->NoteExamined(next);
+    return token;
+  }
+  if (!keyword) return kMayMatch;
+  if (text == L"+"sv || text == L"-"sv) return kMayMatch;
+  if (t == STTable::Assignment) return token;
+  if (t == STTable::VoidExpr) {
+    if (text == L"?"sv || text == L"("sv) return kMayMatch;
+    for (const std::wstring_view word : {L"NOT"sv, L"ADR"sv, L"REF"sv, L"SIZEOF"sv})
+      if (SameWordNoCase(text, word)) return kMayMatch;
+    return token;
+  }
+  return kMayMatch;
 }
 
 void CPPlcSTStatsList::InitState(const wchar_t* table) {

@@ -239,6 +239,7 @@ class CPPlcSTStatsList : public CStateParser {
   void TabReturn(const wchar_t* table, bool ok) override;
   bool StateElem(const wchar_t* text, int id) override;
   FirstTokenMiss GetFirstTokenMiss(const wchar_t* table) override;
+  int CheckFirstToken(const wchar_t* table, int token) override;
 
  private:
   CPlcSTObjList* m_pTarget = nullptr;

@@ -60,6 +60,8 @@ void CStateParser::TabReturn(const wchar_t*, bool) {}
 bool CStateParser::StateElem(const wchar_t*, int) { return false; }
 CStateParser::FirstTokenMiss CStateParser::GetFirstTokenMiss(const wchar_t*) { return FirstTokenMiss::Heard; }
 int CStateParser::CheckFirstToken(const wchar_t*, int) { return kMayMatch; }
+int CStateParser::GetFirstTokenClass(const wchar_t*) { return kNoClass; }
+std::uint32_t CStateParser::ClassifyToken(int) { return ~std::uint32_t{0}; }
 unsigned CStateParser::GetTableWork(const wchar_t*) { return WorkAll; }
 const void* CStateParser::GetAnswerKey() const { return this; }
 
@@ -649,9 +651,26 @@ RK_ENGINE_INLINE bool CCodeParser::QuietMiss(const CompiledUnit& unit, const Com
 // tells it fails unheard, its last token examined.
 RK_ENGINE_INLINE bool CCodeParser::CheckedMiss(const CompiledUnit& unit, CStateParser* parent) {
   const int token = Peek();
+  if (unit.tokenClass >= 0 && IsReadableToken(token)) {
+    // The token's classes first (the key is the parent's: see MatchTable).
+    if (m_pClassKey == nullptr) m_pClassKey = unit.quietKey;
+    if (m_pClassKey == unit.quietKey) {
+      std::uint32_t& classes = m_tokClasses[static_cast<std::size_t>(token)];
+      if (classes == 0) {
+        parent->m_pCodeParser = this;
+        classes = parent->ClassifyToken(token) | kClassified;
+      }
+      if (((classes >> unit.tokenClass) & 1u) == 0) {
+        Examine(token);
+        return true;
+      }
+    }
+  }
   parent->m_pCodeParser = this;
+  m_nNoted = -1;
   int last = parent->CheckFirstToken(unit.name, token);
   if (last == CStateParser::kMayMatch) return false;
+  if (m_nNoted >= 0) Examine(m_nNoted < m_nTokens ? m_nNoted : m_nTokens);
   if (last < token) last = token;
   if (last > m_nTokens) last = m_nTokens;
   Examine(last);
@@ -692,6 +711,12 @@ RK_ENGINE_INLINE bool CCodeParser::KnownQuietMiss(CompiledUnit& unit, CStatePars
   const unsigned work = parent->GetTableWork(unit.name) & CStateParser::WorkAll;
   unit.work = static_cast<std::uint8_t>((work & CStateParser::WorkGetStateParser) != 0 ? unsigned{CStateParser::WorkAll}
                                                                                         : work);
+  unit.tokenClass = CStateParser::kNoClass;
+  if (unit.quiet == static_cast<std::uint8_t>(CStateParser::FirstTokenMiss::Ask)) {
+    parent->m_pCodeParser = this;
+    const int tokenClass = parent->GetFirstTokenClass(unit.name);
+    if (tokenClass >= 0 && tokenClass <= 30) unit.tokenClass = static_cast<std::int8_t>(tokenClass);
+  }
   unit.quietHandler = parent;
   unit.quietEpoch = m_nEpoch;
   switch (static_cast<CStateParser::FirstTokenMiss>(unit.quiet)) {
@@ -959,6 +984,8 @@ bool CCodeParser::ParseTokenArray(CParser* parser, CPlcObject* user) {
   m_nFetchAt = 0;
   ++m_nEpoch;
   ClassifyTokens();
+  m_tokClasses.assign(static_cast<std::size_t>(m_nTokens), 0);
+  m_pClassKey = nullptr;
   if (m_pMsg && !m_pMsg->IsLocked()) {
     m_pMsg->m_Position.SetSourceName(m_sourceName);
     m_pMsg->m_Position.m_pObject = user;

@@ -68,7 +68,22 @@
 // it is not heard (nothing of it, as for Quiet), the engine examines that
 // token (at least i, at most the end of the input) and the table fails. The
 // handler reads the tokens through the engine's token queries below; the
-// separator mode is the one T's rows would start with.
+// separator mode is the one T's rows would start with. A failing attempt that
+// examines a token beyond the last one it examines (a look-ahead, then the
+// first token again) tells it by NoteExamined(that token) during the check:
+// with a miss answer the engine examines it first, then the answer's token.
+//
+// Token classes (for a table T answered Ask): P->GetFirstTokenClass(T),
+// asked with GetFirstTokenMiss and as often, may give T a class c (0 to 30).
+// Before the check of such an attempt at a readable token i the engine
+// looks at the classes of i: P->ClassifyToken(i), asked at most once per
+// token and parse, the mask of the classes whose tables may match at i (bit
+// c for class c). Without bit c the attempt fails unheard, as though the
+// check had answered i, and CheckFirstToken is not called; with it the
+// check is made as always. A handler gives classes only when they depend on
+// the tokens alone, the same for every handler of its answer key for the
+// whole parse (the engine keeps the classes of one key per parse; tables
+// of handlers of another key are checked by the call alone).
 //
 // Unreadable first tokens (the answer QuietUnreadable, for a table T of any
 // rows): as Ask with a check that the engine makes itself, without a call.
@@ -273,6 +288,12 @@ class CStateParser {
   // By default kMayMatch.
   static constexpr int kMayMatch = -1;
   virtual int CheckFirstToken(const wchar_t* table, int token);
+  // For a table answered Ask: its token class (see token classes in the
+  // protocol above), or kNoClass; by default kNoClass.
+  static constexpr int kNoClass = -1;
+  virtual int GetFirstTokenClass(const wchar_t* table);
+  // The classes whose tables may match at the token; by default all.
+  virtual std::uint32_t ClassifyToken(int token);
   // The callbacks of a sub-table this handler has work for (see table
   // callbacks in the protocol above). By default all of them.
   enum TableWork : std::uint8_t {
@@ -395,6 +416,13 @@ class CCodeParser {
   bool IsKeywordToken(int index) const {
     return index >= 0 && index < m_nTokens && (m_tokFlags[static_cast<std::size_t>(index)] & TF_KEYWORD);
   }
+  // During CheckFirstToken: a token the failing attempt examines beyond
+  // the answer's (see checked first tokens in the protocol above).
+  void NoteExamined(int index) {
+    if (index > m_nNoted) m_nNoted = index;
+  }
+  // Tables nested at the moment (at most kMaxDepth).
+  int GetDepth() const { return m_nDepth; }
 
   // Every table reachable from root, compiled once: an engine given it
   // (SetCompiledGrammar) copies a table from it instead of compiling the
@@ -483,6 +511,7 @@ class CCodeParser {
     unsigned quietEpoch = 0;
     std::uint8_t quiet = 0;
     std::uint8_t work = CStateParser::WorkAll;  // the answer of GetTableWork (asked with quiet)
+    std::int8_t tokenClass = CStateParser::kNoClass;  // the answer of GetFirstTokenClass (asked with quiet)
     // How the walk takes the unit: the matched row's type, kGuardedUnit
     // when guard rows come before it, kTableWithoutRows (read from the rows
     // at every attempt otherwise); and the matched row's type itself.
@@ -573,6 +602,12 @@ class CCodeParser {
   int m_nFurthest = -1; // furthest token examined
   int m_nDepth = 0;
   int m_nAbortAt = -1;  // token at which a committed table failed
+  int m_nNoted = -1;    // NoteExamined during a check of a first token
+  // The token classes of the handlers of one answer key, by token (0: not
+  // classified yet; kClassified is set in every classified token's mask).
+  static constexpr std::uint32_t kClassified = 1u << 31;
+  std::vector<std::uint32_t> m_tokClasses;
+  const void* m_pClassKey = nullptr;
   bool m_bDepthLimitReached = false;
   int m_nFetchAt = 0;   // the token whose examination fetches the data of tokens ahead
   std::vector<std::uint8_t> m_tokFlags;

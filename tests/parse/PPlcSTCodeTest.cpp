@@ -446,3 +446,38 @@ TEST_F(PPlcSTCodeTest, MissingKeywordsNameTheirMessage) {
     EXPECT_FALSE(parser_->HasErrorToken()) << CString(c.body).str();
   }
 }
+
+TEST_F(PPlcSTCodeTest, StatementsTriedAtTheirFirstTokenReportTheirFailureWhereTheFullAttemptDid) {
+  // The block call, the assignment and the expression statement are tried
+  // at every statement, also at the word that ends a statement list; their
+  // failed attempts leave the message, its token and its place (the
+  // furthest token examined) as they were with every attempt heard.
+  const struct {
+    const wchar_t* body;
+    int code;
+    const wchar_t* token;
+    int start;
+    bool errorToken;
+  } cases[] = {
+      {L"x y;", ST_ERR_UNEXPECTED_TOKEN, L"x", 0, true},
+      {L"x", ST_ERR_UNEXPECTED_TOKEN, L"x", 0, true},
+      {L"END_IF;", ST_ERR_SEMICOLON, L"END_IF", 0, false},
+      {L"x := 1; y", ST_ERR_UNEXPECTED_TOKEN, L"y", 8, true},
+      {L"IF a THEN x := 1; ELSE y := 2; END_CASE;", ST_ERR_END_IF, L"END_CASE", 31, false},
+      {L"x := 1 END_IF", ST_ERR_UNEXPECTED_TOKEN, L"x", 0, true},
+      {L"fb(in1 := 1) x;", ST_ERR_NOT_CALLABLE, L"fb", 11, false},
+      {L"F(1, 2) y;", ST_ERR_UNEXPECTED_TOKEN, L"F", 0, true},
+      {L"RETURN x;", ST_ERR_SEMICOLON, L"x", 7, false},
+      {L"CASE a OF 1: x := 1; 2 END_CASE;", ST_ERR_UNEXPECTED_TOKEN, L"2", 21, false},
+      {L"WHILE a DO b c; END_WHILE;", ST_ERR_UNEXPECTED_TOKEN, L"b", 11, true},
+      {L"x[1] y;", ST_ERR_UNEXPECTED_TOKEN, L"x", 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(CString(c.body).str());
+    EXPECT_FALSE(Parse(c.body));
+    EXPECT_EQ(Code(), c.code);
+    EXPECT_EQ(Token(), c.token);
+    EXPECT_EQ(parser_->GetMsgParser().GetSourceRef().m_nStart, c.start);
+    EXPECT_EQ(parser_->HasErrorToken(), c.errorToken);
+  }
+}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -80,6 +81,7 @@ class ExpressionRoot : public CPPlcSTRoot {
 
   const CMsgParser& Sink() const { return sink_; }
   const CPPlcSTExpression& Expression() const { return expression_; }
+  CCodeParser& Engine() { return engine_; }
 
   CPlcSTObjList list;
 
@@ -399,5 +401,47 @@ TEST_F(PPlcSTExpressionTest, FormalCalls) {
     EXPECT_FALSE(root_->Parse(c.text, program_)) << CString(c.text).str();
     EXPECT_EQ(root_->Sink().GetCode(), c.code) << CString(c.text).str();
     EXPECT_EQ(root_->Sink().GetToken(), c.token) << CString(c.text).str();
+  }
+}
+
+TEST_F(PPlcSTExpressionTest, TokenClassesAnswerAsTheChecksOfTheirTables) {
+  // The classes of a token are the checked tables whose check lets an
+  // attempt at it be heard: a class the token lacks rules the table out
+  // without the check, so both must agree at every token.
+  const wchar_t* const texts[] = {
+      L"a + b * (c - 5) / 2 MOD 3 ** 2 mod 4 Mod 5",
+      L"x < 1 AND NOT (j >= 2) OR k <> 3 XOR v = 4 & a <= 5 AND b > 6",
+      L"F(a, b + 1) + G(IN := c, out1 => v) + F() + H(io := a)",
+      L"arr[i + 1].m(1) + p^.q^(2) + p^ + a.b.c + x.",
+      L"ADD(a, b) + mul(2, 3) + Gt(1, 2) + REAL#1.5E-3 + 1.5E+3 + 2e + INT#-5 + T#5s",
+      L"DATE#2020-01-02 + DT#2020-01-02-03:04:05 + TOD#01:02:03 + LD#2020-1-1 + d#x + ltod#1:2:3 + __LINE__",
+      L"- -1 + +2 - a",
+  };
+  const STTable classed[] = {
+      STTable::SignedInteger, STTable::OperMulDivMod, STTable::OperMulDiv, STTable::OperAddSub,
+      STTable::OperCompar,    STTable::OperEqual,     STTable::FuncOperator, STTable::FuncCall,
+      STTable::FuncCallNom,   STTable::ExpConst,      STTable::SignedCast,   STTable::Date,
+      STTable::DateTime,      STTable::TimeOfDay,
+  };
+  CPPlcSTExpression handler;
+  EXPECT_EQ(handler.GetFirstTokenClass(STRuleName(STTable::ArrBase)), CStateParser::kNoClass);
+  for (const wchar_t* text : texts) {
+    SCOPED_TRACE(testing::Message() << CString(text).str());
+    root_->list.RemoveAll();
+    root_->Parse(text, program_);
+    CCodeParser& engine = root_->Engine();
+    handler.SetCodeParser(&engine);
+    const int count = engine.GetParser()->GetTokenCount();
+    for (int token = 0; token <= count; ++token) {
+      const std::uint32_t classes = handler.ClassifyToken(token);
+      const std::wstring word = token < count ? std::wstring(engine.GetParser()->GetToken(token).view()) : L"<end>";
+      for (const STTable t : classed) {
+        const int c = handler.GetFirstTokenClass(STRuleName(t));
+        ASSERT_GE(c, 0);
+        ASSERT_LE(c, 30);
+        const bool heard = handler.CheckFirstToken(STRuleName(t), token) == CStateParser::kMayMatch;
+        EXPECT_EQ(((classes >> c) & 1u) != 0, heard) << CString(word.c_str()).str() << " in " << STRuleName(t);
+      }
+    }
   }
 }

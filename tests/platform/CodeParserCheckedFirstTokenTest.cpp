@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -128,7 +130,160 @@ Log WithoutFailedChecked(const Log& log, const Log& state, Log& stateOut, int& r
   return out;
 }
 
+// A line: [pick] "z" line-end, where pick is a label ("a" ":") or "!". A
+// failing pick examines the token after its first one (the label's ":")
+// and then its first token again (the "!"), so that its check tells the
+// engine of the token it looked ahead to.
+PRS_ELEM pPair[] = {PrsElement(5), PrsToken(L":"), PrsEnd()};
+PRS_ELEM pPick[] = {PrsTable(L"pair", pPair, PRS_ELLOG_ALT), PrsToken(L"!", PRS_ELLOG_ALT_LAST), PrsEnd()};
+PRS_ELEM pLine[] = {PrsTable(L"pick", pPick, PRS_ELLOG_OPTIONAL), PrsToken(L"z"), PrsLiteral(L"\n"), PrsEnd()};
+PRS_ELEM pRoot[] = {PrsTable(L"line", pLine, PRS_ELLOG_GROUP_END), PrsEnd()};
+
+class LookAheadRecorder : public protocol_test::CallbackRecorder {
+ public:
+  bool check = false;
+  bool note = true;     // the check tells the engine of its look-ahead
+  bool classes = false;  // the pick has a token class
+  std::vector<int> checked;
+  std::vector<int> classified;
+
+  Miss GetFirstTokenMiss(const wchar_t* t) override {
+    return check && Name(t) == L"pick" ? Miss::Ask : Miss::Heard;
+  }
+  int GetFirstTokenClass(const wchar_t* t) override { return classes && Name(t) == L"pick" ? 4 : kNoClass; }
+  std::uint32_t ClassifyToken(int token) override {
+    classified.push_back(token);
+    return MayPick(token) ? 1u << 4 : 0u;
+  }
+  int CheckFirstToken(const wchar_t*, int token) override {
+    checked.push_back(token);
+    if (MayPick(token)) return kMayMatch;
+    CCodeParser* e = GetCodeParser();
+    if (e->IsReadableToken(token) && !e->IsKeywordToken(token) && note) e->NoteExamined(e->GetReadIndex(token + 1));
+    return token;
+  }
+
+ private:
+  bool MayPick(int token) const {
+    const CCodeParser* e = GetCodeParser();
+    if (!e->IsReadableToken(token)) return false;
+    if (e->GetParser()->GetToken(token) == L'!') return true;
+    if (e->IsKeywordToken(token)) return false;
+    const int next = e->GetReadIndex(token + 1);
+    return e->IsReadableToken(next) && e->GetParser()->GetToken(next) == L':';
+  }
+};
+
+struct LookAheadRun {
+  Outcome out;
+  std::vector<int> checked;
+  std::vector<int> classified;
+};
+
+LookAheadRun ParseLookAhead(const wchar_t* text, bool check, bool note = true, bool classes = false) {
+  LookAheadRecorder handler;
+  handler.check = check;
+  handler.note = note;
+  handler.classes = classes;
+  static const wchar_t* const kKeywords[] = {L"KW", nullptr};
+  const protocol_test::ParseEnd end = protocol_test::RunParse(handler, pRoot, text, kKeywords);
+  LookAheadRun run;
+  run.out.ok = end.ok;
+  run.out.current = end.current;
+  run.out.position = end.position;
+  run.out.token = end.token;
+  run.out.log = handler.log;
+  run.out.state = handler.state;
+  run.checked = handler.checked;
+  run.classified = handler.classified;
+  return run;
+}
+
+// The log without the failed attempts of the pick (from its Get to its
+// Ret(-), the tables within included), the state noted likewise.
+Log WithoutFailedPicks(const Log& log, const Log& state, Log& stateOut) {
+  Log out;
+  stateOut.clear();
+  for (std::size_t i = 0; i < log.size(); ++i) {
+    if (log[i] == L"Get:pick") {
+      std::size_t j = i + 1;
+      while (j < log.size() && !StartsWith(log[j], L"Ret:pick")) ++j;
+      if (j < log.size() && log[j] == L"Ret:pick-") {
+        i = j;
+        continue;
+      }
+    }
+    out.push_back(log[i]);
+    stateOut.push_back(state[i]);
+  }
+  return out;
+}
+
+void ExpectSameEnd(const Outcome& checked, const Outcome& all) {
+  Log state;
+  EXPECT_EQ(checked.log, WithoutFailedPicks(all.log, all.state, state));
+  EXPECT_EQ(checked.state, state);
+  EXPECT_EQ(checked.ok, all.ok);
+  EXPECT_EQ(checked.current, all.current);
+  EXPECT_EQ(checked.position.m_nStart, all.position.m_nStart);
+  EXPECT_EQ(checked.position.m_nLine, all.position.m_nLine);
+  EXPECT_EQ(checked.token, all.token);
+}
+
+const wchar_t* const kLookAheadTexts[] = {
+    L"z\n",         // no pick
+    L"a: z\n! z\n",  // a label, then "!"
+    L"a b\n",       // fails: only the pick looked at "b"
+    L"KW z\n",      // a keyword is no label
+    L"a",           // the pick looks ahead to the end of the input
+    L"",
+};
+
 }  // namespace
+
+TEST(CodeParserCheckedFirstToken, LookAheadTheCheckNotesIsExaminedAsByTheFullAttempt) {
+  for (const wchar_t* text : kLookAheadTexts) {
+    SCOPED_TRACE(testing::Message() << CString(text).str().size() << " characters");
+    const LookAheadRun all = ParseLookAhead(text, false);
+    ExpectSameEnd(ParseLookAhead(text, true).out, all.out);
+  }
+  // Without the note the failure of "a b" would be reported at "a", short of
+  // the "b" the full attempt of the pick examined.
+  const LookAheadRun all = ParseLookAhead(L"a b\n", false);
+  const LookAheadRun unnoted = ParseLookAhead(L"a b\n", true, false);
+  ASSERT_FALSE(all.out.ok);
+  EXPECT_EQ(all.out.token, L"b");
+  EXPECT_NE(unnoted.out.token, all.out.token);
+}
+
+TEST(CodeParserCheckedFirstToken, TokenClassesRuleOutAttemptsWithoutTheCheckAndAreAskedOncePerToken) {
+  // A class miss stands for a check that answers the token itself (no
+  // look-ahead noted): the parse ends as with such checks made by the call.
+  for (const wchar_t* text : kLookAheadTexts) {
+    SCOPED_TRACE(testing::Message() << CString(text).str().size() << " characters");
+    const LookAheadRun checked = ParseLookAhead(text, true, false);
+    const LookAheadRun classed = ParseLookAhead(text, true, false, true);
+    EXPECT_EQ(classed.out.log, checked.out.log);
+    EXPECT_EQ(classed.out.state, checked.out.state);
+    EXPECT_EQ(classed.out.ok, checked.out.ok);
+    EXPECT_EQ(classed.out.current, checked.out.current);
+    EXPECT_EQ(classed.out.position.m_nStart, checked.out.position.m_nStart);
+    EXPECT_EQ(classed.out.token, checked.out.token);
+    // Each readable token the pick is tried at is classified once; only the
+    // tokens whose class allows the pick are checked by the call.
+    std::vector<int> sorted = classed.classified;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+    for (const int token : classed.checked)
+      EXPECT_NE(std::find(checked.checked.begin(), checked.checked.end(), token), checked.checked.end());
+    EXPECT_LE(classed.checked.size(), checked.checked.size());
+  }
+  // "a: z ! z": the label and the "!" may pick, "z" after them may not; the
+  // end of the input, a token without classes, is checked by the call.
+  const LookAheadRun classed = ParseLookAhead(L"a: z\n! z\n", true, false, true);
+  EXPECT_EQ(classed.checked, (std::vector<int>{0, 4, 7}));
+  EXPECT_EQ(classed.classified, (std::vector<int>{0, 4}));
+}
 
 TEST(CodeParserCheckedFirstToken, CheckingHandlerHearsNothingOfTheAttemptsItRulesOutAndTheEngineEndsAlike) {
   const wchar_t* const texts[] = {

@@ -2,6 +2,26 @@
 // deferred operations, jumps and labels, calls of functions, blocks and
 // methods, indexed paths, time literals, direct addresses and the line pragmas
 // every translator writes) tokenized and parsed into one unit's code.
+//
+// The IL of a whole build, measured on plcc (release build) with the
+// generated ST module of 2,000 blocks (bench/gen_st_module.py; its IL is
+// about 624,000 lines, 262,000 of them comments or empty, and 310,000
+// instructions), in instructions:
+//   valgrind --tool=callgrind plcc build st2000.st --il --order --lists DIR -j 1
+//   valgrind --tool=callgrind --toggle-collect='CPPlcModule::ParseIL*' (the same)
+//                                               before     after
+//   whole plcc build                            8.24 G     7.75 G
+//   the IL parse (CPPlcModule::ParseIL)         2.37 G     2.08 G
+//     of which compacting the IL text           0.148 G    0.033 G
+//   tokenizing the generated IL                 0.571 G    0.428 G
+//   every cut of the tokenizer (CParser::Cut)   0.762 G    0.564 G
+// The IL parse gained from the handler's answers for the attempts that fail
+// at their first token (a further path element after each operand, an
+// instruction on each comment and label line); what is left of it is the
+// grammar walk itself (about 1.1 G) and the making of the instructions. The
+// tokenizer tells ":", "(", "]" and "." (which begin separators or comments
+// of two characters) by the next character, appends its positions as
+// bytes, and finds the end of a comment with the library's search.
 
 #include <benchmark/benchmark.h>
 

@@ -1288,8 +1288,9 @@ CStateParser::FirstTokenMiss CPPlcCode::GetFirstTokenMiss(const wchar_t* table) 
     case Tab::ArrIndex: return FirstTokenMiss::Quiet;
     case Tab::CodeLabel:
     case Tab::DateTimeOperand: return FirstTokenMiss::Ask;
-    case Tab::CodeOpList:
-    case Tab::SubElemOper: return FirstTokenMiss::QuietUnreadable;
+    case Tab::CodeOper:
+    case Tab::CodeOpList: return FirstTokenMiss::QuietUnreadable;
+    case Tab::SubElemOper: return FirstTokenMiss::Ask;
     default: return FirstTokenMiss::Heard;
   }
 }
@@ -1312,23 +1313,38 @@ unsigned CPPlcCode::GetTableWork(const wchar_t* table) {
 }
 
 // Every IL line's first token is tried as a label, every operand as a date
-// and time, and at a line end an operand list or a further path element is
-// tried in vain. These attempts fail for reasons the tokens show, and what
-// the handler notes in them is read only after one that matched (the label
-// and the date and time are checked here, the other two by the engine):
+// and time, and at a line end an instruction, an operand list or a further
+// path element is tried in vain. These attempts fail for reasons the tokens
+// show, and what the handler notes in them is read only after one that
+// matched (the label, the date and time and the path element are checked
+// here, the instruction and the operand list by the engine):
 //  - a label is a word (no keyword) followed by ":"; the failed attempt
 //    examines the word, then the token after it. The noted label word is
 //    read only when the label table ends.
-//  - an operand list, and a path element, read a token first: at the end of
-//    the input or a line end (a separator word while separators are on) no
-//    row of theirs reads one, every table in them fails there (a path
-//    element must take a token), and no token but that one is examined. The
-//    path element flag is set anew by every path element's table; the
-//    operand dropped by the failed operand is none (each operand ends or is
-//    dropped with its own table).
+//  - an operand list reads a token first: at the end of the input or a line
+//    end (a separator word while separators are on) no row of it reads one,
+//    every table in it fails there (a path element must take a token), and
+//    no token but that one is examined. The operand dropped by the failed
+//    operand is none (each operand ends or is dropped with its own table).
 //  - a date and time begins with a prefix word: a word (no keyword)
 //    beginning with "D", "L" or "T" and holding a "#"; both prefix rows
 //    examine only that token, and refuse it without noting anything.
+//  - an instruction on a line without one (a comment line, a label): its
+//    operator row reads the line end first and refuses it, as at the end of
+//    the input; nothing is examined after it. What the instruction's start
+//    sets is set anew by the next instruction before it is read, and its
+//    failure drops nothing: every instruction and operand is made within an
+//    instruction's table, whose end or failure gives it away.
+//  - a path element whose first token the path element row refuses (every
+//    operand is tried for a further element once its last one is read: the
+//    token after it is mostly a "," or a pragma's "{"): the attempt examines
+//    that token, the operand index after it misses there too (unless it is
+//    a "["), and the failed element only leaves the message code of a bad
+//    element where the row would have left it, which is left here instead.
+//    The row refuses without an effect a punctuation token or a direct
+//    address, and with that code a ",", a member where the operand has not
+//    begun, or a first element where it has. The path element flag is set
+//    anew by every path element's table before it is read.
 int CPPlcCode::CheckFirstToken(const wchar_t* table, int token) {
   const std::size_t slot = SlotOf(table);
   if (slot >= kTabCount) return ByName<&CPPlcCode::CheckFirstToken>(*this, table, token);
@@ -1348,6 +1364,29 @@ int CPPlcCode::CheckFirstToken(const wchar_t* table, int token) {
       if (c0 != L'D' && c0 != L'L' && c0 != L'T') return token;
       return std::wcschr(text + 1, L'#') != nullptr ? kMayMatch : token;
     }
+    case Tab::SubElemOper: return CheckPathElement(*engine, token);
     default: return kMayMatch;
   }
+}
+
+// As StatePathElement decides a path element's first token, for the tokens
+// it refuses without making anything (see CheckFirstToken).
+int CPPlcCode::CheckPathElement(const CCodeParser& engine, int token) const {
+  if (!engine.IsReadableToken(token)) return token;
+  const std::wstring_view text = engine.GetParser()->GetToken(token).view();
+  if (text.empty()) return token;
+  const wchar_t c0 = text[0];
+  // An operand index after the element would be tried in full.
+  if (c0 == L'[') return kMayMatch;
+  if (c0 == L',') {
+    SetCodeMsg(IL_ERR_BAD_ELEMENT, false);
+    return token;
+  }
+  if (IsPunctuation(text) || c0 == L'%') return token;
+  if (!m_pCurInstr) return kMayMatch;
+  if ((m_pCurOperand == nullptr) == (c0 == L'.')) {
+    SetCodeMsg(IL_ERR_BAD_ELEMENT, false);
+    return token;
+  }
+  return kMayMatch;
 }

@@ -174,6 +174,8 @@ class CPPlcCode : public CStateParser {
   static std::wstring_view CopyWord(const wchar_t* text, CString& store);
   void PlaceTokenPosition(int token, CSourceRef& position) const;
   bool StateIndex(std::wstring_view text, bool operatorIndex);
+  // CheckFirstToken's answer for a path element's table.
+  int CheckPathElement(const CCodeParser& engine, int token) const;
   bool StateDirectAddress(std::wstring_view text);
   bool ResolveOperator();
   bool EndInstruction();

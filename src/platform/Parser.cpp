@@ -430,6 +430,39 @@ void CParser::MakeKinds() {
     m_kind[c] = kind;
   }
   m_kind[0] = KIND_MIXED;
+  // The mixed characters that begin only separators and comment openings of
+  // one or two characters, the second one ASCII and no line feed: the cut
+  // tells them by the next character instead of matching the lists.
+  m_pairs.clear();
+  m_pairOf.fill(0);
+  for (std::size_t c = 1; c < m_kind.size(); ++c) {
+    const std::uint8_t cl = m_cls[c];
+    if (m_kind[c] != KIND_MIXED || c == L'\n' || (cl & (CLS_WHITE | CLS_QUOTE)) != 0) continue;
+    PairKind pair{{0, 0}, {0, 0}, false};
+    auto second = [](const std::wstring& text, std::uint64_t* bits) {
+      const std::uint32_t d = static_cast<std::uint32_t>(text[1]);
+      if (d == 0 || d >= 128 || d == L'\n') return false;
+      bits[d >> 6] |= std::uint64_t{1} << (d & 63);
+      return true;
+    };
+    bool fits = true;
+    for (std::size_t j = m_sepBegin[c]; fits && j < m_sepBegin[c + 1]; ++j) {
+      const std::wstring& sep = m_seps[m_sepOrder[j]];
+      if (sep.size() == 1) {
+        pair.single = true;
+      } else {
+        fits = sep.size() == 2 && second(sep, pair.sep);
+      }
+    }
+    for (const Comment& cm : m_comments) {
+      if (!fits) break;
+      if (static_cast<std::size_t>(cm.open[0]) == c) fits = cm.open.size() == 2 && second(cm.open, pair.comment);
+    }
+    if (!fits || m_pairs.size() >= 255) continue;
+    m_pairOf[c] = static_cast<std::uint8_t>(m_pairs.size());
+    m_pairs.push_back(pair);
+    m_kind[c] = KIND_PAIR;
+  }
   m_bKindsStale = false;
 }
 
@@ -593,6 +626,26 @@ __attribute__((noinline)) int CParser::CutMixed(CutState& st, int i) {
     // Without nesting the opening's first character is looked for as the
     // closing's, which the full comparison then tells apart.
     const wchar_t open0 = nested ? open[0] : close0;
+    if (!nested && close0 != L'\n') {
+      // The closing's first character found by the library's search, and
+      // the line feeds before each place where it stands counted apart.
+      while (at < n) {
+        const wchar_t* const from = s + at;
+        const wchar_t* const found = std::wmemchr(from, close0, static_cast<std::size_t>(n - at));
+        const wchar_t* const stop = found != nullptr ? found : s + n;
+        for (const wchar_t* lf = std::wmemchr(from, L'\n', static_cast<std::size_t>(stop - from)); lf != nullptr;
+             lf = std::wmemchr(lf + 1, L'\n', static_cast<std::size_t>(stop - (lf + 1)))) {
+          ++st.line;
+          st.lineStart = static_cast<int>(lf - s) + 1;
+        }
+        if (found == nullptr) break;
+        at = static_cast<int>(found - s);
+        if (closeLen <= n - at && StartsWith(s + at, close, closeLen)) return at + closeLen;
+        ++at;
+      }
+      st.ok = false;  // comment not closed
+      return n;
+    }
     int depth = 1;
     while (at < n) {
       const wchar_t c = s[at];
@@ -798,18 +851,41 @@ bool CParser::CutTokens() {
     }
   };
 
+  // What a KIND_PAIR character at s[at] begins.
+  enum : std::uint8_t { PAIR_IN_WORD, PAIR_SEP1, PAIR_SEP2, PAIR_COMMENT };
+  const PairKind* const pairs = m_pairs.data();
+  const std::array<std::uint8_t, 128> pairOf = m_pairOf;
+  auto pairAt = [&](int at) __attribute__((always_inline)) -> std::uint8_t {
+    const PairKind& pair = pairs[pairOf[static_cast<std::size_t>(s[at])]];
+    const std::uint32_t d = static_cast<std::uint32_t>(s[at + 1]);  // the NUL at the end at most
+    if (d < 128) {
+      const std::uint64_t bit = std::uint64_t{1} << (d & 63);
+      if (pair.comment[d >> 6] & bit) return PAIR_COMMENT;
+      if (pair.sep[d >> 6] & bit) return PAIR_SEP2;
+    }
+    return pair.single ? PAIR_SEP1 : PAIR_IN_WORD;
+  };
+
   int i = 0;
   wchar_t c = s[0];
   std::uint8_t k = kindOf(c);
+  std::uint8_t pair = PAIR_IN_WORD;
   for (;;) {
-    if (k == KIND_WORD) {
-      // A word, up to a character of another kind.
+    if (k == KIND_PAIR) pair = pairAt(i);
+    if (k == KIND_WORD || (k == KIND_PAIR && pair == PAIR_IN_WORD)) {
+      // A word, up to a character of another kind; a KIND_PAIR character
+      // that is no separator there goes on with it.
       const int start = i;
-      do {
-        c = s[++i];
-        k = kindOf(c);
-      } while (k == KIND_WORD);
-      if (k != KIND_MIXED) {
+      for (;;) {
+        do {
+          c = s[++i];
+          k = kindOf(c);
+        } while (k == KIND_WORD);
+        if (k != KIND_PAIR) break;
+        pair = pairAt(i);
+        if (pair != PAIR_IN_WORD) break;
+      }
+      if (k != KIND_MIXED && !(k == KIND_PAIR && pair == PAIR_COMMENT)) {
         emitWord(start, i, line, lineStart);
         continue;
       }
@@ -818,6 +894,13 @@ bool CParser::CutTokens() {
       toState();
       i = CutWordRest(st, start, line, lineStart, i);
       fromState();
+    } else if (k == KIND_PAIR && pair == PAIR_SEP2) {
+      emitWord(i, i + 2, line, lineStart);
+      i += 2;
+    } else if (k == KIND_PAIR && pair == PAIR_SEP1) {
+      if constexpr (kLookUpLater) st.hashStage[staged] = 0;
+      emit(i, i + 1, line, lineStart, oneChar(c));
+      ++i;
     } else if (k == KIND_WHITE) {
       do {
         c = s[++i];

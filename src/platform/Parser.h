@@ -26,6 +26,7 @@
 #include <cwchar>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/CString.h"
@@ -61,12 +62,15 @@ class CParserToken {
   int m_nLength = 0;
 };
 
+// A trivial type, so that the cut appends the positions of a block of
+// tokens as one copy of bytes: CParserTokenPos{} is all zeros.
 struct CParserTokenPos {
-  std::int32_t line = 0;   // zero-based line of the first character
-  std::int32_t col = 0;    // zero-based column of the first character
-  std::int32_t start = 0;  // offset of the first character
-  std::int32_t end = 0;    // offset just after the last character
+  std::int32_t line;   // zero-based line of the first character
+  std::int32_t col;    // zero-based column of the first character
+  std::int32_t start;  // offset of the first character
+  std::int32_t end;    // offset just after the last character
 };
+static_assert(std::is_trivial_v<CParserTokenPos>, "token positions are appended as bytes");
 
 class CParser {
  public:
@@ -273,8 +277,21 @@ class CParser {
   bool m_bWideClasses = false;           // some class holds a character above U+007F
   // What the cut does at each ASCII character (KIND_*), from m_cls; the NUL
   // is KIND_MIXED, so that the end of the text takes the seldom path.
-  enum : std::uint8_t { KIND_WORD = 0, KIND_WHITE, KIND_WHITE_LF, KIND_SEP1, KIND_SEP1_LF, KIND_MIXED };
+  // KIND_PAIR: a character that begins separators or comment openings of
+  // at most two characters (":" and ":=", "(" and "(*", "." of ".."): the
+  // character after it tells what it is (see m_pairs).
+  enum : std::uint8_t { KIND_WORD = 0, KIND_WHITE, KIND_WHITE_LF, KIND_SEP1, KIND_SEP1_LF, KIND_MIXED, KIND_PAIR };
   std::array<std::uint8_t, 128> m_kind{};
+  // What a KIND_PAIR character begins, by the ASCII character after it (one
+  // bit each): a comment, a separator of the two, or else the character
+  // alone is a separator (single) or goes on with the word it is in.
+  struct PairKind {
+    std::uint64_t comment[2];
+    std::uint64_t sep[2];
+    bool single;
+  };
+  std::vector<PairKind> m_pairs;
+  std::array<std::uint8_t, 128> m_pairOf{};  // a KIND_PAIR character's entry in m_pairs
   bool m_bKindsStale = true;
   // The settings changed since the classes were worked out (Reclassify
   // runs at the next cut, once for any number of settings).

@@ -187,6 +187,13 @@ TEST(PPlcCodeTest, OperandPathsAndTheirErrors) {
       {L"LD a[1.5]\n", IL_ERR_INDEX_NOT_INTEGER, true},
       {L"fbs[1,2,3,4].Run\n", IL_ERR_TOO_MANY_INDEXES, true},
       {L"LD 16#XZ\n", CPPlcConst::CONST_ERR_BASE16, true},
+      // A further path element that does not read leaves its reason for the
+      // line's failure: a word after a complete operand, a member after a
+      // literal, an empty operand.
+      {L"LD a b\n", IL_ERR_BAD_ELEMENT, false},
+      {L"LD 5 .x\n", IL_ERR_BAD_ELEMENT, false},
+      {L"LD a,,b\n", IL_ERR_BAD_ELEMENT, false},
+      {L"\n(* c *)\nlbl:\nST a[1] b {L:2}\n", IL_ERR_BAD_ELEMENT, false},
   };
   for (const Case& c : cases) {
     ILText bad;

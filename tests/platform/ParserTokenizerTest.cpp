@@ -89,6 +89,46 @@ TEST(ParserTokenizer, InstructionListBoundaries) {
   EXPECT_EQ(IL(L"a : ARRAY[0..9] OF INT;"), (V{L"a", L":", L"ARRAY", L"[", L"0", L"..", L"9", L"]", L"OF", L"INT", L";"}));
 }
 
+// Characters that begin a separator or a comment of two characters are told
+// by the character after them, within a word, at its end and at the text's.
+TEST(ParserTokenizer, CharactersThatBeginTwoCharacterSeparators) {
+  struct Case {
+    const wchar_t* text;
+    V tokens;
+  } il[] = {
+      {L"a.b..c.", {L"a.b", L"..", L"c."}},
+      {L".x ..y...", {L".x", L"..", L"y", L"..", L"."}},
+      {L"x:y:=z:", {L"x", L":", L"y", L":=", L"z", L":"}},
+      {L"a(*c*)b(c(*", {L"a", L"b", L"(", L"c"}},
+      {L"a]^b]c]", {L"a", L"]^", L"b", L"]", L"c", L"]"}},
+      {L"(*x*):=(", {L":=", L"("}},
+      {L"p.'q.r'.s:", {L"p.'q.r'.s", L":"}},
+      {L"a.\nb:\n:", {L"a.", L"\n", L"b", L":", L"\n", L":"}},
+  };
+  for (const Case& c : il) {
+    CParser p(nullptr, 0, L'\'', L'\\', nullptr);
+    CParser::CreateILtokenizer(&p);
+    // An open comment at the end fails the cut; its tokens are kept.
+    const bool closed = p.Parse(c.text);
+    EXPECT_EQ(closed, std::wstring(c.text).find(L"(*", std::wstring(c.text).size() - 2) == std::wstring::npos) << c.text;
+    EXPECT_EQ(Tokens(p), c.tokens) << c.text;
+  }
+  const Case st[] = {
+      {L"a**b*c<>d<e<=f>g>=h", {L"a", L"**", L"b", L"*", L"c", L"<>", L"d", L"<", L"e", L"<=", L"f", L">", L"g", L">=", L"h"}},
+      {L"a//b\nc/d(*e*)?=f?", {L"a", L"c", L"/", L"d", L"?=", L"f", L"?"}},
+      {L"x:=y.z..w=>v", {L"x", L":=", L"y.z", L"..", L"w", L"=>", L"v"}},
+  };
+  for (const Case& c : st) EXPECT_EQ(ST(c.text), c.tokens) << c.text;
+  // A character that begins a longer separator too is matched against the list.
+  CParser p;
+  p.SetSeps(L" ");
+  p.AddTokSep(L".");
+  p.AddTokSep(L".:.");
+  p.AddTokSep(L":");
+  ASSERT_TRUE(p.Parse(L"a.:.b.c.:d"));
+  EXPECT_EQ(Tokens(p), (V{L"a", L".:.", L"b", L".", L"c", L".", L":", L"d"}));
+}
+
 TEST(ParserTokenizer, PositionsCountLinesColumnsAndOffsets) {
   CParser p;
   CParser::CreateILtokenizer(&p);

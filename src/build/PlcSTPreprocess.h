@@ -90,7 +90,7 @@ class CPlcSTPreprocess {
 
  protected:
   bool GenerateILCode(CPlcSTObjList* statements);
-  bool GenerateStatementsCode(CPlcSTObjList* statements, CString exitLabel);
+  bool GenerateStatementsCode(CPlcSTObjList* statements, const CString& exitLabel);
 
   // Appends to the work buffer; false (message S1309, nothing appended)
   // when the buffer's text would reach IL_BUFFER_LIMIT characters.
@@ -212,7 +212,7 @@ class CPlcSTPreprocess {
   // The callee a name resolves to through the symbols (its base object).
   CPlcObject* ResolveCallee(const CString& name) const;
   bool GenerateCall(CPlcSTAssignment* assign, const CPlcSTExprElement& call, CSTAssign& work,
-                    std::list<CPlcSTExprElement*>& stack);
+                    std::vector<CPlcSTExprElement*>& stack);
   // A target with computed indexes: the indexes are written, and destination
   // becomes the target text with its line tail.
   bool GenerateComputedTarget(CPlcSTAssignment* assign, CString& destination);

@@ -313,6 +313,11 @@ void CPlcSource::SaveUnit(CPlcProgram* unit, UnitKind kind, bool withCode, bool 
       m_strSource.Format(L"FUNCTION_BLOCK %s\n\n", name);
       break;
   }
+  // The text grows by the declarations and the body: room for both at
+  // once, rather than a copy of the text each time it outgrows its room.
+  if (withCode)
+    m_strSource.str().reserve(m_strSource.str().size() + static_cast<std::size_t>(unit->GetSourceCode().GetLength()) +
+                              4096);
 
   if (withHidden && withPragmas) WriteHiddenInfo(unit, true);
   if (!unit->GetDescription().IsEmpty()) {

@@ -87,8 +87,9 @@ CPlcSTPreprocess::CPlcSTPreprocess(CPlcErrors* errors, bool varInOutByRef, bool 
 CPlcSTPreprocess::~CPlcSTPreprocess() = default;
 
 CString CPlcSTPreprocess::MakeTempVariableName() {
-  CString name;
-  name.Format(TEMP_VAR_FORMAT.GetString(), ++lastTempNumber);
+  // TEMP_VAR and the number, as TEMP_VAR_FORMAT writes them.
+  CString name(TEMP_VAR);
+  name.AppendDecimal(++lastTempNumber);
   return name;
 }
 

@@ -69,6 +69,8 @@ class CPlcSTPreprocess {
 
   // The line pragma "{LNXT:line|next1|next2}" of a generated instruction.
   static CString LineAndNextPragma(int line, int next1, int next2);
+  // The same appended to out.
+  static void AppendLineAndNextPragma(std::wstring& out, int line, int next1, int next2);
 
   // Whether text is a valid operand text, and whether and which constant it
   // is (reals truncated, integers by their low 32 bits). An invalid literal
@@ -190,8 +192,10 @@ class CPlcSTPreprocess {
   bool bExpressionMode = false;
   bool bVarInOutByRef;
   std::wstring ilBuffer;
-  // The IL lines of one assignment, reused from one assignment to the next.
+  // The IL lines of one assignment and their line pragma, reused from one
+  // assignment to the next.
   CString chainCode;
+  CString chainPragma;
   CPlcProgram* pUnit = nullptr;
   CPlcModuleSymbols* pSymbols = nullptr;
   CPlcErrors* pErrors;

@@ -87,19 +87,24 @@ bool ReadBound(const CString& text, double& value) {
 CString CPlcSTPreprocess::LineAndNextPragma(int line, int next1, int next2) {
   CString text;
   text.str().reserve(40);
-  text += CPPlcPragma::LINE_AND_NEXT_REF_PREFIX;
-  text.AppendDecimal(line);
-  text += L'|';
-  text.AppendDecimal(next1);
-  text += L'|';
-  text.AppendDecimal(next2);
-  text += L'}';
+  AppendLineAndNextPragma(text.str(), line, next1, next2);
   return text;
 }
 
+void CPlcSTPreprocess::AppendLineAndNextPragma(std::wstring& out, int line, int next1, int next2) {
+  out += CPPlcPragma::LINE_AND_NEXT_REF_PREFIX.str();
+  rkfmt::AppendDecimal(out, line);
+  out += L'|';
+  rkfmt::AppendDecimal(out, next1);
+  out += L'|';
+  rkfmt::AppendDecimal(out, next2);
+  out += L'}';
+}
+
 CString CPlcSTPreprocess::MakeLabel() {
-  CString label;
-  label.Format(LABEL_STR_FORMAT.GetString(), ++lastLabelNumber);
+  // "$label" and the number, as LABEL_STR_FORMAT writes them.
+  CString label(L"$label");
+  label.AppendDecimal(++lastLabelNumber);
   return label;
 }
 

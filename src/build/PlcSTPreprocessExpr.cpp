@@ -146,12 +146,10 @@ bool CPlcSTPreprocess::GenerateAssignment(CPlcSTAssignment* assign, bool bUseMov
   CPlcSTObjList tempElements(false);
   CSourceRef current;
 
-  if (bComment) {
-    CString comment;
-    comment.Format(L"\n%s(* %s *)\n", indent.GetString(),
-                   GetCommentText(assign->sourceRef.m_nStart, assign->sourceRef.m_nEnd).GetString());
-    if (!AddToILCode(comment)) return false;
-  }
+  if (bComment &&
+      !AppendFormat(L"\n%s(* %s *)\n", indent.GetString(),
+                    GetCommentText(assign->sourceRef.m_nStart, assign->sourceRef.m_nEnd).GetString()))
+    return false;
 
   // The destination.
   CString destination = assign->paramName.Get();

@@ -34,6 +34,16 @@
 // All the speed work together (the ST grammar engine, the IL text, the
 // assignment chains, the list files' dependency matrix), the same command
 // with -j 1: 17.98 G before, 8.24 G after (46 %).
+//
+// Outside the two parsers, same command with -j 1: 8.24 G -> 7.90 G.
+// GenerateILCode 1.21 G -> 1.02 G (GenerateAssignment 0.72 G -> 0.59 G: the
+// operand stack in a vector, names and short decimals told without the
+// literal reader, IsaConst 0.09 G -> 0.02 G; formatted IL written straight
+// into the work buffer; labels, temporaries' names and line pragmas without
+// Format or a text of their own); the list file 0.25 G -> 0.14 G (one text
+// and one UTF-8 buffer reused from unit to unit instead of large blocks
+// allocated for each); reading the module file 0.50 G -> 0.46 G (keywords
+// looked up in hashed sets, CheckName 65 M -> 27 M).
 
 #include <benchmark/benchmark.h>
 

@@ -87,8 +87,9 @@ CPlcSTPreprocess::CPlcSTPreprocess(CPlcErrors* errors, bool varInOutByRef, bool 
 CPlcSTPreprocess::~CPlcSTPreprocess() = default;
 
 CString CPlcSTPreprocess::MakeTempVariableName() {
-  CString name;
-  name.Format(TEMP_VAR_FORMAT.GetString(), ++lastTempNumber);
+  // TEMP_VAR and the number, as TEMP_VAR_FORMAT writes them.
+  CString name(TEMP_VAR);
+  name.AppendDecimal(++lastTempNumber);
   return name;
 }
 
@@ -333,7 +334,7 @@ void CPlcSTPreprocess::DeclareCaseTemporaries() {
   }
 }
 
-bool CPlcSTPreprocess::GenerateStatementsCode(CPlcSTObjList* statements, CString exitLabel) {
+bool CPlcSTPreprocess::GenerateStatementsCode(CPlcSTObjList* statements, const CString& exitLabel) {
   if (!statements) {
     ProgramError("PlcSTPreprocess", __LINE__, L"statement generation without a list");
     return false;
@@ -453,8 +454,14 @@ CharRange CPlcSTPreprocess::GetExprBounds(const CPlcSTObjList* expression) const
 CString CPlcSTPreprocess::GetCommentText(int begin, int end) const {
   if (!pSourceText || begin < 0 || end <= begin || begin >= pSourceText->GetLength()) return CString();
   CString text = pSourceText->Mid(begin, end - begin);
-  text.Replace(L"(*", L"/*");
-  text.Replace(L"*)", L"*/");
+  // Every "(*" becomes "/*", then every "*)" of that text "*/": both keep
+  // the length, so the text is changed in place.
+  std::wstring& t = text.str();
+  const std::size_t n = t.size();
+  for (std::size_t i = 0; i + 1 < n; ++i)
+    if (t[i] == L'(' && t[i + 1] == L'*') t[i++] = L'/';
+  for (std::size_t i = 0; i + 1 < n; ++i)
+    if (t[i] == L'*' && t[i + 1] == L')') t[++i] = L'/';
   return text;
 }
 

@@ -69,6 +69,8 @@ class CPlcSTPreprocess {
 
   // The line pragma "{LNXT:line|next1|next2}" of a generated instruction.
   static CString LineAndNextPragma(int line, int next1, int next2);
+  // The same appended to out.
+  static void AppendLineAndNextPragma(std::wstring& out, int line, int next1, int next2);
 
   // Whether text is a valid operand text, and whether and which constant it
   // is (reals truncated, integers by their low 32 bits). An invalid literal
@@ -90,7 +92,7 @@ class CPlcSTPreprocess {
 
  protected:
   bool GenerateILCode(CPlcSTObjList* statements);
-  bool GenerateStatementsCode(CPlcSTObjList* statements, CString exitLabel);
+  bool GenerateStatementsCode(CPlcSTObjList* statements, const CString& exitLabel);
 
   // Appends to the work buffer; false (message S1309, nothing appended)
   // when the buffer's text would reach IL_BUFFER_LIMIT characters.
@@ -190,8 +192,10 @@ class CPlcSTPreprocess {
   bool bExpressionMode = false;
   bool bVarInOutByRef;
   std::wstring ilBuffer;
-  // The IL lines of one assignment, reused from one assignment to the next.
+  // The IL lines of one assignment and their line pragma, reused from one
+  // assignment to the next.
   CString chainCode;
+  CString chainPragma;
   CPlcProgram* pUnit = nullptr;
   CPlcModuleSymbols* pSymbols = nullptr;
   CPlcErrors* pErrors;
@@ -212,7 +216,7 @@ class CPlcSTPreprocess {
   // The callee a name resolves to through the symbols (its base object).
   CPlcObject* ResolveCallee(const CString& name) const;
   bool GenerateCall(CPlcSTAssignment* assign, const CPlcSTExprElement& call, CSTAssign& work,
-                    std::list<CPlcSTExprElement*>& stack);
+                    std::vector<CPlcSTExprElement*>& stack);
   // A target with computed indexes: the indexes are written, and destination
   // becomes the target text with its line tail.
   bool GenerateComputedTarget(CPlcSTAssignment* assign, CString& destination);

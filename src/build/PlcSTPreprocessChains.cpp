@@ -128,12 +128,13 @@ bool CPlcSTPreprocess::CreateInstrChain(CSTAssign& work, CString& code, int line
                                         plc::NextSTLine next2, bool bUseMove) {
   code.Empty();
   code.str().reserve(256);
-  CString pragma;
+  CString& pragma = chainPragma;
+  pragma.Empty();
   if (line != -1)
     // The line of a generated start assignment is the largest int: its
     // pragma wraps to the smallest (computed unsigned, without overflow).
-    pragma = LineAndNextPragma(static_cast<int>(static_cast<std::uint32_t>(line) + 1u), static_cast<int>(next1),
-                               static_cast<int>(next2));
+    AppendLineAndNextPragma(pragma.str(), static_cast<int>(static_cast<std::uint32_t>(line) + 1u),
+                            static_cast<int>(next1), static_cast<int>(next2));
   const wchar_t* ind = indent.GetString();
   for (CSTAssignChain& chain : work.chains) {
     const bool single = chain.GetSize() == 1 && !chain.destination.IsEmpty();

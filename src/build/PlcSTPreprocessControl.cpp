@@ -23,6 +23,7 @@ constexpr int kNoLine = plc::NextSTLine::UNDEFINED_NEXT_LINE;
 constexpr int ST_ERR_EXIT_OUTSIDE_LOOP = 1283;
 constexpr int ST_WARN_INVERTED_RANGE = 1313;
 constexpr int ST_WARN_OVERLAPPING_RANGE = 1314;
+constexpr int ST_ERR_IL_BUFFER = 1309;
 
 // The line pragma of a jump; the line may be any 32-bit value.
 CString Lnxt(int line, int next1, int next2) { return CPlcSTPreprocess::LineAndNextPragma(line, next1, next2); }
@@ -86,25 +87,31 @@ bool ReadBound(const CString& text, double& value) {
 CString CPlcSTPreprocess::LineAndNextPragma(int line, int next1, int next2) {
   CString text;
   text.str().reserve(40);
-  text += CPPlcPragma::LINE_AND_NEXT_REF_PREFIX;
-  text.AppendDecimal(line);
-  text += L'|';
-  text.AppendDecimal(next1);
-  text += L'|';
-  text.AppendDecimal(next2);
-  text += L'}';
+  AppendLineAndNextPragma(text.str(), line, next1, next2);
   return text;
 }
 
+void CPlcSTPreprocess::AppendLineAndNextPragma(std::wstring& out, int line, int next1, int next2) {
+  out += CPPlcPragma::LINE_AND_NEXT_REF_PREFIX.str();
+  rkfmt::AppendDecimal(out, line);
+  out += L'|';
+  rkfmt::AppendDecimal(out, next1);
+  out += L'|';
+  rkfmt::AppendDecimal(out, next2);
+  out += L'}';
+}
+
 CString CPlcSTPreprocess::MakeLabel() {
-  CString label;
-  label.Format(LABEL_STR_FORMAT.GetString(), ++lastLabelNumber);
+  // "$label" and the number, as LABEL_STR_FORMAT writes them.
+  CString label(L"$label");
+  label.AppendDecimal(++lastLabelNumber);
   return label;
 }
 
 bool CPlcSTPreprocess::AppendFormat(const wchar_t* format, ...) {
   // The generators' formats hold only "%s" and "%d": those are written here
-  // as Format writes them; any other conversion goes through Format.
+  // as Format writes them, straight into the work buffer; any other
+  // conversion goes through Format.
   bool plain = format != nullptr;
   for (const wchar_t* p = format; plain && *p; ++p) {
     if (*p != L'%') continue;
@@ -113,29 +120,36 @@ bool CPlcSTPreprocess::AppendFormat(const wchar_t* format, ...) {
   }
   va_list args;
   va_start(args, format);
-  CString text;
-  if (plain) {
-    text.str().reserve(128);
-    for (const wchar_t* p = format; *p; ++p) {
-      if (*p != L'%') {
-        text += *p;
-        continue;
-      }
-      const wchar_t conversion = *++p;
-      if (conversion == L's') {
-        const wchar_t* argument = va_arg(args, const wchar_t*);
-        text += argument ? argument : L"(null)";
-      } else if (conversion == L'd') {
-        text.AppendDecimal(va_arg(args, int));
-      } else {
-        text += L'%';
-      }
-    }
-  } else {
+  if (!plain) {
+    CString text;
     text.FormatV(format, args);
+    va_end(args);
+    return AddToILCode(text);
+  }
+  const std::size_t start = ilBuffer.size();
+  for (const wchar_t* p = format; *p; ++p) {
+    const wchar_t* run = p;
+    while (*p && *p != L'%') ++p;
+    if (p != run) ilBuffer.append(run, static_cast<std::size_t>(p - run));
+    if (!*p) break;
+    const wchar_t conversion = *++p;
+    if (conversion == L's') {
+      const wchar_t* argument = va_arg(args, const wchar_t*);
+      ilBuffer += argument ? argument : L"(null)";
+    } else if (conversion == L'd') {
+      rkfmt::AppendDecimal(ilBuffer, va_arg(args, int));
+    } else {
+      ilBuffer += L'%';
+    }
   }
   va_end(args);
-  return AddToILCode(text);
+  // The limit holds as for AddToILCode: text that would reach it is taken back.
+  if (ilBuffer.size() >= static_cast<std::size_t>(IL_BUFFER_LIMIT)) {
+    ilBuffer.resize(start);
+    AddError(ST_ERR_IL_BUFFER, nullptr, nullptr, L'S');
+    return false;
+  }
+  return true;
 }
 
 CString CPlcSTPreprocess::ConditionText(const CPlcSTObjList& condition) const {

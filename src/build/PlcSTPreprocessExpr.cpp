@@ -54,11 +54,32 @@ CString FillPiece(const CString& piece, const CString& value) {
   return out;
 }
 
+// One to nine decimal digits without a leading zero (or the one digit 0):
+// their value.
+bool ReadShortDecimal(const wchar_t* text, int& value) {
+  if (text == nullptr || *text < L'0' || *text > L'9' || (text[0] == L'0' && text[1] != 0)) return false;
+  int v = 0;
+  int n = 0;
+  for (; text[n] != 0; ++n) {
+    if (n == 9 || text[n] < L'0' || text[n] > L'9') return false;
+    v = v * 10 + (text[n] - L'0');
+  }
+  value = v;
+  return true;
+}
+
 }  // namespace
 
 bool CPlcSTPreprocess::IsaConst(const wchar_t* text, CSourceRef* position, bool& isConst, int& value) {
   isConst = false;
   value = 0;
+  // Names and short decimal numbers, most operands, are told here; the
+  // literal reader says the same of them.
+  if (text != nullptr && CPPlcConst::IsPlainWord(text)) return true;
+  if (ReadShortDecimal(text, value)) {
+    isConst = true;
+    return true;
+  }
   CPLCNumericValue number;
   CString literal;
   TYVAR type = TYVAR_UNDEF;
@@ -120,16 +141,15 @@ bool CPlcSTPreprocess::GenerateAssignment(CPlcSTAssignment* assign, bool bUseMov
 
   CSTAssign work;
   work.AddChain();
-  std::list<CPlcSTExprElement*> stack;  // the top is the front
+  std::vector<CPlcSTExprElement*> stack;  // the top is the back
+  stack.reserve(8);
   CPlcSTObjList tempElements(false);
   CSourceRef current;
 
-  if (bComment) {
-    CString comment;
-    comment.Format(L"\n%s(* %s *)\n", indent.GetString(),
-                   GetCommentText(assign->sourceRef.m_nStart, assign->sourceRef.m_nEnd).GetString());
-    if (!AddToILCode(comment)) return false;
-  }
+  if (bComment &&
+      !AppendFormat(L"\n%s(* %s *)\n", indent.GetString(),
+                    GetCommentText(assign->sourceRef.m_nStart, assign->sourceRef.m_nEnd).GetString()))
+    return false;
 
   // The destination.
   CString destination = assign->paramName.Get();
@@ -161,8 +181,8 @@ bool CPlcSTPreprocess::GenerateAssignment(CPlcSTAssignment* assign, bool bUseMov
 
   const auto pop = [&stack]() -> CPlcSTExprElement* {
     if (stack.empty()) return nullptr;
-    CPlcSTExprElement* top = stack.front();
-    stack.pop_front();
+    CPlcSTExprElement* top = stack.back();
+    stack.pop_back();
     return top;
   };
   const auto makeTemporary = [&]() {
@@ -171,7 +191,7 @@ bool CPlcSTPreprocess::GenerateAssignment(CPlcSTAssignment* assign, bool bUseMov
     temp->elemType = stElemOperand;
     temp->text = name;
     tempElements.AddTail(temp);
-    stack.push_front(temp);
+    stack.push_back(temp);
     pUnit->GetTempVariableBank().RegisterTempVariableName(name);
     work.current->SetDestination(name.GetString(), true);
     work.AddChain();
@@ -191,7 +211,7 @@ bool CPlcSTPreprocess::GenerateAssignment(CPlcSTAssignment* assign, bool bUseMov
           bool isConst = false;
           int value = 0;
           if (!IsaConst(e->text.GetString(), &current, isConst, value)) return false;
-          stack.push_front(e);
+          stack.push_back(e);
         }
         break;
       case stElemOperator: {
@@ -229,7 +249,7 @@ bool CPlcSTPreprocess::GenerateAssignment(CPlcSTAssignment* assign, bool bUseMov
                   chain->Add(Op::stOpLd, (CString(L"-") + x->text).GetString());
                 } else {
                   x->text = CString(L"-") + x->text;
-                  stack.push_front(x);
+                  stack.push_back(x);
                   lookahead = false;
                 }
               }
@@ -305,7 +325,7 @@ bool CPlcSTPreprocess::GenerateAssignment(CPlcSTAssignment* assign, bool bUseMov
           work.current->Add(Op::stOpLd, e->text.GetString());
           lookahead = true;
         } else {
-          stack.push_front(e);
+          stack.push_back(e);
         }
         break;
       }
@@ -377,7 +397,7 @@ bool CPlcSTPreprocess::GenerateAssignment(CPlcSTAssignment* assign, bool bUseMov
 }
 
 bool CPlcSTPreprocess::GenerateCall(CPlcSTAssignment* assign, const CPlcSTExprElement& e, CSTAssign& work,
-                                    std::list<CPlcSTExprElement*>& stack) {
+                                    std::vector<CPlcSTExprElement*>& stack) {
   CSTAssignChain* chain = work.current;
   const int k = e.nCount - (chain->IsEmpty() ? 0 : 1);
   if (k < 0 || static_cast<int>(stack.size()) < k) {
@@ -386,8 +406,8 @@ bool CPlcSTPreprocess::GenerateCall(CPlcSTAssignment* assign, const CPlcSTExprEl
   }
   std::vector<CPlcSTExprElement*> args(static_cast<std::size_t>(k));
   for (int j = k - 1; j >= 0; --j) {
-    args[static_cast<std::size_t>(j)] = stack.front();
-    stack.pop_front();
+    args[static_cast<std::size_t>(j)] = stack.back();
+    stack.pop_back();
   }
   std::size_t firstParam = 0;
   if (chain->IsEmpty() && k > 0) {

@@ -17,6 +17,11 @@ void CPlcSTTempVariableBank::RegisterTempVariableType(const CString& name, const
   found->second.type = type;
 }
 
+const CPlcType& CPlcSTTempVariableBank::TypeOf(const TempRecord& record) {
+  static const CPlcType undetermined{TYVAR_UNDEF};
+  return record.type ? *record.type : undetermined;
+}
+
 bool CPlcSTTempVariableBank::SameType(const CPlcType& a, const CPlcType& b) {
   return a.GetType() == b.GetType() && a.GetAddressedType() == b.GetAddressedType() && a.GetName() == b.GetName();
 }
@@ -33,7 +38,7 @@ const CString& CPlcSTTempVariableBank::ComputeRecyclableTempVariableName(const C
     if (candidateName == name) continue;
     TempRecord& candidate = m_registered.find(candidateName)->second;
     if (candidate.usedInAssignments.empty()) continue;
-    if (!SameType(candidate.type, record.type)) continue;
+    if (!SameType(TypeOf(candidate), TypeOf(record))) continue;
     if (candidate.assignNumber >= assign) continue;
     if (candidate.usedInAssignments.count(assign) != 0) continue;
     candidate.usedInAssignments.insert(assign);

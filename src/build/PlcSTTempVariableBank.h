@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -50,11 +51,14 @@ class CPlcSTTempVariableBank {
   struct TempRecord {
     CString name;
     std::uint32_t assignNumber = 0;
-    CPlcType type{TYVAR_UNDEF};
+    // Unset until a type is registered: UNDEF (most temporaries never get
+    // one, and a type object is costly to make).
+    std::optional<CPlcType> type;
     std::set<std::uint32_t> usedInAssignments;
   };
 
   static bool SameType(const CPlcType& a, const CPlcType& b);
+  static const CPlcType& TypeOf(const TempRecord& record);
 
   // Keyed by the name as written (compared with case).
   std::map<CString, TempRecord> m_registered;

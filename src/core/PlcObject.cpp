@@ -1,6 +1,9 @@
 #include "core/PlcObject.h"
 
 #include <cwchar>
+#include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "core/PlcObjList.h"
@@ -84,6 +87,37 @@ const wchar_t* const kKeywordsDecl[] = {
 
 // The tables IsKeyword searches, in order (the extended ST table is not among them).
 const wchar_t* const* const kSearchedKeywordTables[] = {kKeywordsDecl, kKeywordsFBD, kKeywordsST, kKeywordsSFC};
+
+// The searched keywords as written and with their ASCII letters lowered, so
+// that a name is looked up once instead of compared with every keyword.
+struct SearchedKeywordSets {
+  std::vector<std::wstring> lowered;
+  std::unordered_set<std::wstring_view> exact;
+  std::unordered_set<std::wstring_view> folded;
+  std::size_t longest = 0;
+};
+
+const SearchedKeywordSets& SearchedKeywords() {
+  static const SearchedKeywordSets sets = [] {
+    SearchedKeywordSets made;
+    std::size_t count = 0;
+    for (const wchar_t* const* table : kSearchedKeywordTables)
+      for (const wchar_t* const* word = table; *word != nullptr; ++word) ++count;
+    made.lowered.reserve(count);
+    for (const wchar_t* const* table : kSearchedKeywordTables)
+      for (const wchar_t* const* word = table; *word != nullptr; ++word) {
+        const std::wstring_view text(*word);
+        made.exact.insert(text);
+        std::wstring lower(text);
+        for (wchar_t& c : lower) c = AsciiToLower(c);
+        made.lowered.push_back(std::move(lower));
+        if (text.size() > made.longest) made.longest = text.size();
+      }
+    for (const std::wstring& lower : made.lowered) made.folded.insert(lower);
+    return made;
+  }();
+  return sets;
+}
 
 // ---- unit services -------------------------------------------------------------
 
@@ -486,11 +520,19 @@ const wchar_t* const* CPlcObject::GetKeywords(TYKEYWD table) {
 }
 
 bool CPlcObject::IsKeyword(const CString& text) {
-  const bool exact = CPlcIdent::GetCaseSensitivity();
-  for (const wchar_t* const* table : kSearchedKeywordTables)
-    for (const wchar_t* const* word = table; *word != nullptr; ++word)
-      if (exact ? text.Compare(*word) == 0 : text.CompareNoCase(*word) == 0) return true;
-  return false;
+  // The text up to its first NUL, as a comparison with each keyword reads it.
+  const std::wstring_view name(text.GetString());
+  const SearchedKeywordSets& sets = SearchedKeywords();
+  if (CPlcIdent::GetCaseSensitivity()) return sets.exact.count(name) != 0;
+  if (name.size() > sets.longest) return false;
+  wchar_t lowered[64];
+  if (name.size() > sizeof(lowered) / sizeof(lowered[0])) {
+    std::wstring copy(name);
+    for (wchar_t& c : copy) c = AsciiToLower(c);
+    return sets.folded.count(copy) != 0;
+  }
+  for (std::size_t i = 0; i < name.size(); ++i) lowered[i] = AsciiToLower(name[i]);
+  return sets.folded.count(std::wstring_view(lowered, name.size())) != 0;
 }
 
 bool CPlcIdent::DefaultIsKeyword(const CString& text) { return CPlcObject::IsKeyword(text); }

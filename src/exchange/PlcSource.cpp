@@ -292,11 +292,15 @@ void CPlcSource::SaveUnit(CPlcProgram* unit, UnitKind kind, bool withCode, bool 
 
   switch (kind) {
     case UnitKind::Program:
-      m_strSource.Format(L"PROGRAM %s\n\n", name);
+      m_strSource = L"PROGRAM ";
+      m_strSource += name;
+      m_strSource += L"\n\n";
       break;
     case UnitKind::Function: {
       keyword = unit->IsMethod() ? L"METHOD" : L"FUNCTION";
-      m_strSource.Format(L"%s %s", keyword, name);
+      m_strSource = keyword;
+      m_strSource += L' ';
+      m_strSource += name;
       const CPlcVar& result = function->GetResultVar();
       if (!result.IsVoidResult()) {
         const CPlcType& type = result.GetType();
@@ -310,9 +314,16 @@ void CPlcSource::SaveUnit(CPlcProgram* unit, UnitKind kind, bool withCode, bool 
       break;
     }
     case UnitKind::FunctionBlock:
-      m_strSource.Format(L"FUNCTION_BLOCK %s\n\n", name);
+      m_strSource = L"FUNCTION_BLOCK ";
+      m_strSource += name;
+      m_strSource += L"\n\n";
       break;
   }
+  // The text grows by the declarations and the body: room for both at
+  // once, rather than a copy of the text each time it outgrows its room.
+  if (withCode)
+    m_strSource.str().reserve(m_strSource.str().size() + static_cast<std::size_t>(unit->GetSourceCode().GetLength()) +
+                              4096);
 
   if (withHidden && withPragmas) WriteHiddenInfo(unit, true);
   if (!unit->GetDescription().IsEmpty()) {

@@ -11,8 +11,10 @@
 
 namespace {
 
-CString WriteUnit(CPlcProgram& unit) {
+void WriteUnit(CPlcProgram& unit, CString& text) {
   CPlcSource writer(true);
+  // The writer works in the caller's text, keeping its room.
+  writer.GetSourceText().str().swap(text.str());
   if (CPlcFunctionBlock* block = unit.GetAsFunctionBlock()) {
     writer.SaveFunctionBlock(block, true, false, true, true);
   } else if (unit.IsFunction() || unit.IsMethod()) {
@@ -20,7 +22,7 @@ CString WriteUnit(CPlcProgram& unit) {
   } else {
     writer.SaveProgram(&unit, true, false, true);
   }
-  return std::move(writer.GetSourceText());
+  text.str().swap(writer.GetSourceText().str());
 }
 
 }  // namespace

@@ -306,7 +306,8 @@ bool CPPlcConst::IsPlainWord(const wchar_t* text) {
 bool CPPlcConst::IsPlainWord(std::wstring_view text) {
   // Without a type prefix only TRUE, FALSE, NULL, numbers (a digit, or a sign
   // and a digit, first) and quoted strings are literals; keys keep the length
-  // of their text, so no other length can be one of the three words.
+  // of their text, so no other length can be one of the three words, and a
+  // word of their length is one of them only when it spells one (in any case).
   const std::size_t n = text.size();
   if (n == 0) return false;
   const wchar_t c0 = text[0];
@@ -314,7 +315,16 @@ bool CPPlcConst::IsPlainWord(std::wstring_view text) {
   if ((c0 == L'+' || c0 == L'-') && n > 1 && IsAsciiDigit(text[1])) return false;
   for (const wchar_t c : text)
     if (c == L'#') return false;
-  return n != 4 && n != 5;
+  if (n != 4 && n != 5) return true;
+  const auto spells = [text](const wchar_t* word) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      wchar_t c = text[i];
+      if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - 32);
+      if (word[i] == 0 || c != word[i]) return false;
+    }
+    return word[text.size()] == 0;
+  };
+  return !spells(L"TRUE") && !spells(L"FALSE") && !spells(L"NULL");
 }
 
 int CPPlcConst::GetConst(const wchar_t* text, CPLCNumericValue& value, CString& textOut, TYVAR& type, int& length,

@@ -199,8 +199,9 @@ class CPPlcModule : public CStateParser {
   // The writer of unit list files. The library's own IEC writer lives in a
   // higher layer and installs itself (InstallUnitListWriter in
   // exchange/PlcUnitListWriter.h); without it a list file gets the unit's
-  // kind, name and generated code.
-  using UnitListWriter = CString (*)(CPlcProgram& unit);
+  // kind, name and generated code. The writer puts the unit's text into
+  // text, whose room is reused from one unit to the next.
+  using UnitListWriter = void (*)(CPlcProgram& unit, CString& text);
   static void SetUnitListWriter(UnitListWriter writer);
   static UnitListWriter GetUnitListWriter();
 

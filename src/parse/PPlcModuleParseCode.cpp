@@ -439,7 +439,11 @@ void CPPlcModule::WriteMacroBlock(const CPlcProgram& unit, const CString& text) 
 void CPPlcModule::WriteLstFile(CPlcProgram* unit, CStdioFile* file) {
   if (unit == nullptr || file == nullptr) return;
   if (UnitListWriter writer = ListWriter()) {
-    file->WriteString(writer(*unit).GetString());
+    // One text per thread holds each unit's listing in turn.
+    static thread_local CString text;
+    writer(*unit, text);
+    file->WriteString(text.GetString());
+    text.Empty();
     return;
   }
   CString kind;

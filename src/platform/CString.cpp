@@ -44,7 +44,13 @@ void CString::AppendDecimal(long long value) { rkfmt::AppendDecimal(s_, value); 
 
 std::string WideToUtf8(const wchar_t* text, std::size_t length) {
   std::string out;
-  if (!text) return out;
+  WideToUtf8(text, length, out);
+  return out;
+}
+
+void WideToUtf8(const wchar_t* text, std::size_t length, std::string& out) {
+  out.clear();
+  if (!text) return;
   // A pair of surrogates is one character; a lone surrogate or a value
   // beyond the code space becomes U+FFFD. The size is counted first so that
   // the bytes are written straight into the result.
@@ -67,7 +73,7 @@ std::string WideToUtf8(const wchar_t* text, std::size_t length) {
     out.resize(length);
     char* o = out.data();
     for (std::size_t i = 0; i < length; ++i) o[i] = static_cast<char>(text[i]);
-    return out;
+    return;
   }
   // Runs of ASCII are taken eight characters at a time.
   auto asciiBlock = [text, length](std::size_t i) {
@@ -118,7 +124,6 @@ std::string WideToUtf8(const wchar_t* text, std::size_t length) {
       *o++ = static_cast<char>(0x80 | (c & 0x3F));
     }
   }
-  return out;
 }
 
 std::wstring Utf8ToWide(const char* text, std::size_t length) {

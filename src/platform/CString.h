@@ -194,6 +194,8 @@ struct std::hash<CString> {
 
 // UTF-8 / UTF-16 conversion (the library's narrow code page is UTF-8).
 std::string WideToUtf8(const wchar_t* text, std::size_t length);
+// The same into out (emptied first), whose room is reused.
+void WideToUtf8(const wchar_t* text, std::size_t length, std::string& out);
 std::wstring Utf8ToWide(const char* text, std::size_t length);
 
 // Case folding of the ASCII letters only.

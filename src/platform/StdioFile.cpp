@@ -41,6 +41,7 @@ void CStdioFile::Close() {
   m_file = nullptr;
   m_output = nullptr;
   m_text = nullptr;
+  std::string().swap(m_bytes);
 }
 
 void CStdioFile::WriteString(const wchar_t* text) {
@@ -49,12 +50,12 @@ void CStdioFile::WriteString(const wchar_t* text) {
     *m_text += text;
     return;
   }
-  const std::string bytes = WideToUtf8(text, std::wcslen(text));
+  WideToUtf8(text, std::wcslen(text), m_bytes);
   if (m_output != nullptr) {
-    m_output->Write(bytes);
+    m_output->Write(m_bytes);
     return;
   }
-  std::fwrite(bytes.data(), 1, bytes.size(), m_file);
+  std::fwrite(m_bytes.data(), 1, m_bytes.size(), m_file);
 }
 
 void CStdioFile::WriteUtf8(const char* bytes, std::size_t size) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <string>
 
 #include "platform/CString.h"
 
@@ -46,4 +47,6 @@ class CStdioFile {
   std::FILE* m_file = nullptr;
   COutputFile* m_output = nullptr;
   CString* m_text = nullptr;
+  // The UTF-8 of the last text written, kept for its room.
+  std::string m_bytes;
 };

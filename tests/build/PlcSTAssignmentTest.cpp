@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "STTranslatorTestSupport.h"
+#include "core/RKPlcCmpApp.h"
 
 namespace {
 using namespace sttest;
@@ -111,6 +112,37 @@ TEST_F(PlcSTAssignmentTest, InvalidConstantOperand) {
   EXPECT_TRUE(isConst);
   EXPECT_TRUE(translator_.IsaConst(L"a", nullptr, isConst, value));
   EXPECT_FALSE(isConst);
+}
+
+TEST_F(PlcSTAssignmentTest, DecimalConstantOperands) {
+  // Plain decimals of every length, with leading zeros and separators: the
+  // value is the number's low 32 bits.
+  struct Case {
+    const wchar_t* text;
+    int value;
+  } cases[] = {
+      {L"0", 0},
+      {L"7", 7},
+      {L"123456789", 123456789},
+      {L"2147483647", 2147483647},
+      {L"2147483648", static_cast<int>(0x80000000u)},
+      {L"4294967297", 1},
+      {L"007", 7},
+      {L"1_000", 1000},
+  };
+  for (const Case& c : cases) {
+    bool isConst = false;
+    int value = -5;
+    EXPECT_TRUE(translator_.IsaConst(c.text, nullptr, isConst, value)) << CStringToStdString(c.text);
+    EXPECT_TRUE(isConst) << CStringToStdString(c.text);
+    EXPECT_EQ(value, c.value) << CStringToStdString(c.text);
+  }
+  // A name is no constant.
+  bool isConst = true;
+  int value = -5;
+  EXPECT_TRUE(translator_.IsaConst(L"x1", nullptr, isConst, value));
+  EXPECT_FALSE(isConst);
+  EXPECT_EQ(value, 0);
 }
 
 TEST_F(PlcSTAssignmentTest, ComputedIndexes) {

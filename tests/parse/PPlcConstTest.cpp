@@ -320,8 +320,9 @@ TEST(PPlcConstPlainWords, ATokenViewIsDecidedAsTheWordAlone) {
     bool plain;
   };
   const Case cases[] = {
-      {L"in", true},      {L"Clamp", false},  {L"acc", true},     {L"p.a", true},   {L"+x", true},
-      {L"TRUE", false},   {L"FALSE", false},  {L"NULL", false},   {L"abcd", false}, {L"12", false},
+      {L"in", true},      {L"Clamp", true},   {L"acc", true},     {L"p.a", true},   {L"+x", true},
+      {L"TRUE", false},   {L"FALSE", false},  {L"NULL", false},   {L"abcd", true},  {L"12", false},
+      {L"true", false},   {L"False", false},  {L"nulL", false},   {L"TRUEX", true}, {L"NUL", true},
       {L"-5", false},     {L"+7", false},     {L"16#FF", false},  {L"T#5s", false}, {L"'abc'", false},
       {L"\"w\"", false},  {L"", false},       {L"-", true},       {L"value1", true},
   };

@@ -1,5 +1,6 @@
 #include "build/PlcCode.h"
 
+#include <cstring>
 #include <unordered_set>
 
 #include "core/PlcVisitor.h"
@@ -264,13 +265,13 @@ void CPlcInstr::operator delete(void* block, std::size_t size) noexcept {
   CFixedPool<sizeof(CPlcInstr)>::Delete(block, size);
 }
 
-CPlcInstr::CPlcInstr() : m_nPosition(-1), m_pOperator(nullptr) {
+CPlcInstr::CPlcInstr() : m_nPosition(-1), m_pOperator(nullptr), m_pOperand(nullptr) {
   SetObjectType(PLCOBJ_INSTR);
   m_derivedBits = kFirst;
 }
 
 CPlcInstr::CPlcInstr(const CPlcInstr& other)
-    : CPlcObject(other), m_nPosition(other.m_nPosition), m_pOperator(other.m_pOperator) {
+    : CPlcObject(other), m_nPosition(other.m_nPosition), m_pOperator(other.m_pOperator), m_pOperand(nullptr) {
   m_derivedBits = other.m_derivedBits;
   CopyOperandsFrom(other);
 }
@@ -278,31 +279,41 @@ CPlcInstr::CPlcInstr(const CPlcInstr& other)
 CPlcInstr& CPlcInstr::operator=(const CPlcInstr& other) {
   if (&other == this) return *this;
   // Copy the operands first: the other instruction may be owned by one of ours.
-  std::vector<CPlcObject*> operands;
-  operands.reserve(other.m_operands.size());
-  for (const CPlcObject* operand : other.m_operands)
-    if (CPlcObject* copy = operand->CreateCopy()) operands.push_back(copy);
+  CPlcInstr copies;
+  copies.CopyOperandsFrom(other);
   CPlcObject::operator=(other);
   // Every flag but the first, which stays.
   m_derivedBits = static_cast<unsigned char>((m_derivedBits & kFirst) | (other.m_derivedBits & ~kFirst)) & 31u;
   m_nPosition = other.m_nPosition;
   m_pOperator = other.m_pOperator;
   DeleteOperands();
-  m_operands = std::move(operands);
+  m_pOperand = copies.m_pOperand;
+  copies.m_pOperand = nullptr;
   return *this;
 }
 
 CPlcInstr::~CPlcInstr() { DeleteOperands(); }
 
+CPlcInstr::COperandBlock* CPlcInstr::NewOperandBlock(std::uint32_t capacity) {
+  void* memory = ::operator new(sizeof(COperandBlock) + capacity * sizeof(CPlcObject*));
+  COperandBlock* block = static_cast<COperandBlock*>(memory);
+  block->count = 0;
+  block->capacity = capacity;
+  return block;
+}
+
+void CPlcInstr::DeleteOperandBlock(COperandBlock* block) noexcept { ::operator delete(block); }
+
 void CPlcInstr::DeleteOperands() {
-  for (CPlcObject* operand : m_operands) delete operand;
-  m_operands.clear();
+  for (CPlcObject* operand : GetOprList()) delete operand;
+  if (IsOperandBlock()) DeleteOperandBlock(OperandBlock());
+  m_pOperand = nullptr;
 }
 
 void CPlcInstr::CopyOperandsFrom(const CPlcInstr& other) {
-  m_operands.reserve(other.m_operands.size());
-  for (const CPlcObject* operand : other.m_operands)
-    if (CPlcObject* copy = operand->CreateCopy()) m_operands.push_back(copy);
+  for (const CPlcObject* operand : other.GetOprList())
+    if (CPlcObject* copy = operand->CreateCopy()) AddOperand(copy);
+  ShrinkOprList();
 }
 
 CPlcObject* CPlcInstr::CreateCopy() const { return new CPlcInstr(*this); }
@@ -314,7 +325,39 @@ void CPlcInstr::AddOperand(CPlcObject* operand) {
     ProgramError("PlcCode", __LINE__, L"null operand");
     return;
   }
-  m_operands.push_back(operand);
+  if (m_pOperand == nullptr) {
+    m_pOperand = operand;
+    return;
+  }
+  if (!IsOperandBlock()) {
+    COperandBlock* block = NewOperandBlock(2);
+    block->Items()[0] = m_pOperand;
+    block->Items()[1] = operand;
+    block->count = 2;
+    SetOperandBlock(block);
+    return;
+  }
+  COperandBlock* block = OperandBlock();
+  if (block->count == block->capacity) {
+    COperandBlock* grown = NewOperandBlock(block->capacity * 2);
+    std::memcpy(grown->Items(), block->Items(), block->count * sizeof(CPlcObject*));
+    grown->count = block->count;
+    DeleteOperandBlock(block);
+    SetOperandBlock(grown);
+    block = grown;
+  }
+  block->Items()[block->count++] = operand;
+}
+
+void CPlcInstr::ShrinkOprList() {
+  if (!IsOperandBlock()) return;
+  COperandBlock* block = OperandBlock();
+  if (block->count == block->capacity) return;
+  COperandBlock* exact = NewOperandBlock(block->count);
+  std::memcpy(exact->Items(), block->Items(), block->count * sizeof(CPlcObject*));
+  exact->count = block->count;
+  DeleteOperandBlock(block);
+  SetOperandBlock(exact);
 }
 
 PLC_OPT CPlcInstr::GetOpCode() const {
@@ -363,7 +406,7 @@ CPlcIdent CPlcInstr::GetSymbol() const {
 CString CPlcInstr::ToString() const {
   CString text = m_name.Get();
   bool first = true;
-  for (const CPlcObject* operand : m_operands) {
+  for (const CPlcObject* operand : GetOprList()) {
     text += first ? L" " : L", ";
     text += operand->GetName().Get();
     first = false;

@@ -184,6 +184,65 @@ TEST(PlcInstr, CopiesOwnTheirOperandsAndTheFirstFlagFollowsOnlyCopyConstruction)
   EXPECT_EQ(W(assigned.ToString()), L"ADD x");
 }
 
+TEST(PlcInstr, OperandsKeepTheirOrderThroughGrowthShrinkCopyAndAssignment) {
+  // No operand, one, two and beyond the room the array first takes, each
+  // checked after the shrink, in copies and after assignments in both ways.
+  for (int count : {0, 1, 2, 3, 4, 5, 9, 17}) {
+    SCOPED_TRACE(count);
+    std::wstring expected = L"CAL";
+    auto source = std::make_unique<CPlcInstr>();
+    source->SetName(L"CAL");
+    for (int i = 0; i < count; ++i) {
+      const std::wstring name = L"p" + std::to_wstring(i);
+      source->AddOperand(Opr(name.c_str()));
+      expected += (i == 0 ? L" " : L", ") + name;
+      if (i == 2) source->ShrinkOprList();  // more may follow a shrink
+    }
+    source->ShrinkOprList();
+    auto names = [](const CPlcInstr& instr) {
+      std::wstring text = L"CAL";
+      std::size_t i = 0;
+      for (const CPlcObject* op : instr.GetOprList()) {
+        EXPECT_EQ(op, instr.GetOprList()[i]);
+        text += (i++ == 0 ? L" " : L", ") + W(op->GetName().Get());
+      }
+      EXPECT_EQ(i, instr.GetOprList().size());
+      EXPECT_EQ(instr.GetOprList().empty(), i == 0);
+      return text;
+    };
+    EXPECT_EQ(names(*source), expected);
+    EXPECT_EQ(W(source->ToString()), expected);
+    if (count > 0) {
+      EXPECT_STREQ(source->GetOprList().front()->GetName().GetString(), L"p0");
+      EXPECT_EQ(W(source->GetOprList().back()->GetName().Get()), L"p" + std::to_wstring(count - 1));
+    }
+
+    CPlcInstr copied(*source);
+    CPlcInstr grownOver;  // had more operands than it gets
+    for (int i = 0; i < 6; ++i) grownOver.AddOperand(Opr(L"old"));
+    grownOver = *source;
+    CPlcInstr single;  // had one
+    single.AddOperand(Opr(L"old"));
+    single = *source;
+    for (const CPlcInstr* c : {&copied, &grownOver, &single}) {
+      EXPECT_EQ(names(*c), expected);
+      for (std::size_t i = 0; i < c->GetOprList().size(); ++i)
+        EXPECT_NE(c->GetOprList()[i], source->GetOprList()[i]);  // own copies
+    }
+    source.reset();
+    EXPECT_EQ(names(copied), expected);  // still readable without the source
+    // Assigned from an instruction whose operands it owns itself.
+    if (count > 0) {
+      auto* inner = new CPlcInstr();
+      inner->SetName(L"CAL");
+      inner->AddOperand(Opr(L"q"));
+      copied.AddOperand(inner);
+      copied = *inner;
+      EXPECT_EQ(names(copied), L"CAL q");
+    }
+  }
+}
+
 TEST(PlcInstr, SymbolIsTheNameOutsideSTAndTheOperatorInsideST) {
   UnitServicesScope services;
   TestUnit unit(PLCOBJ_PROGRAM, L"MAIN");

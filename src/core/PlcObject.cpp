@@ -356,7 +356,7 @@ CString CPlcObject::GetPLCLink(const CSourceRef& ref) const {
     const int line = ref.m_nSrcLine != 0 ? ref.m_nSrcLine : ref.m_nLine;
     if (line != 0) link.AppendFormat(L"#%d", line);
   }
-  if (ref.m_bHeader) link += L"!";
+  if (ref.IsHeader()) link += L"!";
   return link;
 }
 

@@ -51,8 +51,9 @@ const CPlcOprRef::CMoreParts& CPlcOprRef::NoMore() {
 
 CPlcOprRef::CPlcOprRef(const CPlcOprRef& other) : CPlcObject(other) { CopyOwnedFrom(other); }
 
-CPlcOprRef::CPlcOprRef(CPlcOprRef&& other) noexcept
-    : CPlcObject(other), m_pMore(std::move(other.m_pMore)) {}
+CPlcOprRef::CPlcOprRef(CPlcOprRef&& other) noexcept : CPlcObject(other) {
+  SetDerivedParts(other.TakeDerivedParts());
+}
 
 CPlcOprRef& CPlcOprRef::operator=(const CPlcOprRef& other) {
   if (&other == this) return *this;
@@ -60,45 +61,47 @@ CPlcOprRef& CPlcOprRef::operator=(const CPlcOprRef& other) {
   CPlcOprRef copy(other);
   CPlcObject::operator=(other);
   DeleteOwned();
-  m_pMore = std::move(copy.m_pMore);
+  SetDerivedParts(copy.TakeDerivedParts());
   return *this;
 }
 
 CPlcOprRef& CPlcOprRef::operator=(CPlcOprRef&& other) noexcept {
   if (&other == this) return *this;
   // Take the other's parts before deleting ours: it may be owned by us.
-  std::unique_ptr<CMoreParts> more = std::move(other.m_pMore);
+  std::unique_ptr<CDerivedParts> more = other.TakeDerivedParts();
   CPlcObject::operator=(other);
   DeleteOwned();
-  m_pMore = std::move(more);
+  SetDerivedParts(std::move(more));
   return *this;
 }
 
 CPlcOprRef::~CPlcOprRef() {
   // Most references own no index or pointed chain.
-  if (m_pMore) DeleteOwned();
+  if (More()) DeleteOwned();
 }
 
 void CPlcOprRef::DeleteOwned() {
-  if (!m_pMore) return;
-  for (CPlcIndexRef* index : m_pMore->indexList) delete index;
-  m_pMore->indexList.clear();
+  CMoreParts* more = More();
+  if (!more) return;
+  for (CPlcIndexRef* index : more->indexList) delete index;
+  more->indexList.clear();
   // Unlink the chain first so that deleting it does not recurse down its length.
-  CPlcOprRef* next = m_pMore->pointedRef;
-  m_pMore->pointedRef = nullptr;
+  CPlcOprRef* next = more->pointedRef;
+  more->pointedRef = nullptr;
   while (next != nullptr) {
     CPlcOprRef* after = next->GetPointedRef();
     next->SetPointedRaw(nullptr);
     delete next;
     next = after;
   }
-  m_pMore.reset();
+  SetDerivedParts(nullptr);
 }
 
 void CPlcOprRef::CopyOwnedFrom(const CPlcOprRef& other) {
-  if (!other.m_pMore) return;
-  SetRefVar(other.m_pMore->refVar);
-  const std::vector<CPlcIndexRef*>& indexes = other.m_pMore->indexList;
+  const CMoreParts* theirs = other.More();
+  if (!theirs) return;
+  SetRefVar(theirs->refVar);
+  const std::vector<CPlcIndexRef*>& indexes = theirs->indexList;
   if (!indexes.empty()) {
     std::vector<CPlcIndexRef*>& mine = IndexList();
     mine.reserve(indexes.size());
@@ -134,9 +137,10 @@ void CPlcOprRef::AddIndex(CPlcIndexRef* index) {
 }
 
 void CPlcOprRef::ClearIndexList() {
-  if (!m_pMore) return;
-  for (CPlcIndexRef* index : m_pMore->indexList) delete index;
-  m_pMore->indexList.clear();
+  CMoreParts* more = More();
+  if (!more) return;
+  for (CPlcIndexRef* index : more->indexList) delete index;
+  more->indexList.clear();
 }
 
 bool CPlcOprRef::SetPointedRef(CPlcOprRef* ref) {

@@ -97,27 +97,39 @@ class CPlcOprRef : public CPlcObject {
   void Accept(plc::CPlcObjectVisitor& visitor) override;
 
   // Index references (owned), filled by the host's code generator.
-  const std::vector<CPlcIndexRef*>& GetIndexList() const { return m_pMore ? m_pMore->indexList : NoMore().indexList; }
+  const std::vector<CPlcIndexRef*>& GetIndexList() const {
+    const CMoreParts* more = More();
+    return more ? more->indexList : NoMore().indexList;
+  }
   // Appends and takes ownership; null is refused (reported).
   void AddIndex(CPlcIndexRef* index);
   // Deletes every index reference.
   void ClearIndexList();
 
   // The variable the reference resolves to (not owned).
-  CPlcVar* GetRefVar() const { return m_pMore ? m_pMore->refVar : nullptr; }
+  CPlcVar* GetRefVar() const {
+    const CMoreParts* more = More();
+    return more ? more->refVar : nullptr;
+  }
   void SetRefVar(CPlcVar* var) {
-    if (m_pMore || var != nullptr) AccessMore().refVar = var;
+    if (More() || var != nullptr) AccessMore().refVar = var;
   }
 
   // The next reference of a dereference chain (owned). Setting deletes the
   // previous one; a reference that would make the chain a cycle is refused
   // (reported) and left to the caller.
-  CPlcOprRef* GetPointedRef() const { return m_pMore ? m_pMore->pointedRef : nullptr; }
+  CPlcOprRef* GetPointedRef() const {
+    const CMoreParts* more = More();
+    return more ? more->pointedRef : nullptr;
+  }
   bool SetPointedRef(CPlcOprRef* ref);
   // Gives up ownership of the pointed reference and returns it.
   CPlcOprRef* ReleasePointedRef();
 
-  bool HasIndex() const { return m_pMore && !m_pMore->indexList.empty(); }
+  bool HasIndex() const {
+    const CMoreParts* more = More();
+    return more && !more->indexList.empty();
+  }
   // Some index's own reference has a pointed reference.
   bool HasIndexPtr() const;
   // Indexed, with a pointed reference that is indexed too.
@@ -134,25 +146,27 @@ class CPlcOprRef : public CPlcObject {
 
   // The index references, the pointed reference and the variable, which the
   // operands the IL parser makes leave empty (only a host's code generator
-  // fills them): made on the first one, owned (with the references they
-  // hold) by this reference.
-  struct CMoreParts {
+  // fills them): made on the first one and kept in the object's side block,
+  // owned (with the references they hold) by this reference.
+  struct CMoreParts : CDerivedParts {
     std::vector<CPlcIndexRef*> indexList;
     CPlcOprRef* pointedRef = nullptr;
     CPlcVar* refVar = nullptr;
   };
   static const CMoreParts& NoMore();
+  CMoreParts* More() const { return static_cast<CMoreParts*>(DerivedParts()); }
   CMoreParts& AccessMore() {
-    if (!m_pMore) m_pMore = std::make_unique<CMoreParts>();
-    return *m_pMore;
+    if (CMoreParts* more = More()) return *more;
+    auto made = std::make_unique<CMoreParts>();
+    CMoreParts& more = *made;
+    SetDerivedParts(std::move(made));
+    return more;
   }
   std::vector<CPlcIndexRef*>& IndexList() { return AccessMore().indexList; }
   // Sets the pointed reference without deleting the previous one.
   void SetPointedRaw(CPlcOprRef* ref) {
-    if (m_pMore || ref != nullptr) AccessMore().pointedRef = ref;
+    if (More() || ref != nullptr) AccessMore().pointedRef = ref;
   }
-
-  std::unique_ptr<CMoreParts> m_pMore;
 };
 
 // One index of an operand reference, as the host's code generator describes it.

@@ -145,6 +145,14 @@ CPlcObject::CRareParts& CPlcObject::AccessRareParts() {
   return *m_pSide->rare;
 }
 
+void CPlcObject::SetDerivedParts(std::unique_ptr<CDerivedParts> parts) {
+  if (!m_pSide) {
+    if (!parts) return;
+    m_pSide = std::make_unique<CSideParts>();
+  }
+  m_pSide->derived = std::move(parts);
+}
+
 CPlcObject::CPlcObject(const CPlcObject& other) : CPlcObject() { *this = other; }
 
 CPlcObject& CPlcObject::operator=(const CPlcObject& other) {

@@ -398,6 +398,54 @@ TEST(PlcOprRef, MovesLeaveTheSourceEmpty) {
   EXPECT_EQ(moved.GetPointedRef(), nullptr);
 }
 
+TEST(PlcOprRef, OwnPartsLiveBesideTheObjectsDescriptionAndItsReferenceLists) {
+  // The index, variable and pointed parts share a block with what every
+  // object may keep (description, the reference lists that hold it): each
+  // kind of part survives changes of the others.
+  CPlcVar var;
+  CPlcObjList refs(true, L"refs");
+  auto ref = std::make_unique<CPlcOprRef>();
+  ref->SetName(L"a");
+  ASSERT_TRUE(refs.AddTail(ref.get()));
+  ref->SetDescription(L"note");
+  ref->SetRefVar(&var);
+  ref->AddIndex(new CPlcIndexRef());
+  ref->SetPointedRef(Opr(L"p"));
+  ref->SetName(L"b");  // re-keyed in the reference list
+  EXPECT_EQ(refs.FindByName(L"b"), ref.get());
+  EXPECT_EQ(refs.FindByName(L"a"), nullptr);
+  EXPECT_EQ(ref->GetRefVar(), &var);
+  EXPECT_EQ(ref->GetIndexList().size(), 1u);
+  EXPECT_STREQ(ref->GetDescription().GetString(), L"note");
+
+  // Assigned from a reference with a description and no own parts: the own
+  // parts go, the reference lists stay.
+  CPlcOprRef plain;
+  plain.SetName(L"b");
+  plain.SetDescription(L"other");
+  *ref = plain;
+  EXPECT_EQ(ref->GetRefVar(), nullptr);
+  EXPECT_TRUE(ref->GetIndexList().empty());
+  EXPECT_EQ(ref->GetPointedRef(), nullptr);
+  EXPECT_STREQ(ref->GetDescription().GetString(), L"other");
+  EXPECT_EQ(refs.FindByName(L"b"), ref.get());
+
+  // Parts made again, then taken by a move: the moved-to reference has them,
+  // the source keeps its description and its place in the list.
+  ref->SetRefVar(&var);
+  ref->ClearIndexList();
+  ref->AddIndex(new CPlcIndexRef());
+  CPlcOprRef moved(std::move(*ref));
+  EXPECT_EQ(moved.GetRefVar(), &var);
+  EXPECT_EQ(moved.GetIndexList().size(), 1u);
+  EXPECT_EQ(ref->GetRefVar(), nullptr);
+  EXPECT_STREQ(ref->GetDescription().GetString(), L"other");
+  ref->SetPointedRef(Opr(L"q"));
+  ref.reset();  // the list drops it
+  EXPECT_EQ(refs.GetCount(), 0);
+  EXPECT_STREQ(moved.GetDescription().GetString(), L"other");
+}
+
 TEST(PlcOprRef, PointedChainRefusesCycles) {
   CPlcOprRef ref;
   ProgramErrorCapture capture;

@@ -132,10 +132,11 @@
 // (8.5 and 7.7 times).
 // Peak memory, later: an instruction's one operand held in place of an
 // operand array, source positions 8 bytes smaller (their flags in a
-// pointer's low bits), the threads' list texts per unit kept as UTF-8:
+// pointer's low bits), an operand reference's rarely set parts in the
+// object's side block, the threads' list texts per unit kept as UTF-8:
 //   bench_build_module --write_module=/tmp/module.st
 //   /usr/bin/time -v plcc build /tmp/module.st --no-stdlib [-j 1]
-// 127.8 -> 112.8 MB with -j 1, 135.0 -> 119.9 MB at the default -j (15
+// 127.8 -> 111.2 MB with -j 1, 135.0 -> 119.2 MB at the default -j (15
 // cores). The ST module's figures, with the breakdown of the peak, are in
 // build_st_module.cpp.
 

@@ -130,6 +130,15 @@
 // The 20,000-block module: plcc build 4.35 s and 1.25 GB (10.9 and 9.4 times
 // the 2,000-block module's 0.40 s and 132 MB), plcc check 0.85 s and 367 MB
 // (8.5 and 7.7 times).
+// Peak memory, later: an instruction's one operand held in place of an
+// operand array, source positions 8 bytes smaller (their flags in a
+// pointer's low bits), an operand reference's rarely set parts in the
+// object's side block, the threads' list texts per unit kept as UTF-8:
+//   bench_build_module --write_module=/tmp/module.st
+//   /usr/bin/time -v plcc build /tmp/module.st --no-stdlib [-j 1]
+// 127.8 -> 111.2 MB with -j 1, 135.0 -> 119.2 MB at the default -j (15
+// cores). The ST module's figures, with the breakdown of the peak, are in
+// build_st_module.cpp.
 
 #include <benchmark/benchmark.h>
 

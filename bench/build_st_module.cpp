@@ -14,6 +14,35 @@
 // 268,000 operand references of 120 bytes, 36,000 constants and 23,000
 // variables of 328 bytes, 418,000 list nodes of 24 bytes; the kept IL text
 // takes 11 MB (45 MB as wide text before).
+// Third round, the same command on main's release build against this one
+// (three runs each; -j 1 alike within 0.5 MB, the default -j within 2 MB):
+//                                        -j 1        default -j (15 cores)
+//   peak resident memory, before         187.4 MB    254.8 MB
+//   peak resident memory, after          160.4 MB    184.9 MB
+// An instruction holds its one operand in place of an operand array (most
+// instructions have none or one; an exact block from the second on), 13 MB;
+// the ST temporaries' bank keeps what it compares of a type, not a whole type
+// object, 5 MB; source positions keep their three flags in the low bits of a
+// pointer, 8 bytes less in every object, 6 MB; an operand reference's
+// index, variable and pointed parts (which a build never sets) kept in the
+// object's side block instead of a pointer of its own, 2 MB; the list file
+// texts that the unit phase's threads hold per unit until they are merged in
+// unit order are kept as UTF-8 instead of wide text, 50 MB at the default
+// -j. Of the 149 MB heap peak at -j 1 (massif, at the end of the unit
+// phase, before the operand references' change) 107 MB are the pooled
+// model: 310,000 instructions of 120 bytes, 305,000 operand references of
+// 112 (now 104), 36,000 constants and 23,000 variables of 312, 418,000
+// list nodes of 24, 42,000 labels of 104; then the kept IL text 11 MB, the
+// units 7 MB, the lists' name tables 5 MB, the constants' values 4 MB, the
+// ST temporaries' bank 4 MB. Every unit's model is kept to the end of the
+// build, which is its product for a code generator. At the default -j the
+// list texts of a wave (about 15 MB as UTF-8) wait for the wave's end.
+// sizeof: CPlcObject 112 -> 104, CSourceRef 64 -> 56, CPlcInstr 144 -> 120,
+// CPlcOprRef 120 -> 104, CPlcVar 328 -> 312. Instructions of the whole build
+// (callgrind, -j 1) 8.24 G -> 8.09 G.
+// The IL module of build_module.cpp (bench_build_module --write_module=F;
+// plcc build F --no-stdlib): 127.8 -> 111.2 MB at -j 1, 135.0 -> 119.2 MB at
+// the default -j.
 //
 // IL text of the ST translation (instructions, callgrind, release build, of
 // `plcc build st2000.st --il --order --lists DIR`, st2000.st from

@@ -1,5 +1,6 @@
 #include "build/PlcCode.h"
 
+#include <cstring>
 #include <unordered_set>
 
 #include "core/PlcVisitor.h"
@@ -50,8 +51,9 @@ const CPlcOprRef::CMoreParts& CPlcOprRef::NoMore() {
 
 CPlcOprRef::CPlcOprRef(const CPlcOprRef& other) : CPlcObject(other) { CopyOwnedFrom(other); }
 
-CPlcOprRef::CPlcOprRef(CPlcOprRef&& other) noexcept
-    : CPlcObject(other), m_pMore(std::move(other.m_pMore)) {}
+CPlcOprRef::CPlcOprRef(CPlcOprRef&& other) noexcept : CPlcObject(other) {
+  SetDerivedParts(other.TakeDerivedParts());
+}
 
 CPlcOprRef& CPlcOprRef::operator=(const CPlcOprRef& other) {
   if (&other == this) return *this;
@@ -59,45 +61,47 @@ CPlcOprRef& CPlcOprRef::operator=(const CPlcOprRef& other) {
   CPlcOprRef copy(other);
   CPlcObject::operator=(other);
   DeleteOwned();
-  m_pMore = std::move(copy.m_pMore);
+  SetDerivedParts(copy.TakeDerivedParts());
   return *this;
 }
 
 CPlcOprRef& CPlcOprRef::operator=(CPlcOprRef&& other) noexcept {
   if (&other == this) return *this;
   // Take the other's parts before deleting ours: it may be owned by us.
-  std::unique_ptr<CMoreParts> more = std::move(other.m_pMore);
+  std::unique_ptr<CDerivedParts> more = other.TakeDerivedParts();
   CPlcObject::operator=(other);
   DeleteOwned();
-  m_pMore = std::move(more);
+  SetDerivedParts(std::move(more));
   return *this;
 }
 
 CPlcOprRef::~CPlcOprRef() {
   // Most references own no index or pointed chain.
-  if (m_pMore) DeleteOwned();
+  if (More()) DeleteOwned();
 }
 
 void CPlcOprRef::DeleteOwned() {
-  if (!m_pMore) return;
-  for (CPlcIndexRef* index : m_pMore->indexList) delete index;
-  m_pMore->indexList.clear();
+  CMoreParts* more = More();
+  if (!more) return;
+  for (CPlcIndexRef* index : more->indexList) delete index;
+  more->indexList.clear();
   // Unlink the chain first so that deleting it does not recurse down its length.
-  CPlcOprRef* next = m_pMore->pointedRef;
-  m_pMore->pointedRef = nullptr;
+  CPlcOprRef* next = more->pointedRef;
+  more->pointedRef = nullptr;
   while (next != nullptr) {
     CPlcOprRef* after = next->GetPointedRef();
     next->SetPointedRaw(nullptr);
     delete next;
     next = after;
   }
-  m_pMore.reset();
+  SetDerivedParts(nullptr);
 }
 
 void CPlcOprRef::CopyOwnedFrom(const CPlcOprRef& other) {
-  if (!other.m_pMore) return;
-  SetRefVar(other.m_pMore->refVar);
-  const std::vector<CPlcIndexRef*>& indexes = other.m_pMore->indexList;
+  const CMoreParts* theirs = other.More();
+  if (!theirs) return;
+  SetRefVar(theirs->refVar);
+  const std::vector<CPlcIndexRef*>& indexes = theirs->indexList;
   if (!indexes.empty()) {
     std::vector<CPlcIndexRef*>& mine = IndexList();
     mine.reserve(indexes.size());
@@ -133,9 +137,10 @@ void CPlcOprRef::AddIndex(CPlcIndexRef* index) {
 }
 
 void CPlcOprRef::ClearIndexList() {
-  if (!m_pMore) return;
-  for (CPlcIndexRef* index : m_pMore->indexList) delete index;
-  m_pMore->indexList.clear();
+  CMoreParts* more = More();
+  if (!more) return;
+  for (CPlcIndexRef* index : more->indexList) delete index;
+  more->indexList.clear();
 }
 
 bool CPlcOprRef::SetPointedRef(CPlcOprRef* ref) {
@@ -264,13 +269,13 @@ void CPlcInstr::operator delete(void* block, std::size_t size) noexcept {
   CFixedPool<sizeof(CPlcInstr)>::Delete(block, size);
 }
 
-CPlcInstr::CPlcInstr() : m_nPosition(-1), m_pOperator(nullptr) {
+CPlcInstr::CPlcInstr() : m_nPosition(-1), m_pOperator(nullptr), m_pOperand(nullptr) {
   SetObjectType(PLCOBJ_INSTR);
   m_derivedBits = kFirst;
 }
 
 CPlcInstr::CPlcInstr(const CPlcInstr& other)
-    : CPlcObject(other), m_nPosition(other.m_nPosition), m_pOperator(other.m_pOperator) {
+    : CPlcObject(other), m_nPosition(other.m_nPosition), m_pOperator(other.m_pOperator), m_pOperand(nullptr) {
   m_derivedBits = other.m_derivedBits;
   CopyOperandsFrom(other);
 }
@@ -278,31 +283,41 @@ CPlcInstr::CPlcInstr(const CPlcInstr& other)
 CPlcInstr& CPlcInstr::operator=(const CPlcInstr& other) {
   if (&other == this) return *this;
   // Copy the operands first: the other instruction may be owned by one of ours.
-  std::vector<CPlcObject*> operands;
-  operands.reserve(other.m_operands.size());
-  for (const CPlcObject* operand : other.m_operands)
-    if (CPlcObject* copy = operand->CreateCopy()) operands.push_back(copy);
+  CPlcInstr copies;
+  copies.CopyOperandsFrom(other);
   CPlcObject::operator=(other);
   // Every flag but the first, which stays.
   m_derivedBits = static_cast<unsigned char>((m_derivedBits & kFirst) | (other.m_derivedBits & ~kFirst)) & 31u;
   m_nPosition = other.m_nPosition;
   m_pOperator = other.m_pOperator;
   DeleteOperands();
-  m_operands = std::move(operands);
+  m_pOperand = copies.m_pOperand;
+  copies.m_pOperand = nullptr;
   return *this;
 }
 
 CPlcInstr::~CPlcInstr() { DeleteOperands(); }
 
+CPlcInstr::COperandBlock* CPlcInstr::NewOperandBlock(std::uint32_t capacity) {
+  void* memory = ::operator new(sizeof(COperandBlock) + capacity * sizeof(CPlcObject*));
+  COperandBlock* block = static_cast<COperandBlock*>(memory);
+  block->count = 0;
+  block->capacity = capacity;
+  return block;
+}
+
+void CPlcInstr::DeleteOperandBlock(COperandBlock* block) noexcept { ::operator delete(block); }
+
 void CPlcInstr::DeleteOperands() {
-  for (CPlcObject* operand : m_operands) delete operand;
-  m_operands.clear();
+  for (CPlcObject* operand : GetOprList()) delete operand;
+  if (IsOperandBlock()) DeleteOperandBlock(OperandBlock());
+  m_pOperand = nullptr;
 }
 
 void CPlcInstr::CopyOperandsFrom(const CPlcInstr& other) {
-  m_operands.reserve(other.m_operands.size());
-  for (const CPlcObject* operand : other.m_operands)
-    if (CPlcObject* copy = operand->CreateCopy()) m_operands.push_back(copy);
+  for (const CPlcObject* operand : other.GetOprList())
+    if (CPlcObject* copy = operand->CreateCopy()) AddOperand(copy);
+  ShrinkOprList();
 }
 
 CPlcObject* CPlcInstr::CreateCopy() const { return new CPlcInstr(*this); }
@@ -314,7 +329,39 @@ void CPlcInstr::AddOperand(CPlcObject* operand) {
     ProgramError("PlcCode", __LINE__, L"null operand");
     return;
   }
-  m_operands.push_back(operand);
+  if (m_pOperand == nullptr) {
+    m_pOperand = operand;
+    return;
+  }
+  if (!IsOperandBlock()) {
+    COperandBlock* block = NewOperandBlock(2);
+    block->Items()[0] = m_pOperand;
+    block->Items()[1] = operand;
+    block->count = 2;
+    SetOperandBlock(block);
+    return;
+  }
+  COperandBlock* block = OperandBlock();
+  if (block->count == block->capacity) {
+    COperandBlock* grown = NewOperandBlock(block->capacity * 2);
+    std::memcpy(grown->Items(), block->Items(), block->count * sizeof(CPlcObject*));
+    grown->count = block->count;
+    DeleteOperandBlock(block);
+    SetOperandBlock(grown);
+    block = grown;
+  }
+  block->Items()[block->count++] = operand;
+}
+
+void CPlcInstr::ShrinkOprList() {
+  if (!IsOperandBlock()) return;
+  COperandBlock* block = OperandBlock();
+  if (block->count == block->capacity) return;
+  COperandBlock* exact = NewOperandBlock(block->count);
+  std::memcpy(exact->Items(), block->Items(), block->count * sizeof(CPlcObject*));
+  exact->count = block->count;
+  DeleteOperandBlock(block);
+  SetOperandBlock(exact);
 }
 
 PLC_OPT CPlcInstr::GetOpCode() const {
@@ -363,7 +410,7 @@ CPlcIdent CPlcInstr::GetSymbol() const {
 CString CPlcInstr::ToString() const {
   CString text = m_name.Get();
   bool first = true;
-  for (const CPlcObject* operand : m_operands) {
+  for (const CPlcObject* operand : GetOprList()) {
     text += first ? L" " : L", ";
     text += operand->GetName().Get();
     first = false;

@@ -21,6 +21,27 @@
 
 class CPlcIndexRef;
 
+// The operands of an instruction in text order, read as a vector's const
+// side (an array of pointers that the instruction owns).
+class CPlcOperandList {
+ public:
+  using value_type = CPlcObject*;
+  using const_iterator = CPlcObject* const*;
+  using iterator = const_iterator;
+  CPlcOperandList(CPlcObject* const* first, std::size_t count) : m_first(first), m_count(count) {}
+  const_iterator begin() const { return m_first; }
+  const_iterator end() const { return m_first + m_count; }
+  std::size_t size() const { return m_count; }
+  bool empty() const { return m_count == 0; }
+  CPlcObject* operator[](std::size_t i) const { return m_first[i]; }
+  CPlcObject* front() const { return m_first[0]; }
+  CPlcObject* back() const { return m_first[m_count - 1]; }
+
+ private:
+  CPlcObject* const* m_first;
+  std::size_t m_count;
+};
+
 // A jump label; its target is the position of the instruction that follows it.
 class CPlcLabel : public CPlcObject {
  public:
@@ -76,27 +97,39 @@ class CPlcOprRef : public CPlcObject {
   void Accept(plc::CPlcObjectVisitor& visitor) override;
 
   // Index references (owned), filled by the host's code generator.
-  const std::vector<CPlcIndexRef*>& GetIndexList() const { return m_pMore ? m_pMore->indexList : NoMore().indexList; }
+  const std::vector<CPlcIndexRef*>& GetIndexList() const {
+    const CMoreParts* more = More();
+    return more ? more->indexList : NoMore().indexList;
+  }
   // Appends and takes ownership; null is refused (reported).
   void AddIndex(CPlcIndexRef* index);
   // Deletes every index reference.
   void ClearIndexList();
 
   // The variable the reference resolves to (not owned).
-  CPlcVar* GetRefVar() const { return m_pMore ? m_pMore->refVar : nullptr; }
+  CPlcVar* GetRefVar() const {
+    const CMoreParts* more = More();
+    return more ? more->refVar : nullptr;
+  }
   void SetRefVar(CPlcVar* var) {
-    if (m_pMore || var != nullptr) AccessMore().refVar = var;
+    if (More() || var != nullptr) AccessMore().refVar = var;
   }
 
   // The next reference of a dereference chain (owned). Setting deletes the
   // previous one; a reference that would make the chain a cycle is refused
   // (reported) and left to the caller.
-  CPlcOprRef* GetPointedRef() const { return m_pMore ? m_pMore->pointedRef : nullptr; }
+  CPlcOprRef* GetPointedRef() const {
+    const CMoreParts* more = More();
+    return more ? more->pointedRef : nullptr;
+  }
   bool SetPointedRef(CPlcOprRef* ref);
   // Gives up ownership of the pointed reference and returns it.
   CPlcOprRef* ReleasePointedRef();
 
-  bool HasIndex() const { return m_pMore && !m_pMore->indexList.empty(); }
+  bool HasIndex() const {
+    const CMoreParts* more = More();
+    return more && !more->indexList.empty();
+  }
   // Some index's own reference has a pointed reference.
   bool HasIndexPtr() const;
   // Indexed, with a pointed reference that is indexed too.
@@ -113,25 +146,27 @@ class CPlcOprRef : public CPlcObject {
 
   // The index references, the pointed reference and the variable, which the
   // operands the IL parser makes leave empty (only a host's code generator
-  // fills them): made on the first one, owned (with the references they
-  // hold) by this reference.
-  struct CMoreParts {
+  // fills them): made on the first one and kept in the object's side block,
+  // owned (with the references they hold) by this reference.
+  struct CMoreParts : CDerivedParts {
     std::vector<CPlcIndexRef*> indexList;
     CPlcOprRef* pointedRef = nullptr;
     CPlcVar* refVar = nullptr;
   };
   static const CMoreParts& NoMore();
+  CMoreParts* More() const { return static_cast<CMoreParts*>(DerivedParts()); }
   CMoreParts& AccessMore() {
-    if (!m_pMore) m_pMore = std::make_unique<CMoreParts>();
-    return *m_pMore;
+    if (CMoreParts* more = More()) return *more;
+    auto made = std::make_unique<CMoreParts>();
+    CMoreParts& more = *made;
+    SetDerivedParts(std::move(made));
+    return more;
   }
   std::vector<CPlcIndexRef*>& IndexList() { return AccessMore().indexList; }
   // Sets the pointed reference without deleting the previous one.
   void SetPointedRaw(CPlcOprRef* ref) {
-    if (m_pMore || ref != nullptr) AccessMore().pointedRef = ref;
+    if (More() || ref != nullptr) AccessMore().pointedRef = ref;
   }
-
-  std::unique_ptr<CMoreParts> m_pMore;
 };
 
 // One index of an operand reference, as the host's code generator describes it.
@@ -196,8 +231,14 @@ class CPlcInstr : public CPlcObject {
 
   // Operands in text order (owned). AddOperand takes ownership; null is refused (reported).
   void AddOperand(CPlcObject* operand);
-  const std::vector<CPlcObject*>& GetOprList() const { return m_operands; }
-  void ShrinkOprList() { m_operands.shrink_to_fit(); }
+  CPlcOperandList GetOprList() const {
+    if (m_pOperand == nullptr) return CPlcOperandList(nullptr, 0);
+    if (!IsOperandBlock()) return CPlcOperandList(&m_pOperand, 1);
+    const COperandBlock* block = OperandBlock();
+    return CPlcOperandList(block->Items(), block->count);
+  }
+  // Gives back the room the operand array keeps for more operands.
+  void ShrinkOprList();
 
   void SetOperator(const CPlcOperator* op) { m_pOperator = op; }
   const CPlcOperator* GetOperator() const { return m_pOperator; }
@@ -244,9 +285,30 @@ class CPlcInstr : public CPlcObject {
     m_derivedBits = static_cast<unsigned char>(on ? (m_derivedBits | flag) : (m_derivedBits & ~flag)) & 31u;
   }
 
+  // Most instructions have no operand or one: m_pOperand is that one
+  // operand, or (with its lowest bit set, which no object's address has) an
+  // operand block made for the second.
+  // The block's operand pointers follow its header.
+  struct COperandBlock {
+    std::uint32_t count;
+    std::uint32_t capacity;
+    CPlcObject** Items() { return reinterpret_cast<CPlcObject**>(this + 1); }
+    CPlcObject* const* Items() const { return reinterpret_cast<CPlcObject* const*>(this + 1); }
+  };
+  static_assert(sizeof(COperandBlock) % alignof(CPlcObject*) == 0);
+  static COperandBlock* NewOperandBlock(std::uint32_t capacity);
+  static void DeleteOperandBlock(COperandBlock* block) noexcept;
+  bool IsOperandBlock() const { return (reinterpret_cast<std::uintptr_t>(m_pOperand) & 1u) != 0; }
+  COperandBlock* OperandBlock() const {
+    return reinterpret_cast<COperandBlock*>(reinterpret_cast<std::uintptr_t>(m_pOperand) - 1u);
+  }
+  void SetOperandBlock(COperandBlock* block) {
+    m_pOperand = reinterpret_cast<CPlcObject*>(reinterpret_cast<std::uintptr_t>(block) + 1u);
+  }
+
   std::int32_t m_nPosition;
   const CPlcOperator* m_pOperator;
-  std::vector<CPlcObject*> m_operands;
+  CPlcObject* m_pOperand;
 };
 
 // The compiled IL of one unit.

@@ -48,7 +48,7 @@ struct UnitResult {
   bool ok = false;
   std::exception_ptr failure;
   CPlcErrors messages;
-  CString lists[kListSlots];
+  std::string lists[kListSlots];  // as UTF-8
   std::map<CString, TYSOURCE> sourceTypes;
   std::int32_t firstInstruction = 0;  // the thread's instruction counter before the unit
   std::int32_t instructions = 0;      // instruction numbers the unit took
@@ -182,7 +182,8 @@ bool CPlcModulePreprocessor::POUListPreprocessThreaded(CPlcObjList* list, CPlcMo
     m_pErrors->MoveRecordsFrom(result.messages);
     if (result.failure) std::rethrow_exception(result.failure);
     for (int slot = 0; slot < kListSlots; ++slot)
-      if (files[slot] != nullptr && !result.lists[slot].IsEmpty()) files[slot]->WriteString(result.lists[slot].GetString());
+      if (files[slot] != nullptr && !result.lists[slot].empty())
+        files[slot]->WriteUtf8(result.lists[slot].data(), result.lists[slot].size());
     for (const auto& entry : result.sourceTypes) sourceTypes[entry.first] = entry.second;
     ShiftUnit(units[index], instructions - result.firstInstruction);
     instructions += result.instructions;

@@ -354,7 +354,7 @@ void CPlcModulePreprocessor::CollectPOUDependencies(CPlcProgram& unit, CPlcDepen
   for (CPlcObject* object : unit.GetCode().GetInstrList()) {
     const CPlcInstr* instr = object->GetAsInstruction();
     if (instr == nullptr || instr->GetOperator() == nullptr) continue;
-    const std::vector<CPlcObject*>& operands = instr->GetOprList();
+    const CPlcOperandList operands = instr->GetOprList();
     switch (instr->GetOpCode()) {
       case PLC_OPT_MOVE: {
         if (operands.size() != 2) {

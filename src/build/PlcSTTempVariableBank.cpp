@@ -5,7 +5,6 @@ namespace st {
 void CPlcSTTempVariableBank::RegisterTempVariableName(const CString& name) {
   if (IsRegistered(name)) return;
   TempRecord record;
-  record.name = name;
   record.assignNumber = m_assignNumber;
   m_registered.emplace(name, std::move(record));
   m_order.push_back(name);
@@ -14,16 +13,16 @@ void CPlcSTTempVariableBank::RegisterTempVariableName(const CString& name) {
 void CPlcSTTempVariableBank::RegisterTempVariableType(const CString& name, const CPlcType& type) {
   auto found = m_registered.find(name);
   if (found == m_registered.end()) return;
-  found->second.type = type;
+  found->second.type = KeyOf(type);
 }
 
-const CPlcType& CPlcSTTempVariableBank::TypeOf(const TempRecord& record) {
-  static const CPlcType undetermined{TYVAR_UNDEF};
-  return record.type ? *record.type : undetermined;
+const CPlcSTTempVariableBank::TypeKey& CPlcSTTempVariableBank::UndefKey() {
+  static const TypeKey key = KeyOf(CPlcType(TYVAR_UNDEF));
+  return key;
 }
 
-bool CPlcSTTempVariableBank::SameType(const CPlcType& a, const CPlcType& b) {
-  return a.GetType() == b.GetType() && a.GetAddressedType() == b.GetAddressedType() && a.GetName() == b.GetName();
+bool CPlcSTTempVariableBank::SameType(const TypeKey& a, const TypeKey& b) {
+  return a.type == b.type && a.addressed == b.addressed && a.name == b.name;
 }
 
 const CString& CPlcSTTempVariableBank::ComputeRecyclableTempVariableName(const CString& name) {
@@ -36,13 +35,14 @@ const CString& CPlcSTTempVariableBank::ComputeRecyclableTempVariableName(const C
   const std::uint32_t assign = record.assignNumber;
   for (const CString& candidateName : m_order) {
     if (candidateName == name) continue;
-    TempRecord& candidate = m_registered.find(candidateName)->second;
+    auto candidateEntry = m_registered.find(candidateName);
+    TempRecord& candidate = candidateEntry->second;
     if (candidate.usedInAssignments.empty()) continue;
-    if (!SameType(TypeOf(candidate), TypeOf(record))) continue;
+    if (!SameType(candidate.type, record.type)) continue;
     if (candidate.assignNumber >= assign) continue;
     if (candidate.usedInAssignments.count(assign) != 0) continue;
     candidate.usedInAssignments.insert(assign);
-    return m_recycled[name] = candidate.name;
+    return m_recycled[name] = candidateEntry->first;
   }
   record.usedInAssignments.insert(assign);
   return m_recycled[name] = name;

@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <map>
-#include <optional>
 #include <set>
 #include <vector>
 
@@ -48,17 +47,24 @@ class CPlcSTTempVariableBank {
   bool IsRegistered(const CString& name) const { return m_registered.find(name) != m_registered.end(); }
 
  private:
+  // What the sharing compares of a temporary's type: its codes and its name
+  // (a unit keeps a record for each of its temporaries, so not the whole type).
+  struct TypeKey {
+    TYVAR type = TYVAR_UNDEF;
+    TYVAR addressed = TYVAR_NONE;
+    CPlcIdent name;
+  };
+  static TypeKey KeyOf(const CPlcType& type) { return TypeKey{type.GetType(), type.GetAddressedType(), type.GetName()}; }
+  // The key of the type UNDEF that a temporary has until its type is set.
+  static const TypeKey& UndefKey();
+  // The temporary's name is its key in m_registered.
   struct TempRecord {
-    CString name;
     std::uint32_t assignNumber = 0;
-    // Unset until a type is registered: UNDEF (most temporaries never get
-    // one, and a type object is costly to make).
-    std::optional<CPlcType> type;
+    TypeKey type = UndefKey();
     std::set<std::uint32_t> usedInAssignments;
   };
 
-  static bool SameType(const CPlcType& a, const CPlcType& b);
-  static const CPlcType& TypeOf(const TempRecord& record);
+  static bool SameType(const TypeKey& a, const TypeKey& b);
 
   // Keyed by the name as written (compared with case).
   std::map<CString, TempRecord> m_registered;

@@ -146,7 +146,7 @@ void CErrorString::SetFromRef(int code, wchar_t letter, const CSourceRef& ref, c
   if (ref.IsCodeRef()) {
     Set(code, letter, sourceName, ref.GetCodeRef().GetString(), type);
   } else {
-    Set(code, letter, sourceName, static_cast<int>(ref.GetPreferredLine()), type, ref.m_bHeader);
+    Set(code, letter, sourceName, static_cast<int>(ref.GetPreferredLine()), type, ref.IsHeader());
   }
 }
 
@@ -493,7 +493,7 @@ PLCERRREC* CPlcErrors::AddGenericMsg(const wchar_t* text, const CSourceRef* ref)
     if (record.srcRef.m_nSrcLine != 0) record.srcRef.m_nLine = record.srcRef.m_nSrcLine;
     if (record.srcRef.m_pObject) {
       record.link = std::make_unique<CString>(record.srcRef.m_pObject->GetPLCLink(record.srcRef));
-      if (record.srcRef.m_bHeader) ++m_nErrors;
+      if (record.srcRef.IsHeader()) ++m_nErrors;
     }
   }
   ++m_nGenericMsgs;

@@ -265,7 +265,7 @@ std::vector<const CPlcVar*> CPlcFunction::CollectPointedVars(const CPlcObjList& 
     if (instr == nullptr || instr->GetOperator() == nullptr) continue;
     const PLC_OPT code = instr->GetOperator()->GetOpCod();
     if (code != PLC_OPT_ADR && code != PLC_OPT_REF) continue;
-    const std::vector<CPlcObject*>& operands = instr->GetOprList();
+    const CPlcOperandList operands = instr->GetOprList();
     if (operands.empty() || !operands.front()->IsSourceReference()) continue;
     auto found = byKey.find(operands.front()->GetName().GetEncoding().str());
     if (found != byKey.end()) result.push_back(found->second);

@@ -200,6 +200,14 @@ CPlcObject::CRareParts& CPlcObject::AccessRareParts() {
   return *m_pSide->rare;
 }
 
+void CPlcObject::SetDerivedParts(std::unique_ptr<CDerivedParts> parts) {
+  if (!m_pSide) {
+    if (!parts) return;
+    m_pSide = std::make_unique<CSideParts>();
+  }
+  m_pSide->derived = std::move(parts);
+}
+
 CPlcObject::CPlcObject(const CPlcObject& other) : CPlcObject() { *this = other; }
 
 CPlcObject& CPlcObject::operator=(const CPlcObject& other) {
@@ -411,7 +419,7 @@ CString CPlcObject::GetPLCLink(const CSourceRef& ref) const {
     const int line = ref.m_nSrcLine != 0 ? ref.m_nSrcLine : ref.m_nLine;
     if (line != 0) link.AppendFormat(L"#%d", line);
   }
-  if (ref.m_bHeader) link += L"!";
+  if (ref.IsHeader()) link += L"!";
   return link;
 }
 

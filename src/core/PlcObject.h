@@ -393,6 +393,19 @@ class CPlcObject {
     CPlcObject* sourceObject = nullptr;
   };
   static const CRareParts& DefaultRareParts();
+  // A derived class's own parts that most of its objects leave empty, kept in
+  // the side block beside the rare parts, so that they take no word of the
+  // object itself. The base neither copies nor reads them; it destroys them
+  // with the object.
+  struct CDerivedParts {
+    virtual ~CDerivedParts() = default;
+  };
+  CDerivedParts* DerivedParts() const { return m_pSide ? m_pSide->derived.get() : nullptr; }
+  // Replaces the parts (null drops them).
+  void SetDerivedParts(std::unique_ptr<CDerivedParts> parts);
+  std::unique_ptr<CDerivedParts> TakeDerivedParts() {
+    return m_pSide ? std::move(m_pSide->derived) : std::unique_ptr<CDerivedParts>();
+  }
   bool HasRareParts() const { return m_pSide && m_pSide->rare; }
   const CRareParts& RareParts() const { return HasRareParts() ? *m_pSide->rare : DefaultRareParts(); }
   CRareParts& AccessRareParts();
@@ -412,6 +425,7 @@ class CPlcObject {
   struct CSideParts {
     std::unique_ptr<CRareParts> rare;
     std::vector<ReferenceEntry> referenceNodes;
+    std::unique_ptr<CDerivedParts> derived;
   };
   std::unique_ptr<CSideParts> m_pSide;
 

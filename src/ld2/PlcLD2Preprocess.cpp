@@ -317,7 +317,7 @@ bool CPlcLD2Preprocess::ReportError(const CPlcLD2Object* obj, int code) {
   if (obj != nullptr)
     codeRef.Format(L"%s$%s", currentNetwork != nullptr ? currentNetwork->id.GetString() : L"", obj->id.GetString());
   ref.SetCodeRef(codeRef.GetString());
-  ref.m_bGraphic = obj != nullptr;
+  ref.SetGraphic(obj != nullptr);
   if (unit != nullptr) {
     ref.SetPathName(unit->GetFullObjPath().GetString());
     ref.m_pObject = unit;

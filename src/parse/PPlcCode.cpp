@@ -1227,7 +1227,7 @@ void CPPlcCode::ApplyPragma() {
       const int network = CPPlcPragma::GetNetworkFromPragmaGraphDesc(descriptor.GetString());
       auto mark = [&](CSourceRef& ref) {
         ref.SetCodeRef(descriptor.GetString());
-        ref.m_bGraphic = true;
+        ref.SetGraphic(true);
         ref.m_nSecondary1 = network + 1;
         ref.m_nSecondary2 = -1;
       };

@@ -30,7 +30,7 @@ class CSourceRef {
   // Sets the code-reference text and raises the code-reference flag.
   void SetCodeRef(const wchar_t* text) {
     if (m_more.Has() || (text && *text)) m_more.Access().codeRef = text;
-    m_bCodeRef = true;
+    m_more.SetFlag(kCodeRefFlag, true);
   }
   void SetPathName(const wchar_t* name) {
     if (m_more.Has() || (name && *name)) m_more.Access().pathName = name;
@@ -43,7 +43,14 @@ class CSourceRef {
   const CString& GetCodeRef() const { return m_more.Get().codeRef; }
   const CString& GetPathName() const { return m_more.Get().pathName; }
   const CString& GetNameInfo() const { return m_more.Get().nameInfo; }
-  bool IsCodeRef() const { return m_bCodeRef; }
+  // Code reference (position form of messages): raised by SetCodeRef.
+  bool IsCodeRef() const { return m_more.HasFlag(kCodeRefFlag); }
+  // Set when the code reference names a graphical object ("R" pragma).
+  bool IsGraphic() const { return m_more.HasFlag(kGraphicFlag); }
+  void SetGraphic(bool on) { m_more.SetFlag(kGraphicFlag, on); }
+  // The position lies in a declaration header (links end in "!").
+  bool IsHeader() const { return m_more.HasFlag(kHeaderFlag); }
+  void SetHeader(bool on) { m_more.SetFlag(kHeaderFlag, on); }
 
   // The line that messages print: the source line from line pragmas when it
   // is set (not 0), else the line of the text itself.
@@ -64,12 +71,6 @@ class CSourceRef {
   // network number plus 1 and -1 of an "R" graphic reference. -1 when none.
   std::int32_t m_nSecondary1 = -1;
   std::int32_t m_nSecondary2 = -1;
-  // Code reference (position form of messages): the flag and its text.
-  bool m_bCodeRef = false;
-  // Set when the code reference names a graphical object ("R" pragma).
-  bool m_bGraphic = false;
-  // The position lies in a declaration header (links end in "!").
-  bool m_bHeader = false;
   // The object this position belongs to; not owned.
   CPlcObject* m_pObject = nullptr;
 
@@ -81,42 +82,57 @@ class CSourceRef {
     CString pathName;
     CString nameInfo;
   };
+  // The three flags live in the low bits of the handle's word, beside the
+  // block's address (a block is aligned to at least eight bytes), so that a
+  // position takes no word of its own for them. Copies copy the flags; a
+  // move leaves them in the source too.
+  enum : std::uintptr_t { kCodeRefFlag = 1, kGraphicFlag = 2, kHeaderFlag = 4, kFlagMask = 7 };
   class CMoreTextsHandle {
    public:
     CMoreTextsHandle() = default;
-    CMoreTextsHandle(const CMoreTextsHandle& other) noexcept : m_pRep(other.m_pRep) { AddRef(); }
-    CMoreTextsHandle(CMoreTextsHandle&& other) noexcept : m_pRep(other.m_pRep) { other.m_pRep = nullptr; }
+    CMoreTextsHandle(const CMoreTextsHandle& other) noexcept : m_bits(other.m_bits) { AddRef(); }
+    CMoreTextsHandle(CMoreTextsHandle&& other) noexcept : m_bits(other.m_bits) { other.m_bits &= kFlagMask; }
     CMoreTextsHandle& operator=(const CMoreTextsHandle& other) noexcept {
-      if (m_pRep != other.m_pRep) {
+      if (RepOf(m_bits) != RepOf(other.m_bits)) {
         other.AddRef();
         Release();
-        m_pRep = other.m_pRep;
       }
+      m_bits = other.m_bits;
       return *this;
     }
     CMoreTextsHandle& operator=(CMoreTextsHandle&& other) noexcept {
       if (this != &other) {
         Release();
-        m_pRep = other.m_pRep;
-        other.m_pRep = nullptr;
+        m_bits = other.m_bits;
+        other.m_bits &= kFlagMask;
       }
       return *this;
     }
     ~CMoreTextsHandle() { Release(); }
 
-    const CMoreTexts& Get() const { return m_pRep ? m_pRep->texts : None(); }
-    bool Has() const { return m_pRep != nullptr; }
+    const CMoreTexts& Get() const {
+      const Rep* rep = RepOf(m_bits);
+      return rep ? rep->texts : None();
+    }
+    bool Has() const { return RepOf(m_bits) != nullptr; }
     // The texts of this reference alone, to be changed.
     CMoreTexts& Access() {
-      if (m_pRep == nullptr) {
-        m_pRep = new Rep();
-      } else if (m_pRep->refs.load(std::memory_order_acquire) != 1) {
-        Rep* own = new Rep(m_pRep->texts);
+      Rep* rep = RepOf(m_bits);
+      if (rep == nullptr) {
+        rep = new Rep();
+        m_bits |= reinterpret_cast<std::uintptr_t>(rep);
+      } else if (rep->refs.load(std::memory_order_acquire) != 1) {
+        Rep* own = new Rep(rep->texts);
+        const std::uintptr_t flags = m_bits & kFlagMask;
         Release();
-        m_pRep = own;
+        rep = own;
+        m_bits = reinterpret_cast<std::uintptr_t>(own) | flags;
       }
-      return m_pRep->texts;
+      return rep->texts;
     }
+
+    bool HasFlag(std::uintptr_t flag) const { return (m_bits & flag) != 0; }
+    void SetFlag(std::uintptr_t flag, bool on) { m_bits = on ? (m_bits | flag) : (m_bits & ~flag); }
 
    private:
     struct Rep {
@@ -125,18 +141,22 @@ class CSourceRef {
       std::atomic<int> refs{1};
       CMoreTexts texts;
     };
+    static_assert(alignof(Rep) > kFlagMask);
+    static Rep* RepOf(std::uintptr_t bits) { return reinterpret_cast<Rep*>(bits & ~static_cast<std::uintptr_t>(kFlagMask)); }
     static const CMoreTexts& None() {
       static const CMoreTexts none;
       return none;
     }
     void AddRef() const noexcept {
-      if (m_pRep) m_pRep->refs.fetch_add(1, std::memory_order_relaxed);
+      if (Rep* rep = RepOf(m_bits)) rep->refs.fetch_add(1, std::memory_order_relaxed);
     }
+    // Drops the block; the flags stay.
     void Release() noexcept {
-      if (m_pRep && m_pRep->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete m_pRep;
-      m_pRep = nullptr;
+      Rep* rep = RepOf(m_bits);
+      if (rep && rep->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete rep;
+      m_bits &= kFlagMask;
     }
-    Rep* m_pRep = nullptr;
+    std::uintptr_t m_bits = 0;
   };
 
   CSharedString m_sourceName;

@@ -30,9 +30,9 @@ bool CStdioFile::Open(COutputFile& output) {
   return true;
 }
 
-bool CStdioFile::Open(CString& text) {
+bool CStdioFile::Open(std::string& utf8) {
   Close();
-  m_text = &text;
+  m_text = &utf8;
   return true;
 }
 
@@ -47,7 +47,7 @@ void CStdioFile::Close() {
 void CStdioFile::WriteString(const wchar_t* text) {
   if (!IsOpen() || text == nullptr) return;
   if (m_text != nullptr) {
-    *m_text += text;
+    *m_text += WideToUtf8(text, std::wcslen(text));
     return;
   }
   WideToUtf8(text, std::wcslen(text), m_bytes);
@@ -59,7 +59,11 @@ void CStdioFile::WriteString(const wchar_t* text) {
 }
 
 void CStdioFile::WriteUtf8(const char* bytes, std::size_t size) {
-  if ((m_file == nullptr && m_output == nullptr) || bytes == nullptr || size == 0) return;
+  if (!IsOpen() || bytes == nullptr || size == 0) return;
+  if (m_text != nullptr) {
+    m_text->append(bytes, size);
+    return;
+  }
   if (m_output != nullptr) {
     m_output->Write(bytes, size);
     return;

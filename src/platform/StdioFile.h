@@ -31,8 +31,8 @@ class CStdioFile {
   bool Open(const wchar_t* path, unsigned flags);
   // Writes into an output file that its owner commits; Close lets go of it.
   bool Open(COutputFile& output);
-  // Appends what is written to text (kept wide) until Close.
-  bool Open(CString& text);
+  // Appends what is written to utf8, as the file would hold it, until Close.
+  bool Open(std::string& utf8);
   void Close();
   bool IsOpen() const { return m_file != nullptr || m_output != nullptr || m_text != nullptr; }
 
@@ -46,7 +46,7 @@ class CStdioFile {
  private:
   std::FILE* m_file = nullptr;
   COutputFile* m_output = nullptr;
-  CString* m_text = nullptr;
+  std::string* m_text = nullptr;
   // The UTF-8 of the last text written, kept for its room.
   std::string m_bytes;
 };

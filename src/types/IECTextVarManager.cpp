@@ -818,7 +818,7 @@ CSourceRef CIECTextVarManager::GetSourceReference(const CString& text, const CSt
   ref.m_nCol = static_cast<int32_t>(decl->GetColumn());
   ref.m_nEndCol = ref.m_nCol + static_cast<int32_t>(decl->GetLastAbsolutePosition() - decl->GetAbsolutePosition());
   ref.SetNameInfo(name.GetString());
-  ref.m_bHeader = true;
+  ref.SetHeader(true);
   return ref;
 }
 

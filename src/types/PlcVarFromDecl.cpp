@@ -50,7 +50,7 @@ void CPlcVar::UpdateUsingIECDeclaration(const std::string& utf8Text, const parse
   m_sourceRef.m_nCol = static_cast<int32_t>(decl->GetColumn());
   m_sourceRef.m_nEndCol =
       m_sourceRef.m_nCol + static_cast<int32_t>(decl->GetLastAbsolutePosition() - decl->GetAbsolutePosition());
-  m_sourceRef.m_bHeader = true;
+  m_sourceRef.SetHeader(true);
 }
 
 void CPlcVar::UpdateTypeUsingIECDeclaration(const parser::CParserDeclType* type) {

@@ -41,7 +41,7 @@ inline std::unique_ptr<CPlcInstr> Instr(const wchar_t* name, std::initializer_li
 inline std::unique_ptr<CPlcInstr> GraphicInstr(const wchar_t* name, int network, const wchar_t* reference) {
   auto instr = Instr(name, {}, network, network + 1, -1);
   instr->AccessSourceRef().SetCodeRef(reference);
-  instr->AccessSourceRef().m_bGraphic = true;
+  instr->AccessSourceRef().SetGraphic(true);
   return instr;
 }
 

@@ -184,6 +184,65 @@ TEST(PlcInstr, CopiesOwnTheirOperandsAndTheFirstFlagFollowsOnlyCopyConstruction)
   EXPECT_EQ(W(assigned.ToString()), L"ADD x");
 }
 
+TEST(PlcInstr, OperandsKeepTheirOrderThroughGrowthShrinkCopyAndAssignment) {
+  // No operand, one, two and beyond the room the array first takes, each
+  // checked after the shrink, in copies and after assignments in both ways.
+  for (int count : {0, 1, 2, 3, 4, 5, 9, 17}) {
+    SCOPED_TRACE(count);
+    std::wstring expected = L"CAL";
+    auto source = std::make_unique<CPlcInstr>();
+    source->SetName(L"CAL");
+    for (int i = 0; i < count; ++i) {
+      const std::wstring name = L"p" + std::to_wstring(i);
+      source->AddOperand(Opr(name.c_str()));
+      expected += (i == 0 ? L" " : L", ") + name;
+      if (i == 2) source->ShrinkOprList();  // more may follow a shrink
+    }
+    source->ShrinkOprList();
+    auto names = [](const CPlcInstr& instr) {
+      std::wstring text = L"CAL";
+      std::size_t i = 0;
+      for (const CPlcObject* op : instr.GetOprList()) {
+        EXPECT_EQ(op, instr.GetOprList()[i]);
+        text += (i++ == 0 ? L" " : L", ") + W(op->GetName().Get());
+      }
+      EXPECT_EQ(i, instr.GetOprList().size());
+      EXPECT_EQ(instr.GetOprList().empty(), i == 0);
+      return text;
+    };
+    EXPECT_EQ(names(*source), expected);
+    EXPECT_EQ(W(source->ToString()), expected);
+    if (count > 0) {
+      EXPECT_STREQ(source->GetOprList().front()->GetName().GetString(), L"p0");
+      EXPECT_EQ(W(source->GetOprList().back()->GetName().Get()), L"p" + std::to_wstring(count - 1));
+    }
+
+    CPlcInstr copied(*source);
+    CPlcInstr grownOver;  // had more operands than it gets
+    for (int i = 0; i < 6; ++i) grownOver.AddOperand(Opr(L"old"));
+    grownOver = *source;
+    CPlcInstr single;  // had one
+    single.AddOperand(Opr(L"old"));
+    single = *source;
+    for (const CPlcInstr* c : {&copied, &grownOver, &single}) {
+      EXPECT_EQ(names(*c), expected);
+      for (std::size_t i = 0; i < c->GetOprList().size(); ++i)
+        EXPECT_NE(c->GetOprList()[i], source->GetOprList()[i]);  // own copies
+    }
+    source.reset();
+    EXPECT_EQ(names(copied), expected);  // still readable without the source
+    // Assigned from an instruction whose operands it owns itself.
+    if (count > 0) {
+      auto* inner = new CPlcInstr();
+      inner->SetName(L"CAL");
+      inner->AddOperand(Opr(L"q"));
+      copied.AddOperand(inner);
+      copied = *inner;
+      EXPECT_EQ(names(copied), L"CAL q");
+    }
+  }
+}
+
 TEST(PlcInstr, SymbolIsTheNameOutsideSTAndTheOperatorInsideST) {
   UnitServicesScope services;
   TestUnit unit(PLCOBJ_PROGRAM, L"MAIN");
@@ -337,6 +396,54 @@ TEST(PlcOprRef, MovesLeaveTheSourceEmpty) {
   EXPECT_TRUE(moved.GetIndexList().empty());
   EXPECT_EQ(moved.GetRefVar(), nullptr);
   EXPECT_EQ(moved.GetPointedRef(), nullptr);
+}
+
+TEST(PlcOprRef, OwnPartsLiveBesideTheObjectsDescriptionAndItsReferenceLists) {
+  // The index, variable and pointed parts share a block with what every
+  // object may keep (description, the reference lists that hold it): each
+  // kind of part survives changes of the others.
+  CPlcVar var;
+  CPlcObjList refs(true, L"refs");
+  auto ref = std::make_unique<CPlcOprRef>();
+  ref->SetName(L"a");
+  ASSERT_TRUE(refs.AddTail(ref.get()));
+  ref->SetDescription(L"note");
+  ref->SetRefVar(&var);
+  ref->AddIndex(new CPlcIndexRef());
+  ref->SetPointedRef(Opr(L"p"));
+  ref->SetName(L"b");  // re-keyed in the reference list
+  EXPECT_EQ(refs.FindByName(L"b"), ref.get());
+  EXPECT_EQ(refs.FindByName(L"a"), nullptr);
+  EXPECT_EQ(ref->GetRefVar(), &var);
+  EXPECT_EQ(ref->GetIndexList().size(), 1u);
+  EXPECT_STREQ(ref->GetDescription().GetString(), L"note");
+
+  // Assigned from a reference with a description and no own parts: the own
+  // parts go, the reference lists stay.
+  CPlcOprRef plain;
+  plain.SetName(L"b");
+  plain.SetDescription(L"other");
+  *ref = plain;
+  EXPECT_EQ(ref->GetRefVar(), nullptr);
+  EXPECT_TRUE(ref->GetIndexList().empty());
+  EXPECT_EQ(ref->GetPointedRef(), nullptr);
+  EXPECT_STREQ(ref->GetDescription().GetString(), L"other");
+  EXPECT_EQ(refs.FindByName(L"b"), ref.get());
+
+  // Parts made again, then taken by a move: the moved-to reference has them,
+  // the source keeps its description and its place in the list.
+  ref->SetRefVar(&var);
+  ref->ClearIndexList();
+  ref->AddIndex(new CPlcIndexRef());
+  CPlcOprRef moved(std::move(*ref));
+  EXPECT_EQ(moved.GetRefVar(), &var);
+  EXPECT_EQ(moved.GetIndexList().size(), 1u);
+  EXPECT_EQ(ref->GetRefVar(), nullptr);
+  EXPECT_STREQ(ref->GetDescription().GetString(), L"other");
+  ref->SetPointedRef(Opr(L"q"));
+  ref.reset();  // the list drops it
+  EXPECT_EQ(refs.GetCount(), 0);
+  EXPECT_STREQ(moved.GetDescription().GetString(), L"other");
 }
 
 TEST(PlcOprRef, PointedChainRefusesCycles) {

@@ -90,7 +90,7 @@ TEST(PlcErrorsTest, ErrorTexts) {
     Install(errors);
     errors.SetPrintLine(c.printLine);
     CSourceRef ref = Ref(c.kind == NoSource ? L"" : L"MAIN", c.line, c.srcLine);
-    if (c.kind == Header) ref.m_bHeader = true;
+    if (c.kind == Header) ref.SetHeader(true);
     if (c.kind == CodeRef) ref.SetCodeRef(L"N1.3");
     errors.AddError(c.code, L'X', c.kind == NoRef ? nullptr : &ref, c.p1, c.p2, c.p3);
     ASSERT_EQ(errors.size(), 1) << c.what;
@@ -326,7 +326,7 @@ TEST(PlcErrorsTest, GenericMessages) {
   CPlcErrors errors;
   Install(errors);
   CSourceRef ref = Ref(L"MAIN", 2, 9);
-  ref.m_bHeader = true;
+  ref.SetHeader(true);
   PLCERRREC* rec = errors.AddGenericMsg(L"as it is %s", &ref);
   ASSERT_NE(rec, nullptr);
   EXPECT_EQ(CString(rec->GetText()), L"as it is %s");
@@ -518,7 +518,7 @@ TEST(PlcErrorsTest, RecordsOfObjectsCarryTheirLink) {
   EXPECT_EQ(rec.srcRef.GetSourceName(), L"Prg");
 
   // A header position of an object counts a generic message as an error.
-  ref.m_bHeader = true;
+  ref.SetHeader(true);
   PLCERRREC* generic = errors.AddGenericMsg(L"bad header", &ref);
   ASSERT_NE(generic->link, nullptr);
   EXPECT_EQ(generic->link->Right(1), L"!");

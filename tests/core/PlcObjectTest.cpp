@@ -34,11 +34,11 @@ TEST(PlcObjectSID, VariableOfProgramGivesPathSIDAndLink) {
   CSourceRef ref;
   ref.m_nSrcLine = 12;
   ref.m_nLine = 3;
-  ref.m_bHeader = true;
+  ref.SetHeader(true);
   EXPECT_EQ(x.GetPLCLink(ref), L"V:LIB:PRG.X#12!");
 
   ref.m_nSrcLine = 0;
-  ref.m_bHeader = false;
+  ref.SetHeader(false);
   EXPECT_EQ(x.GetPLCLink(ref), L"V:LIB:PRG.X#3");  // the line when there is no source line
 
   ref.SetCodeRef(L"N1.3");
@@ -143,7 +143,7 @@ TEST(PlcObjectLink, LinkOfAnObjectParsesBack) {
   TestObject prg(L"Prg", PLCOBJ_PROGRAM);
   CSourceRef ref;
   ref.m_nLine = 41;
-  ref.m_bHeader = true;
+  ref.SetHeader(true);
   const CPLCLinkInfo info = CPlcObject::ParsePLCLink(prg.GetPLCLink(ref));
   EXPECT_EQ(info.type, PLCOBJ_PROGRAM);
   EXPECT_EQ(info.module, L"MAIN");

@@ -245,11 +245,11 @@ TEST(PPlcCodeTest, LinePragmasApplyToTheLastInstructionAndItsOperands) {
   EXPECT_EQ(il.Instr(2)->GetOprList()[0]->GetSourceRef().m_nSrcLine, 5);
   const CSourceRef& w = il.Instr(3)->GetSourceRef();
   EXPECT_TRUE(w.IsCodeRef());
-  EXPECT_TRUE(w.m_bGraphic);
+  EXPECT_TRUE(w.IsGraphic());
   EXPECT_EQ(w.GetCodeRef(), CString(L"3$box"));
   EXPECT_EQ(w.m_nSecondary1, 4);
   EXPECT_EQ(w.m_nSecondary2, -1);
-  EXPECT_TRUE(il.Instr(3)->GetOprList()[0]->GetSourceRef().m_bGraphic);
+  EXPECT_TRUE(il.Instr(3)->GetOprList()[0]->GetSourceRef().IsGraphic());
 }
 
 TEST(PPlcCodeTest, SourcePragmaNamesWhatFollowsAcrossUnits) {

@@ -506,7 +506,7 @@ TEST(SourceRef, InitClearsAndCodeRefSetsTheFlag) {
   r.SetCodeRef(L"1$Box");
   r.SetPathName(L"p");
   r.SetNameInfo(L"n");
-  r.m_bHeader = true;
+  r.SetHeader(true);
   EXPECT_TRUE(r.IsCodeRef());
   CSourceRef copy = r;
   EXPECT_EQ(copy.GetCodeRef().str(), L"1$Box");
@@ -515,6 +515,62 @@ TEST(SourceRef, InitClearsAndCodeRefSetsTheFlag) {
   EXPECT_EQ(r.m_nLine, 0);
   EXPECT_EQ(r.GetPreferredLine(), 0);
   EXPECT_TRUE(r.GetPathName().IsEmpty());
-  EXPECT_FALSE(r.m_bHeader);
+  EXPECT_FALSE(r.IsHeader());
   EXPECT_EQ(copy.GetNameInfo().str(), L"n");
+}
+
+TEST(SourceRef, FlagsFollowTheirPositionAndNotTheTextsItShares) {
+  // Each flag set alone and all three, with and without texts beside them.
+  struct Case {
+    bool codeRef, graphic, header, texts;
+  } cases[] = {{false, false, false, false}, {true, false, false, true},  {false, true, false, false},
+               {false, false, true, false},  {false, true, true, true},   {true, true, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.codeRef << c.graphic << c.header << c.texts);
+    CSourceRef r;
+    if (c.codeRef) r.SetCodeRef(L"3$Net");
+    r.SetGraphic(c.graphic);
+    r.SetHeader(c.header);
+    if (c.texts) r.SetPathName(L"path");
+    auto expect = [&c](const CSourceRef& ref, const wchar_t* path) {
+      EXPECT_EQ(ref.IsCodeRef(), c.codeRef);
+      EXPECT_EQ(ref.IsGraphic(), c.graphic);
+      EXPECT_EQ(ref.IsHeader(), c.header);
+      EXPECT_EQ(ref.GetCodeRef().str(), c.codeRef ? L"3$Net" : L"");
+      EXPECT_EQ(ref.GetPathName().str(), path);
+    };
+    const wchar_t* path = c.texts ? L"path" : L"";
+    expect(r, path);
+    // A copy shares the texts; changing its flags or its texts leaves r.
+    CSourceRef copy = r;
+    expect(copy, path);
+    copy.SetGraphic(!c.graphic);
+    copy.SetHeader(!c.header);
+    copy.SetNameInfo(L"info");
+    expect(r, path);
+    EXPECT_TRUE(r.GetNameInfo().IsEmpty());
+    EXPECT_EQ(copy.IsGraphic(), !c.graphic);
+    EXPECT_EQ(copy.IsHeader(), !c.header);
+    EXPECT_EQ(copy.IsCodeRef(), c.codeRef);
+    EXPECT_EQ(copy.GetPathName().str(), path);
+    // Assignment takes the other's flags, whether it shares its texts or not.
+    copy = r;
+    expect(copy, path);
+    CSourceRef other;
+    other.SetNameInfo(L"x");
+    other.SetGraphic(true);
+    other = r;
+    expect(other, path);
+    // A move carries them.
+    CSourceRef moved = std::move(copy);
+    expect(moved, path);
+    CSourceRef assigned;
+    assigned.SetHeader(!c.header);
+    assigned = std::move(moved);
+    expect(assigned, path);
+    // Clearing the texts' block keeps no flag: Init clears everything.
+    assigned.Init();
+    EXPECT_FALSE(assigned.IsCodeRef() || assigned.IsGraphic() || assigned.IsHeader());
+    expect(r, path);
+  }
 }

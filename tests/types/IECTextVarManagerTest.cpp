@@ -441,11 +441,11 @@ TEST_F(TextManager, SourceReferenceOfADeclaration) {
   EXPECT_EQ(ref.m_nSrcLine, 4);
   EXPECT_EQ(ref.m_nCol, 2);
   EXPECT_GT(ref.m_nEndCol, ref.m_nCol);
-  EXPECT_TRUE(ref.m_bHeader);
+  EXPECT_TRUE(ref.IsHeader());
   EXPECT_EQ(ref.GetNameInfo(), CString(L"B"));
   const CSourceRef none = manager.GetSourceReference(text, L"zz");
   EXPECT_EQ(none.m_nSrcLine, 0);
-  EXPECT_FALSE(none.m_bHeader);
+  EXPECT_FALSE(none.IsHeader());
 }
 
 // ---------------------------------------------------------------------------

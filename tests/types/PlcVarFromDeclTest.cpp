@@ -56,7 +56,7 @@ TEST(PlcVarFromDecl, LocatedInputWithValueAndDescription) {
   EXPECT_EQ(x.GetSourceRef().m_nSrcLine, 2);
   EXPECT_EQ(x.GetSourceRef().m_nCol, 2);
   EXPECT_GT(x.GetSourceRef().m_nEndCol, x.GetSourceRef().m_nCol);
-  EXPECT_TRUE(x.GetSourceRef().m_bHeader);
+  EXPECT_TRUE(x.GetSourceRef().IsHeader());
 }
 
 TEST(PlcVarFromDecl, StringLengths) {

@@ -193,6 +193,16 @@ CPlcSTExprElement* CPPlcSTExpression::AppendOperand(CString&& text, const CSourc
   return element;
 }
 
+CPlcSTExprElement* CPPlcSTExpression::AppendOperandHere(CString&& text) {
+  if (!m_pTarget) return nullptr;
+  auto* element = new CPlcSTExprElement();
+  element->elemType = stElemOperand;
+  element->text = std::move(text);
+  if (const CCodeParser* engine = Engine()) engine->PositionOf(engine->GetCurrentTokenIndex(), element->sourceRef);
+  m_pTarget->AddTail(element);
+  return element;
+}
+
 CPlcSTExprElement* CPPlcSTExpression::AppendOperator(Op type, const CSourceRef& position, const wchar_t* text) {
   if (!m_pTarget) return nullptr;
   auto* element = new CPlcSTExprElement();
@@ -763,6 +773,14 @@ bool CPPlcSTExpression::StateElem(const wchar_t* rawText, int id) {
       return true;
     }
     case ST_ELEM_OPERAND: {
+      const bool plain = !PartedLiteralStatus(text) && !EndsWithMemberDot(text) &&
+                         (text.str().empty() || text.str()[0] != L'_' ||
+                          (text.CompareNoCase(L"__LINE__") != 0 && text.CompareNoCase(L"__POU__") != 0));
+      if (plain) {
+        // The token's text itself: this copy of it becomes the element's.
+        AppendOperandHere(std::move(text));
+        return true;
+      }
       const CSourceRef position = CurrentPosition();
       if (const int status = PartedLiteralStatus(text)) {
         // The parts the literal's rows read before they gave up follow the
@@ -775,13 +793,8 @@ bool CPPlcSTExpression::StateElem(const wchar_t* rawText, int id) {
         RefuseMemberDot(text, position);
         return false;
       }
-      CString operand;
-      if (text.str().empty() || text.str()[0] != L'_' || (text.CompareNoCase(L"__LINE__") != 0 && text.CompareNoCase(L"__POU__") != 0)) {
-        // The token's text itself: this copy of it becomes the element's.
-        AppendOperand(std::move(text), position);
-        return true;
-      }
-      operand = text;
+      // __LINE__ or __POU__: the text it stands for.
+      CString operand = text;
       if (text.CompareNoCase(L"__LINE__") == 0) {
         operand.Format(L"%d", static_cast<int>(position.m_nLine) + 1);
       } else if (text.CompareNoCase(L"__POU__") == 0) {

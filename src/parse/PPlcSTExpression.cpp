@@ -36,7 +36,12 @@ bool StartsWithAnyNoCase(const CString& text, std::initializer_list<const wchar_
 // "-" and ":" by the tokenizer and read in parts by its own rows; as one
 // token it is always a literal the rows could not read.
 int PartedLiteralStatus(const CString& text) {
-  if (text.Find(L'#') < 0) return 0;  // every prefix ends with "#"
+  // Every prefix begins with "D", "L" or "T" and ends with "#".
+  const std::wstring& s = text.str();
+  if (s.empty()) return 0;
+  const wchar_t up = AsciiToUpper(s[0]);
+  if (up != L'D' && up != L'L' && up != L'T') return 0;
+  if (text.Find(L'#') < 0) return 0;
   if (StartsWithAnyNoCase(text, {L"DATE#", L"LDATE#", L"D#", L"LD#"})) return CPPlcConst::CONST_ERR_DATE;
   if (StartsWithAnyNoCase(text, {L"DT#", L"LDT#", L"DATE_AND_TIME#", L"LDATE_AND_TIME#"}))
     return CPPlcConst::CONST_ERR_DATE_AND_TIME;

@@ -21,6 +21,17 @@
 //   checked expression tables answered by token classes worked out once
 //   per token (2.4 million checks -> 0.35 million calls and 0.30 million
 //   classifications).
+//   then:   1,273,795,453 instructions, 1,215 per character: a guard row
+//   compared by its length first, the handler's answer key asked once per
+//   handler instead of at every change of handler (1.47 million calls), a
+//   choice of token rows examined once at a quiet miss (1,328 -> 1,286
+//   million); a plain operand's position written into its element (-> 1,279
+//   million); a token told no partial date literal by its first character
+//   (-> 1,274 million). Left: the engine walk (MatchRows on its own about
+//   495 million: ten levels of the expression cascade per operand, their
+//   operator tables missed at the token after it), the sink's position
+//   written at every token examined (80 million), and two allocations per
+//   expression element (the element and its list node, about 60 million).
 //
 // The whole build of the 2,000-block module, which makes one ST parser per
 // unit (release build):
@@ -35,6 +46,8 @@
 //   then:   7,655,913,740 instructions (-j 1; before 8,236,945,025), the ST
 //   parse (CPPlcSTCode::ParseCode inclusive) 2.52 -> 1.93 G, with the
 //   parse changes noted above.
+//   then:   7,591,237,439 instructions (-j 1), the ST parse 1.93 -> 1.86 G
+//   with the guard, answer-key, operand-position and literal changes above.
 
 #include <benchmark/benchmark.h>
 

@@ -36,7 +36,12 @@ bool StartsWithAnyNoCase(const CString& text, std::initializer_list<const wchar_
 // "-" and ":" by the tokenizer and read in parts by its own rows; as one
 // token it is always a literal the rows could not read.
 int PartedLiteralStatus(const CString& text) {
-  if (text.Find(L'#') < 0) return 0;  // every prefix ends with "#"
+  // Every prefix begins with "D", "L" or "T" and ends with "#".
+  const std::wstring& s = text.str();
+  if (s.empty()) return 0;
+  const wchar_t up = AsciiToUpper(s[0]);
+  if (up != L'D' && up != L'L' && up != L'T') return 0;
+  if (text.Find(L'#') < 0) return 0;
   if (StartsWithAnyNoCase(text, {L"DATE#", L"LDATE#", L"D#", L"LD#"})) return CPPlcConst::CONST_ERR_DATE;
   if (StartsWithAnyNoCase(text, {L"DT#", L"LDT#", L"DATE_AND_TIME#", L"LDATE_AND_TIME#"}))
     return CPPlcConst::CONST_ERR_DATE_AND_TIME;
@@ -189,6 +194,16 @@ CPlcSTExprElement* CPPlcSTExpression::AppendOperand(CString&& text, const CSourc
   element->elemType = stElemOperand;
   element->text = std::move(text);
   element->sourceRef = position;
+  m_pTarget->AddTail(element);
+  return element;
+}
+
+CPlcSTExprElement* CPPlcSTExpression::AppendOperandHere(CString&& text) {
+  if (!m_pTarget) return nullptr;
+  auto* element = new CPlcSTExprElement();
+  element->elemType = stElemOperand;
+  element->text = std::move(text);
+  if (const CCodeParser* engine = Engine()) engine->PositionOf(engine->GetCurrentTokenIndex(), element->sourceRef);
   m_pTarget->AddTail(element);
   return element;
 }
@@ -763,6 +778,14 @@ bool CPPlcSTExpression::StateElem(const wchar_t* rawText, int id) {
       return true;
     }
     case ST_ELEM_OPERAND: {
+      const bool plain = !PartedLiteralStatus(text) && !EndsWithMemberDot(text) &&
+                         (text.str().empty() || text.str()[0] != L'_' ||
+                          (text.CompareNoCase(L"__LINE__") != 0 && text.CompareNoCase(L"__POU__") != 0));
+      if (plain) {
+        // The token's text itself: this copy of it becomes the element's.
+        AppendOperandHere(std::move(text));
+        return true;
+      }
       const CSourceRef position = CurrentPosition();
       if (const int status = PartedLiteralStatus(text)) {
         // The parts the literal's rows read before they gave up follow the
@@ -775,13 +798,8 @@ bool CPPlcSTExpression::StateElem(const wchar_t* rawText, int id) {
         RefuseMemberDot(text, position);
         return false;
       }
-      CString operand;
-      if (text.str().empty() || text.str()[0] != L'_' || (text.CompareNoCase(L"__LINE__") != 0 && text.CompareNoCase(L"__POU__") != 0)) {
-        // The token's text itself: this copy of it becomes the element's.
-        AppendOperand(std::move(text), position);
-        return true;
-      }
-      operand = text;
+      // __LINE__ or __POU__: the text it stands for.
+      CString operand = text;
       if (text.CompareNoCase(L"__LINE__") == 0) {
         operand.Format(L"%d", static_cast<int>(position.m_nLine) + 1);
       } else if (text.CompareNoCase(L"__POU__") == 0) {

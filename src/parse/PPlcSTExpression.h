@@ -171,6 +171,8 @@ class CPPlcSTExpression : public CStateParser {
 
   CPlcSTExprElement* AppendOperand(const CString& text, const CSourceRef& position);
   CPlcSTExprElement* AppendOperand(CString&& text, const CSourceRef& position);
+  // The same at the current token's position, written into the element.
+  CPlcSTExprElement* AppendOperandHere(CString&& text);
   CPlcSTExprElement* AppendOperator(CPlcSTExprElement::STOpType type, const CSourceRef& position,
                                     const wchar_t* text = L"");
   void TruncateTarget(int count);

@@ -181,6 +181,7 @@ void CCodeParser::ClassifyTokens() {
   m_tokFlags.resize(static_cast<std::size_t>(m_nTokens));
   // Without separator words no token is one: nothing to pass over.
   m_bSeparatorTokens = !m_sepWords.empty();
+  m_bPassSeparators = !m_bSeparators && m_bSeparatorTokens;
   // The keyword look-up: the shared filter when it was made for the case
   // setting in effect, else the engine's own, made again only when the list
   // or the case setting changed since the last parse.
@@ -260,7 +261,7 @@ void CCodeParser::ClassifyTokens() {
 
 inline int CCodeParser::Peek() const {
   int i = m_nPos;
-  if (!m_bSeparators && m_bSeparatorTokens) {
+  if (m_bPassSeparators) {
     while (i < m_nTokens && (m_tokFlags[static_cast<std::size_t>(i)] & TF_SEPARATOR)) ++i;
   }
   return i;
@@ -421,6 +422,7 @@ void CCodeParser::Compile(const PRS_ELEM* rows, CompiledTable& table) {
       table.units = from.units;
       table.firstEnd = from.firstEnd;
       table.firstIsToken = from.firstIsToken;
+      table.firstHasLiteral = from.firstHasLiteral;
       return;
     }
   }
@@ -473,6 +475,8 @@ void CCodeParser::CompileRows(const PRS_ELEM* rows, CompiledTable& table, RowTex
     if (last->type == PRS_TABLE && last->data.table == nullptr) unit.type = kTableWithoutRows;
     if (r != last) unit.type = kGuardedUnit;
     if (textRow) unit.rowText = last->data.text;
+    if (r + 1 == last && (r->type == PRS_GUARD_TOKEN || r->type == PRS_GUARD_KEYWORD) && r->data.text)
+      unit.guardLength = static_cast<std::int32_t>(std::wcslen(r->data.text));
     table.units.push_back(unit);
     r = next;
   }
@@ -510,6 +514,7 @@ void CCodeParser::CompileRows(const PRS_ELEM* rows, CompiledTable& table, RowTex
   // is a token row of its own, or a choice of token rows only, none guarded.
   table.firstEnd = 0;
   table.firstIsToken = false;
+  table.firstHasLiteral = false;
   if (count != 0) {
     auto plainTokenRow = [](const CompiledUnit& u) {
       return u.first == u.row &&
@@ -523,6 +528,8 @@ void CCodeParser::CompileRows(const PRS_ELEM* rows, CompiledTable& table, RowTex
       if (std::all_of(table.units.begin(), table.units.begin() + head.runEnd, plainTokenRow))
         table.firstEnd = head.runEnd;
     }
+    for (std::uint32_t k = 0; k < table.firstEnd; ++k)
+      if (table.units[k].rowType == PRS_LITERAL) table.firstHasLiteral = true;
   }
   // The walk: each choice or repetition is the run that begins where the
   // walk reaches it; what follows a match or a failure of each unit.
@@ -641,6 +648,8 @@ RK_ENGINE_INLINE bool CCodeParser::QuietMiss(const CompiledUnit& unit, const Com
   }
   if (count == 1) {
     Examine(rows[0].rowType == PRS_LITERAL ? pos : peek);
+  } else if (!table.firstHasLiteral) {
+    Examine(peek);  // every row read the same token: examined again, it changes nothing
   } else {
     for (std::uint32_t k = 0; k < count; ++k) Examine(rows[k].rowType == PRS_LITERAL ? pos : peek);
   }
@@ -698,8 +707,8 @@ RK_ENGINE_INLINE bool CCodeParser::KnownQuietMiss(CompiledUnit& unit, CStatePars
 // handler's): the handler's answer asked, the table looked up for a quiet
 // answer; then whether this attempt is missed unheard.
 [[gnu::noinline]] bool CCodeParser::FirstQuietMiss(CompiledUnit& unit, CStateParser* parent) {
+  const void* const key = AnswerKeyOf(parent);
   parent->m_pCodeParser = this;
-  const void* const key = parent->GetAnswerKey();
   if (unit.quietEpoch == m_nEpoch && key == unit.quietKey) {
     // A handler of the same answers asked in this parse: its answers hold.
     unit.quietHandler = parent;
@@ -731,6 +740,18 @@ RK_ENGINE_INLINE bool CCodeParser::KnownQuietMiss(CompiledUnit& unit, CStatePars
   }
   if (unit.sub == nullptr || unit.sub->epoch != m_nEpoch) unit.sub = &Compiled(unit.row->data.table);
   return unit.sub->firstEnd != 0 && QuietMiss(unit, *unit.sub);
+}
+
+// A handler's answer key: asked once while the handler at that address is
+// of the same class (a key is its class's, or the handler's own address).
+inline const void* CCodeParser::AnswerKeyOf(CStateParser* handler) {
+  const std::type_info* const type = &typeid(*handler);
+  if (handler == m_pKeyHandler && type == m_pKeyType) return m_pKeyOfHandler;
+  handler->m_pCodeParser = this;
+  m_pKeyOfHandler = handler->GetAnswerKey();
+  m_pKeyHandler = handler;
+  m_pKeyType = type;
+  return m_pKeyOfHandler;
 }
 
 CCodeParser::Res CCodeParser::MatchRows(CompiledTable& table, CStateParser* handler) {
@@ -797,8 +818,27 @@ RK_ENGINE_INLINE bool CCodeParser::AbortsTable() {
 // A unit with guard rows: the guards, then its row (out of line, so that the
 // walk over the other units has no test for guards).
 [[gnu::noinline]] CCodeParser::Res CCodeParser::MatchGuarded(CompiledUnit& unit, CStateParser* handler) {
-  for (const PRS_ELEM* r = unit.first; r != unit.row; ++r)
-    if (!EvalGuard(r)) return Res::Fail;
+  if (unit.guardLength >= 0) {
+    // One guard that compares a token: as EvalGuard, the lengths first.
+    const PRS_ELEM* const guard = unit.first;
+    const int i = Peek();
+    Examine(i);
+    if (i >= m_nTokens || AtBlockedSeparator(i)) return Res::Fail;
+    const std::wstring_view t = m_pParser->GetToken(i).view();
+    if (static_cast<std::int64_t>(t.size()) != unit.guardLength) return Res::Fail;
+    const wchar_t* const text = guard->data.text;
+    const std::size_t n = t.size();
+    if (guard->type == PRS_GUARD_KEYWORD && guard->name.flag && *guard->name.flag) {
+      for (std::size_t k = 0; k < n; ++k)
+        if (AsciiToUpper(t[k]) != AsciiToUpper(text[k])) return Res::Fail;
+    } else {
+      for (std::size_t k = 0; k < n; ++k)
+        if (text[k] != t[k]) return Res::Fail;
+    }
+  } else {
+    for (const PRS_ELEM* r = unit.first; r != unit.row; ++r)
+      if (!EvalGuard(r)) return Res::Fail;
+  }
   const std::uint8_t type = unit.rowType;
   if (type == PRS_TABLE && unit.row->data.table == nullptr) return MatchRow(unit, handler, kTableWithoutRows);
   return MatchRow(unit, handler, type);
@@ -896,7 +936,7 @@ RK_ENGINE_INLINE CCodeParser::Res CCodeParser::MatchTable(CompiledUnit& unit, CS
   // fails unheard (its rows looked up, or the handler's check made, before
   // the handler hears of the attempt).
   if (unit.quietEpoch != m_nEpoch ||
-      (unit.quietHandler != parent && (parent->m_pCodeParser = this, parent->GetAnswerKey() != unit.quietKey))) {
+      (unit.quietHandler != parent && AnswerKeyOf(parent) != unit.quietKey)) {
     if (FirstQuietMiss(unit, parent)) return Res::Fail;
   } else {
     unit.quietHandler = parent;
@@ -986,6 +1026,8 @@ bool CCodeParser::ParseTokenArray(CParser* parser, CPlcObject* user) {
   ClassifyTokens();
   m_tokClasses.assign(static_cast<std::size_t>(m_nTokens), 0);
   m_pClassKey = nullptr;
+  m_pKeyHandler = nullptr;
+  m_pKeyType = nullptr;
   if (m_pMsg && !m_pMsg->IsLocked()) {
     m_pMsg->m_Position.SetSourceName(m_sourceName);
     m_pMsg->m_Position.m_pObject = user;

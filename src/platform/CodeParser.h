@@ -113,6 +113,7 @@
 #include <memory>
 #include <utility>
 #include <string>
+#include <typeinfo>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -366,7 +367,10 @@ class CCodeParser {
   bool ParseLine(CString&& text, CPlcObject* user = nullptr);
   bool ParseNamedString(CString&& text, const wchar_t* name);
 
-  void EnableSeparators(bool on) { m_bSeparators = on; }
+  void EnableSeparators(bool on) {
+    m_bSeparators = on;
+    m_bPassSeparators = !on && m_bSeparatorTokens;
+  }
   bool SeparatorsEnabled() const { return m_bSeparators; }
 
   // Source text from offset first up to, not including, offset last.
@@ -518,6 +522,9 @@ class CCodeParser {
     std::uint8_t type = 0;
     std::uint8_t rowType = 0;
     const wchar_t* rowText = nullptr;  // the row's text (token rows)
+    // A unit of one guard row that compares a token (a text of its own):
+    // the length of the guard's text (-1: another unit).
+    std::int32_t guardLength = -1;
   };
   struct CompiledTable {
     std::vector<PRS_ELEM> rows;  // the rows as compiled, PRS_END included
@@ -533,6 +540,7 @@ class CCodeParser {
     // the end of those units; else 0.
     std::uint32_t firstEnd = 0;
     bool firstIsToken = false;  // that first unit is one PRS_TOKEN row
+    bool firstHasLiteral = false;  // a PRS_LITERAL row is among those units
   };
 
  public:
@@ -612,6 +620,14 @@ class CCodeParser {
   int m_nFetchAt = 0;   // the token whose examination fetches the data of tokens ahead
   std::vector<std::uint8_t> m_tokFlags;
   bool m_bSeparatorTokens = false;  // some word of the separator list may be a token
+  // Separator words are passed over (separators off, and some token may be one).
+  bool m_bPassSeparators = false;
+  // The answer key of the handler asked last, and that handler (with its
+  // class: the key of a handler is its class's or its own).
+  const CStateParser* m_pKeyHandler = nullptr;
+  const std::type_info* m_pKeyType = nullptr;
+  const void* m_pKeyOfHandler = nullptr;
+  const void* AnswerKeyOf(CStateParser* handler);
   std::vector<std::uint8_t> m_textFlags;  // ClassifyTokens' flags by stored text
   int m_nTableStart = 0;  // first token of the table being matched
   RowTexts m_rowTexts;

@@ -14,6 +14,9 @@
 //   execute_s   the whole of Execute
 //   phase_s     the unit phase as above (the iteration's time)
 //   compile_s   the time spent compiling units, summed over the threads
+//   passes_s    the per-unit phase itself: the wall time of the passes of
+//               unit compiles with the collection of their dependencies
+//               (CPlcModulePreprocessorTimers::unitPassTicks)
 //   serial      the share of read + Execute outside the unit compiles, on one
 //               thread: (read_s + execute_s - compile_s) / (read_s + execute_s)
 //
@@ -90,7 +93,7 @@ void BM_BuildOnThreads(benchmark::State& state) {
     return;
   }
   const CString widePath(Utf8ToWide(path, std::char_traits<char>::length(path)));
-  double read = 0, execute = 0, phase = 0, compile = 0;
+  double read = 0, execute = 0, phase = 0, compile = 0, passes = 0;
   bool ok = true;
   for (auto _ : state) {
     auto loaded = std::make_unique<Loaded>();
@@ -124,6 +127,7 @@ void BM_BuildOnThreads(benchmark::State& state) {
     compile = static_cast<double>(t.ilTicks + t.stTicks + t.ldTicks + t.ld2Ticks + t.fbdTicks + t.sfcTicks +
                                   t.ilParseTicks) /
               static_cast<double>(GetHighResTickFrequency());
+    passes = static_cast<double>(t.unitPassTicks) / static_cast<double>(GetHighResTickFrequency());
     state.SetIterationTime(phase);
     loaded.reset();
   }
@@ -132,6 +136,7 @@ void BM_BuildOnThreads(benchmark::State& state) {
   state.counters["execute_s"] = execute;
   state.counters["phase_s"] = phase;
   state.counters["compile_s"] = compile;
+  state.counters["passes_s"] = passes;
   state.counters["serial"] = (read + execute - compile) / (read + execute);
 }
 

@@ -81,7 +81,16 @@
 //   1 thread 17.8, 21.5, 18.8, 22.1, 17.6, 20.3 s
 //   8 threads 4.03, 7.42, 4.97, 4.48, 4.78, 5.08 s
 //   best of each: 17.6 s and 4.03 s: 4.4x. serial 0.138 to 0.164 on one
-//   thread (read_s 1.5 to 2.3 s of read + Execute 18 to 25 s). The task
+//   thread (read_s 1.5 to 2.3 s of read + Execute 18 to 25 s).
+// Three more runs in a quieter moment (load average 7.2 to 7.8), passes_s:
+//   run 1: 1 thread 23.2 s, 8 threads 3.17 s: 7.3x
+//   run 2: 1 thread 24.0 s, 8 threads 4.21 s: 5.7x
+//   run 3: 1 thread 22.5 s, 8 threads 3.42 s: 6.6x
+//   compile_s on eight threads 18.7 to 23.1 s (summed), against 21.5 to
+//   22.8 s on one: the threads now do about the work of one. But the one
+//   thread was slower in this moment than in the busier runs above (whose
+//   best was 17.6 s), so these ratios overstate: best of all nine runs,
+//   17.6 s and 3.17 s, 5.6x. serial 0.147 to 0.160. The task
 //   program's pass (about 1 s of it on one thread under this load) bounds
 //   the ratio of all passes on eight threads at 1 / (0.05 + 0.95 / 8), about
 //   5.9x, however well the blocks' pass scales.

@@ -90,7 +90,12 @@
 //   22.8 s on one: the threads now do about the work of one. But the one
 //   thread was slower in this moment than in the busier runs above (whose
 //   best was 17.6 s), so these ratios overstate: best of all nine runs,
-//   17.6 s and 3.17 s, 5.6x. serial 0.147 to 0.160. The task
+//   17.6 s and 3.17 s, 5.6x. serial 0.147 to 0.160.
+//   Per pass (plcc build, the temporary counter, load 5 to 6, one run each):
+//   the task program's pass with its collection 0.85 s on one thread, 0.82 s
+//   with -j 8; the blocks' pass with its collection 14.3 s and 2.69 s (5.3x;
+//   before the change 2.76 s and then 0.45 s of collection on one thread);
+//   after the passes 3.7 ms of merging are left. The task
 //   program's pass (about 1 s of it on one thread under this load) bounds
 //   the ratio of all passes on eight threads at 1 / (0.05 + 0.95 / 8), about
 //   5.9x, however well the blocks' pass scales.

@@ -14,6 +14,9 @@
 //   execute_s   the whole of Execute
 //   phase_s     the unit phase as above (the iteration's time)
 //   compile_s   the time spent compiling units, summed over the threads
+//   passes_s    the per-unit phase itself: the wall time of the passes of
+//               unit compiles with the collection of their dependencies
+//               (CPlcModulePreprocessorTimers::unitPassTicks)
 //   serial      the share of read + Execute outside the unit compiles, on one
 //               thread: (read_s + execute_s - compile_s) / (read_s + execute_s)
 //
@@ -38,6 +41,64 @@
 //   compiles run about 6x faster on eight threads. The serial share of read
 //   + Execute on one thread is now 0.14 to 0.16: the compiles got cheaper,
 //   the serial phases did not.
+//
+// Where the time of the 8-thread build went (plcc build of the module, -j 8
+// against -j 1, timed per pass and per thread with a temporary counter, and
+// perf's samples of the whole run, on the idle machine):
+//   pass 1: the one task program Main, 20,000 calls: 0.76 s on one thread
+//     whatever -j says (about 5 % of the unit compiles), then its dependency
+//     collection 0.11 to 0.15 s, also on one thread;
+//   pass 2: the 20,000 blocks, 14.8 s on one thread, 2.65 s on eight: the
+//     threads ended within 2 ms of each other (one unit at a time from an
+//     atomic counter), but each unit took 1.06 ms on eight threads against
+//     0.74 ms on one. The perf samples of the excess: every new ST node
+//     taking its id with an atomic add on one counter (2 % of all samples,
+//     95 % of them on that instruction), the reference counts of shared
+//     identifier texts (CPlcObject::SetName's atomic add, 3.5 %) and the
+//     identifier table's spin lock (CPlcIdent::Set, +1.3 %); the rest is
+//     the memory the threads touch for the first time and the page faults
+//     (kernel time 2,400 samples on one thread, 3,000 on eight, mostly page
+//     faults of the 1.75 GB the build needs); then the merge in unit order
+//     after the pass, 92 ms on the caller's thread, and the dependency
+//     collection of the 20,000 blocks, 0.45 to 0.52 s on one thread;
+//   pass 3: Leaf and Clamp, a few ms.
+//   After the passes, on one thread: the dependency matrix and order of the
+//   units 0.17 to 0.19 s, the data phase 0.30 s (its own matrix of 20,000
+//   block types); both hold a bit matrix of n x n, which is what grows
+//   faster than the module here (4.8 ms and 16 ms at 2,000 blocks).
+// Changed: ids taken from runs of 4,096 reserved per thread; a pass of 256
+// units and more keeps the identifiers there are (CPlcIdent::CSharedPhase),
+// which its threads find without the lock and count on their own; a unit is
+// merged as soon as all before it are, by the thread that finished the last
+// of them, beside the compiles (after the pass 4 to 8 ms are left); the
+// dependencies are collected on the threads right after each compile
+// (0.45 s of one thread spread over eight). The samples of the id counter
+// and of SetName fell from 490 and 910 to 29 and 65.
+//
+// After that change, on a machine that four other sessions kept busy (load
+// average 13 to 17: the threads got about a third of a core each at times,
+// so these are far from the idle machine's), six runs, passes_s:
+//   1 thread 17.8, 21.5, 18.8, 22.1, 17.6, 20.3 s
+//   8 threads 4.03, 7.42, 4.97, 4.48, 4.78, 5.08 s
+//   best of each: 17.6 s and 4.03 s: 4.4x. serial 0.138 to 0.164 on one
+//   thread (read_s 1.5 to 2.3 s of read + Execute 18 to 25 s).
+// Three more runs in a quieter moment (load average 7.2 to 7.8), passes_s:
+//   run 1: 1 thread 23.2 s, 8 threads 3.17 s: 7.3x
+//   run 2: 1 thread 24.0 s, 8 threads 4.21 s: 5.7x
+//   run 3: 1 thread 22.5 s, 8 threads 3.42 s: 6.6x
+//   compile_s on eight threads 18.7 to 23.1 s (summed), against 21.5 to
+//   22.8 s on one: the threads now do about the work of one. But the one
+//   thread was slower in this moment than in the busier runs above (whose
+//   best was 17.6 s), so these ratios overstate: best of all nine runs,
+//   17.6 s and 3.17 s, 5.6x. serial 0.147 to 0.160.
+//   Per pass (plcc build, the temporary counter, load 5 to 6, one run each):
+//   the task program's pass with its collection 0.85 s on one thread, 0.82 s
+//   with -j 8; the blocks' pass with its collection 14.3 s and 2.69 s (5.3x;
+//   before the change 2.76 s and then 0.45 s of collection on one thread);
+//   after the passes 3.7 ms of merging are left. The task
+//   program's pass (about 1 s of it on one thread under this load) bounds
+//   the ratio of all passes on eight threads at 1 / (0.05 + 0.95 / 8), about
+//   5.9x, however well the blocks' pass scales.
 
 #include <benchmark/benchmark.h>
 
@@ -90,7 +151,7 @@ void BM_BuildOnThreads(benchmark::State& state) {
     return;
   }
   const CString widePath(Utf8ToWide(path, std::char_traits<char>::length(path)));
-  double read = 0, execute = 0, phase = 0, compile = 0;
+  double read = 0, execute = 0, phase = 0, compile = 0, passes = 0;
   bool ok = true;
   for (auto _ : state) {
     auto loaded = std::make_unique<Loaded>();
@@ -124,6 +185,7 @@ void BM_BuildOnThreads(benchmark::State& state) {
     compile = static_cast<double>(t.ilTicks + t.stTicks + t.ldTicks + t.ld2Ticks + t.fbdTicks + t.sfcTicks +
                                   t.ilParseTicks) /
               static_cast<double>(GetHighResTickFrequency());
+    passes = static_cast<double>(t.unitPassTicks) / static_cast<double>(GetHighResTickFrequency());
     state.SetIterationTime(phase);
     loaded.reset();
   }
@@ -132,6 +194,7 @@ void BM_BuildOnThreads(benchmark::State& state) {
   state.counters["execute_s"] = execute;
   state.counters["phase_s"] = phase;
   state.counters["compile_s"] = compile;
+  state.counters["passes_s"] = passes;
   state.counters["serial"] = (read + execute - compile) / (read + execute);
 }
 

@@ -115,6 +115,8 @@ struct CPlcModulePreprocessorTimers {
   std::uint64_t stGenerateTicks = 0;   // ST translator: generation after parsing
   std::uint64_t stStatementTicks = 0;  // ST translator: statement pass
   std::uint64_t stTempTicks = 0;       // ST translator: declaring temporaries
+  std::uint64_t unitPassTicks = 0;     // wall time of the unit phase's passes: the compiles and the
+                                       // dependency collection of every pass (on every thread at once)
 };
 
 // Objects removed from the module by the optimisation; the driver owns them.
@@ -267,10 +269,13 @@ class CPlcModulePreprocessor : public CRuntimeMemReport {
   // After CompileUnreachedUnits compiled the units: their dependencies with
   // the build's; X4097 for each unit that depends on itself, and false then.
   bool CheckUnreachedRecursion(const CPlcObjList& units);
-  // Compiles one pass of units with a fresh compile context.
-  bool POUListPreprocess(CPlcObjList* list, CPlcModuleSymbols* symbols);
+  // Compiles one pass of units with a fresh compile context; with nodes,
+  // then makes the units' dependency nodes there as GetDependentPOUList does.
+  bool POUListPreprocess(CPlcObjList* list, CPlcModuleSymbols* symbols,
+                         std::list<CPlcDependencyNode*>* nodes = nullptr);
   // The same on several threads (PlcModulePreprocessorThreads.cpp).
-  bool POUListPreprocessThreaded(CPlcObjList* list, CPlcModuleSymbols* symbols);
+  bool POUListPreprocessThreaded(CPlcObjList* list, CPlcModuleSymbols* symbols,
+                                 std::list<CPlcDependencyNode*>* nodes);
   // Sets up a compile context with the build's module, operators and options.
   void SetUpCompiler(CPPlcModule& compiler, CMsgParser* sink, CPlcErrors* errors, CPlcModuleSymbols* symbols) const;
   // Adds the compile context's counters into timers.
@@ -279,20 +284,33 @@ class CPlcModulePreprocessor : public CRuntimeMemReport {
   // One node per unit of the list (a function block with its methods).
   void GetDependentPOUList(const CPlcObjList& list, std::list<CPlcDependencyNode*>& nodes,
                            CPlcModuleSymbols& symbols);
-  void CollectPOUDependencies(CPlcProgram& unit, CPlcDependencyNode& node, CPlcModuleSymbols& symbols);
-  CPlcObject* ResolveOperand(const CPlcObject* operand, CPlcModuleSymbols& symbols) const;
+  // What collecting one unit's dependencies leaves beside its node: its
+  // messages go to errors; the blocks it adds to the POU root node are kept,
+  // in order, for AddRootPOUDependencies.
+  struct UnitDependencyOut {
+    CPlcErrors* errors = nullptr;
+    std::vector<CPlcFunctionBlock*> rootBlocks;
+  };
+  // The node of one unit (a function block with its methods); leaf tells
+  // whether a function depends on nothing (the caller sets it).
+  CPlcDependencyNode* MakeUnitNode(CPlcProgram& unit, CPlcModuleSymbols& symbols, UnitDependencyOut& out,
+                                   bool& leaf) const;
+  void CollectPOUDependencies(CPlcProgram& unit, CPlcDependencyNode& node, CPlcModuleSymbols& symbols,
+                              UnitDependencyOut& out) const;
   // While one unit's dependencies are collected its scope stays as it is:
   // each operand text is resolved once (keys point into the operands' names).
   using ResolvedOperands = std::unordered_map<std::wstring_view, CPlcObject*>;
-  ResolvedOperands* m_pResolvedOperands = nullptr;
+  static CPlcObject* ResolveOperand(const CPlcObject* operand, CPlcModuleSymbols& symbols, ResolvedOperands* resolved);
   // The function block type of an operand that names a block instance (or a
   // pointer or reference to one); null otherwise.
-  CPlcFunctionBlock* GetFBVariableType(const CPlcObject* operand, CPlcModuleSymbols& symbols) const;
+  static CPlcFunctionBlock* GetFBVariableType(const CPlcObject* operand, CPlcModuleSymbols& symbols,
+                                              ResolvedOperands* resolved);
   // A block reached only dynamically: a dependency of the POU root node.
-  void AddRootPOUDependency(CPlcFunctionBlock* block);
+  void AddRootPOUDependency(CPlcFunctionBlock* block, UnitDependencyOut& out) const;
+  void AddRootPOUDependencies(const UnitDependencyOut& out);
   void BuildFBExtendsMap();
   // Every direct and indirect heir of the named block, depth first.
-  void CollectFbHeirs(const CString& name, std::vector<CPlcFunctionBlock*>& heirs);
+  void CollectFbHeirs(const CString& name, std::vector<CPlcFunctionBlock*>& heirs) const;
 
   // ---- The data phase and the optimisation (PlcModulePreprocessorData.cpp) ----
   bool DataPreprocess(CPlcDependencyMap& dataMap, CPlcDependencyMap& pouMap, CPlcModuleSymbols& symbols);

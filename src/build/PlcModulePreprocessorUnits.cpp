@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <list>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "build/PlcCode.h"
@@ -175,10 +177,23 @@ bool CPlcModulePreprocessor::POUPreprocess(CPlcDependencyMap& map, CPlcModuleSym
       work.AddTail(program);
   std::size_t lastRootCount = 0;
   std::list<CPlcDependencyNode*> nodes;
+  // The passes' time, also when one fails.
+  class PassClock {
+   public:
+    explicit PassClock(std::uint64_t& ticks) : m_ticks(ticks), m_start(GetHighResTick()) {}
+    ~PassClock() { m_ticks += GetHighResTick() - m_start; }
+    PassClock(const PassClock&) = delete;
+    PassClock& operator=(const PassClock&) = delete;
+
+   private:
+    std::uint64_t& m_ticks;
+    const std::uint64_t m_start;
+  };
+  std::optional<PassClock> passClock;
+  passClock.emplace(m_timers.unitPassTicks);
   while (!work.empty()) {
     m_indirectReferences.clear();
-    if (!POUListPreprocess(&work, &symbols)) return false;
-    GetDependentPOUList(work, nodes, symbols);
+    if (!POUListPreprocess(&work, &symbols, &nodes)) return false;
     work.RemoveAllElements();
     bool ok = true;
     while (!nodes.empty()) {
@@ -206,6 +221,7 @@ bool CPlcModulePreprocessor::POUPreprocess(CPlcDependencyMap& map, CPlcModuleSym
     }
   }
 
+  passClock.reset();
   CPlcDependencyMatrix matrix(map, m_pFiles->GetDepsLstFilePtr(), L"-- POUs --");
   if (!matrix.Build()) return false;
   CPlcModuleBuildSet& buildSet = m_pModule->AccessBuildSet();
@@ -253,7 +269,8 @@ void CPlcModulePreprocessor::SetUpCompiler(CPPlcModule& compiler, CMsgParser* si
   }
 }
 
-bool CPlcModulePreprocessor::POUListPreprocess(CPlcObjList* list, CPlcModuleSymbols* symbols) {
+bool CPlcModulePreprocessor::POUListPreprocess(CPlcObjList* list, CPlcModuleSymbols* symbols,
+                                               std::list<CPlcDependencyNode*>* nodes) {
   // Several threads pay off only from two units on; they need the build's
   // own symbol tables, which each thread can set up again for itself. The
   // extended ST grammar is switched for the whole process by each ST parse
@@ -261,12 +278,16 @@ bool CPlcModulePreprocessor::POUListPreprocess(CPlcObjList* list, CPlcModuleSymb
   // with it the units are compiled one after the other.
   if (m_nThreads > 1 && list != nullptr && list->GetCount() > 1 && symbols != nullptr &&
       symbols == m_pSymbols.get() && !m_pEnv->bSTExtensions)
-    return POUListPreprocessThreaded(list, symbols);
-  CPPlcModule compiler;
-  SetUpCompiler(compiler, &m_ilMessage, m_pErrors, symbols);
-  const bool ok = compiler.ParseCode(list, symbols);
-  m_pouSourceTypes = compiler.GetPouSourceTypeMap();
-  AddCompileTicks(m_timers, compiler);
+    return POUListPreprocessThreaded(list, symbols, nodes);
+  bool ok = false;
+  {
+    CPPlcModule compiler;
+    SetUpCompiler(compiler, &m_ilMessage, m_pErrors, symbols);
+    ok = compiler.ParseCode(list, symbols);
+    m_pouSourceTypes = compiler.GetPouSourceTypeMap();
+    AddCompileTicks(m_timers, compiler);
+  }
+  if (ok && nodes != nullptr && list != nullptr && symbols != nullptr) GetDependentPOUList(*list, *nodes, *symbols);
   return ok;
 }
 
@@ -292,47 +313,66 @@ void CPlcModulePreprocessor::GetDependentPOUList(const CPlcObjList& list, std::l
   for (CPlcObject* object : list) {
     CPlcProgram* unit = CPlcObject::GetAsPOU(object);
     if (unit == nullptr) continue;
-    auto* node = new CPlcDependencyNode(unit);
-    CollectPOUDependencies(*unit, *node, symbols);
-    if (const CPlcFunctionBlock* block = unit->GetAsFunctionBlock()) {
-      for (CPlcObject* method : block->GetMethods())
-        if (CPlcProgram* methodUnit = CPlcObject::GetAsPOU(method)) CollectPOUDependencies(*methodUnit, *node, symbols);
-    }
-    if (CPlcFunction* function = unit->GetAsFunction()) function->SetLeaf(!node->HasDependencies());
-    node->Compact();
+    UnitDependencyOut out;
+    out.errors = m_pErrors;
+    bool leaf = false;
+    CPlcDependencyNode* node = MakeUnitNode(*unit, symbols, out, leaf);
     nodes.push_back(node);
+    AddRootPOUDependencies(out);
+    if (CPlcFunction* function = unit->GetAsFunction()) function->SetLeaf(leaf);
   }
 }
 
-CPlcObject* CPlcModulePreprocessor::ResolveOperand(const CPlcObject* operand, CPlcModuleSymbols& symbols) const {
+CPlcDependencyNode* CPlcModulePreprocessor::MakeUnitNode(CPlcProgram& unit, CPlcModuleSymbols& symbols,
+                                                         UnitDependencyOut& out, bool& leaf) const {
+  auto node = std::make_unique<CPlcDependencyNode>(&unit);
+  CollectPOUDependencies(unit, *node, symbols, out);
+  if (const CPlcFunctionBlock* block = unit.GetAsFunctionBlock()) {
+    for (CPlcObject* method : block->GetMethods())
+      if (CPlcProgram* methodUnit = CPlcObject::GetAsPOU(method)) CollectPOUDependencies(*methodUnit, *node, symbols, out);
+  }
+  leaf = !node->HasDependencies();
+  node->Compact();
+  return node.release();
+}
+
+CPlcObject* CPlcModulePreprocessor::ResolveOperand(const CPlcObject* operand, CPlcModuleSymbols& symbols,
+                                                   ResolvedOperands* resolved) {
   if (operand == nullptr) return nullptr;
   const wchar_t* path = operand->GetName().GetString();
   int error = SYMPATH_OK;
-  if (m_pResolvedOperands == nullptr) return symbols.ResolveObjectPath(path, nullptr, nullptr, &error);
-  const auto found = m_pResolvedOperands->find(std::wstring_view(path));
-  if (found != m_pResolvedOperands->end()) return found->second;
-  CPlcObject* resolved = symbols.ResolveObjectPath(path, nullptr, nullptr, &error);
-  m_pResolvedOperands->emplace(std::wstring_view(path), resolved);
-  return resolved;
+  if (resolved == nullptr) return symbols.ResolveObjectPath(path, nullptr, nullptr, &error);
+  const auto found = resolved->find(std::wstring_view(path));
+  if (found != resolved->end()) return found->second;
+  CPlcObject* object = symbols.ResolveObjectPath(path, nullptr, nullptr, &error);
+  resolved->emplace(std::wstring_view(path), object);
+  return object;
 }
 
-CPlcFunctionBlock* CPlcModulePreprocessor::GetFBVariableType(const CPlcObject* operand,
-                                                             CPlcModuleSymbols& symbols) const {
-  const CPlcVar* var = CPlcObject::GetAsVar(static_cast<const CPlcObject*>(ResolveOperand(operand, symbols)));
+CPlcFunctionBlock* CPlcModulePreprocessor::GetFBVariableType(const CPlcObject* operand, CPlcModuleSymbols& symbols,
+                                                             ResolvedOperands* resolved) {
+  const CPlcVar* var =
+      CPlcObject::GetAsVar(static_cast<const CPlcObject*>(ResolveOperand(operand, symbols, resolved)));
   if (var == nullptr) return nullptr;
   const CPlcType& type = var->GetType();
   if (type.GetType() != TYVAR_DERIVED && type.GetAddressedType() != TYVAR_DERIVED) return nullptr;
   return CPlcObject::GetAsFunctionBlock(symbols.GlobalSearch(type.GetBaseTypeName().GetString(), false));
 }
 
-void CPlcModulePreprocessor::AddRootPOUDependency(CPlcFunctionBlock* block) {
+void CPlcModulePreprocessor::AddRootPOUDependency(CPlcFunctionBlock* block, UnitDependencyOut& out) const {
   if (block == nullptr || m_pPouRootNode == nullptr) return;
-  m_pPouRootNode->AddDependency(block);
-  m_indirectReferences.insert(block);
+  out.rootBlocks.push_back(block);
+}
+
+void CPlcModulePreprocessor::AddRootPOUDependencies(const UnitDependencyOut& out) {
+  for (CPlcFunctionBlock* block : out.rootBlocks) {
+    m_pPouRootNode->AddDependency(block);
+    m_indirectReferences.insert(block);
+  }
 }
 
 void CPlcModulePreprocessor::CollectPOUDependencies(CPlcProgram& unit, CPlcDependencyNode& node,
-                                                    CPlcModuleSymbols& symbols) {
+                                                    CPlcModuleSymbols& symbols, UnitDependencyOut& out) const {
   if (const CPlcFunctionBlock* block = unit.GetAsFunctionBlock(); block != nullptr && !block->GetExtends().IsEmpty()) {
     if (CPlcObject* base =
             CPlcObject::GetAsFunctionBlock(symbols.ObjectClassSearch(block->GetExtends().Get().GetString(), PLCOBJ_FB)))
@@ -342,14 +382,8 @@ void CPlcModulePreprocessor::CollectPOUDependencies(CPlcProgram& unit, CPlcDepen
   // The scope stays the unit's until the loop ends (searches in scopes of
   // their own restore it), so an operand text resolves the same every time,
   // unless a look-up may turn a literal into a new constant.
-  ResolvedOperands resolved;
-  struct ResolveOnceScope {
-    CPlcModulePreprocessor& owner;
-    ResolveOnceScope(CPlcModulePreprocessor& o, ResolvedOperands* map) : owner(o) { owner.m_pResolvedOperands = map; }
-    ~ResolveOnceScope() { owner.m_pResolvedOperands = nullptr; }
-    ResolveOnceScope(const ResolveOnceScope&) = delete;
-    ResolveOnceScope& operator=(const ResolveOnceScope&) = delete;
-  } resolveOnce(*this, symbols.GetContext().GetResolveConstants() ? nullptr : &resolved);
+  ResolvedOperands resolvedOnce;
+  ResolvedOperands* const resolved = symbols.GetContext().GetResolveConstants() ? nullptr : &resolvedOnce;
 
   for (CPlcObject* object : unit.GetCode().GetInstrList()) {
     const CPlcInstr* instr = object->GetAsInstruction();
@@ -361,11 +395,12 @@ void CPlcModulePreprocessor::CollectPOUDependencies(CPlcProgram& unit, CPlcDepen
           ProgramError(kSource, 4302, L"MOVE without exactly two operands");
           return;
         }
-        const CPlcVar* target = CPlcObject::GetAsVar(static_cast<const CPlcObject*>(ResolveOperand(operands[1], symbols)));
+        const CPlcVar* target =
+            CPlcObject::GetAsVar(static_cast<const CPlcObject*>(ResolveOperand(operands[1], symbols, resolved)));
         if (target == nullptr || target->GetType().GetType() != TYVAR_DERIVED) break;
         if (!CPlcObject::IsInterface(symbols.GlobalSearch(target->GetType().GetBaseTypeName().GetString(), false)))
           break;
-        AddRootPOUDependency(GetFBVariableType(operands[0], symbols));
+        AddRootPOUDependency(GetFBVariableType(operands[0], symbols, resolved), out);
         break;
       }
       case PLC_OPT_LDP0:
@@ -373,12 +408,12 @@ void CPlcModulePreprocessor::CollectPOUDependencies(CPlcProgram& unit, CPlcDepen
           ProgramError(kSource, 4303, L"LDP0 without exactly one operand");
           return;
         }
-        AddRootPOUDependency(GetFBVariableType(operands[0], symbols));
+        AddRootPOUDependency(GetFBVariableType(operands[0], symbols, resolved), out);
         break;
       case PLC_OPT_CAL: {
         if (operands.empty()) return;
         int error = SYMPATH_OK;
-        CPlcObject* instance = ResolveOperand(operands[0], symbols);
+        CPlcObject* instance = ResolveOperand(operands[0], symbols, resolved);
         CPlcFunctionBlock* block =
             instance != nullptr ? CPlcObject::GetAsFunctionBlock(symbols.GetBaseObject(instance, &error)) : nullptr;
         if (block != nullptr && !block->IsUneditableCode()) node.AddDependency(block);
@@ -386,13 +421,13 @@ void CPlcModulePreprocessor::CollectPOUDependencies(CPlcProgram& unit, CPlcDepen
       }
       case PLC_OPT_PCAL: {
         if (operands.empty()) return;
-        CPlcObject* called = ResolveOperand(operands[0], symbols);
+        CPlcObject* called = ResolveOperand(operands[0], symbols, resolved);
         if (!CPlcObject::IsProgram(called))
           called = symbols.ObjectClassSearch(operands[0]->GetName().Get().GetString(), PLCOBJ_PROGRAM);
         if (!CPlcObject::IsProgram(called)) break;
         if (IsTaskBound(called)) {
           const CSourceRef position = CPlcErrors::MessagePosition(unit);
-          m_pErrors->AddError(kErrTaskProgramCalled, L'C', &position, called->GetName());
+          out.errors->AddError(kErrTaskProgramCalled, L'C', &position, called->GetName());
           return;
         }
         node.AddDependency(called);
@@ -400,34 +435,35 @@ void CPlcModulePreprocessor::CollectPOUDependencies(CPlcProgram& unit, CPlcDepen
       }
       case PLC_OPT_FUNCCALL: {
         if (operands.empty()) return;
-        CPlcObject* called = ResolveOperand(operands[0], symbols);
+        CPlcObject* called = ResolveOperand(operands[0], symbols, resolved);
         if (!CPlcObject::IsFunction(called))
           called = symbols.ObjectClassSearch(operands[0]->GetName().Get().GetString(), PLCOBJ_FUNCTION);
         if (const CPlcFunction* function = CPlcObject::GetAsFunction(static_cast<const CPlcObject*>(called));
             function != nullptr && !function->IsUneditableCode())
           node.AddDependency(called);
-        for (std::size_t i = 1; i < operands.size(); ++i) AddRootPOUDependency(GetFBVariableType(operands[i], symbols));
+        for (std::size_t i = 1; i < operands.size(); ++i)
+          AddRootPOUDependency(GetFBVariableType(operands[i], symbols, resolved), out);
         break;
       }
       case PLC_OPT_METHODCALL: {
         if (operands.empty()) return;
         for (std::size_t i = 1; i + 1 < operands.size(); ++i)
-          AddRootPOUDependency(GetFBVariableType(operands[i], symbols));
+          AddRootPOUDependency(GetFBVariableType(operands[i], symbols, resolved), out);
         const CPlcObject* last = operands.back();
         const CString instanceText = last->GetName().Get();
         if (last->GetName() == CPlcIdent(L"THIS") || last->GetName() == CPlcIdent(L"SUPER")) break;
         int error = SYMPATH_OK;
-        CPlcObject* instance = ResolveOperand(last, symbols);
+        CPlcObject* instance = ResolveOperand(last, symbols, resolved);
         CPlcFunctionBlock* block =
             instance != nullptr ? CPlcObject::GetAsFunctionBlock(symbols.GetBaseObject(instance, &error)) : nullptr;
         if (block == nullptr || block->IsUneditableCode()) break;
-        AddRootPOUDependency(block);
+        AddRootPOUDependency(block, out);
         const int caret = instanceText.Find(L'^', 1);
         const int at = instanceText.Find(L'@', 1);
         if (caret > 0 || at > 0) {
           std::vector<CPlcFunctionBlock*> heirs;
           CollectFbHeirs(block->GetName().Get(), heirs);
-          for (CPlcFunctionBlock* heir : heirs) AddRootPOUDependency(heir);
+          for (CPlcFunctionBlock* heir : heirs) AddRootPOUDependency(heir, out);
         }
         break;
       }
@@ -445,7 +481,7 @@ void CPlcModulePreprocessor::BuildFBExtendsMap() {
   }
 }
 
-void CPlcModulePreprocessor::CollectFbHeirs(const CString& name, std::vector<CPlcFunctionBlock*>& heirs) {
+void CPlcModulePreprocessor::CollectFbHeirs(const CString& name, std::vector<CPlcFunctionBlock*>& heirs) const {
   // Depth first, pre-order; a block already collected is not followed again,
   // so that EXTENDS names that form a cycle still end the walk.
   std::unordered_set<const CPlcFunctionBlock*> seen(heirs.begin(), heirs.end());

@@ -2,7 +2,40 @@
 
 std::atomic<std::uint32_t> CPlcSTObject::s_nextObjectID{0};
 
-CPlcSTObject::CPlcSTObject() : objectID(s_nextObjectID.fetch_add(1, std::memory_order_relaxed)) {}
+namespace {
+
+// The ids a thread has reserved and not yet handed out: [next, end).
+struct ReservedRun {
+  bool active = false;
+  std::uint32_t next = 0;
+  std::uint32_t end = 0;
+};
+thread_local ReservedRun t_reserved;
+
+// Ids reserved at a time: a unit makes some thousands of nodes.
+constexpr std::uint32_t kReservedRun = 4096;
+
+}  // namespace
+
+CPlcSTObject::CReservedIds::CReservedIds() : m_bOuter(!t_reserved.active) {
+  if (m_bOuter) t_reserved = ReservedRun{true, 0, 0};
+}
+
+CPlcSTObject::CReservedIds::~CReservedIds() {
+  if (m_bOuter) t_reserved = ReservedRun{};
+}
+
+std::uint32_t CPlcSTObject::TakeObjectID() {
+  ReservedRun& run = t_reserved;
+  if (!run.active) return s_nextObjectID.fetch_add(1, std::memory_order_relaxed);
+  if (run.next == run.end) {
+    run.next = s_nextObjectID.fetch_add(kReservedRun, std::memory_order_relaxed);
+    run.end = run.next + kReservedRun;
+  }
+  return run.next++;
+}
+
+CPlcSTObject::CPlcSTObject() : objectID(TakeObjectID()) {}
 
 CPlcSTObject::~CPlcSTObject() = default;
 

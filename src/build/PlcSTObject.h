@@ -76,8 +76,23 @@ class CPlcSTObject {
   CSourceRef& AccessSourceRef() { return sourceRef; }
   void SetSourceRef(const CSourceRef& position) { sourceRef = position; }
 
-  // The id the next node will take.
+  // The id the next node will take (on a thread without reserved ids).
   static std::uint32_t GetNextObjectID() { return s_nextObjectID.load(std::memory_order_relaxed); }
+
+  // While one lives, the nodes its thread makes take their ids from runs
+  // reserved from the process-wide counter a whole run at a time, so that
+  // threads making nodes side by side do not all write the counter's cache
+  // line for every node. Ids stay unique; they rise within a run only.
+  class CReservedIds {
+   public:
+    CReservedIds();
+    ~CReservedIds();
+    CReservedIds(const CReservedIds&) = delete;
+    CReservedIds& operator=(const CReservedIds&) = delete;
+
+   private:
+    bool m_bOuter;
+  };
 
   CSourceRef sourceRef;
   const CPlcSTObject* pParent = nullptr;
@@ -92,6 +107,7 @@ class CPlcSTObject {
  private:
   // Shared by the threads of a build: every node gets an id of its own.
   static std::atomic<std::uint32_t> s_nextObjectID;
+  static std::uint32_t TakeObjectID();
 };
 
 // One assignment "variable := expression" (or "?=" for interfaces), an

@@ -124,6 +124,121 @@ struct RepTable {
 };
 constinit RepTable g_reps;
 
+// The representations a shared phase keeps: a copy of the table's slots as
+// the phase began, read by the threads of the phase without a lock (nothing
+// changes it until the phase ends). Set and cleared while no such thread runs.
+struct KeptTable {
+  RepSlot* slots = nullptr;
+  unsigned shift = 32;
+  std::size_t mask = 0;
+};
+constinit KeptTable g_kept;
+
+}  // namespace
+
+// A thread's changes to the counts of kept representations: open addressing
+// by the representation's address over a power of two of slots.
+struct CPlcIdent::ThreadCounts {
+  struct Slot {
+    Rep* rep = nullptr;
+    int change = 0;
+  };
+  std::unique_ptr<Slot[]> slots;
+  std::size_t mask = 0;
+  std::size_t count = 0;
+
+  static std::size_t Home(const Rep* rep, std::size_t mask) {
+    return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(rep) >> 4) * 0x9E3779B97F4A7C15ull >> 32) & mask;
+  }
+  void Grow() {
+    const std::size_t size = slots ? (mask + 1) * 2 : 1024;
+    std::unique_ptr<Slot[]> grown(new Slot[size]);
+    for (std::size_t i = 0; slots && i <= mask; ++i) {
+      if (slots[i].rep == nullptr) continue;
+      std::size_t j = Home(slots[i].rep, size - 1);
+      while (grown[j].rep != nullptr) j = (j + 1) & (size - 1);
+      grown[j] = slots[i];
+    }
+    slots = std::move(grown);
+    mask = size - 1;
+  }
+  void Add(Rep* rep, int change) {
+    if (count >= (mask + 1) / 2) Grow();
+    std::size_t i = Home(rep, mask);
+    while (slots[i].rep != nullptr && slots[i].rep != rep) i = (i + 1) & mask;
+    if (slots[i].rep == nullptr) {
+      slots[i].rep = rep;
+      ++count;
+    }
+    slots[i].change += change;
+  }
+  // Hands the changes to the representations' own counts. Each stays above
+  // its kept share, so none reaches its last reference here.
+  void Flush() {
+    for (std::size_t i = 0; slots && i <= mask; ++i)
+      if (slots[i].rep != nullptr && slots[i].change != 0)
+        slots[i].rep->refs.fetch_add(slots[i].change, std::memory_order_acq_rel);
+    slots.reset();
+    mask = 0;
+    count = 0;
+  }
+};
+
+bool CPlcIdent::CountOnThread(Rep* rep, int change) noexcept {
+  if (rep->refs.load(std::memory_order_relaxed) < kKept) return false;
+  try {
+    t_pCounts->Add(rep, change);
+  } catch (const std::bad_alloc&) {
+    // No room for the thread's table: the shared count takes it. A kept count
+    // never reaches its last reference while the phase lasts.
+    rep->refs.fetch_add(change, std::memory_order_acq_rel);
+  }
+  return true;
+}
+
+CPlcIdent::CSharedPhase::CSharedPhase() : m_bOuter(g_kept.slots == nullptr) {
+  if (!m_bOuter) return;
+  std::lock_guard<SpinLock> guard(g_reps.lock);
+  if (g_reps.slots == nullptr) {
+    m_bOuter = false;
+    return;
+  }
+  const std::size_t size = g_reps.mask + 1;
+  RepSlot* const kept = static_cast<RepSlot*>(::operator new(size * sizeof(RepSlot), RepTable::kAlign));
+  std::uninitialized_copy_n(g_reps.slots, size, kept);
+  for (std::size_t i = 0; i < size; ++i)
+    if (kept[i].rep != nullptr) static_cast<Rep*>(kept[i].rep)->refs.fetch_add(kKept, std::memory_order_relaxed);
+  g_kept = KeptTable{kept, g_reps.shift, g_reps.mask};
+}
+
+CPlcIdent::CSharedPhase::~CSharedPhase() {
+  if (!m_bOuter) return;
+  const KeptTable kept = g_kept;
+  g_kept = KeptTable{};
+  // The kept share becomes one reference, released as any other.
+  for (std::size_t i = 0; i <= kept.mask; ++i) {
+    if (kept.slots[i].rep == nullptr) continue;
+    Rep* const rep = static_cast<Rep*>(kept.slots[i].rep);
+    rep->refs.fetch_add(1 - kKept, std::memory_order_relaxed);
+    Release(rep);
+  }
+  ::operator delete(kept.slots, RepTable::kAlign);
+}
+
+CPlcIdent::CThreadCounts::CThreadCounts() : m_bOuter(t_pCounts == nullptr) {
+  if (m_bOuter) t_pCounts = new ThreadCounts;
+}
+
+CPlcIdent::CThreadCounts::~CThreadCounts() {
+  if (!m_bOuter) return;
+  ThreadCounts* const counts = t_pCounts;
+  t_pCounts = nullptr;
+  counts->Flush();
+  delete counts;
+}
+
+namespace {
+
 bool IsQuoted(wchar_t first) { return first == L'\'' || first == L'"'; }
 
 // FNV-1a over the code units; also measures the text.
@@ -173,6 +288,20 @@ void CPlcIdent::Set(const wchar_t* text) {
   const auto same = [&](const Rep* rep) { return rep->Length() == length && SameUnits(rep->Text(), text, length); };
   // The same text under the same switch keeps its representation.
   if (old != nullptr && (old->hash & ~Rep::kFolded) == hash && same(old)) return;
+
+  // A thread of a shared phase finds the kept representations without the lock.
+  if (t_pCounts != nullptr && g_kept.slots != nullptr) {
+    const RepSlot* const kept = g_kept.slots;
+    for (std::size_t i = HomeSlot(hash, g_kept.shift); kept[i].rep != nullptr; i = (i + 1) & g_kept.mask) {
+      if ((kept[i].hash & ~Rep::kFolded) == hash && same(static_cast<Rep*>(kept[i].rep))) {
+        Rep* const rep = static_cast<Rep*>(kept[i].rep);
+        AddRef(rep);
+        m_pRep = rep;
+        Release(old);
+        return;
+      }
+    }
+  }
 
   Rep* rep = nullptr;
   {

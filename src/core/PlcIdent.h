@@ -127,6 +127,36 @@ class CPlcIdent {
   static int DefaultTypeCode(const CString& text, int* pointedCode);
   static bool DefaultIsKeyword(const CString& text);
 
+  // The threads of a build share the representations. While a CSharedPhase
+  // lives (made before the threads start, ended after they have all ended),
+  // the representations there are when it begins stay filed, and a thread
+  // that holds a CThreadCounts meanwhile finds them without the table's lock
+  // and counts its references to them in a table of its own, added to their
+  // counts when it ends: the counts of names every unit uses (types, common
+  // variables) are then not written by every thread for every copy, each write
+  // pulling the count's cache line away from the other threads. Threads
+  // without a CThreadCounts count as always.
+  class CSharedPhase {
+   public:
+    CSharedPhase();
+    ~CSharedPhase();
+    CSharedPhase(const CSharedPhase&) = delete;
+    CSharedPhase& operator=(const CSharedPhase&) = delete;
+
+   private:
+    bool m_bOuter;
+  };
+  class CThreadCounts {
+   public:
+    CThreadCounts();
+    ~CThreadCounts();
+    CThreadCounts(const CThreadCounts&) = delete;
+    CThreadCounts& operator=(const CThreadCounts&) = delete;
+
+   private:
+    bool m_bOuter;
+  };
+
   static constexpr int kDerivedTypeCode = 18;
   static constexpr int kPointerTypeCode = 20;
   static constexpr int kReferenceTypeCode = 21;
@@ -155,11 +185,22 @@ class CPlcIdent {
     const wchar_t* Text() const { return Folded() ? reinterpret_cast<const wchar_t*>(this + 1) : key.GetString(); }
   };
 
+  // Added to the count of a representation while a shared phase keeps it.
+  static constexpr int kKept = 1 << 30;
+  // A thread's own counts of kept representations (PlcIdent.cpp).
+  struct ThreadCounts;
+  static inline thread_local ThreadCounts* t_pCounts = nullptr;
+  // Whether the thread's own table took the change (the representation is kept).
+  static bool CountOnThread(Rep* rep, int change) noexcept;
+
   static void AddRef(Rep* rep) noexcept {
-    if (rep) rep->refs.fetch_add(1, std::memory_order_relaxed);
+    if (!rep) return;
+    if (t_pCounts != nullptr && CountOnThread(rep, 1)) return;
+    rep->refs.fetch_add(1, std::memory_order_relaxed);
   }
   static void Release(Rep* rep) noexcept {
     if (!rep) return;
+    if (t_pCounts != nullptr && CountOnThread(rep, -1)) return;
     // Only the last reference takes the table's lock (to unlink it there).
     int refs = rep->refs.load(std::memory_order_relaxed);
     while (refs > 1) {

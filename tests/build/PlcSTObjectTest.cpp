@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -51,6 +54,31 @@ TEST(PlcSTObjectTest, NodesTakeConsecutiveIdsAndCopiesKeepTheirs) {
   assigned = first;
   EXPECT_EQ(assigned.GetObjectID(), first.GetObjectID());
   EXPECT_EQ(assigned.GetObjectType(), stObjAssign);
+}
+
+// Threads that reserve their ids in runs and one that takes them one by one
+// (this one) make nodes side by side: no id is given twice.
+TEST(PlcSTObjectTest, NodesOfThreadsWithReservedIdsGetIdsOfTheirOwn) {
+  constexpr int kThreads = 4;
+  constexpr int kNodes = 10000;  // more than one run per thread
+  std::vector<std::vector<std::uint32_t>> ids(kThreads + 1);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&ids, t] {
+      const CPlcSTObject::CReservedIds reserved;
+      for (int i = 0; i < kNodes; ++i) ids[static_cast<std::size_t>(t)].push_back(CPlcSTExprElement().GetObjectID());
+    });
+  }
+  for (int i = 0; i < kNodes; ++i) ids[kThreads].push_back(CPlcSTExprElement().GetObjectID());
+  for (std::thread& thread : threads) thread.join();
+  std::vector<std::uint32_t> all;
+  for (const std::vector<std::uint32_t>& own : ids) all.insert(all.end(), own.begin(), own.end());
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end());
+  // Once the reservation ends, the thread takes the next id again.
+  const CPlcSTAssignment first;
+  const CPlcSTAssignment second;
+  EXPECT_EQ(second.GetObjectID(), first.GetObjectID() + 1);
 }
 
 TEST(PlcSTObjectTest, KindsAndTheirNames) {

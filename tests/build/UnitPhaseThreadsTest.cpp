@@ -1,7 +1,8 @@
 // The unit phase on several threads (CPlcModulePreprocessor::SetThreadCount)
 // leaves the module as one thread does: the same build order, the same code
 // in every unit, instruction numbers and label targets included, the same
-// messages in the same order and the same source types.
+// messages in the same order, the same source types and the same leaf
+// functions.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 
 #include "BuildTestSupport.h"
 #include "build/PlcCode.h"
+#include "core/PlcFunction.h"
 
 namespace {
 
@@ -31,6 +33,7 @@ struct Outcome {
   std::vector<std::int32_t> positions;  // every instruction's number and label target, unit by unit
   std::vector<std::wstring> messages;
   std::vector<std::wstring> sourceTypes;
+  std::vector<std::wstring> leaves;  // the functions that call no other unit
 };
 
 Outcome BuildOn(const std::wstring& text, int threads) {
@@ -60,14 +63,18 @@ Outcome BuildOn(const std::wstring& text, int threads) {
         outcome.positions.push_back(static_cast<const CPlcInstr*>(instr)->GetPosition());
       for (const CPlcObject* label : unit->GetCode().GetLabelList())
         outcome.positions.push_back(static_cast<const CPlcLabel*>(label)->GetTarget());
+      if (const CPlcFunction* function = unit->GetAsFunction(); function != nullptr && function->IsLeaf())
+        outcome.leaves.push_back(unit->GetName().Get().GetString());
     }
   }
   return outcome;
 }
 
 TEST(UnitPhaseThreads, ModulesBuildOnSeveralThreadsAsOnOne) {
-  // passes.st builds; errors.st fails in its first pass.
-  for (const char* fixture : {"passes.st", "errors.st"}) {
+  // passes.st builds; errors.st fails in its first pass; dependencies.st
+  // builds with the messages, root blocks and leaf flags that collecting
+  // the dependencies of a pass of several units leaves.
+  for (const char* fixture : {"passes.st", "errors.st", "dependencies.st"}) {
     SCOPED_TRACE(fixture);
     const std::wstring text = Fixture(fixture);
     ASSERT_FALSE(text.empty());
@@ -84,6 +91,7 @@ TEST(UnitPhaseThreads, ModulesBuildOnSeveralThreadsAsOnOne) {
       EXPECT_EQ(more.code, one.code);
       EXPECT_EQ(more.positions, one.positions);
       EXPECT_EQ(more.sourceTypes, one.sourceTypes);
+      EXPECT_EQ(more.leaves, one.leaves);
     }
   }
 }

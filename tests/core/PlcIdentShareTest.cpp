@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -151,4 +152,58 @@ TEST_F(PlcIdentShareTest, ThreadsShareRepresentations) {
   }
   for (std::thread& thread : threads) thread.join();
   for (int t = 0; t < kThreads; ++t) EXPECT_EQ(failures[t], 0) << t;
+}
+
+// While a shared phase lasts, its threads count their references to the
+// representations it keeps on their own; a thread outside the phase counts
+// as always. References made before the phase and dropped on one of its
+// threads, made on its threads and kept beyond it, or made and dropped
+// within it leave every identifier with its text and with the one
+// representation of that text (a count taken too low would free one still
+// in use, which the sanitizer build reports).
+TEST_F(PlcIdentShareTest, ThreadsOfASharedPhaseCountTheirReferencesOnTheirOwn) {
+  constexpr int kThreads = 4;
+  constexpr int kCopies = 3000;
+  auto kept = std::make_unique<CPlcIdent>(L"phaseKept");
+  const CString* const keptKey = &kept->GetEncoding();
+  std::vector<CPlcIdent> madeBefore(kCopies, *kept);
+  std::vector<std::vector<CPlcIdent>> madeDuring(kThreads + 1);
+  {
+    const CPlcIdent::CSharedPhase phase;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        const CPlcIdent::CThreadCounts counts;
+        std::vector<CPlcIdent>& own = madeDuring[static_cast<std::size_t>(t)];
+        for (int i = 0; i < kCopies; ++i) {
+          own.push_back(i % 2 == 0 ? CPlcIdent(*kept) : CPlcIdent(L"phaseKept"));
+          own.emplace_back(CString(L"phaseNew") + CString(std::to_wstring(i % 10).c_str()));
+          const CPlcIdent passing(L"phaseKept");
+          CPlcIdent assigned;
+          assigned = own.front();
+        }
+        if (t == 0) madeBefore.clear();
+      });
+    }
+    threads.emplace_back([&] {
+      for (int i = 0; i < kCopies; ++i) {
+        madeDuring[kThreads].emplace_back(L"phaseKept");
+        const CPlcIdent passing(madeDuring[kThreads].back());
+      }
+    });
+    for (std::thread& thread : threads) thread.join();
+  }
+  kept.reset();
+  int wrong = 0;
+  for (const std::vector<CPlcIdent>& own : madeDuring) {
+    for (const CPlcIdent& id : own) {
+      if (id.Get().str() == L"phaseKept") {
+        if (&id.GetEncoding() != keptKey) ++wrong;
+      } else if (id.Get().str().rfind(L"phaseNew", 0) != 0 || !(CPlcIdent(id.GetString()) == id)) {
+        ++wrong;
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(madeDuring[kThreads].size(), static_cast<std::size_t>(kCopies));
 }

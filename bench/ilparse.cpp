@@ -22,6 +22,18 @@
 // tokenizer tells ":", "(", "]" and "." (which begin separators or comments
 // of two characters) by the next character, appends its positions as
 // bytes, and finds the end of a comment with the library's search.
+// Since the engine tells tokens by class, the IL parse is 2.094 G (measured
+// as above, the parse alone). Two further handler-side steps were measured on
+// it and not kept:
+//  - classes for the date-and-time and path-element tables: 2.122 G. Each
+//    operand's token is checked about once, so classifying it (32.6 M) costs
+//    what the checks cost, and the checks it spares are few (1.5 M); the
+//    engine's class step adds 13 M. CheckFirstToken is asked 1.58 M times
+//    at about 34 instructions, CheckPathElement 634,000 times at about 42.
+//  - an instruction's operands collected by the handler and handed over in
+//    one block of their number: 2.094 G, the same. Regrowth is rare (most
+//    instructions have one operand); what CPlcInstr::AddOperand costs
+//    (18.7 M) is the list's first block, which the handing over costs too.
 
 #include <benchmark/benchmark.h>
 

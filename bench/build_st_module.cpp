@@ -73,6 +73,16 @@
 // and one UTF-8 buffer reused from unit to unit instead of large blocks
 // allocated for each); reading the module file 0.50 G -> 0.46 G (keywords
 // looked up in hashed sets, CheckName 65 M -> 27 M).
+//
+// Everything of the third round merged (ST parse, IL parse, IL generation,
+// memory, threads), the same command on one release build:
+//   instructions, -j 1 (callgrind)        8.24 G -> 6.69 G (17.98 G at the
+//                                         start of the speed work: 37 %)
+//   peak resident memory, -j 1            187 MB -> 162 MB
+//   peak resident memory, default -j      251 MB -> 175 MB
+// Of the 6.69 G: the ST parse 1.86 G, the IL parse 2.08 G, the IL
+// generation 1.02 G, reading the module file 0.43 G; malloc and free about
+// 1.2 G of all of it.
 
 #include <benchmark/benchmark.h>
 

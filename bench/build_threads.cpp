@@ -99,6 +99,20 @@
 //   program's pass (about 1 s of it on one thread under this load) bounds
 //   the ratio of all passes on eight threads at 1 / (0.05 + 0.95 / 8), about
 //   5.9x, however well the blocks' pass scales.
+//
+// With the third round merged (the faster ST and IL parses and IL writing
+// too), on the idle machine (load average 1.4 to 2.2, nothing else running),
+// three runs, passes_s (the per-unit phase: every pass of unit compiles with
+// the collection of their dependencies):
+//   run 1: 1 thread 14.43 s, 8 threads 2.16 s: 6.7x
+//   run 2: 1 thread 12.24 s, 8 threads 2.45 s: 5.0x
+//   run 3: 1 thread 12.33 s, 8 threads 1.94 s: 6.4x
+//   best of each: 12.24 s and 1.94 s: 6.3x. phase_s (the passes with the
+//   task links and the data phase) best 12.61 s and 2.26 s: 5.6x. The
+//   serial share on one thread, (read + Execute - compiles) / (read +
+//   Execute): 0.18 (read_s 1.5 to 1.9 s).
+//   RK_BENCH_ST_MODULE=st20000.st build-rel/bench/bench_build_threads
+//     --benchmark_filter='BM_BuildOnThreads/(1|8)/'
 
 #include <benchmark/benchmark.h>
 

@@ -256,40 +256,31 @@ namespace {
 // The string literals of a list or structure value with their control
 // characters written as escapes ($N, $R, $T, $P, $hh), as a single string
 // value's are: the value is then text any document can carry, and reads
-// back as the same characters.
+// back as the same characters. A literal without one stays as written.
 CString EscapeControlsInLiterals(const CString& text) {
   const wchar_t* p = text.GetString();
   const int length = text.GetLength();
+  const auto isControl = [](wchar_t c) { return c < 0x20 || c == 0x7F; };
   bool needed = false;
-  for (int i = 0; i < length && !needed; ++i) needed = p[i] < 0x20 || p[i] == 0x7F;
+  for (int i = 0; i < length && !needed; ++i) needed = isControl(p[i]);
   if (!needed) return text;
   CString out;
-  wchar_t quote = 0;
   for (int i = 0; i < length; ++i) {
-    const wchar_t c = p[i];
-    if (quote == 0) {
-      if (c == L'\'' || c == L'"') quote = c;
-      out += c;
-      continue;
+    const wchar_t quote = p[i];
+    out += quote;
+    if (quote != L'\'' && quote != L'"') continue;
+    // The literal's content: up to its closing quote, $ escapes passed over.
+    int end = i + 1;
+    bool control = false;
+    while (end < length && p[end] != quote) {
+      control = control || isControl(p[end]);
+      if (p[end] == L'$' && end + 1 < length && !isControl(p[end + 1])) ++end;
+      ++end;
     }
-    if (c == L'$' && i + 1 < length && p[i + 1] >= 0x20 && p[i + 1] != 0x7F) {
-      out += c;
-      out += p[++i];
-      continue;
-    }
-    if (c == quote) quote = 0;
-    switch (c) {
-      case L'\n': out += L"$N"; break;
-      case L'\r': out += L"$R"; break;
-      case L'\t': out += L"$T"; break;
-      case L'\f': out += L"$P"; break;
-      default:
-        if (c < 0x20 || c == 0x7F) {
-          out.AppendFormat(L"$%02X", static_cast<unsigned>(c));
-        } else {
-          out += c;
-        }
-    }
+    const CString content(p + i + 1, end - i - 1);
+    out += control ? CParser::EscapeStringIEC(content, quote) : content;
+    if (end < length) out += quote;
+    i = end;
   }
   return out;
 }

@@ -32,6 +32,9 @@
 //   operator tables missed at the token after it), the sink's position
 //   written at every token examined (80 million), and two allocations per
 //   expression element (the element and its list node, about 60 million).
+//   With the IL round's tokenizer merged as well: 1,253,294,158
+//   instructions, 1,195 per character (4.4x fewer than at the start; the
+//   aim of a fifth, 1,055, is not reached).
 //
 // The whole build of the 2,000-block module, which makes one ST parser per
 // unit (release build):

@@ -290,7 +290,6 @@ bool CPlcModulePreprocessor::POUListPreprocessThreaded(CPlcObjList* list, CPlcMo
     for (std::thread& thread : threads) thread.join();
   }
 
-
   for (const CPlcErrors& messages : threadMessages) m_pErrors->MergeTables(messages);
   for (const CPlcErrors& messages : threadDependencyMessages) m_pErrors->MergeTables(messages);
   for (const CPlcModulePreprocessorTimers& timers : threadTimers) AddTimers(m_timers, timers);

@@ -87,6 +87,14 @@ for target in $targets; do
   if [ "$found" -gt 0 ]; then
     status=1
     grep -m1 -E 'ERROR: |runtime error|ALARM|out-of-memory' "$log" || true
+    # What the target said before it stopped, and the input itself, so that
+    # a failure on another machine can be reproduced from its output alone.
+    echo "--- the end of $target's log:"
+    grep -v -E '^#[0-9]+[[:space:]]+(NEW|REDUCE|pulse|INITED)' "$log" | tail -n 60 || true
+    find "$crashes/$target" -type f -size -16k | while read -r input; do
+      echo "--- $(basename "$input") as base64:"
+      base64 "$input"
+    done
   fi
 done
 if [ $status -ne 0 ]; then

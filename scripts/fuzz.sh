@@ -90,7 +90,8 @@ for target in $targets; do
     # What the target said before it stopped, and the input itself, so that
     # a failure on another machine can be reproduced from its output alone.
     echo "--- the end of $target's log:"
-    grep -v -E '^#[0-9]+[[:space:]]+(NEW|REDUCE|pulse|INITED)' "$log" | tail -n 60 || true
+    grep -v -E '^(#[0-9]+[[:space:]]|[[:space:]]+NEW_FUNC|[[:space:]]+#[0-9]+ 0x|stat::|INFO:|NOTE:|[[:space:]]+Combine|MS:|base unit:|0x)' "$log" |
+      tail -n 40 | cut -c1-400 || true
     find "$crashes/$target" -type f -size -16k | while read -r input; do
       echo "--- $(basename "$input") as base64:"
       base64 "$input"

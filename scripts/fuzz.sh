@@ -5,9 +5,9 @@
 # Environment: FUZZ_JOBS (targets run at once; default the number of cores),
 # FUZZ_TARGETS (names to run; default all), FUZZ_CRASH_DIR (where failing
 # inputs go; default build-fuzz/fuzz-crashes), FUZZ_SEED (libFuzzer's random
-# seed; default a new one each run). With a fixed seed and a fresh corpus a
-# run explores the same inputs in the same order, so a short run in CI
-# repeats a part of what a longer run with that seed has already explored.
+# seed; default a new one each run). A fixed seed fixes the mutations drawn,
+# not the run: the coverage a target reports varies from run to run (the
+# order of the seed folder, hashing by address), and the fuzzer follows it.
 # Fails when a target finds a crash, a leak, an input that runs over 10 s or
 # one that needs over 2 GB; the failing inputs are left in the crash folder.
 set -euo pipefail

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <cwchar>
 
+#include "platform/ParserStoredTexts.h"
 #include "platform/Prefetch.h"
 
 CParser::CParser(const wchar_t* separators, int /*reserved*/, wchar_t quote, wchar_t escape, const wchar_t* const* words)
@@ -189,6 +190,19 @@ std::uint32_t CParser::StoreText(const wchar_t* text, int length) {
   m_tokChars.insert(m_tokChars.end(), text, text + length);
   m_tokChars.push_back(0);
   return static_cast<std::uint32_t>(at);
+}
+
+bool AnyStoredTokenText(const CParser& tokenizer, bool (*test)(std::wstring_view text)) {
+  // The storage is a run of texts (StoreText): each its length, its
+  // characters and a NUL.
+  const wchar_t* const chars = tokenizer.GetTokenChars();
+  const std::size_t size = tokenizer.GetTokenCharCount();
+  for (std::size_t i = 0; i < size;) {
+    const std::size_t length = static_cast<std::size_t>(chars[i]);
+    if (test(std::wstring_view(chars + i + 1, length))) return true;
+    i += length + 2;
+  }
+  return false;
 }
 
 void CParser::GrowTextSlots() {
@@ -965,8 +979,10 @@ void CParser::CreateILtokenizer(CParser* parser) {
   parser->AddQuote(L'"');
 }
 
-void CParser::CreateSTtokenizer(CParser* parser, bool withILMarks, bool withLineComments) {
-  if (!parser) return;
+namespace {
+
+// The ST tokenizer's settings, added to those a tokenizer has.
+void AddSTSettings(CParser* parser, bool withILMarks, bool withLineComments) {
   parser->SetSeps(L"\n\r \t");
   for (const wchar_t* sep : {L":=", L"?=", L"=>", L"..", L"**", L"<=", L">=", L"<>", L"(", L")", L"[", L"]", L",", L";",
                              L":", L"&", L"?", L"+", L"-", L"*", L"/", L"<", L">", L"="}) {
@@ -977,6 +993,41 @@ void CParser::CreateSTtokenizer(CParser* parser, bool withILMarks, bool withLine
   if (withLineComments) parser->AddComm(L"//", L"");
   parser->AddQuote(L'\'');
   parser->AddQuote(L'"');
+}
+
+}  // namespace
+
+void CParser::CreateSTtokenizer(CParser* parser, bool withILMarks, bool withLineComments) {
+  if (!parser) return;
+  // A tokenizer as made and never used (an ST parser makes one per unit)
+  // takes the settings and their classes, worked out once per process for
+  // each form, instead of building and classifying them again. Its own
+  // escape and options stay; its quote may be the apostrophe or none, which
+  // the ST settings add anyway.
+  const bool fresh = parser->m_white.empty() && parser->m_seps.empty() && parser->m_comments.empty() &&
+                     (parser->m_quotes.empty() || parser->m_quotes == L"'") && parser->m_tokText.empty() &&
+                     parser->m_tokChars.empty() && parser->m_aPos.empty() && parser->m_textSlots.empty() &&
+                     parser->m_nLastCutLength == 0 && parser->m_strText.IsEmpty();
+  if (!fresh) {
+    AddSTSettings(parser, withILMarks, withLineComments);
+    return;
+  }
+  auto make = [](bool ilMarks, bool lineComments) {
+    CParser made(nullptr, 0, L'\'', L'\\');
+    AddSTSettings(&made, ilMarks, lineComments);
+    made.Reclassify();
+    made.MakeKinds();
+    return made;
+  };
+  static const CParser forms[4] = {make(false, false), make(false, true), make(true, false), make(true, true)};
+  const CParser& form = forms[(withILMarks ? 2 : 0) + (withLineComments ? 1 : 0)];
+  const wchar_t escape = parser->m_escape;
+  const int options = parser->m_nOptions;
+  const int escapeMode = parser->m_nEscapeMode;
+  *parser = form;
+  parser->m_escape = escape;
+  parser->m_nOptions = options;
+  parser->m_nEscapeMode = escapeMode;
 }
 
 bool CParser::StringNeedsEscaping(const CString& text) const {

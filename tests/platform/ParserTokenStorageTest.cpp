@@ -108,6 +108,40 @@ TEST(ParserTokenStorage, RemoveCompactAndAppend) {
   EXPECT_EQ(p.GetToken(1).GetString()[0], L'\0');
 }
 
+// A word is stored once whichever way it came in: cut from the text (words
+// of two to eight characters are looked up by the cut itself, longer ones
+// and added tokens by the table's own look-up) or added as a token after.
+TEST(ParserTokenStorage, WordsOfEveryLengthAreStoredOnce) {
+  CParser p = MakeIL();
+  std::wstring text;
+  std::vector<std::wstring> words;
+  for (std::size_t length = 1; length <= 12; ++length) {
+    for (wchar_t first : {L'a', L'b'}) {
+      std::wstring word(length, L'x');
+      word[0] = first;
+      if (length > 1) word[length - 1] = static_cast<wchar_t>(L'0' + length % 10);
+      words.push_back(word);
+      text += word + L" ";
+    }
+  }
+  text += L"\n" + text;
+  ASSERT_TRUE(p.Parse(text.c_str()));
+  const int cut = p.GetTokenCount();
+  ASSERT_EQ(cut, static_cast<int>(2 * words.size() + 1));
+  for (const std::wstring& word : words) p.AppendToken(word.c_str(), static_cast<int>(word.size()));
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const int again = static_cast<int>(words.size() + 1 + i);
+    const int added = cut + static_cast<int>(i);
+    EXPECT_EQ(p.GetToken(static_cast<int>(i)).str(), words[i]);
+    EXPECT_EQ(p.GetToken(static_cast<int>(i)).GetString(), p.GetToken(again).GetString()) << words[i];
+    EXPECT_EQ(p.GetToken(static_cast<int>(i)).GetString(), p.GetToken(added).GetString()) << words[i];
+    EXPECT_EQ(p.GetToken(added).GetLength(), static_cast<int>(words[i].size()));
+  }
+  // Words that differ in one character only stay apart.
+  for (std::size_t i = 1; i < words.size(); ++i)
+    EXPECT_NE(p.GetToken(static_cast<int>(i)).GetString(), p.GetToken(static_cast<int>(i - 1)).GetString());
+}
+
 // The stored texts a question about every token is asked of: each token's
 // text is among them (one character, short and long words, quoted runs,
 // texts of a long text's table and texts added one by one), the texts of an

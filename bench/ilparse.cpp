@@ -34,6 +34,38 @@
 //    one block of their number: 2.094 G, the same. Regrowth is rare (most
 //    instructions have one operand); what CPlcInstr::AddOperand costs
 //    (18.7 M) is the list's first block, which the handing over costs too.
+// Third round, measured the same way on the whole build (-j 1, release
+// build with -g, run in /work/perf):
+//   valgrind --tool=callgrind --callgrind-out-file=F plcc build st2000.st --il --order --lists DIR -j 1
+//   callgrind_annotate F; callgrind_annotate --inclusive=yes F
+//                                               before     after
+//   whole plcc build                            6,691 M    6,553 M
+//   the IL parse (CPPlcModule::ParseIL)         2,095 M    2,077 M
+//   tokenizing the generated IL (Parse)           427 M      419 M
+//   the cut loop (CParser::CutTokens, self)       366 M      390 M (with the look-ups it took in)
+//   the same, inclusive                           503 M      492 M
+//   the ST tokenizer made for each unit            46.5 M      4.4 M
+//   the macro markers looked for in the tokens     33.2 M      6.9 M
+//   UTF-8 of the list file and the printed IL      75.0 M     35.9 M (WideToUtf8, self)
+//   the IL printed after the build (PrintUnitIL)   69.5 M     51.7 M
+// Each ST parser makes its tokenizer anew (one per unit): the ST settings
+// and their classes are now worked out once per process and copied into a
+// tokenizer as made (CreateSTtokenizer), instead of 25 separators added,
+// sorted and classified for every unit. The macro markers ("$$INITMACRO$",
+// "$$ENDMACRO$", "$$IFD$") are looked for among the distinct stored texts
+// of a tokenizer (AnyStoredTokenText) before its tokens are walked; most
+// texts have none. Texts all ASCII (or all below 0x100, for the body text
+// kept after the parse) are narrowed and checked in one pass of sixteen
+// characters a step (NarrowCodes) instead of a check and a copy. The cut
+// looks up the words of five to eight characters itself (most names and the
+// line references of "{LNXT:...}"), as it did those of two to four, instead
+// of a call of InternText for each.
+// The rest of the cut loop was left: at about 100 instructions a token
+// (2.9 M tokens of 11.2 M characters in the IL of the 2,000 blocks) what it
+// does per character and per token was tuned by the earlier rounds, and the
+// handlers' steps (ResolveOperator 105 M, MakeConstant 108 M, CheckFirstToken
+// 81 M inclusive) are each spread over many calls of a few dozen
+// instructions.
 
 #include <benchmark/benchmark.h>
 

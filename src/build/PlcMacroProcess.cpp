@@ -11,6 +11,7 @@
 #include "core/PlcModuleSymbols.h"
 #include "core/PlcObjList.h"
 #include "core/PlcProgram.h"
+#include "platform/ParserStoredTexts.h"
 #include "platform/ProgramError.h"
 #include "types/PlcVar.h"
 
@@ -340,16 +341,18 @@ void CPlcMacroProcess::AdjustPreprocessorReferences(CParser* tokenizer) {
   constexpr std::size_t kEndLen = 11;
   constexpr std::size_t kIfdLen = 6;
 
-  const int count = tokenizer->GetTokenCount();
   // Every token before the first marker keeps its line: most texts have no
-  // marker at all (a generated temporary begins with "$$" too, but is none).
+  // marker at all (a generated temporary begins with "$$" too, but is none),
+  // which their distinct texts tell without a look at every token.
+  auto isMarker = [](std::wstring_view token) {
+    return token.size() >= kIfdLen && token[0] == L'$' && token[1] == L'$' &&
+           (StartsWith(token, kInit, kInitLen) || StartsWith(token, kEnd, kEndLen) ||
+            StartsWith(token, kIfd, kIfdLen));
+  };
+  if (!AnyStoredTokenText(*tokenizer, isMarker)) return;
+  const int count = tokenizer->GetTokenCount();
   int first = 0;
-  for (; first < count; ++first) {
-    const std::wstring_view token = tokenizer->GetToken(first).view();
-    if (token.size() >= kIfdLen && token[0] == L'$' && token[1] == L'$' &&
-        (StartsWith(token, kInit, kInitLen) || StartsWith(token, kEnd, kEndLen) || StartsWith(token, kIfd, kIfdLen)))
-      break;
-  }
+  while (first < count && !isMarker(tokenizer->GetToken(first).view())) ++first;
   if (first == count) return;
   int depth = 0;
   int macroLine = -1;

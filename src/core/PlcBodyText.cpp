@@ -4,6 +4,8 @@
 #include <memory>
 #include <utility>
 
+#include "platform/NarrowText.h"
+
 namespace {
 
 CString WidenBytes(const std::string& bytes) {
@@ -80,19 +82,14 @@ void CPlcBodyText::Compact() {
   const std::wstring& wide = m_wide.str();
   const std::size_t count = wide.size();
   const wchar_t* const in = wide.data();
-  // Whether every character fits a byte: the codes or-ed together, then
-  // narrowed, each in a loop without a branch per character (the compiler
-  // takes several characters a step).
-  std::uint32_t codes = 0;
-  for (std::size_t i = 0; i < count; ++i) codes |= static_cast<std::uint32_t>(in[i]);
-  if (codes >= 0x100) {
+  // Narrowed in one pass that also tells whether every character fits a byte.
+  std::string bytes;
+  bytes.resize(count);
+  if (NarrowCodes(in, count, bytes.data()) >= 0x100) {
     // A text taken over from a grown buffer keeps only its own size.
     m_wide.str().shrink_to_fit();
     return;
   }
-  std::string bytes(count, '\0');
-  char* const out = bytes.data();
-  for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<char>(static_cast<unsigned char>(in[i]));
   m_narrow = std::move(bytes);
   std::wstring().swap(m_wide.str());
   m_bCompact = true;

@@ -1,4 +1,5 @@
 #include "platform/CString.h"
+#include "platform/NarrowText.h"
 
 #include <algorithm>
 #include <atomic>
@@ -6,6 +7,10 @@
 #include <cmath>
 #include <cstring>
 #include <cwchar>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -42,6 +47,35 @@ void AppendDecimal(std::wstring& out, long long value) {
 
 void CString::AppendDecimal(long long value) { rkfmt::AppendDecimal(s_, value); }
 
+std::uint32_t NarrowCodes(const wchar_t* text, std::size_t count, char* out) {
+  std::size_t i = 0;
+  std::uint32_t codes = 0;
+#if defined(__SSE2__) && WCHAR_MAX > 0xFFFF
+  // Sixteen characters a step: their codes or-ed into the lanes of acc, and
+  // packed to bytes with saturation (exact for codes below 0x100, and a code
+  // at or above it shows in acc).
+  __m128i acc = _mm_setzero_si128();
+  for (; i + 16 <= count; i += 16) {
+    const __m128i* in = reinterpret_cast<const __m128i*>(text + i);
+    const __m128i a = _mm_loadu_si128(in);
+    const __m128i b = _mm_loadu_si128(in + 1);
+    const __m128i c = _mm_loadu_si128(in + 2);
+    const __m128i d = _mm_loadu_si128(in + 3);
+    acc = _mm_or_si128(acc, _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d)));
+    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), bytes);
+  }
+  acc = _mm_or_si128(acc, _mm_shuffle_epi32(acc, _MM_SHUFFLE(1, 0, 3, 2)));
+  acc = _mm_or_si128(acc, _mm_shuffle_epi32(acc, _MM_SHUFFLE(2, 3, 0, 1)));
+  codes = static_cast<std::uint32_t>(_mm_cvtsi128_si32(acc));
+#endif
+  for (; i < count; ++i) {
+    codes |= static_cast<std::uint32_t>(text[i]);
+    out[i] = static_cast<char>(static_cast<unsigned char>(text[i]));
+  }
+  return codes;
+}
+
 std::string WideToUtf8(const wchar_t* text, std::size_t length) {
   std::string out;
   WideToUtf8(text, length, out);
@@ -66,15 +100,10 @@ void WideToUtf8(const wchar_t* text, std::size_t length, std::string& out) {
     if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
     return c;
   };
-  // A text all ASCII (the usual case) is narrowed in one straight loop.
-  std::uint32_t all = 0;
-  for (std::size_t i = 0; i < length; ++i) all |= static_cast<std::uint32_t>(text[i]);
-  if (all < 0x80) {
-    out.resize(length);
-    char* o = out.data();
-    for (std::size_t i = 0; i < length; ++i) o[i] = static_cast<char>(text[i]);
-    return;
-  }
+  // A text all ASCII (the usual case) is its own bytes, narrowed in one pass.
+  out.resize(length);
+  if (NarrowCodes(text, length, out.data()) < 0x80) return;
+  out.clear();
   // Runs of ASCII are taken eight characters at a time.
   auto asciiBlock = [text, length](std::size_t i) {
     if (i + 8 > length) return false;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <cwchar>
 
+#include "platform/ParserStoredTexts.h"
 #include "platform/Prefetch.h"
 
 CParser::CParser(const wchar_t* separators, int /*reserved*/, wchar_t quote, wchar_t escape, const wchar_t* const* words)
@@ -165,6 +166,13 @@ inline std::uint64_t HashText(const wchar_t* s, int n) {
   for (int i = 0; i + 2 < n; i += 2) h = (h ^ LoadPair(s + i)) * kMul;
   return (h ^ LoadPair(s + n - 2)) * kMul;
 }
+// HashText of a text of five to eight characters, without a loop.
+inline std::uint64_t HashMidText(const wchar_t* s, int n) {
+  constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
+  std::uint64_t h = ((static_cast<std::uint64_t>(n) ^ LoadPair(s)) * kMul ^ LoadPair(s + 2)) * kMul;
+  if (n > 6) h = (h ^ LoadPair(s + 4)) * kMul;
+  return (h ^ LoadPair(s + n - 2)) * kMul;
+}
 // The hash bits a table slot keeps; the lowest of them give the slot.
 inline std::uint32_t SlotHash(std::uint64_t h) { return static_cast<std::uint32_t>(h >> 32); }
 inline std::size_t SlotOf(std::uint32_t hash, std::size_t mask) { return hash & mask; }
@@ -189,6 +197,19 @@ std::uint32_t CParser::StoreText(const wchar_t* text, int length) {
   m_tokChars.insert(m_tokChars.end(), text, text + length);
   m_tokChars.push_back(0);
   return static_cast<std::uint32_t>(at);
+}
+
+bool AnyStoredTokenText(const CParser& tokenizer, bool (*test)(std::wstring_view text)) {
+  // The storage is a run of texts (StoreText): each its length, its
+  // characters and a NUL.
+  const wchar_t* const chars = tokenizer.GetTokenChars();
+  const std::size_t size = tokenizer.GetTokenCharCount();
+  for (std::size_t i = 0; i < size;) {
+    const std::size_t length = static_cast<std::size_t>(chars[i]);
+    if (test(std::wstring_view(chars + i + 1, length))) return true;
+    i += length + 2;
+  }
+  return false;
 }
 
 void CParser::GrowTextSlots() {
@@ -221,14 +242,10 @@ __attribute__((noinline)) std::uint32_t CParser::InternText(const wchar_t* text,
   if (length >= 5 && length <= 8) {
     // Most names: HashText's words at 0, 2, (4,) and the last two
     // characters, and compared as four words that cover the text.
-    constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
     const std::uint64_t w0 = LoadPair(text);
     const std::uint64_t w2 = LoadPair(text + 2);
     const std::uint64_t wLast = LoadPair(text + length - 2);
-    std::uint64_t h = ((static_cast<std::uint64_t>(length) ^ w0) * kMul ^ w2) * kMul;
-    if (length > 6) h = (h ^ LoadPair(text + 4)) * kMul;
-    h = (h ^ wLast) * kMul;
-    const std::uint32_t hash = SlotHash(h);
+    const std::uint32_t hash = SlotHash(HashMidText(text, length));
     const std::uint64_t wBeforeLast = LoadPair(text + length - 4);
     std::size_t k = SlotOf(hash, mask);
     for (;; k = (k + 1) & mask) {
@@ -805,8 +822,8 @@ bool CParser::CutTokens() {
     }
     return at;
   };
-  // A word's token. Looked up now: words of two to four characters are
-  // hashed and compared here, as two 64-bit words that cover them
+  // A word's token. Looked up now: words of two to eight characters are
+  // hashed and compared here, as two or four 64-bit words that cover them
   // (HashText's way); the table is never empty and at most half full
   // (AddText grows it): a free slot ends every search; other words take
   // InternText's way. Looked up later: a one-character ASCII text already
@@ -825,6 +842,29 @@ bool CParser::CutTokens() {
       st.hashStage[staged] = hash;
       emit(start, end, tokLine, tokLineStart, 0);
       return;
+    }
+    if (len >= 5 && len <= 8) {
+      // Most names and line references: InternText's way, here.
+      const std::uint64_t w0 = LoadPair(text);
+      const std::uint64_t w2 = LoadPair(text + 2);
+      const std::uint64_t wBeforeLast = LoadPair(text + len - 4);
+      const std::uint64_t wLast = LoadPair(text + len - 2);
+      const std::uint32_t hash = SlotHash(HashMidText(text, len));
+      for (std::size_t k = SlotOf(hash, mask);; k = (k + 1) & mask) {
+        const TextSlot slot = slots[k];
+        if (slot.at == 0) {
+          const std::uint32_t added = AddText(text, len, k, hash);
+          refresh();
+          emit(start, end, tokLine, tokLineStart, added);
+          return;
+        }
+        const wchar_t* const t = chars + slot.at;
+        if (static_cast<int>(t[-1]) == len && LoadPair(t) == w0 && LoadPair(t + 2) == w2 &&
+            LoadPair(t + len - 4) == wBeforeLast && LoadPair(t + len - 2) == wLast) {
+          emit(start, end, tokLine, tokLineStart, slot.at);
+          return;
+        }
+      }
     }
     if (len < 2 || len > 4) {
       const std::uint32_t at = InternText(text, len);
@@ -965,8 +1005,10 @@ void CParser::CreateILtokenizer(CParser* parser) {
   parser->AddQuote(L'"');
 }
 
-void CParser::CreateSTtokenizer(CParser* parser, bool withILMarks, bool withLineComments) {
-  if (!parser) return;
+namespace {
+
+// The ST tokenizer's settings, added to those a tokenizer has.
+void AddSTSettings(CParser* parser, bool withILMarks, bool withLineComments) {
   parser->SetSeps(L"\n\r \t");
   for (const wchar_t* sep : {L":=", L"?=", L"=>", L"..", L"**", L"<=", L">=", L"<>", L"(", L")", L"[", L"]", L",", L";",
                              L":", L"&", L"?", L"+", L"-", L"*", L"/", L"<", L">", L"="}) {
@@ -977,6 +1019,41 @@ void CParser::CreateSTtokenizer(CParser* parser, bool withILMarks, bool withLine
   if (withLineComments) parser->AddComm(L"//", L"");
   parser->AddQuote(L'\'');
   parser->AddQuote(L'"');
+}
+
+}  // namespace
+
+void CParser::CreateSTtokenizer(CParser* parser, bool withILMarks, bool withLineComments) {
+  if (!parser) return;
+  // A tokenizer as made and never used (an ST parser makes one per unit)
+  // takes the settings and their classes, worked out once per process for
+  // each form, instead of building and classifying them again. Its own
+  // escape and options stay; its quote may be the apostrophe or none, which
+  // the ST settings add anyway.
+  const bool fresh = parser->m_white.empty() && parser->m_seps.empty() && parser->m_comments.empty() &&
+                     (parser->m_quotes.empty() || parser->m_quotes == L"'") && parser->m_tokText.empty() &&
+                     parser->m_tokChars.empty() && parser->m_aPos.empty() && parser->m_textSlots.empty() &&
+                     parser->m_nLastCutLength == 0 && parser->m_strText.IsEmpty();
+  if (!fresh) {
+    AddSTSettings(parser, withILMarks, withLineComments);
+    return;
+  }
+  auto make = [](bool ilMarks, bool lineComments) {
+    CParser made(nullptr, 0, L'\'', L'\\');
+    AddSTSettings(&made, ilMarks, lineComments);
+    made.Reclassify();
+    made.MakeKinds();
+    return made;
+  };
+  static const CParser forms[4] = {make(false, false), make(false, true), make(true, false), make(true, true)};
+  const CParser& form = forms[(withILMarks ? 2 : 0) + (withLineComments ? 1 : 0)];
+  const wchar_t escape = parser->m_escape;
+  const int options = parser->m_nOptions;
+  const int escapeMode = parser->m_nEscapeMode;
+  *parser = form;
+  parser->m_escape = escape;
+  parser->m_nOptions = options;
+  parser->m_nEscapeMode = escapeMode;
 }
 
 bool CParser::StringNeedsEscaping(const CString& text) const {

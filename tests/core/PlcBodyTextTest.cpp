@@ -46,6 +46,23 @@ TEST(PlcBodyText, CompactedTextReadsBackUnchanged) {
   }
 }
 
+// A long body compacts unless some character anywhere in it is above 0xFF.
+TEST(PlcBodyText, OneWideCharacterAnywhereKeepsTheTextWide) {
+  std::wstring text;
+  for (int i = 0; i < 40; ++i) text += L"\tLD\tx" + std::to_wstring(i) + L"\n";
+  for (std::size_t at = 0; at < text.size(); at += 7) {
+    for (const wchar_t code : {static_cast<wchar_t>(0xE9), static_cast<wchar_t>(0x20AC)}) {
+      std::wstring changed = text;
+      changed[at] = code;
+      CPlcBodyText body;
+      body.Set(CString(changed));
+      body.Compact();
+      EXPECT_EQ(body.IsCompact(), code < 0x100) << at;
+      EXPECT_EQ(W(body.Copy()), changed) << at;
+    }
+  }
+}
+
 TEST(PlcBodyText, ChangesAfterCompactingStartFromTheWholeText) {
   CPlcBodyText body;
   body.Set(L"a]]>b\u00e9");

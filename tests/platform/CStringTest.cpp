@@ -4,6 +4,7 @@
 #include <cwchar>
 
 #include "platform/CString.h"
+#include "platform/NarrowText.h"
 
 TEST(CString, ExtractionClampsItsArguments) {
   CString s(L"abcdef");
@@ -177,4 +178,50 @@ TEST(CString, Utf8Conversion) {
             "b\xEF\xBF\xBD");
   EXPECT_EQ(WideToUtf8(L"abc", 0), "");
   EXPECT_EQ(WideToUtf8(nullptr, 3), "");
+}
+
+// The narrowing takes several characters a step: a code at any place of a
+// step, or of the rest after the last step, shows in the or-ed codes, and the
+// bytes are the codes wherever those are below 0x100.
+TEST(CString, NarrowCodesAtEveryPlace) {
+  struct Case {
+    wchar_t code;
+    const char* utf8;  // the character in WideToUtf8's result
+  };
+  const Case cases[] = {
+      {L'z', "z"},
+      {0x7F, "\x7F"},
+      {0x80, "\xC2\x80"},
+      {0xFF, "\xC3\xBF"},
+      {0x100, "\xC4\x80"},
+      {0x8000, "\xE8\x80\x80"},
+      {0xFFFF, "\xEF\xBF\xBF"},
+      {0x10000, "\xF0\x90\x80\x80"},
+      {static_cast<wchar_t>(-1), "\xEF\xBF\xBD"},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t length = 1; length <= 50; ++length) {
+      for (std::size_t at = 0; at < length; ++at) {
+        std::wstring text;
+        for (std::size_t i = 0; i < length; ++i) text += static_cast<wchar_t>(L'!' + i % 90);
+        text[at] = c.code;
+        std::string bytes(length, '?');
+        const std::uint32_t codes = NarrowCodes(text.data(), length, bytes.data());
+        const std::uint32_t code = static_cast<std::uint32_t>(c.code);
+        EXPECT_EQ(codes >= 0x80, code >= 0x80) << length << " " << at << " " << code;
+        EXPECT_EQ(codes >= 0x100, code >= 0x100) << length << " " << at << " " << code;
+        if (code < 0x100) {
+          for (std::size_t i = 0; i < length; ++i)
+            EXPECT_EQ(static_cast<unsigned char>(bytes[i]), static_cast<std::uint32_t>(text[i])) << length << " " << i;
+        }
+        std::string expected = WideToUtf8(text.data(), at);  // ASCII
+        expected += c.utf8;
+        expected += WideToUtf8(text.data() + at + 1, length - at - 1);
+        EXPECT_EQ(WideToUtf8(text.data(), length), expected) << length << " " << at << " " << code;
+      }
+    }
+  }
+  char none = '?';
+  EXPECT_EQ(NarrowCodes(L"", 0, &none), 0u);
+  EXPECT_EQ(none, '?');
 }

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/Parser.h"
+#include "platform/ParserStoredTexts.h"
 
 namespace {
 
@@ -104,6 +106,88 @@ TEST(ParserTokenStorage, RemoveCompactAndAppend) {
   EXPECT_EQ(Texts(p), (std::vector<std::wstring>{L"ab", L"", L"ab"}));
   EXPECT_TRUE(p.GetToken(1).IsEmpty());
   EXPECT_EQ(p.GetToken(1).GetString()[0], L'\0');
+}
+
+// A word is stored once whichever way it came in: cut from the text (words
+// of two to eight characters are looked up by the cut itself, longer ones
+// and added tokens by the table's own look-up) or added as a token after.
+TEST(ParserTokenStorage, WordsOfEveryLengthAreStoredOnce) {
+  CParser p = MakeIL();
+  std::wstring text;
+  std::vector<std::wstring> words;
+  for (std::size_t length = 1; length <= 12; ++length) {
+    for (wchar_t first : {L'a', L'b'}) {
+      std::wstring word(length, L'x');
+      word[0] = first;
+      if (length > 1) word[length - 1] = static_cast<wchar_t>(L'0' + length % 10);
+      words.push_back(word);
+      text += word + L" ";
+    }
+  }
+  text += L"\n" + text;
+  ASSERT_TRUE(p.Parse(text.c_str()));
+  const int cut = p.GetTokenCount();
+  ASSERT_EQ(cut, static_cast<int>(2 * words.size() + 1));
+  for (const std::wstring& word : words) p.AppendToken(word.c_str(), static_cast<int>(word.size()));
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const int again = static_cast<int>(words.size() + 1 + i);
+    const int added = cut + static_cast<int>(i);
+    EXPECT_EQ(p.GetToken(static_cast<int>(i)).str(), words[i]);
+    EXPECT_EQ(p.GetToken(static_cast<int>(i)).GetString(), p.GetToken(again).GetString()) << words[i];
+    EXPECT_EQ(p.GetToken(static_cast<int>(i)).GetString(), p.GetToken(added).GetString()) << words[i];
+    EXPECT_EQ(p.GetToken(added).GetLength(), static_cast<int>(words[i].size()));
+  }
+  // Words that differ in one character only stay apart.
+  for (std::size_t i = 1; i < words.size(); ++i)
+    EXPECT_NE(p.GetToken(static_cast<int>(i)).GetString(), p.GetToken(static_cast<int>(i - 1)).GetString());
+}
+
+// The stored texts a question about every token is asked of: each token's
+// text is among them (one character, short and long words, quoted runs,
+// texts of a long text's table and texts added one by one), the texts of an
+// earlier parse are not.
+TEST(ParserTokenStorage, StoredTextsHoldEveryTokensText) {
+  CParser p = MakeIL();
+  static std::wstring sought;
+  auto stored = [&p](const std::wstring& text) {
+    sought = text;
+    return AnyStoredTokenText(p, [](std::wstring_view t) { return t == sought; });
+  };
+  // Every stored text.
+  static std::set<std::wstring> all;
+  auto storedTexts = [&p] {
+    all.clear();
+    AnyStoredTokenText(p, [](std::wstring_view t) {
+      all.insert(std::wstring(t));
+      return false;
+    });
+    return all;
+  };
+  std::wstring longText;
+  for (int i = 0; i < 20000; ++i) longText += L"LD n" + std::to_wstring(i) + L" {L:" + std::to_wstring(i % 50) + L"}\n";
+  const std::wstring texts[] = {
+      L"LD a\nST b\n",
+      L"$$IFD$12 x (* $$ENDMACRO$3 *)\n\tMOVE\t0,acc\t{LNXT:2|3|-1}\n",
+      L"CAL 'a $' b' \"w\" fbs[i].Run x, y\n",
+      longText,
+  };
+  for (const std::wstring& text : texts) {
+    ASSERT_TRUE(p.Parse(text.c_str()));
+    const std::set<std::wstring> storedNow = storedTexts();
+    for (int i = 0; i < p.GetTokenCount(); ++i) EXPECT_EQ(storedNow.count(p.GetToken(i).str()), 1u) << p.GetToken(i).str();
+    EXPECT_TRUE(stored(p.GetToken(p.GetTokenCount() - 1).str()));
+    EXPECT_FALSE(stored(L"$$ENDMACRO$3"));
+    EXPECT_FALSE(stored(L"ST ")) << text.substr(0, 20);
+  }
+  ASSERT_TRUE(p.Parse(L"ST x\n"));
+  EXPECT_FALSE(stored(L"LD"));
+  EXPECT_FALSE(stored(L"n19999"));
+  p.ClearTokens();
+  EXPECT_FALSE(stored(L"x"));
+  p.AppendToken(L"$$INITMACRO$4", 13);
+  EXPECT_TRUE(stored(L"$$INITMACRO$4"));
+  p.Release();
+  EXPECT_FALSE(AnyStoredTokenText(p, [](std::wstring_view) { return true; }));
 }
 
 }  // namespace

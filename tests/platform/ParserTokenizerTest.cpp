@@ -240,3 +240,60 @@ TEST(ParserTokenizer, EscapingForIecStrings) {
   p.SetEscapeMode(CParser::ESC_NONE);
   EXPECT_FALSE(p.StringNeedsEscaping(L"a\\b"));
 }
+
+// A tokenizer as made takes the ST settings worked out once for the process;
+// one that was used before has them built again. Both cut every text into
+// the same tokens at the same places, in each form, and the first keeps its
+// own escape, escape mode and options.
+TEST(ParserTokenizer, FreshAndUsedSTTokenizersCutAlike) {
+  const wchar_t* const texts[] = {
+      L"x := a ** 2 <= b; // rest {IL} (* c *)\n",
+      L"IF a<>b THEN y := 'it$'s' + \"w\\\"x\"; END_IF",
+      L"(* (* nested *) still *) z := t#1s..5?=q=>r&s",
+      L"v := caf\u00e9 \u20ac 1; {IL}LD x{IL}",
+      L"a[1..2] := b / c - d * e, f > g < h = i ? j",
+      L"s := 'open",
+  };
+  struct Form {
+    bool ilMarks;
+    bool lineComments;
+    wchar_t quote;
+    int escapeMode;
+    int options;
+  };
+  const Form forms[] = {
+      {true, true, L'\'', CParser::ESC_IEC, 3},
+      {true, false, 0, CParser::ESC_CHAR, 7},
+      {false, true, L'\'', CParser::ESC_NONE, 0},
+      {false, false, L'"', CParser::ESC_IEC, 4},
+  };
+  for (const Form& f : forms) {
+    CParser fresh(nullptr, 0, f.quote, L'\\', nullptr);
+    fresh.SetEscapeMode(f.escapeMode);
+    fresh.SetOptions(f.options);
+    CParser::CreateSTtokenizer(&fresh, f.ilMarks, f.lineComments);
+    EXPECT_EQ(fresh.GetEscapeMode(), f.escapeMode);
+    EXPECT_EQ(fresh.GetOptions(), f.options);
+    for (const wchar_t* text : texts) {
+      CParser used(nullptr, 0, f.quote, L'\\', nullptr);
+      used.SetEscapeMode(f.escapeMode);
+      used.SetOptions(f.options);
+      used.Parse(L"LD x");
+      CParser::CreateSTtokenizer(&used, f.ilMarks, f.lineComments);
+      const bool freshOk = fresh.Parse(text);
+      EXPECT_EQ(freshOk, used.Parse(text)) << text;
+      ASSERT_EQ(Tokens(fresh), Tokens(used)) << text << " " << f.ilMarks << f.lineComments << f.escapeMode;
+      for (int i = 0; i < fresh.GetTokenCount(); ++i) {
+        EXPECT_EQ(fresh.GetStart(i), used.GetStart(i)) << text << " " << i;
+        EXPECT_EQ(fresh.GetLine(i), used.GetLine(i)) << text << " " << i;
+      }
+      EXPECT_EQ(fresh.StringNeedsEscaping(L"a\\b"), used.StringNeedsEscaping(L"a\\b"));
+    }
+  }
+  // The forms differ where their options say.
+  EXPECT_EQ(ST(L"a // b\n"), (V{L"a"}));
+  CParser plain(nullptr, 0, L'\'', L'\\', nullptr);
+  CParser::CreateSTtokenizer(&plain, false, false);
+  ASSERT_TRUE(plain.Parse(L"a // b {IL}"));
+  EXPECT_EQ(Tokens(plain), (V{L"a", L"/", L"/", L"b", L"{IL}"}));
+}

@@ -624,8 +624,10 @@ void CPlcCodeStore::PutObject(unsigned char*& out, const CPlcObject& object, con
   }
   const bool objectInstr = &object != &instr && ref.m_pObject == &instr;
   const bool ownerInstr = &object != &instr && object.m_pOwner == &instr;
-  const unsigned char objectCode = objectInstr ? static_cast<unsigned char>(kPointerNone) : PointerCode(ref.m_pObject, &object, cursor.object);
-  const unsigned char ownerCode = ownerInstr ? static_cast<unsigned char>(kPointerNone) : PointerCode(object.m_pOwner, &object, cursor.owner);
+  const unsigned char objectCode =
+      objectInstr ? static_cast<unsigned char>(kPointerNone) : PointerCode(ref.m_pObject, &object, cursor.object);
+  const unsigned char ownerCode =
+      ownerInstr ? static_cast<unsigned char>(kPointerNone) : PointerCode(object.m_pOwner, &object, cursor.owner);
   const bool newText = cursor.text == 0 || !ref.SharesTextsWith(m_texts[cursor.text - 1]);
   flags[0] = static_cast<unsigned char>(object.m_derivedBits | (object.m_bReadOnly ? 32u : 0u) |
                                        (object.m_bHidden ? 64u : 0u) | (object.m_bExcludeFromBuild ? 128u : 0u));

@@ -604,8 +604,9 @@ std::wstring Pointer(const CPlcObject* p, const CPlcObject* self, const CPlcObje
 
 ObjectState Describe(const CPlcObject& o, const CPlcObject& instr, const CPlcObject* unit, const CPlcObjList& list) {
   const CSourceRef& r = o.GetSourceRef();
-  std::wstring t = W(o.GetName().Get()) + L"|" + W(o.GetName().GetEncoding()) + L"|" + std::to_wstring(o.GetObjectType());
-  t += L"|" + std::to_wstring(o.IsReadOnly()) + std::to_wstring(o.IsHidden()) + std::to_wstring(o.GetExcludeFromBuild());
+  std::wstring t = W(o.GetName().Get()) + L"|" + W(o.GetName().GetEncoding());
+  t += L"|" + std::to_wstring(o.GetObjectType()) + L"|" + std::to_wstring(o.IsReadOnly()) +
+       std::to_wstring(o.IsHidden()) + std::to_wstring(o.GetExcludeFromBuild());
   for (int n : {r.m_nLine, r.m_nSrcLine, r.m_nCol, r.m_nEndCol, r.m_nStart, r.m_nEnd, r.m_nSecondary1, r.m_nSecondary2})
     t += L"," + std::to_wstring(n);
   t += L"|" + W(r.GetSourceName()) + L"|" + W(r.GetCodeRef()) + L"|" + W(r.GetPathName()) + L"|" + W(r.GetNameInfo());
@@ -613,7 +614,8 @@ ObjectState Describe(const CPlcObject& o, const CPlcObject& instr, const CPlcObj
   t += L"|object " + Pointer(r.m_pObject, &o, &instr, unit) + L"|owner " + Pointer(o.GetOwner(), &o, &instr, unit);
   t += o.GetParentList() == &list ? L"|in list" : (o.GetParentList() == nullptr ? L"|no list" : L"|other list");
   if (const CPlcInstr* i = o.GetAsInstruction()) {
-    t += L"|at " + std::to_wstring(i->GetPosition()) + L"|" + (i->GetOperator() ? W(i->GetOperator()->GetName().Get()) : L"-");
+    t += L"|at " + std::to_wstring(i->GetPosition());
+    t += L"|" + (i->GetOperator() ? W(i->GetOperator()->GetName().Get()) : L"-");
     t += L"|" + std::to_wstring(i->IsDefer()) + std::to_wstring(i->IsNeg()) + std::to_wstring(i->IsCond()) +
          std::to_wstring(i->GetFirstFlag()) + std::to_wstring(i->GetSecondFlag());
     t += L"|" + std::to_wstring(i->GetOprList().size()) + L" operands";
@@ -808,7 +810,8 @@ TEST(PlcCodeStore, CodeWithObjectsTheFormDoesNotHoldStaysAsItIs) {
   const Case cases[] = {
       {L"an operand's variable",
        [](CPlcCode& code, CPlcObjList&) {
-         static_cast<CPlcOprRef*>(code.GetInstrList().front()->GetAsInstruction()->GetOprList()[0])->SetRefVar(&variable);
+         CPlcObject* operand = code.GetInstrList().front()->GetAsInstruction()->GetOprList()[0];
+         static_cast<CPlcOprRef*>(operand)->SetRefVar(&variable);
        }},
       {L"an instruction's description",
        [](CPlcCode& code, CPlcObjList&) { code.GetInstrList().back()->SetDescription(L"note"); }},

@@ -93,6 +93,8 @@
 //   peak resident memory, before         161.7 MB    176.7 MB
 //   peak resident memory, after          103.6 MB    118.3 MB
 //   plcc build st2000.st --il --order --lists DIR -j 1   (and without -j)
+// The 20,000-block module (st20000.st), one run each: 1,506 -> 916 MB at
+// -j 1, 1,560 -> 1,000 MB at the default -j.
 // Where the peak is (heaptrack plcc build ... -j 1; heaptrack_print): it is
 // reached at the end of the unit phase, where every unit's model is kept.
 // Heap peak 147 MB -> 88 MB; the pooled objects 104.5 MB -> 26.9 MB (before:

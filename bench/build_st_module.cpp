@@ -83,6 +83,31 @@
 // Of the 6.69 G: the ST parse 1.86 G, the IL parse 2.08 G, the IL
 // generation 1.02 G, reading the module file 0.43 G; malloc and free about
 // 1.2 G of all of it.
+//
+// Each unit's instructions kept in a compact stored form from the end of its
+// compile (CPlcCode::Compact; the objects are made again when a caller reads
+// the instruction list; the dependency collection reads the stored form
+// directly). The same command, main's release build against this one (three
+// runs each, within 1 MB):
+//                                        -j 1        default -j (15 cores)
+//   peak resident memory, before         161.7 MB    176.7 MB
+//   peak resident memory, after          103.6 MB    118.3 MB
+//   plcc build st2000.st --il --order --lists DIR -j 1   (and without -j)
+// The 20,000-block module (st20000.st), one run each: 1,506 -> 916 MB at
+// -j 1, 1,560 -> 1,000 MB at the default -j.
+// Where the peak is (heaptrack plcc build ... -j 1; heaptrack_print): it is
+// reached at the end of the unit phase, where every unit's model is kept.
+// Heap peak 147 MB -> 88 MB; the pooled objects 104.5 MB -> 26.9 MB (before:
+// 310,000 instructions 37 MB, 324,000 operand references 31 MB, 42,000
+// labels 5 MB, list nodes 8 MB; after: the constants 11 MB and variables
+// 7 MB the units keep, labels, one unit's instructions at a time). The
+// stored form takes 7.6 MB of bytes (about 12 a object) plus a 16-byte head
+// per instruction and the names, 8 bytes an object. What is left: the
+// constants and variables, the kept IL text 11 MB, the units 6 MB, the lists'
+// name tables 5 MB.
+// Instructions of the whole build (callgrind, -j 1): 6.69 G -> 6.86 G
+// (storing 0.19 G; the objects are now freed unit by unit instead of at the
+// end, which moves 0.05 G).
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,8 @@
 #include "build/PlcCode.h"
 
 #include <cstring>
+#include <mutex>
+#include <typeinfo>
 #include <unordered_set>
 
 #include "core/PlcVisitor.h"
@@ -427,6 +429,288 @@ constexpr wchar_t kLabelsListName[] = L"Labels";
 constexpr wchar_t kInstructionsListName[] = L"Instructions";
 }  // namespace
 
+// The stored form of a unit's instructions. Per instruction a head (its
+// operator, position and operand count); the names of every instruction and
+// its operands in one array, in program order (instruction, then its
+// operands); the rest of each object's fields in a byte stream, each number
+// of its position as the difference to the same number of the object before
+// it (one byte when small), its owner and position object as "none",
+// "itself", "as before" or the pointer. The position texts (source name, code
+// reference, path and name information, flags) are shared blocks that runs
+// of objects hold alike: each run's first object is kept as the run's text
+// position, which the objects of the run are made from.
+class CPlcCodeStore {
+ public:
+  struct Head {
+    const CPlcOperator* op;
+    std::int32_t position;
+    std::uint32_t operands;
+  };
+
+  // Null (nothing taken) when an object is not of the kinds the form holds.
+  static std::unique_ptr<CPlcCodeStore> Make(const CPlcObjList& instructions);
+  // Appends the instructions, made again, to an empty owning list.
+  void Restore(CPlcObjList& into) const;
+
+  std::size_t Count() const { return m_nHeads; }
+  const Head& HeadAt(std::size_t i) const { return m_heads[i]; }
+  Head& HeadAt(std::size_t i) { return m_heads[i]; }
+  const CPlcIdent& NameAt(std::size_t i) const { return m_names[i]; }
+
+ private:
+  // The numbers of a position, in stream order, as the object before left them.
+  static constexpr int kNumbers = 8;
+  struct Cursor {
+    std::int32_t numbers[kNumbers] = {0, 0, 0, 0, 0, 0, -1, -1};
+    const CPlcObject* object = nullptr;
+    const CPlcObject* owner = nullptr;
+    std::size_t text = 0;  // the run's text position, plus 1 (0: none yet)
+  };
+  enum : unsigned char {
+    kPointerNone = 0,
+    kPointerSelf = 1,
+    kPointerSame = 2,
+    kPointerGiven = 3,
+    kNewText = 16,
+    // The position object, or the owner, of an operand is its instruction.
+    kObjectInstr = 32,
+    kOwnerInstr = 64,
+  };
+  static void Numbers(const CSourceRef& ref, std::int32_t (&out)[kNumbers]);
+  static void SetNumbers(CSourceRef& ref, const std::int32_t (&in)[kNumbers]);
+  static bool Storable(const CPlcObject& object, enuPLCObjType type, const CPlcObjList* parent);
+  static unsigned char PointerCode(const CPlcObject* pointer, const CPlcObject* self, const CPlcObject* before);
+  // The most bytes an object takes: three of flags, five for each number, two pointers.
+  static constexpr std::size_t kMostBytes = 3 + kNumbers * 5 + 2 * sizeof(void*);
+  // instr: the instruction that the object is or that holds it.
+  void PutObject(unsigned char*& out, const CPlcObject& object, const CPlcObject& instr, Cursor& cursor);
+  void GetObject(const unsigned char*& in, CPlcObject& object, CPlcObject& instr, Cursor& cursor) const;
+
+  std::unique_ptr<Head[]> m_heads;
+  std::size_t m_nHeads = 0;
+  std::unique_ptr<CPlcIdent[]> m_names;
+  std::unique_ptr<unsigned char[]> m_bytes;
+  std::vector<CSourceRef> m_texts;
+};
+
+namespace {
+
+// A number as its difference to the one before in one byte when it is
+// small, else a marker byte and the number itself.
+constexpr unsigned char kWholeNumber = 0x80;
+
+void PutNumber(unsigned char*& out, std::int32_t value, std::int32_t before) {
+  const std::int64_t delta = static_cast<std::int64_t>(value) - before;
+  if (delta >= -127 && delta <= 127) {
+    *out++ = static_cast<unsigned char>(static_cast<std::int8_t>(delta));
+    return;
+  }
+  *out++ = kWholeNumber;
+  std::memcpy(out, &value, sizeof(value));
+  out += sizeof(value);
+}
+
+std::int32_t GetNumber(const unsigned char*& in, std::int32_t before) {
+  const unsigned char byte = *in++;
+  if (byte != kWholeNumber) return static_cast<std::int32_t>(before + static_cast<std::int8_t>(byte));
+  std::int32_t value = 0;
+  std::memcpy(&value, in, sizeof(value));
+  in += sizeof(value);
+  return value;
+}
+
+void PutPointer(unsigned char*& out, const CPlcObject* pointer) {
+  std::memcpy(out, &pointer, sizeof(pointer));
+  out += sizeof(pointer);
+}
+
+CPlcObject* GetPointer(const unsigned char*& in) {
+  CPlcObject* pointer = nullptr;
+  std::memcpy(&pointer, in, sizeof(pointer));
+  in += sizeof(pointer);
+  return pointer;
+}
+
+}  // namespace
+
+void CPlcCodeStore::Numbers(const CSourceRef& ref, std::int32_t (&out)[kNumbers]) {
+  out[0] = ref.m_nLine;
+  out[1] = ref.m_nSrcLine;
+  out[2] = ref.m_nCol;
+  out[3] = ref.m_nEndCol;
+  out[4] = ref.m_nStart;
+  out[5] = ref.m_nEnd;
+  out[6] = ref.m_nSecondary1;
+  out[7] = ref.m_nSecondary2;
+}
+
+void CPlcCodeStore::SetNumbers(CSourceRef& ref, const std::int32_t (&in)[kNumbers]) {
+  ref.m_nLine = in[0];
+  ref.m_nSrcLine = in[1];
+  ref.m_nCol = in[2];
+  ref.m_nEndCol = in[3];
+  ref.m_nStart = in[4];
+  ref.m_nEnd = in[5];
+  ref.m_nSecondary1 = in[6];
+  ref.m_nSecondary2 = in[7];
+}
+
+bool CPlcCodeStore::Storable(const CPlcObject& object, enuPLCObjType type, const CPlcObjList* parent) {
+  return object.m_type == type && object.m_pSide == nullptr && object.m_pParentList == parent;
+}
+
+unsigned char CPlcCodeStore::PointerCode(const CPlcObject* pointer, const CPlcObject* self, const CPlcObject* before) {
+  if (pointer == nullptr) return kPointerNone;
+  if (pointer == self) return kPointerSelf;
+  if (pointer == before) return kPointerSame;
+  return kPointerGiven;
+}
+
+std::unique_ptr<CPlcCodeStore> CPlcCodeStore::Make(const CPlcObjList& instructions) {
+  std::size_t names = 0;
+  for (const CPlcObject* object : instructions) {
+    if (typeid(*object) != typeid(CPlcInstr) || !Storable(*object, PLCOBJ_INSTR, &instructions)) return nullptr;
+    const CPlcOperandList operands = static_cast<const CPlcInstr*>(object)->GetOprList();
+    for (const CPlcObject* operand : operands)
+      if (typeid(*operand) != typeid(CPlcOprRef) || !Storable(*operand, PLCOBJ_REFERENCE, nullptr)) return nullptr;
+    names += 1 + operands.size();
+  }
+  auto store = std::make_unique<CPlcCodeStore>();
+  store->m_nHeads = instructions.size();
+  store->m_heads = std::make_unique<Head[]>(store->m_nHeads);
+  store->m_names = std::make_unique<CPlcIdent[]>(names);
+  // The stream is written into a buffer that each thread keeps, and copied
+  // at its exact size.
+  thread_local std::vector<unsigned char> stream;
+  if (stream.size() < names * kMostBytes) stream.resize(names * kMostBytes);
+  unsigned char* out = stream.data();
+  Cursor cursor;
+  std::size_t head = 0;
+  std::size_t name = 0;
+  for (const CPlcObject* object : instructions) {
+    const CPlcInstr& instr = *static_cast<const CPlcInstr*>(object);
+    const CPlcOperandList operands = instr.GetOprList();
+    store->m_heads[head++] = Head{instr.m_pOperator, instr.m_nPosition, static_cast<std::uint32_t>(operands.size())};
+    store->m_names[name++] = instr.m_name;
+    store->PutObject(out, instr, instr, cursor);
+    for (const CPlcObject* operand : operands) {
+      store->m_names[name++] = operand->m_name;
+      store->PutObject(out, *operand, instr, cursor);
+    }
+  }
+  const std::size_t bytes = static_cast<std::size_t>(out - stream.data());
+  store->m_bytes = std::make_unique_for_overwrite<unsigned char[]>(bytes);
+  if (bytes != 0) std::memcpy(store->m_bytes.get(), stream.data(), bytes);
+  // A long unit leaves no large buffer behind.
+  if (stream.size() > (std::size_t{1} << 20)) std::vector<unsigned char>().swap(stream);
+  store->m_texts.shrink_to_fit();
+  return store;
+}
+
+void CPlcCodeStore::PutObject(unsigned char*& out, const CPlcObject& object, const CPlcObject& instr,
+                              Cursor& cursor) {
+  const CSourceRef& ref = object.m_sourceRef;
+  // The three flag bytes come first, the numbers that changed after them.
+  unsigned char* const flags = out;
+  out += 3;
+  std::int32_t numbers[kNumbers];
+  Numbers(ref, numbers);
+  unsigned char mask = 0;
+  for (int i = 0; i < kNumbers; ++i) {
+    if (numbers[i] == cursor.numbers[i]) continue;
+    mask = static_cast<unsigned char>(mask | (1u << i));
+    PutNumber(out, numbers[i], cursor.numbers[i]);
+    cursor.numbers[i] = numbers[i];
+  }
+  const bool objectInstr = &object != &instr && ref.m_pObject == &instr;
+  const bool ownerInstr = &object != &instr && object.m_pOwner == &instr;
+  const unsigned char objectCode =
+      objectInstr ? static_cast<unsigned char>(kPointerNone) : PointerCode(ref.m_pObject, &object, cursor.object);
+  const unsigned char ownerCode =
+      ownerInstr ? static_cast<unsigned char>(kPointerNone) : PointerCode(object.m_pOwner, &object, cursor.owner);
+  const bool newText = cursor.text == 0 || !ref.SharesTextsWith(m_texts[cursor.text - 1]);
+  flags[0] = static_cast<unsigned char>(object.m_derivedBits | (object.m_bReadOnly ? 32u : 0u) |
+                                       (object.m_bHidden ? 64u : 0u) | (object.m_bExcludeFromBuild ? 128u : 0u));
+  flags[1] = mask;
+  flags[2] = static_cast<unsigned char>(objectCode | (ownerCode << 2) | (newText ? kNewText : 0) |
+                                       (objectInstr ? kObjectInstr : 0) | (ownerInstr ? kOwnerInstr : 0));
+  if (objectCode == kPointerGiven) PutPointer(out, ref.m_pObject);
+  if (ownerCode == kPointerGiven) PutPointer(out, object.m_pOwner);
+  // Pointers into the code itself are not carried on.
+  cursor.object = objectInstr || objectCode == kPointerSelf ? nullptr : ref.m_pObject;
+  cursor.owner = ownerInstr || ownerCode == kPointerSelf ? nullptr : object.m_pOwner;
+  if (newText) {
+    m_texts.push_back(ref);
+    cursor.text = m_texts.size();
+  }
+}
+
+void CPlcCodeStore::GetObject(const unsigned char*& in, CPlcObject& object, CPlcObject& instr, Cursor& cursor) const {
+  const unsigned char bits = *in++;
+  const unsigned char mask = *in++;
+  const unsigned char codes = *in++;
+  for (int i = 0; i < kNumbers; ++i)
+    if ((mask & (1u << i)) != 0) cursor.numbers[i] = GetNumber(in, cursor.numbers[i]);
+  const unsigned char objectCode = codes & 3u;
+  const unsigned char ownerCode = (codes >> 2) & 3u;
+  const CPlcObject* pointed = nullptr;
+  switch (objectCode) {
+    case kPointerSelf: pointed = &object; break;
+    case kPointerSame: pointed = cursor.object; break;
+    case kPointerGiven: pointed = GetPointer(in); break;
+    default: break;
+  }
+  const CPlcObject* owner = nullptr;
+  switch (ownerCode) {
+    case kPointerSelf: owner = &object; break;
+    case kPointerSame: owner = cursor.owner; break;
+    case kPointerGiven: owner = GetPointer(in); break;
+    default: break;
+  }
+  cursor.object = objectCode == kPointerSelf ? nullptr : pointed;
+  cursor.owner = ownerCode == kPointerSelf ? nullptr : owner;
+  if ((codes & kObjectInstr) != 0) pointed = &instr;
+  if ((codes & kOwnerInstr) != 0) owner = &instr;
+  if ((codes & kNewText) != 0) ++cursor.text;
+
+  object.m_derivedBits = bits & 31u;
+  object.m_bReadOnly = (bits & 32u) != 0;
+  object.m_bHidden = (bits & 64u) != 0;
+  object.m_bExcludeFromBuild = (bits & 128u) != 0;
+  CSourceRef& ref = object.m_sourceRef;
+  ref = m_texts[cursor.text - 1];
+  SetNumbers(ref, cursor.numbers);
+  ref.m_pObject = const_cast<CPlcObject*>(pointed);
+  object.m_pOwner = const_cast<CPlcObject*>(owner);
+}
+
+void CPlcCodeStore::Restore(CPlcObjList& into) const {
+  const unsigned char* in = m_bytes.get();
+  Cursor cursor;
+  std::size_t name = 0;
+  for (std::size_t i = 0; i < m_nHeads; ++i) {
+    const Head& head = m_heads[i];
+    auto instr = std::make_unique<CPlcInstr>();
+    instr->m_name = m_names[name++];
+    GetObject(in, *instr, *instr, cursor);
+    instr->m_nPosition = head.position;
+    instr->m_pOperator = head.op;
+    if (head.operands > 1) instr->SetOperandBlock(CPlcInstr::NewOperandBlock(head.operands));
+    for (std::uint32_t k = 0; k < head.operands; ++k) {
+      auto operand = std::make_unique<CPlcOprRef>();
+      operand->m_name = m_names[name++];
+      GetObject(in, *operand, *instr, cursor);
+      if (head.operands == 1) {
+        instr->m_pOperand = operand.release();
+      } else {
+        CPlcInstr::COperandBlock* block = instr->OperandBlock();
+        block->Items()[block->count++] = operand.release();
+      }
+    }
+    if (into.AddTail(instr.get())) instr.release();
+  }
+}
+
 CPlcCode::CPlcCode()
     : m_labels(false, false, SharedListName<kLabelsListName>()),
       m_instructions(false, false, SharedListName<kInstructionsListName>()),
@@ -434,7 +718,7 @@ CPlcCode::CPlcCode()
 
 CPlcCode::CPlcCode(const CPlcCode& other)
     : m_labels(other.m_labels, L"Labels"),
-      m_instructions(other.m_instructions, L"Instructions"),
+      m_instructions(other.GetInstrList(), L"Instructions"),
       m_bProcessed(other.m_bProcessed) {}
 
 CPlcCode& CPlcCode::operator=(const CPlcCode& other) {
@@ -444,17 +728,92 @@ CPlcCode& CPlcCode::operator=(const CPlcCode& other) {
   CPlcObjList labels(false, false, L"Labels");
   CPlcObjList instructions(false, false, L"Instructions");
   labels.CopyIn(other.m_labels, nullptr, false);
-  instructions.CopyIn(other.m_instructions, nullptr, false);
+  instructions.CopyIn(other.GetInstrList(), nullptr, false);
   // A view becomes an owning code: the result is always independent.
+  DropStored();
   m_labels = std::move(labels);
   m_instructions = std::move(instructions);
   m_bProcessed = other.m_bProcessed;
   return *this;
 }
 
-CPlcCode::~CPlcCode() = default;
+CPlcCode::~CPlcCode() { DropStored(); }
+
+void CPlcCode::DropStored() { delete m_pStored.exchange(nullptr, std::memory_order_acq_rel); }
+
+bool CPlcCode::Compact() {
+  if (IsCompacted() || m_instructions.empty() || m_instructions.IsTmpList()) return false;
+  std::unique_ptr<CPlcCodeStore> store = CPlcCodeStore::Make(m_instructions);
+  if (!store) return false;
+  m_instructions.Reset();
+  m_pStored.store(store.release(), std::memory_order_release);
+  return true;
+}
+
+namespace {
+// Readers of a const code on several threads make its objects once.
+std::mutex& RestoreLock() {
+  static std::mutex lock;
+  return lock;
+}
+}  // namespace
+
+void CPlcCode::RestoreStored() const {
+  std::lock_guard<std::mutex> guard(RestoreLock());
+  CPlcCodeStore* store = m_pStored.load(std::memory_order_acquire);
+  if (store == nullptr) return;
+  store->Restore(m_instructions);
+  m_pStored.store(nullptr, std::memory_order_release);
+  delete store;
+}
+
+void CPlcCode::ShiftPositions(std::int32_t offset) {
+  if (CPlcCodeStore* store = m_pStored.load(std::memory_order_acquire)) {
+    for (std::size_t i = 0; i < store->Count(); ++i) store->HeadAt(i).position += offset;
+  } else {
+    for (CPlcObject* object : m_instructions)
+      if (CPlcInstr* instr = object->GetAsInstruction()) instr->SetPosition(instr->GetPosition() + offset);
+  }
+  for (CPlcObject* object : m_labels)
+    if (auto* label = dynamic_cast<CPlcLabel*>(object)) label->SetTarget(label->GetTarget() + offset);
+}
+
+CPlcCode::CInstrScan::CInstrScan(const CPlcCode& code)
+    : m_pStore(code.m_pStored.load(std::memory_order_acquire)),
+      m_pList(&code.m_instructions),
+      m_it(code.m_instructions.begin()) {}
+
+bool CPlcCode::CInstrScan::Next() {
+  if (m_pStore != nullptr) {
+    if (m_bStarted) {
+      m_nName += 1 + m_nOperands;
+      ++m_nIndex;
+    }
+    m_bStarted = true;
+    if (m_nIndex >= m_pStore->Count()) return false;
+    const CPlcCodeStore::Head& head = m_pStore->HeadAt(m_nIndex);
+    m_pOperator = head.op;
+    m_nOperands = head.operands;
+    return true;
+  }
+  if (m_bStarted && m_it != m_pList->end()) ++m_it;
+  m_bStarted = true;
+  // Objects of other kinds in the list are passed over.
+  while (m_it != m_pList->end() && (*m_it)->GetAsInstruction() == nullptr) ++m_it;
+  if (m_it == m_pList->end()) return false;
+  m_pInstr = (*m_it)->GetAsInstruction();
+  m_pOperator = m_pInstr->GetOperator();
+  m_nOperands = m_pInstr->GetOprList().size();
+  return true;
+}
+
+const CPlcIdent& CPlcCode::CInstrScan::GetOperandName(std::size_t i) const {
+  if (m_pStore != nullptr) return m_pStore->NameAt(m_nName + 1 + i);
+  return m_pInstr->GetOprList()[i]->GetName();
+}
 
 CString CPlcCode::ToString() const {
+  Restore();
   CString text;
   auto label = m_labels.begin();
   for (const CPlcObject* obj : m_instructions) {

@@ -7,6 +7,7 @@
 // index and variable parts of the operand references and writes the listing.
 // CPlcAccumulator describes what the IL accumulator holds for code generators.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -274,6 +275,7 @@ class CPlcInstr : public CPlcObject {
   CString ToString() const;
 
  private:
+  friend class CPlcCodeStore;
   void DeleteOperands();
   void CopyOperandsFrom(const CPlcInstr& other);
 
@@ -311,7 +313,18 @@ class CPlcInstr : public CPlcObject {
   CPlcObject* m_pOperand;
 };
 
+class CPlcCodeStore;
+
 // The compiled IL of one unit.
+//
+// A build keeps the code of every unit it compiled to its end, for the
+// host's code generator, and compacts it once the unit is compiled: the
+// instructions and their operands leave the object model for a stored form
+// of a fraction of their size, from which they are made again, equal to what
+// they were, the first time a caller reaches the instruction list (the
+// labels always stay objects). Only instructions and plain operand
+// references with nothing in their side blocks are stored; code with any
+// other object stays as it is.
 class CPlcCode {
  public:
   CPlcCode();
@@ -325,10 +338,16 @@ class CPlcCode {
   // Labels in the order they were defined (ascending target).
   CPlcObjList& GetLabelList() { return m_labels; }
   const CPlcObjList& GetLabelList() const { return m_labels; }
-  // Instructions in program order.
-  CPlcObjList& GetInstrList() { return m_instructions; }
-  const CPlcObjList& GetInstrList() const { return m_instructions; }
-  bool IsEmpty() const { return m_labels.empty() && m_instructions.empty(); }
+  // Instructions in program order (made again from the stored form first).
+  CPlcObjList& GetInstrList() {
+    Restore();
+    return m_instructions;
+  }
+  const CPlcObjList& GetInstrList() const {
+    Restore();
+    return m_instructions;
+  }
+  bool IsEmpty() const { return m_labels.empty() && m_instructions.empty() && !IsCompacted(); }
 
   void SetProcessedState(bool processed) { m_bProcessed = processed; }
   bool GetProcessedState() const { return m_bProcessed; }
@@ -338,10 +357,55 @@ class CPlcCode {
   // that match no instruction (and every label after them) come last.
   CString ToString() const;
 
+  // Puts the instructions into the stored form; false (the objects stay)
+  // when there are none, when they are stored already, or when one of them
+  // is not of the kinds the form holds. No pointer to an instruction or an
+  // operand may be kept across it.
+  bool Compact();
+  bool IsCompacted() const { return m_pStored.load(std::memory_order_acquire) != nullptr; }
+  // Moves every instruction's position and every label's target by offset,
+  // in either form.
+  void ShiftPositions(std::int32_t offset);
+
+  // Reads the operator and the operand names of each instruction in program
+  // order, from the stored form without making objects, or from the objects.
+  // The code may not change while a scan reads it.
+  class CInstrScan {
+   public:
+    explicit CInstrScan(const CPlcCode& code);
+    // Steps to the next instruction (the first on the first call); false after the last.
+    bool Next();
+    const CPlcOperator* GetOperator() const { return m_pOperator; }
+    std::size_t GetOperandCount() const { return m_nOperands; }
+    // i < GetOperandCount().
+    const CPlcIdent& GetOperandName(std::size_t i) const;
+
+   private:
+    const CPlcCodeStore* m_pStore;
+    const CPlcObjList* m_pList;
+    CPlcObjList::const_iterator m_it;
+    std::size_t m_nIndex = 0;
+    std::size_t m_nName = 0;
+    bool m_bStarted = false;
+    const CPlcOperator* m_pOperator = nullptr;
+    std::size_t m_nOperands = 0;
+    const CPlcInstr* m_pInstr = nullptr;
+  };
+
  private:
+  void Restore() const {
+    if (IsCompacted()) [[unlikely]]
+      RestoreStored();
+  }
+  void RestoreStored() const;
+  void DropStored();
+
   CPlcObjList m_labels;
-  CPlcObjList m_instructions;
+  // Made again from the stored form by readers of a const code.
+  mutable CPlcObjList m_instructions;
   bool m_bProcessed;
+  // The stored form (owned); null while the instructions are objects.
+  mutable std::atomic<CPlcCodeStore*> m_pStored{nullptr};
 };
 
 // The IL accumulator as a pseudo-variable "$$Accumulator$$". Its source

@@ -298,12 +298,13 @@ class CPlcModulePreprocessor : public CRuntimeMemReport {
   void CollectPOUDependencies(CPlcProgram& unit, CPlcDependencyNode& node, CPlcModuleSymbols& symbols,
                               UnitDependencyOut& out) const;
   // While one unit's dependencies are collected its scope stays as it is:
-  // each operand text is resolved once (keys point into the operands' names).
+  // each operand text is resolved once (keys point into the operands' names,
+  // which the code keeps in either of its forms).
   using ResolvedOperands = std::unordered_map<std::wstring_view, CPlcObject*>;
-  static CPlcObject* ResolveOperand(const CPlcObject* operand, CPlcModuleSymbols& symbols, ResolvedOperands* resolved);
+  static CPlcObject* ResolveOperand(const CPlcIdent& operand, CPlcModuleSymbols& symbols, ResolvedOperands* resolved);
   // The function block type of an operand that names a block instance (or a
   // pointer or reference to one); null otherwise.
-  static CPlcFunctionBlock* GetFBVariableType(const CPlcObject* operand, CPlcModuleSymbols& symbols,
+  static CPlcFunctionBlock* GetFBVariableType(const CPlcIdent& operand, CPlcModuleSymbols& symbols,
                                               ResolvedOperands* resolved);
   // A block reached only dynamically: a dependency of the POU root node.
   void AddRootPOUDependency(CPlcFunctionBlock* block, UnitDependencyOut& out) const;

@@ -98,11 +98,7 @@ void AddTimers(CPlcModulePreprocessorTimers& into, const CPlcModulePreprocessorT
 
 // Moves the instruction numbers of one unit's code by offset.
 void ShiftCode(CPlcProgram& unit, std::int32_t offset) {
-  CPlcCode& code = unit.AccessCode();
-  for (CPlcObject* object : code.GetInstrList())
-    if (CPlcInstr* instr = object->GetAsInstruction()) instr->SetPosition(instr->GetPosition() + offset);
-  for (CPlcObject* object : code.GetLabelList())
-    if (auto* label = dynamic_cast<CPlcLabel*>(object)) label->SetTarget(label->GetTarget() + offset);
+  unit.AccessCode().ShiftPositions(offset);
 }
 
 // The unit and, for a function block, its methods: what ParseCode compiles for one entry.

@@ -57,6 +57,19 @@ std::size_t CountDependencies(const CPlcDependencyNode* node) {
   return static_cast<std::size_t>(std::distance(node->GetDependencies().begin(), node->GetDependencies().end()));
 }
 
+// The operand names of the instruction a scan stands on, read as a list.
+class CScannedOperands {
+ public:
+  explicit CScannedOperands(const CPlcCode::CInstrScan& scan) : m_scan(scan) {}
+  std::size_t size() const { return m_scan.GetOperandCount(); }
+  bool empty() const { return size() == 0; }
+  const CPlcIdent& operator[](std::size_t i) const { return m_scan.GetOperandName(i); }
+  const CPlcIdent& back() const { return m_scan.GetOperandName(size() - 1); }
+
+ private:
+  const CPlcCode::CInstrScan& m_scan;
+};
+
 }  // namespace
 
 bool CPlcModulePreprocessor::CompileUnitsAndData(CPlcModuleSymbols& symbols, bool optimize) {
@@ -336,10 +349,9 @@ CPlcDependencyNode* CPlcModulePreprocessor::MakeUnitNode(CPlcProgram& unit, CPlc
   return node.release();
 }
 
-CPlcObject* CPlcModulePreprocessor::ResolveOperand(const CPlcObject* operand, CPlcModuleSymbols& symbols,
+CPlcObject* CPlcModulePreprocessor::ResolveOperand(const CPlcIdent& operand, CPlcModuleSymbols& symbols,
                                                    ResolvedOperands* resolved) {
-  if (operand == nullptr) return nullptr;
-  const wchar_t* path = operand->GetName().GetString();
+  const wchar_t* path = operand.GetString();
   int error = SYMPATH_OK;
   if (resolved == nullptr) return symbols.ResolveObjectPath(path, nullptr, nullptr, &error);
   const auto found = resolved->find(std::wstring_view(path));
@@ -349,7 +361,7 @@ CPlcObject* CPlcModulePreprocessor::ResolveOperand(const CPlcObject* operand, CP
   return object;
 }
 
-CPlcFunctionBlock* CPlcModulePreprocessor::GetFBVariableType(const CPlcObject* operand, CPlcModuleSymbols& symbols,
+CPlcFunctionBlock* CPlcModulePreprocessor::GetFBVariableType(const CPlcIdent& operand, CPlcModuleSymbols& symbols,
                                                              ResolvedOperands* resolved) {
   const CPlcVar* var =
       CPlcObject::GetAsVar(static_cast<const CPlcObject*>(ResolveOperand(operand, symbols, resolved)));
@@ -385,11 +397,11 @@ void CPlcModulePreprocessor::CollectPOUDependencies(CPlcProgram& unit, CPlcDepen
   ResolvedOperands resolvedOnce;
   ResolvedOperands* const resolved = symbols.GetContext().GetResolveConstants() ? nullptr : &resolvedOnce;
 
-  for (CPlcObject* object : unit.GetCode().GetInstrList()) {
-    const CPlcInstr* instr = object->GetAsInstruction();
-    if (instr == nullptr || instr->GetOperator() == nullptr) continue;
-    const CPlcOperandList operands = instr->GetOprList();
-    switch (instr->GetOpCode()) {
+  // The code is read in the form the build keeps it in, without making its objects.
+  for (CPlcCode::CInstrScan instr(unit.GetCode()); instr.Next();) {
+    if (instr.GetOperator() == nullptr) continue;
+    const CScannedOperands operands(instr);
+    switch (instr.GetOperator()->GetOpCod()) {
       case PLC_OPT_MOVE: {
         if (operands.size() != 2) {
           ProgramError(kSource, 4302, L"MOVE without exactly two operands");
@@ -423,7 +435,7 @@ void CPlcModulePreprocessor::CollectPOUDependencies(CPlcProgram& unit, CPlcDepen
         if (operands.empty()) return;
         CPlcObject* called = ResolveOperand(operands[0], symbols, resolved);
         if (!CPlcObject::IsProgram(called))
-          called = symbols.ObjectClassSearch(operands[0]->GetName().Get().GetString(), PLCOBJ_PROGRAM);
+          called = symbols.ObjectClassSearch(operands[0].Get().GetString(), PLCOBJ_PROGRAM);
         if (!CPlcObject::IsProgram(called)) break;
         if (IsTaskBound(called)) {
           const CSourceRef position = CPlcErrors::MessagePosition(unit);
@@ -437,7 +449,7 @@ void CPlcModulePreprocessor::CollectPOUDependencies(CPlcProgram& unit, CPlcDepen
         if (operands.empty()) return;
         CPlcObject* called = ResolveOperand(operands[0], symbols, resolved);
         if (!CPlcObject::IsFunction(called))
-          called = symbols.ObjectClassSearch(operands[0]->GetName().Get().GetString(), PLCOBJ_FUNCTION);
+          called = symbols.ObjectClassSearch(operands[0].Get().GetString(), PLCOBJ_FUNCTION);
         if (const CPlcFunction* function = CPlcObject::GetAsFunction(static_cast<const CPlcObject*>(called));
             function != nullptr && !function->IsUneditableCode())
           node.AddDependency(called);
@@ -449,9 +461,9 @@ void CPlcModulePreprocessor::CollectPOUDependencies(CPlcProgram& unit, CPlcDepen
         if (operands.empty()) return;
         for (std::size_t i = 1; i + 1 < operands.size(); ++i)
           AddRootPOUDependency(GetFBVariableType(operands[i], symbols, resolved), out);
-        const CPlcObject* last = operands.back();
-        const CString instanceText = last->GetName().Get();
-        if (last->GetName() == CPlcIdent(L"THIS") || last->GetName() == CPlcIdent(L"SUPER")) break;
+        const CPlcIdent& last = operands.back();
+        const CString instanceText = last.Get();
+        if (last == CPlcIdent(L"THIS") || last == CPlcIdent(L"SUPER")) break;
         int error = SYMPATH_OK;
         CPlcObject* instance = ResolveOperand(last, symbols, resolved);
         CPlcFunctionBlock* block =

@@ -119,6 +119,8 @@ struct CPlcUnitServices {
 
 class CPlcObject {
   friend class CPlcObjList;
+  // Keeps a unit's finished instructions in a compact form and makes them again.
+  friend class CPlcCodeStore;
 
  public:
   CPlcObject();

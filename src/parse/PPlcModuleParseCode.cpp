@@ -121,6 +121,8 @@ bool CPPlcModule::ParseCode(CPlcObjList* units, CPlcModuleSymbols* symbols) {
       return false;
     }
     if (!CompileUnit(unit, symbols)) return false;
+    // The build keeps every unit's code to its end: compact, until a reader needs the objects.
+    unit->AccessCode().Compact();
     if (CPlcFunctionBlock* block = unit->GetAsFunctionBlock()) {
       std::vector<CPlcObject*> methods(block->GetMethods().begin(), block->GetMethods().end());
       for (CPlcObject* method : methods) {
@@ -130,6 +132,7 @@ bool CPPlcModule::ParseCode(CPlcObjList* units, CPlcModuleSymbols* symbols) {
           return false;
         }
         if (!CompileUnit(methodUnit, symbols)) return false;
+        methodUnit->AccessCode().Compact();
       }
     }
   }

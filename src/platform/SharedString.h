@@ -37,6 +37,8 @@ class CSharedString {
 
   const CString& Get() const { return m_pRep ? m_pRep->text : EmptyText(); }
   bool IsEmpty() const { return m_pRep == nullptr; }
+  // Both hold the same text block (or none).
+  bool SharesWith(const CSharedString& other) const { return m_pRep == other.m_pRep; }
 
   void Set(const wchar_t* text) {
     if (text == nullptr || *text == 0) {

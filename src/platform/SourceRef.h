@@ -51,6 +51,10 @@ class CSourceRef {
   // The position lies in a declaration header (links end in "!").
   bool IsHeader() const { return m_more.HasFlag(kHeaderFlag); }
   void SetHeader(bool on) { m_more.SetFlag(kHeaderFlag, on); }
+  // Both hold the same text blocks (shared, not only equal) with the same flags.
+  bool SharesTextsWith(const CSourceRef& other) const {
+    return m_sourceName.SharesWith(other.m_sourceName) && m_more.SharesWith(other.m_more);
+  }
 
   // The line that messages print: the source line from line pragmas when it
   // is set (not 0), else the line of the text itself.
@@ -131,6 +135,7 @@ class CSourceRef {
       return rep->texts;
     }
 
+    bool SharesWith(const CMoreTextsHandle& other) const { return m_bits == other.m_bits; }
     bool HasFlag(std::uintptr_t flag) const { return (m_bits & flag) != 0; }
     void SetFlag(std::uintptr_t flag, bool on) { m_bits = on ? (m_bits | flag) : (m_bits & ~flag); }
 

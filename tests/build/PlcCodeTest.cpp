@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "build/PlcCode.h"
 #include "core/PlcVisitor.h"
@@ -577,6 +581,311 @@ TEST(PlcCode, CopyConstructionIsAViewAndAssignmentIsIndependent) {
   view2 = CPlcCode(owner);
   owner = CPlcCode();
   EXPECT_EQ(W(view2.ToString()), L"\tLD z\n");
+}
+
+// ---------------------------------------------------------------------------
+// Compact form of finished code
+
+// Every field a caller can read of an instruction or an operand, with the
+// pointers told as what they point at, and the texts' blocks by address.
+struct ObjectState {
+  std::wstring text;
+  const void* sourceName;
+  const void* codeRef;
+};
+
+std::wstring Pointer(const CPlcObject* p, const CPlcObject* self, const CPlcObject* instr, const CPlcObject* unit) {
+  if (p == nullptr) return L"none";
+  if (p == self) return L"self";
+  if (p == instr) return L"instr";
+  if (p == unit) return L"unit";
+  return L"other";
+}
+
+ObjectState Describe(const CPlcObject& o, const CPlcObject& instr, const CPlcObject* unit, const CPlcObjList& list) {
+  const CSourceRef& r = o.GetSourceRef();
+  std::wstring t = W(o.GetName().Get()) + L"|" + W(o.GetName().GetEncoding());
+  t += L"|" + std::to_wstring(o.GetObjectType()) + L"|" + std::to_wstring(o.IsReadOnly()) +
+       std::to_wstring(o.IsHidden()) + std::to_wstring(o.GetExcludeFromBuild());
+  for (int n : {r.m_nLine, r.m_nSrcLine, r.m_nCol, r.m_nEndCol, r.m_nStart, r.m_nEnd, r.m_nSecondary1, r.m_nSecondary2})
+    t += L"," + std::to_wstring(n);
+  t += L"|" + W(r.GetSourceName()) + L"|" + W(r.GetCodeRef()) + L"|" + W(r.GetPathName()) + L"|" + W(r.GetNameInfo());
+  t += L"|" + std::to_wstring(r.IsCodeRef()) + std::to_wstring(r.IsGraphic()) + std::to_wstring(r.IsHeader());
+  t += L"|object " + Pointer(r.m_pObject, &o, &instr, unit) + L"|owner " + Pointer(o.GetOwner(), &o, &instr, unit);
+  t += o.GetParentList() == &list ? L"|in list" : (o.GetParentList() == nullptr ? L"|no list" : L"|other list");
+  if (const CPlcInstr* i = o.GetAsInstruction()) {
+    t += L"|at " + std::to_wstring(i->GetPosition());
+    t += L"|" + (i->GetOperator() ? W(i->GetOperator()->GetName().Get()) : L"-");
+    t += L"|" + std::to_wstring(i->IsDefer()) + std::to_wstring(i->IsNeg()) + std::to_wstring(i->IsCond()) +
+         std::to_wstring(i->GetFirstFlag()) + std::to_wstring(i->GetSecondFlag());
+    t += L"|" + std::to_wstring(i->GetOprList().size()) + L" operands";
+  }
+  return {t, &r.GetSourceName(), &r.GetCodeRef()};
+}
+
+std::vector<ObjectState> DescribeCode(const CPlcCode& code, const CPlcObject* unit) {
+  std::vector<ObjectState> out;
+  const CPlcObjList& list = code.GetInstrList();
+  for (const CPlcObject* object : list) {
+    out.push_back(Describe(*object, *object, unit, list));
+    if (const CPlcInstr* instr = object->GetAsInstruction())
+      for (const CPlcObject* operand : instr->GetOprList()) out.push_back(Describe(*operand, *object, unit, list));
+  }
+  return out;
+}
+
+// sameBlocks: the states are of one code, whose objects read back hold the
+// very text blocks the objects held before, not copies.
+void ExpectSameStates(const std::vector<ObjectState>& before, const std::vector<ObjectState>& after,
+                      bool sameBlocks = true) {
+  ASSERT_EQ(after.size(), before.size());
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    EXPECT_EQ(after[i].text, before[i].text) << i;
+    if (!sameBlocks) continue;
+    EXPECT_EQ(after[i].sourceName, before[i].sourceName) << before[i].text;
+    EXPECT_EQ(after[i].codeRef, before[i].codeRef) << before[i].text;
+  }
+}
+
+// One instruction or operand of the table: how its fields are set.
+struct StoredCase {
+  const wchar_t* what;
+  void (*set)(CPlcObject& object, CPlcInstr& instr, CPlcObject& unit, CPlcObject& other);
+};
+
+void Numbers(CSourceRef& r, std::initializer_list<int> n) {
+  auto it = n.begin();
+  for (int* field : {&r.m_nLine, &r.m_nSrcLine, &r.m_nCol, &r.m_nEndCol, &r.m_nStart, &r.m_nEnd, &r.m_nSecondary1,
+                     &r.m_nSecondary2})
+    if (it != n.end()) *field = *it++;
+}
+
+const StoredCase kStoredCases[] = {
+    {L"defaults", [](CPlcObject&, CPlcInstr&, CPlcObject&, CPlcObject&) {}},
+    {L"small steps",
+     [](CPlcObject& o, CPlcInstr&, CPlcObject& unit, CPlcObject&) {
+       Numbers(o.AccessSourceRef(), {3, 0, 1, 5, 40, 44, -1, -1});
+       o.AccessSourceRef().m_pObject = &unit;
+       o.SetOwner(&unit);
+     }},
+    {L"large and extreme numbers",
+     [](CPlcObject& o, CPlcInstr&, CPlcObject& unit, CPlcObject&) {
+       Numbers(o.AccessSourceRef(), {INT32_MAX, INT32_MIN, 128, -128, 1000000, 127, -129, 0});
+       o.AccessSourceRef().m_pObject = &unit;
+     }},
+    {L"back to small after extremes",
+     [](CPlcObject& o, CPlcInstr&, CPlcObject& unit, CPlcObject&) {
+       Numbers(o.AccessSourceRef(), {INT32_MIN, INT32_MAX, -127, 127, 0, 0, 5, 6});
+       o.AccessSourceRef().m_pObject = &unit;
+       o.SetOwner(&unit);
+     }},
+    {L"texts and flags",
+     [](CPlcObject& o, CPlcInstr&, CPlcObject& unit, CPlcObject&) {
+       CSourceRef& r = o.AccessSourceRef();
+       r.SetSourceName(L"Other");
+       r.SetCodeRef(L"3$box");
+       r.SetGraphic(true);
+       r.SetPathName(L"P.Q");
+       r.SetNameInfo(L"info");
+       r.m_pObject = &unit;
+     }},
+    {L"header flag only",
+     [](CPlcObject& o, CPlcInstr&, CPlcObject&, CPlcObject&) { o.AccessSourceRef().SetHeader(true); }},
+    {L"another object and no position object",
+     [](CPlcObject& o, CPlcInstr&, CPlcObject&, CPlcObject& other) {
+       o.AccessSourceRef().m_pObject = nullptr;
+       o.SetOwner(&other);
+     }},
+    {L"position object and owner are the instruction",
+     [](CPlcObject& o, CPlcInstr& instr, CPlcObject&, CPlcObject&) {
+       o.AccessSourceRef().m_pObject = &instr;
+       o.SetOwner(&instr);
+     }},
+    {L"object flags",
+     [](CPlcObject& o, CPlcInstr&, CPlcObject& unit, CPlcObject&) {
+       o.SetReadOnly(true);
+       o.SetHidden(true);
+       o.SetExcludeFromBuild(true);
+       o.SetOwner(&unit);
+     }},
+};
+
+// A code with an instruction of each case, each with no operand, one, two
+// or five, whose operands take the cases in turn.
+void FillCaseCode(CPlcCode& code, CPlcObject& unit, CPlcObject& other) {
+  const PLC_OPT codes[] = {PLC_OPT_LD, PLC_OPT_ST, PLC_OPT_ADD, PLC_OPT_FUNCCALL, PLC_OPT_JMP};
+  const std::size_t operandCounts[] = {0, 1, 2, 5};
+  int position = 0;
+  std::size_t next = 0;
+  for (const StoredCase& c : kStoredCases) {
+    for (std::size_t count : operandCounts) {
+      auto* instr = new CPlcInstr();
+      instr->SetOperator(CPlcOperator::GetOperator(codes[position % 5]));
+      instr->SetName(std::wstring(c.what).substr(0, 5).c_str());
+      instr->SetPosition(position * 3 - 7);
+      instr->SetCond(position % 2 == 0);
+      instr->SetNeg(position % 3 == 0);
+      instr->SetDefer(position % 5 == 0);
+      instr->SetFirstFlag(position % 4 != 0);
+      instr->SetSecondFlag(position % 7 == 0);
+      instr->AccessSourceRef().SetSourceName(L"Main");
+      c.set(*instr, *instr, unit, other);
+      for (std::size_t k = 0; k < count; ++k) {
+        CPlcOprRef* operand = Opr((L"op" + std::to_wstring(k)).c_str());
+        operand->SetSourceRef(instr->GetSourceRef());
+        kStoredCases[next++ % std::size(kStoredCases)].set(*operand, *instr, unit, other);
+        instr->AddOperand(operand);
+      }
+      instr->ShrinkOprList();
+      ASSERT_TRUE(code.GetInstrList().AddTail(instr));
+      ++position;
+    }
+  }
+}
+
+TEST(PlcCodeStore, StoredCodeReadsBackAsItWas) {
+  TestUnit unit(PLCOBJ_FB, L"Unit");
+  TestUnit other(PLCOBJ_FUNCTION, L"Other");
+  CPlcCode code;
+  code.GetLabelList().AddTail(Label(L"top", 0));
+  FillCaseCode(code, unit, other);
+  const std::vector<ObjectState> before = DescribeCode(code, &unit);
+  const CString text = code.ToString();
+  const CPlcObject* label = code.GetLabelList().front();
+
+  ASSERT_TRUE(code.Compact());
+  EXPECT_TRUE(code.IsCompacted());
+  EXPECT_FALSE(code.IsEmpty());
+  EXPECT_FALSE(code.Compact());  // stored already
+  EXPECT_EQ(code.GetLabelList().front(), label);  // labels stay objects
+
+  const CPlcCode& reader = code;
+  ExpectSameStates(before, DescribeCode(reader, &unit));
+  EXPECT_FALSE(code.IsCompacted());
+  EXPECT_EQ(W(code.ToString()), W(text));
+  // Names read back keep their keys: the list finds them.
+  EXPECT_NE(code.GetInstrList().FindByName(CPlcIdent(L"small")), nullptr);
+
+  // Stored a second time, it reads back the same again.
+  ASSERT_TRUE(code.Compact());
+  ExpectSameStates(before, DescribeCode(code, &unit));
+}
+
+TEST(PlcCodeStore, ScanAndShiftReadEitherFormAlike) {
+  TestUnit unit(PLCOBJ_FB, L"Unit");
+  TestUnit other(PLCOBJ_FUNCTION, L"Other");
+  auto scan = [](const CPlcCode& code) {
+    std::wstring out;
+    for (CPlcCode::CInstrScan instr(code); instr.Next();) {
+      out += W(instr.GetOperator()->GetName().Get());
+      for (std::size_t i = 0; i < instr.GetOperandCount(); ++i) out += L" " + W(instr.GetOperandName(i).Get());
+      out += L";";
+    }
+    return out;
+  };
+  CPlcCode objects;
+  CPlcCode stored;
+  FillCaseCode(objects, unit, other);
+  FillCaseCode(stored, unit, other);
+  objects.GetLabelList().AddTail(Label(L"a", 2));
+  stored.GetLabelList().AddTail(Label(L"a", 2));
+  ASSERT_TRUE(stored.Compact());
+  EXPECT_EQ(scan(stored), scan(objects));
+  EXPECT_TRUE(stored.IsCompacted());  // a scan makes no objects
+  EXPECT_EQ(scan(CPlcCode()), L"");
+
+  objects.ShiftPositions(40);
+  stored.ShiftPositions(40);
+  EXPECT_TRUE(stored.IsCompacted());
+  EXPECT_EQ(static_cast<const CPlcLabel*>(stored.GetLabelList().front())->GetTarget(), 42);
+  ExpectSameStates(DescribeCode(objects, &unit), DescribeCode(stored, &unit), false);
+}
+
+TEST(PlcCodeStore, CodeWithObjectsTheFormDoesNotHoldStaysAsItIs) {
+  struct Case {
+    const wchar_t* what;
+    void (*spoil)(CPlcCode& code, CPlcObjList& references);
+  };
+  static CPlcVar variable;
+  const Case cases[] = {
+      {L"an operand's variable",
+       [](CPlcCode& code, CPlcObjList&) {
+         CPlcObject* operand = code.GetInstrList().front()->GetAsInstruction()->GetOprList()[0];
+         static_cast<CPlcOprRef*>(operand)->SetRefVar(&variable);
+       }},
+      {L"an instruction's description",
+       [](CPlcCode& code, CPlcObjList&) { code.GetInstrList().back()->SetDescription(L"note"); }},
+      {L"an instruction in a reference list",
+       [](CPlcCode& code, CPlcObjList& references) { references.AddTail(code.GetInstrList().front()); }},
+      {L"an object of another class",
+       [](CPlcCode& code, CPlcObjList&) { code.GetInstrList().AddTail(Label(L"odd", 0)); }},
+  };
+  for (const Case& c : cases) {
+    CPlcCode code;
+    code.GetInstrList().AddTail(Instr(PLC_OPT_LD, L"LD", 0, {L"a"}));
+    code.GetInstrList().AddTail(Instr(PLC_OPT_ST, L"ST", 1, {L"b"}));
+    CPlcObjList references(true, false, nullptr);
+    c.spoil(code, references);
+    const CPlcObject* first = code.GetInstrList().front();
+    EXPECT_FALSE(code.Compact()) << W(CString(c.what));
+    EXPECT_FALSE(code.IsCompacted()) << W(CString(c.what));
+    EXPECT_EQ(code.GetInstrList().front(), first) << W(CString(c.what));
+    references.RemoveAllElements();
+  }
+  CPlcCode empty;
+  EXPECT_FALSE(empty.Compact());
+  EXPECT_TRUE(empty.IsEmpty());
+}
+
+TEST(PlcCodeStore, CopiesAndAssignmentsOfStoredCode) {
+  auto stored = [] {
+    auto code = std::make_unique<CPlcCode>();
+    code->GetLabelList().AddTail(Label(L"L0", 1));
+    code->GetInstrList().AddTail(Instr(PLC_OPT_LD, L"LD", 0, {L"a"}));
+    code->GetInstrList().AddTail(Instr(PLC_OPT_ADD, L"ADD", 1, {L"b", L"c", L"d"}));
+    EXPECT_TRUE(code->Compact());
+    return code;
+  };
+  const std::wstring text = L"\tLD a\nL0:\n\tADD b, c, d\n";
+
+  // A view of stored code shows the objects made again, which the code owns.
+  auto source = stored();
+  CPlcCode view(*source);
+  EXPECT_FALSE(source->IsCompacted());
+  EXPECT_TRUE(view.GetInstrList().IsTmpList());
+  EXPECT_EQ(view.GetInstrList().front(), source->GetInstrList().front());
+  // While the view shows them, the objects are not stored away.
+  EXPECT_FALSE(source->Compact());
+  EXPECT_EQ(W(view.ToString()), text);
+
+  // An assignment from stored code copies it; into stored code it replaces the stored form.
+  auto other = stored();
+  CPlcCode assigned;
+  assigned = *other;
+  EXPECT_EQ(W(assigned.ToString()), text);
+  other.reset();
+  EXPECT_EQ(W(assigned.ToString()), text);
+  auto target = stored();
+  CPlcCode plain;
+  plain.GetInstrList().AddTail(Instr(PLC_OPT_RET, L"RET", 0));
+  *target = plain;
+  EXPECT_FALSE(target->IsCompacted());
+  EXPECT_EQ(W(target->ToString()), L"\tRET\n");
+
+  // Stored code that nobody reads again is released with its code.
+  auto unread = stored();
+  unread.reset();
+
+  // Readers on several threads make the objects once.
+  auto shared = stored();
+  const CPlcCode& reader = *shared;
+  std::vector<std::thread> threads;
+  std::vector<const CPlcObject*> firsts(4);
+  for (std::size_t i = 0; i < firsts.size(); ++i)
+    threads.emplace_back([&reader, &firsts, i] { firsts[i] = reader.GetInstrList().front(); });
+  for (std::thread& thread : threads) thread.join();
+  for (const CPlcObject* first : firsts) EXPECT_EQ(first, shared->GetInstrList().front());
+  EXPECT_EQ(shared->GetInstrList().GetCount(), 2);
 }
 
 // ---------------------------------------------------------------------------

@@ -63,6 +63,26 @@ TEST(UnitPhase, SourceBecomesTheILWithTheUnitsSourcePragma) {
   EXPECT_EQ(W(m.Unit(L"B")->GetCode().GetInstrList().front()->GetSourceRef().GetSourceName()), L"B");
 }
 
+TEST(UnitPhase, CompiledCodeIsKeptCompactUntilItIsRead) {
+  BuiltModule m;
+  ASSERT_TRUE(m.Load(kCalls)) << m.Messages();
+  ASSERT_TRUE(m.Build()) << m.Messages();
+  // The dependencies above were read from the compact form: the objects are
+  // made only for a caller of the instruction list.
+  for (const wchar_t* name : {L"Main", L"B", L"F"}) EXPECT_TRUE(m.Unit(name)->GetCode().IsCompacted()) << name;
+  EXPECT_EQ(W(m.Unit(L"B")->GetCode().ToString()), L"\tLD x\n\tF F\n\tST x\n");
+  const CPlcObjList& code = m.Unit(L"F")->GetCode().GetInstrList();
+  EXPECT_FALSE(m.Unit(L"F")->GetCode().IsCompacted());
+  ASSERT_EQ(code.GetCount(), 3);
+  const CPlcInstr* add = code[1u]->GetAsInstruction();
+  EXPECT_EQ(add->GetOpCode(), PLC_OPT_ADD);
+  EXPECT_EQ(add->GetOwner(), m.Unit(L"F"));
+  EXPECT_EQ(add->GetParentList(), &code);
+  ASSERT_EQ(add->GetOprList().size(), 1u);
+  EXPECT_EQ(W(add->GetOprList()[0]->GetName().Get()), L"1");
+  EXPECT_EQ(W(add->GetSourceRef().GetSourceName()), L"F");
+}
+
 TEST(UnitPhase, EachPassHasAFreshCompileContext) {
   BuiltModule m;
   ASSERT_TRUE(m.Load(kCalls)) << m.Messages();

@@ -35,6 +35,18 @@
 //   With the IL round's tokenizer merged as well: 1,253,294,158
 //   instructions, 1,195 per character (4.4x fewer than at the start; the
 //   aim of a fifth, 1,055, is not reached).
+//   then:   1,146,894,969 instructions, 1,094 per character: the sink's
+//   position written only when a handler may read it (before a callback
+//   and at the end of the parse) instead of at every token examined
+//   (1,253 -> 1,205 million); a quiet answer of a table whose first unit
+//   tells no miss kept as heard (-> 1,190); a run of alternatives guarded
+//   by one token each compared at that token in one go (-> 1,176); a run
+//   of alternatives that the token's classes rule out passed over at once
+//   after the first of them (-> 1,158); the walk's dispatch with tables
+//   first (-> 1,151), the break and depth checked once per such run
+//   (-> 1,147). The engine walk (MatchRows on its own) 496 -> 428 million;
+//   with Examine, MatchGuarded, the sink writes and the class runs 608 ->
+//   513 million.
 //
 // The whole build of the 2,000-block module, which makes one ST parser per
 // unit (release build):
@@ -51,6 +63,13 @@
 //   parse changes noted above.
 //   then:   7,591,237,439 instructions (-j 1), the ST parse 1.93 -> 1.86 G
 //   with the guard, answer-key, operand-position and literal changes above.
+//   With the third round merged: 6,689,248,122 instructions (-j 1, run in
+//   /work/perf); then 6,557,146,332 with the engine changes above (ST parse
+//   1.81 -> 1.66 G inclusive; the engine walk, MatchRows on its own,
+//   1.77 -> 1.57 G, and with the sink's position written, Examine before
+//   and WriteSinkPosition now, 1.97 -> 1.82 G; the token a row reads past
+//   the separator words taken from a table made once per parse instead of
+//   a scan at every read). The aim of 5.99 G is not reached by the engine.
 
 #include <benchmark/benchmark.h>
 

@@ -257,14 +257,23 @@ void CCodeParser::ClassifyTokens() {
     known[at] = flags;
     out[i] = flags;
   }
+  // The token a row other than a literal reads from each token on while
+  // separators are off: the next one that is no separator word.
+  if (m_bSeparatorTokens) {
+    m_readFrom.resize(static_cast<std::size_t>(count) + 1);
+    int* const readFrom = m_readFrom.data();
+    int next = count;
+    readFrom[count] = count;
+    for (int i = count; i-- > 0;) {
+      if (!(out[i] & TF_SEPARATOR)) next = i;
+      readFrom[i] = next;
+    }
+  }
 }
 
 inline int CCodeParser::Peek() const {
-  int i = m_nPos;
-  if (m_bPassSeparators) {
-    while (i < m_nTokens && (m_tokFlags[static_cast<std::size_t>(i)] & TF_SEPARATOR)) ++i;
-  }
-  return i;
+  const int i = m_nPos;
+  return m_bPassSeparators ? m_readFrom[static_cast<std::size_t>(i)] : i;
 }
 
 inline bool CCodeParser::AtBlockedSeparator(int index) const {
@@ -289,12 +298,23 @@ inline void CCodeParser::PrefetchAhead(int index) {
   PrefetchLine(m_tokFlags.data() + ahead);
 }
 
+// The sink's position is written when a handler may see it: before a
+// callback and at the end of the parse (SyncSink), for the token examined
+// last. Tokens examined between two callbacks leave only the last one's
+// position in the sink, which every examination writes whole: writing that
+// one alone leaves the sink as writing each would.
 inline void CCodeParser::Examine(int index) {
   m_nCur = index;
+  m_bSinkBehind = true;
   if (index > m_nFurthest) {
     m_nFurthest = index;
     if (index >= m_nFetchAt) PrefetchAhead(index);
   }
+}
+
+void CCodeParser::WriteSinkPosition() {
+  m_bSinkBehind = false;
+  const int index = m_nCur;
   // The tokenizer is set for the whole parse.
   CMsgParser* const msg = m_pMsg;
   if (msg && !msg->m_bLocked) {
@@ -330,6 +350,17 @@ inline void CCodeParser::Examine(int index) {
   }
 }
 
+// The write is out of line (measured: inlined, it costs the walk more in
+// registers than the call).
+inline void CCodeParser::SyncSink() {
+  if (m_bSinkBehind) WriteSinkPosition();
+}
+
+RK_ENGINE_INLINE void CCodeParser::Hand(CStateParser* handler) {
+  SyncSink();
+  handler->m_pCodeParser = this;
+}
+
 void CCodeParser::ExamineEnd(CSourceRef& p) const {
   p.m_nLine = m_pParser->GetEndLine();
   p.m_nCol = p.m_nEndCol = m_pParser->GetEndColumn();
@@ -355,7 +386,7 @@ bool CCodeParser::SameText(CParserToken token, const wchar_t* text, bool noCase)
 }
 
 // A row's text against a token: the lengths first, which tell most rows apart.
-inline bool CCodeParser::SameText(CParserToken token, const CompiledUnit& unit, bool noCase) {
+RK_ENGINE_INLINE bool CCodeParser::SameText(CParserToken token, const CompiledUnit& unit, bool noCase) {
   const std::wstring_view t = token.view();
   if (static_cast<std::int64_t>(t.size()) != unit.textLength) return false;
   const wchar_t* const text = unit.rowText;
@@ -377,7 +408,7 @@ const CString& CCodeParser::RowText(RowTexts& texts, const wchar_t* text) {
 }
 
 inline void CCodeParser::Notify(CStateParser* handler, const CompiledUnit& unit, bool matched) {
-  handler->m_pCodeParser = this;
+  Hand(handler);
   handler->TokenCompareNotify(*unit.text, matched, unit.flag);
 }
 
@@ -612,20 +643,15 @@ CCodeParser::CompiledTable& CCodeParser::Compiled(const PRS_ELEM* rows) {
 // the token, as MatchRow compares it: true when nothing matches and the
 // attempt is not to be heard, the tokens examined as the rows would have.
 RK_ENGINE_INLINE bool CCodeParser::QuietMiss(const CompiledUnit& unit, const CompiledTable& table) {
-  bool separators;
-  switch (static_cast<CStateParser::FirstTokenMiss>(unit.quiet)) {
-    case CStateParser::FirstTokenMiss::Quiet: separators = m_bSeparators; break;
-    case CStateParser::FirstTokenMiss::QuietSeparatorsOff: separators = false; break;
-    default: return false;
-  }
+  // Quiet or QuietSeparatorsOff (see KnownQuietMiss).
+  const bool separators =
+      unit.quiet == static_cast<std::uint8_t>(CStateParser::FirstTokenMiss::Quiet) && m_bSeparators;
   // The token a literal row compares, and the one the other rows compare
   // (separator words passed over while separators are off).
   const std::uint8_t* const flags = m_tokFlags.data();
   const int pos = m_nPos;
   int peek = pos;
-  if (!separators && m_bSeparatorTokens) {
-    while (peek < m_nTokens && (flags[peek] & TF_SEPARATOR)) ++peek;
-  }
+  if (!separators && m_bSeparatorTokens) peek = m_readFrom[static_cast<std::size_t>(pos)];
   const CompiledUnit* const rows = table.units.data();
   if (table.firstIsToken) {
     // One token row, compared as written: the most frequent first unit.
@@ -666,16 +692,17 @@ RK_ENGINE_INLINE bool CCodeParser::CheckedMiss(const CompiledUnit& unit, CStateP
     if (m_pClassKey == unit.quietKey) {
       std::uint32_t& classes = m_tokClasses[static_cast<std::size_t>(token)];
       if (classes == 0) {
-        parent->m_pCodeParser = this;
+        Hand(parent);
         classes = parent->ClassifyToken(token) | kClassified;
       }
       if (((classes >> unit.tokenClass) & 1u) == 0) {
         Examine(token);
+        m_pClassMiss = &unit;
         return true;
       }
     }
   }
-  parent->m_pCodeParser = this;
+  Hand(parent);
   m_nNoted = -1;
   int last = parent->CheckFirstToken(unit.name, token);
   if (last == CStateParser::kMayMatch) return false;
@@ -696,11 +723,13 @@ RK_ENGINE_INLINE bool CCodeParser::UnreadableMiss() {
 
 // Whether this attempt of a table row whose answer is known is missed unheard.
 RK_ENGINE_INLINE bool CCodeParser::KnownQuietMiss(CompiledUnit& unit, CStateParser* parent) {
+  // A Quiet or QuietSeparatorsOff answer is kept only for a table whose
+  // first unit can tell a miss (else it is kept as Heard, 0).
   const std::uint8_t quiet = unit.quiet;
   if (quiet == 0) return false;
-  if (quiet == static_cast<std::uint8_t>(CStateParser::FirstTokenMiss::QuietUnreadable)) return UnreadableMiss();
   if (quiet == static_cast<std::uint8_t>(CStateParser::FirstTokenMiss::Ask)) return CheckedMiss(unit, parent);
-  return unit.sub->firstEnd != 0 && QuietMiss(unit, *unit.sub);
+  if (quiet == static_cast<std::uint8_t>(CStateParser::FirstTokenMiss::QuietUnreadable)) return UnreadableMiss();
+  return QuietMiss(unit, *unit.sub);
 }
 
 // A table row's first attempt in a parse (or the first after another
@@ -708,7 +737,7 @@ RK_ENGINE_INLINE bool CCodeParser::KnownQuietMiss(CompiledUnit& unit, CStatePars
 // answer; then whether this attempt is missed unheard.
 [[gnu::noinline]] bool CCodeParser::FirstQuietMiss(CompiledUnit& unit, CStateParser* parent) {
   const void* const key = AnswerKeyOf(parent);
-  parent->m_pCodeParser = this;
+  Hand(parent);
   if (unit.quietEpoch == m_nEpoch && key == unit.quietKey) {
     // A handler of the same answers asked in this parse: its answers hold.
     unit.quietHandler = parent;
@@ -716,13 +745,13 @@ RK_ENGINE_INLINE bool CCodeParser::KnownQuietMiss(CompiledUnit& unit, CStatePars
   }
   unit.quietKey = key;
   unit.quiet = static_cast<std::uint8_t>(parent->GetFirstTokenMiss(unit.name));
-  parent->m_pCodeParser = this;
+  Hand(parent);
   const unsigned work = parent->GetTableWork(unit.name) & CStateParser::WorkAll;
   unit.work = static_cast<std::uint8_t>((work & CStateParser::WorkGetStateParser) != 0 ? unsigned{CStateParser::WorkAll}
                                                                                         : work);
   unit.tokenClass = CStateParser::kNoClass;
   if (unit.quiet == static_cast<std::uint8_t>(CStateParser::FirstTokenMiss::Ask)) {
-    parent->m_pCodeParser = this;
+    Hand(parent);
     const int tokenClass = parent->GetFirstTokenClass(unit.name);
     if (tokenClass >= 0 && tokenClass <= 30) unit.tokenClass = static_cast<std::int8_t>(tokenClass);
   }
@@ -739,7 +768,11 @@ RK_ENGINE_INLINE bool CCodeParser::KnownQuietMiss(CompiledUnit& unit, CStatePars
       return false;
   }
   if (unit.sub == nullptr || unit.sub->epoch != m_nEpoch) unit.sub = &Compiled(unit.row->data.table);
-  return unit.sub->firstEnd != 0 && QuietMiss(unit, *unit.sub);
+  if (unit.sub->firstEnd == 0) {
+    unit.quiet = 0;  // no first unit that tells a miss: every attempt is heard
+    return false;
+  }
+  return QuietMiss(unit, *unit.sub);
 }
 
 // A handler's answer key: asked once while the handler at that address is
@@ -747,7 +780,7 @@ RK_ENGINE_INLINE bool CCodeParser::KnownQuietMiss(CompiledUnit& unit, CStatePars
 inline const void* CCodeParser::AnswerKeyOf(CStateParser* handler) {
   const std::type_info* const type = &typeid(*handler);
   if (handler == m_pKeyHandler && type == m_pKeyType) return m_pKeyOfHandler;
-  handler->m_pCodeParser = this;
+  Hand(handler);
   m_pKeyOfHandler = handler->GetAnswerKey();
   m_pKeyHandler = handler;
   m_pKeyType = type;
@@ -765,7 +798,18 @@ CCodeParser::Res CCodeParser::MatchRows(CompiledTable& table, CStateParser* hand
   int save = m_nPos;
   while (u != stop) {
     if (u->saves) save = m_nPos;
-    Res res = MatchRow(*u, handler, u->type);
+    const std::uint8_t type = u->type;
+    Res res;
+    if (type == PRS_TABLE) {
+      res = MatchTable(*u, handler);
+    } else if (type != kGuardedUnit) {
+      res = MatchRow(*u, handler, type);
+    } else {
+      // The unit whose row was matched, or the last one refused.
+      const Guarded guarded = MatchGuarded(*u, handler);
+      res = guarded.res;
+      u = guarded.unit;
+    }
     // The steps by comparison, the most frequent first.
     if (res == Res::Match) {
       const std::uint8_t step = u->onMatch;
@@ -786,7 +830,9 @@ CCodeParser::Res CCodeParser::MatchRows(CompiledTable& table, CStateParser* hand
     const std::uint8_t step = u->onFail;
     if (step == BACK_NEXT) {
       m_nPos = save;
-      ++u;
+      // After a miss told by the token's classes, the alternatives after it
+      // that the same classes rule out are passed over at once.
+      u = u == m_pClassMiss ? SkipClassMisses(u + 1, stop, handler) : u + 1;
       continue;
     }
     if (step == BACK_RUN_END) {
@@ -800,6 +846,39 @@ CCodeParser::Res CCodeParser::MatchRows(CompiledTable& table, CStateParser* hand
     return Res::Abort;
   }
   return Res::Match;
+}
+
+// The units from u on that the walk would take one after the other as
+// misses told by the classes of the token just refused: table rows whose
+// answer, known in this parse for a handler of the handler's key, is a
+// class of the class key that the token's classes rule out, each followed
+// by the next alternative or unit. Each would be checked for a break and
+// the depth, find the same token (nothing was consumed, no handler heard
+// anything since), and examine it again, which changes nothing. The first
+// unit that is not one of them is where the walk goes on.
+CCodeParser::CompiledUnit* CCodeParser::SkipClassMisses(CompiledUnit* u, const CompiledUnit* stop,
+                                                        CStateParser* handler) {
+  const int token = Peek();
+  if (!IsReadableToken(token)) return u;
+  const std::uint32_t classes = m_tokClasses[static_cast<std::size_t>(token)];
+  if (classes == 0) return u;
+  // The depth stays as it is; a break asked meanwhile is found at the next
+  // table row, as though it had come a moment later.
+  if (m_AsyncState.BreakOccourred() || m_nDepth >= kMaxDepth) return u;
+  const void* const key = m_pClassKey;
+  const unsigned epoch = m_nEpoch;
+  constexpr auto kAsk = static_cast<std::uint8_t>(CStateParser::FirstTokenMiss::Ask);
+  while (u != stop && u->type == PRS_TABLE && u->onFail == BACK_NEXT && u->quietEpoch == epoch &&
+         u->quiet == kAsk && u->tokenClass >= 0 && u->quietKey == key && ((classes >> u->tokenClass) & 1u) == 0) {
+    // The answer holds for this handler as MatchTable finds it.
+    if (u->quietHandler != handler) {
+      if (AnswerKeyOf(handler) != key) break;
+      u->quietHandler = handler;
+    }
+    m_pClassMiss = u;
+    ++u;
+  }
+  return u;
 }
 
 // Before every table row: a user break or a nesting past the limit abandons
@@ -816,32 +895,45 @@ RK_ENGINE_INLINE bool CCodeParser::AbortsTable() {
 }
 
 // A unit with guard rows: the guards, then its row (out of line, so that the
-// walk over the other units has no test for guards).
-[[gnu::noinline]] CCodeParser::Res CCodeParser::MatchGuarded(CompiledUnit& unit, CStateParser* handler) {
-  if (unit.guardLength >= 0) {
+// walk over the other units has no test for guards). When the unit's one
+// guard refuses the token and the next alternative of the same choice is
+// guarded by one token guard too, that guard is compared here with the same
+// token: nothing was consumed, so the walk would read and examine that token
+// again. The answer names the unit matched or refused last.
+[[gnu::noinline]] CCodeParser::Guarded CCodeParser::MatchGuarded(CompiledUnit& first, CStateParser* handler) {
+  CompiledUnit* unit = &first;
+  if (unit->guardLength >= 0) {
     // One guard that compares a token: as EvalGuard, the lengths first.
-    const PRS_ELEM* const guard = unit.first;
     const int i = Peek();
     Examine(i);
-    if (i >= m_nTokens || AtBlockedSeparator(i)) return Res::Fail;
+    if (i >= m_nTokens || AtBlockedSeparator(i)) return {Res::Fail, unit};
     const std::wstring_view t = m_pParser->GetToken(i).view();
-    if (static_cast<std::int64_t>(t.size()) != unit.guardLength) return Res::Fail;
-    const wchar_t* const text = guard->data.text;
     const std::size_t n = t.size();
-    if (guard->type == PRS_GUARD_KEYWORD && guard->name.flag && *guard->name.flag) {
-      for (std::size_t k = 0; k < n; ++k)
-        if (AsciiToUpper(t[k]) != AsciiToUpper(text[k])) return Res::Fail;
-    } else {
-      for (std::size_t k = 0; k < n; ++k)
-        if (text[k] != t[k]) return Res::Fail;
+    for (;;) {
+      const PRS_ELEM* const guard = unit->first;
+      bool same = static_cast<std::int64_t>(n) == unit->guardLength;
+      if (same) {
+        const wchar_t* const text = guard->data.text;
+        if (guard->type == PRS_GUARD_KEYWORD && guard->name.flag && *guard->name.flag) {
+          for (std::size_t k = 0; same && k < n; ++k) same = AsciiToUpper(t[k]) == AsciiToUpper(text[k]);
+        } else {
+          for (std::size_t k = 0; same && k < n; ++k) same = text[k] == t[k];
+        }
+      }
+      if (same) break;
+      // Refused: on to the next alternative when it is one more of these.
+      if (unit->onFail != BACK_NEXT) return {Res::Fail, unit};
+      CompiledUnit* const next = unit + 1;
+      if (next->type != kGuardedUnit || next->guardLength < 0) return {Res::Fail, unit};
+      unit = next;
     }
   } else {
-    for (const PRS_ELEM* r = unit.first; r != unit.row; ++r)
-      if (!EvalGuard(r)) return Res::Fail;
+    for (const PRS_ELEM* r = unit->first; r != unit->row; ++r)
+      if (!EvalGuard(r)) return {Res::Fail, unit};
   }
-  const std::uint8_t type = unit.rowType;
-  if (type == PRS_TABLE && unit.row->data.table == nullptr) return MatchRow(unit, handler, kTableWithoutRows);
-  return MatchRow(unit, handler, type);
+  const std::uint8_t type = unit->rowType;
+  if (type == PRS_TABLE && unit->row->data.table == nullptr) return {MatchRow(*unit, handler, kTableWithoutRows), unit};
+  return {MatchRow(*unit, handler, type), unit};
 }
 
 // MatchRow and MatchTable are inlined into MatchRows: a table level is then
@@ -883,7 +975,7 @@ RK_ENGINE_INLINE CCodeParser::Res CCodeParser::MatchRow(CompiledUnit& unit, CSta
       Examine(i);
       if (i >= m_nTokens || AtBlockedSeparator(i)) return Res::Fail;
       if (m_tokFlags[static_cast<std::size_t>(i)] & TF_KEYWORD) return Res::Fail;
-      handler->m_pCodeParser = this;
+      Hand(handler);
       if (!handler->StateElem(m_pParser->GetToken(i).GetString(), static_cast<int>(row->data.id))) return Res::Fail;
       m_nPos = i + 1;
       return Res::Match;
@@ -893,7 +985,7 @@ RK_ENGINE_INLINE CCodeParser::Res CCodeParser::MatchRow(CompiledUnit& unit, CSta
         const int i = Peek();
         Examine(i);
         if (i >= m_nTokens || AtBlockedSeparator(i)) break;
-        handler->m_pCodeParser = this;
+        Hand(handler);
         if (!handler->StateElem(m_pParser->GetToken(i).GetString(), static_cast<int>(row->data.id))) break;
         m_nPos = i + 1;
       }
@@ -916,7 +1008,7 @@ RK_ENGINE_INLINE CCodeParser::Res CCodeParser::MatchRow(CompiledUnit& unit, CSta
     case PRS_GUARD_FLAG:
       return EvalGuard(row) ? Res::Match : Res::Fail;
     case kGuardedUnit:
-      return MatchGuarded(unit, handler);
+      return MatchGuarded(unit, handler).res;
     case kTableWithoutRows:
       // A table row without a table: checked as every table row is, then refused.
       if (AbortsTable()) return Res::Abort;
@@ -946,7 +1038,7 @@ RK_ENGINE_INLINE CCodeParser::Res CCodeParser::MatchTable(CompiledUnit& unit, CS
   const std::uint8_t work = unit.work;
   CStateParser* child = parent;
   if (work & CStateParser::WorkGetStateParser) {
-    parent->m_pCodeParser = this;
+    Hand(parent);
     child = parent->GetStateParser(name);
     if (!child) child = parent;
   }
@@ -956,7 +1048,10 @@ RK_ENGINE_INLINE CCodeParser::Res CCodeParser::MatchTable(CompiledUnit& unit, CS
   const int outerStart = m_nTableStart;
   m_nTableStart = Peek();
   ++m_nDepth;
-  if (work & CStateParser::WorkInitState) child->InitState(name);
+  if (work & CStateParser::WorkInitState) {
+    SyncSink();
+    child->InitState(name);
+  }
   // The table's compiled rows: found once and kept with the unit, checked
   // against the rows once per parse (after InitState, which may set them up).
   CompiledTable* compiled = unit.sub;
@@ -966,25 +1061,25 @@ RK_ENGINE_INLINE CCodeParser::Res CCodeParser::MatchTable(CompiledUnit& unit, CS
   if (res == Res::Match) {
     ok = true;
     if (work & CStateParser::WorkTabEnd) {
-      child->m_pCodeParser = this;
+      Hand(child);
       ok = child->TabEnd(name);
     }
     if (!ok) {
       if (work & CStateParser::WorkTabFailure) {
-        child->m_pCodeParser = this;
+        Hand(child);
         child->TabFailure(name);
       }
       res = Res::Fail;
     }
   } else if (work & CStateParser::WorkTabFailure) {
-    child->m_pCodeParser = this;
+    Hand(child);
     child->TabFailure(name);
   }
   --m_nDepth;
   m_nTableStart = outerStart;
   if (res == Res::Fail) m_nPos = save;
   if (work & CStateParser::WorkTabReturn) {
-    parent->m_pCodeParser = this;
+    Hand(parent);
     parent->TabReturn(name, ok);
   }
   return res;
@@ -1022,6 +1117,7 @@ bool CCodeParser::ParseTokenArray(CParser* parser, CPlcObject* user) {
   m_bDepthLimitReached = false;
   m_nTableStart = 0;
   m_nFetchAt = 0;
+  m_bSinkBehind = false;
   ++m_nEpoch;
   ClassifyTokens();
   m_tokClasses.assign(static_cast<std::size_t>(m_nTokens), 0);
@@ -1034,14 +1130,15 @@ bool CCodeParser::ParseTokenArray(CParser* parser, CPlcObject* user) {
   }
 
   CStateParser* root = m_pRootHandler ? m_pRootHandler : &DefaultHandler();
-  root->m_pCodeParser = this;
+  Hand(root);
   CStateParser* handler = root->GetStateParser(nullptr);
   if (!handler) handler = root;
-  handler->m_pCodeParser = this;
+  Hand(handler);
 
   m_bParsing = true;
   m_nTableStart = Peek();
   const Res res = MatchRows(Compiled(m_pRootTable), handler);
+  SyncSink();
   m_nTableStart = 0;
   m_bParsing = false;
 

@@ -557,7 +557,11 @@ class CCodeParser {
   static bool SameRows(const std::vector<PRS_ELEM>& compiled, const PRS_ELEM* rows);
   Res MatchRows(CompiledTable& table, CStateParser* handler);
   Res MatchRow(CompiledUnit& unit, CStateParser* handler, std::uint8_t type);
-  Res MatchGuarded(CompiledUnit& unit, CStateParser* handler);
+  struct Guarded {
+    Res res;
+    CompiledUnit* unit;
+  };
+  Guarded MatchGuarded(CompiledUnit& unit, CStateParser* handler);
   bool AbortsTable();
   bool NoteAbort();
   Res MatchTable(CompiledUnit& unit, CStateParser* handler);
@@ -566,10 +570,14 @@ class CCodeParser {
   bool CheckedMiss(const CompiledUnit& unit, CStateParser* parent);
   bool KnownQuietMiss(CompiledUnit& unit, CStateParser* parent);
   bool UnreadableMiss();
+  CompiledUnit* SkipClassMisses(CompiledUnit* u, const CompiledUnit* stop, CStateParser* handler);
   bool EvalGuard(const PRS_ELEM* row);
   int Peek() const;
   bool AtBlockedSeparator(int index) const;
   void Examine(int index);
+  void SyncSink();
+  void Hand(CStateParser* handler);
+  [[gnu::noinline]] void WriteSinkPosition();
   void PrefetchAhead(int index);
   [[gnu::noinline]] void ExamineEnd(CSourceRef& position) const;
   bool SameText(CParserToken token, const wchar_t* text, bool noCase) const;
@@ -611,6 +619,7 @@ class CCodeParser {
   int m_nDepth = 0;
   int m_nAbortAt = -1;  // token at which a committed table failed
   int m_nNoted = -1;    // NoteExamined during a check of a first token
+  const void* m_pClassMiss = nullptr;  // the unit missed last by the classes of its token
   // The token classes of the handlers of one answer key, by token (0: not
   // classified yet; kClassified is set in every classified token's mask).
   static constexpr std::uint32_t kClassified = 1u << 31;
@@ -618,7 +627,11 @@ class CCodeParser {
   const void* m_pClassKey = nullptr;
   bool m_bDepthLimitReached = false;
   int m_nFetchAt = 0;   // the token whose examination fetches the data of tokens ahead
+  bool m_bSinkBehind = false;  // a token examined since the sink's position was last written
   std::vector<std::uint8_t> m_tokFlags;
+  // While some token may be a separator word: by token (and at the end of
+  // the input), the first token from it on that is no separator word.
+  std::vector<int> m_readFrom;
   bool m_bSeparatorTokens = false;  // some word of the separator list may be a token
   // Separator words are passed over (separators off, and some token may be one).
   bool m_bPassSeparators = false;

@@ -35,6 +35,11 @@
 //   With the IL round's tokenizer merged as well: 1,253,294,158
 //   instructions, 1,195 per character (4.4x fewer than at the start; the
 //   aim of a fifth, 1,055, is not reached).
+//   then:   1,149,968,784 instructions, 1,097 per character: the statement
+//   tree's list nodes, expression elements and assignments from pools of
+//   blocks of their size (malloc and free in the parse about 60 -> 15
+//   million), the expression handler's tokens told by their one character
+//   instead of a chain of string compares (12 million).
 //
 // The whole build of the 2,000-block module, which makes one ST parser per
 // unit (release build):
@@ -51,6 +56,10 @@
 //   parse changes noted above.
 //   then:   7,591,237,439 instructions (-j 1), the ST parse 1.93 -> 1.86 G
 //   with the guard, answer-key, operand-position and literal changes above.
+//   then:   6,034,331,513 instructions (-j 1; before 6,689,472,552 with the
+//   third round merged), the ST parse 1.81 -> 1.59 G: the pooled nodes
+//   above, and one ST parser per compile kept from unit to unit instead of
+//   one made and destroyed for each unit (70 million).
 
 #include <benchmark/benchmark.h>
 

@@ -108,6 +108,25 @@
 // Instructions of the whole build (callgrind, -j 1): 6.69 G -> 6.86 G
 // (storing 0.19 G; the objects are now freed unit by unit instead of at the
 // end, which moves 0.05 G).
+// Fewer allocations on the ST side, the same command (-j 1, callgrind):
+//   instructions                          6.69 G -> 6.03 G
+//   malloc and free (every function of malloc.c, operator new and delete,
+//   on their own)                         786 M -> 328 M
+//   calls of operator new                 3.64 million -> 1.68 million
+// The statement tree's list nodes, its expression elements and assignments
+// come from pools of blocks of their size (a unit's tree is made and
+// destroyed for every unit: the tree's teardown 99 M -> 44 M); one ST parser
+// per compile serves unit after unit (its making and destruction were 70 M);
+// an assignment's chains, operand stack and element vector are reused from
+// one assignment to the next; a statement's next lines are moved into it,
+// its successor kept in the node instead of a hashed map; the blank lines
+// before jumps found from the jumps instead of every line end
+// (GenerateILCode outside its statements 78 M -> 22 M); a statement's
+// comment line and an assignment's IL lines written without copies or
+// string length scans. The ST parse 1.81 G -> 1.59 G, the IL generation
+// 1.01 G -> 0.79 G. Peak resident memory at -j 1 162 -> 165 MB, at the
+// default -j 175 -> 177 MB (the kept parser, about 2 MB, goes with its
+// compiler at the end of the unit phase).
 
 #include <benchmark/benchmark.h>
 

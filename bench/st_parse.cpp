@@ -47,6 +47,11 @@
 //   (-> 1,147). The engine walk (MatchRows on its own) 496 -> 428 million;
 //   with Examine, MatchGuarded, the sink writes and the class runs 608 ->
 //   513 million.
+//   then:   1,149,968,784 instructions, 1,097 per character: the statement
+//   tree's list nodes, expression elements and assignments from pools of
+//   blocks of their size (malloc and free in the parse about 60 -> 15
+//   million), the expression handler's tokens told by their one character
+//   instead of a chain of string compares (12 million).
 //
 // The whole build of the 2,000-block module, which makes one ST parser per
 // unit (release build):
@@ -70,6 +75,10 @@
 //   and WriteSinkPosition now, 1.97 -> 1.82 G; the token a row reads past
 //   the separator words taken from a table made once per parse instead of
 //   a scan at every read). The aim of 5.99 G is not reached by the engine.
+//   then:   6,034,331,513 instructions (-j 1; before 6,689,472,552 with the
+//   third round merged), the ST parse 1.81 -> 1.59 G: the pooled nodes
+//   above, and one ST parser per compile kept from unit to unit instead of
+//   one made and destroyed for each unit (70 million).
 
 #include <benchmark/benchmark.h>
 

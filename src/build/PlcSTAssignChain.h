@@ -4,6 +4,7 @@
 // translator simplifies them (a temporary's producer moves to where its
 // value is used) and writes them as IL lines.
 
+#include <utility>
 #include <vector>
 
 #include "build/PlcSTExprElement.h"
@@ -57,7 +58,9 @@ class CSTAssignChain {
   bool isTempDestination = false;
 };
 
-// The chains of one assignment, in the order of creation.
+// The chains of one assignment, in the order of creation. One object may
+// serve one assignment after another (Reset): the chains it empties keep
+// their room for the chains of the next.
 class CSTAssign {
  public:
   CSTAssign() = default;
@@ -65,6 +68,7 @@ class CSTAssign {
     current = chains.empty() ? nullptr : &chains.back();
   }
   CSTAssign& operator=(const CSTAssign& other) {
+    if (this == &other) return *this;
     chains = other.chains;
     current = chains.empty() ? nullptr : &chains.back();
     return *this;
@@ -72,11 +76,32 @@ class CSTAssign {
 
   // Appends an empty chain and makes it current.
   CSTAssignChain& AddChain() {
-    chains.emplace_back();
+    if (m_spare.empty()) {
+      chains.emplace_back();
+    } else {
+      chains.push_back(std::move(m_spare.back()));
+      m_spare.pop_back();
+    }
     current = &chains.back();
     return *current;
   }
 
+  // No chains, as when made; the chains' room is kept for AddChain.
+  void Reset() {
+    for (CSTAssignChain& chain : chains) {
+      chain.instructions.clear();
+      chain.destination.Empty();
+      chain.isTempDestination = false;
+      m_spare.push_back(std::move(chain));
+    }
+    chains.clear();
+    current = nullptr;
+  }
+
   std::vector<CSTAssignChain> chains;
   CSTAssignChain* current = nullptr;
+
+ private:
+  // Emptied chains, kept for their room.
+  std::vector<CSTAssignChain> m_spare;
 };

@@ -17,6 +17,9 @@
 //
 // T must offer GetObjectID() (unsigned) and a virtual
 // Dump(CTraceContext*, bool) const.
+//
+// The nodes come from a pool of blocks of their size: a build makes one for
+// every expression element and statement it parses.
 
 #include <cstdint>
 #include <iterator>
@@ -24,11 +27,12 @@
 #include <utility>
 
 #include "core/TraceContext.h"
+#include "platform/FixedPool.h"
 
 template <typename T>
 class CPlcSTObjListT {
  public:
-  using Elements = std::list<T*>;
+  using Elements = std::list<T*, CFixedPoolAllocator<T*>>;
   using const_iterator = typename Elements::const_iterator;
 
   explicit CPlcSTObjListT(bool bKeepElements = false) : m_bKeepElements(bKeepElements) {}

@@ -1,5 +1,8 @@
 #include "build/PlcSTObject.h"
 
+#include "build/PlcSTExprElement.h"
+#include "platform/FixedPool.h"
+
 std::atomic<std::uint32_t> CPlcSTObject::s_nextObjectID{0};
 
 namespace {
@@ -36,6 +39,26 @@ std::uint32_t CPlcSTObject::TakeObjectID() {
 }
 
 CPlcSTObject::CPlcSTObject() : objectID(TakeObjectID()) {}
+
+namespace {
+using ElementPool = CFixedPool<sizeof(CPlcSTExprElement)>;
+using AssignmentPool = CFixedPool<sizeof(CPlcSTAssignment)>;
+}  // namespace
+
+void* CPlcSTObject::operator new(std::size_t size) {
+  if (size == ElementPool::kBlockSize) return ElementPool::Allocate();
+  if (size == AssignmentPool::kBlockSize) return AssignmentPool::Allocate();
+  return ::operator new(size);
+}
+
+void CPlcSTObject::operator delete(void* block, std::size_t size) noexcept {
+  if (size == ElementPool::kBlockSize)
+    ElementPool::Free(block);
+  else if (size == AssignmentPool::kBlockSize)
+    AssignmentPool::Free(block);
+  else
+    FixedPoolGlobalDelete(block, size);
+}
 
 CPlcSTObject::~CPlcSTObject() = default;
 

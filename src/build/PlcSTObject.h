@@ -11,6 +11,7 @@
 // was built in.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -51,6 +52,15 @@ class CPlcSTObject {
   CPlcSTObject& operator=(const CPlcSTObject&) = default;
   virtual ~CPlcSTObject();
 
+  // A build makes expression elements and assignments by the hundred
+  // thousand: those two come from pools of blocks of their size
+  // (platform/FixedPool.h); every other node goes to the global allocator.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* block, std::size_t size) noexcept;
+  // Construction in place stays available.
+  static void* operator new(std::size_t, void* place) noexcept { return place; }
+  static void operator delete(void*, void*) noexcept {}
+
   // Prints the kind name and a line end.
   virtual void Dump(CTraceContext* context, bool flag) const;
   // "% 5d %p %s": id, address, kind name.
@@ -61,6 +71,9 @@ class CPlcSTObject {
   void SetParent(const CPlcSTObject* parent) { pParent = parent; }
   const CPlcSTObjList* GetParentStmtList() const { return pParentStmtList; }
   void SetParentStmtList(const CPlcSTObjList* list) { pParentStmtList = list; }
+  // The statement after this one in its list (set by the translator's linking).
+  const CPlcSTObject* GetNextInList() const { return pNextInList; }
+  void SetNextInList(const CPlcSTObject* next) { pNextInList = next; }
   bool GetIsLastStatement() const { return bIsLastStatement; }
   void SetIsLastStatement(bool last) { bIsLastStatement = last; }
   void AddNextSTLine(plc::NextSTLine line) { nextSTLines.push_back(line); }
@@ -97,6 +110,7 @@ class CPlcSTObject {
   CSourceRef sourceRef;
   const CPlcSTObject* pParent = nullptr;
   const CPlcSTObjList* pParentStmtList = nullptr;
+  const CPlcSTObject* pNextInList = nullptr;
   bool bIsLastStatement = false;
   plc::NextSTLines nextSTLines;
   std::uint32_t objectID;

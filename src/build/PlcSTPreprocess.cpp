@@ -58,18 +58,20 @@ constexpr int ST_ERR_IL_BUFFER = 1309;
 
 // An empty line in front of a jump indented by one to ten tabs goes: each
 // "\n\n" that such a jump follows loses one line end, in one pass over the
-// text, in place (the text between the dropped line ends moves up).
+// text, in place (the text between the dropped line ends moves up). The
+// jumps are looked for, not the line ends: a text has far fewer of them.
 void DropBlankLinesBeforeJumps(std::wstring& text) {
   constexpr std::size_t kMaxTabs = 10;
   const std::size_t size = text.size();
   std::size_t write = 0;  // text[0, write) is final
   std::size_t read = 0;   // text[read, size) is still to move
-  for (std::size_t at = text.find(L"\n\n"); at != std::wstring::npos; at = text.find(L"\n\n", at + 1)) {
-    const std::size_t first = at + 2;
-    std::size_t end = first;
-    while (end < size && text[end] == L'\t' && end - first <= kMaxTabs) ++end;
-    const std::size_t tabs = end - first;
-    if (tabs < 1 || tabs > kMaxTabs || text.compare(end, 3, L"JMP") != 0) continue;
+  for (std::size_t jump = text.find(L"JMP"); jump != std::wstring::npos; jump = text.find(L"JMP", jump + 1)) {
+    std::size_t tabs = 0;
+    while (tabs < jump && tabs <= kMaxTabs && text[jump - 1 - tabs] == L'\t') ++tabs;
+    if (tabs < 1 || tabs > kMaxTabs) continue;
+    const std::size_t first = jump - tabs;
+    if (first < 2 || text[first - 1] != L'\n' || text[first - 2] != L'\n') continue;
+    const std::size_t at = first - 2;
     if (write != read) std::copy(text.begin() + read, text.begin() + at, text.begin() + write);
     write += at - read;
     read = at + 1;
@@ -81,6 +83,46 @@ void DropBlankLinesBeforeJumps(std::wstring& text) {
 
 }  // namespace
 
+// The parser of one translation: the cache's parser of its setting of the
+// ST extensions when there is a cache and that parser is not in use, else a
+// parser of its own.
+class CKeptSTParser {
+ public:
+  CKeptSTParser(CPlcSTParserCache* cache, bool extended) {
+    CPlcSTParserCache::Slot* slot = cache ? &cache->m_slots[extended ? 1 : 0] : nullptr;
+    if (slot && !slot->busy) {
+      if (slot->parser)
+        slot->parser->ApplySwitches();
+      else
+        slot->parser = std::make_unique<CPPlcSTCode>(extended, false);
+      slot->busy = true;
+      m_pSlot = slot;
+      m_pParser = slot->parser.get();
+    } else {
+      m_own = std::make_unique<CPPlcSTCode>(extended, false);
+      m_pParser = m_own.get();
+    }
+  }
+  CKeptSTParser(const CKeptSTParser&) = delete;
+  CKeptSTParser& operator=(const CKeptSTParser&) = delete;
+  ~CKeptSTParser() {
+    // The kept parser points at nothing of this translation.
+    m_pParser->SetStatementList(nullptr);
+    m_pParser->SetErrors(nullptr);
+    if (m_pSlot) m_pSlot->busy = false;
+  }
+
+  CPPlcSTCode* operator->() const { return m_pParser; }
+
+ private:
+  CPlcSTParserCache::Slot* m_pSlot = nullptr;
+  std::unique_ptr<CPPlcSTCode> m_own;
+  CPPlcSTCode* m_pParser = nullptr;
+};
+
+CPlcSTParserCache::CPlcSTParserCache() = default;
+CPlcSTParserCache::~CPlcSTParserCache() = default;
+
 CPlcSTPreprocess::CPlcSTPreprocess(CPlcErrors* errors, bool varInOutByRef, bool stExtensions)
     : bVarInOutByRef(varInOutByRef), pErrors(errors), bSTExtensions(stExtensions) {}
 
@@ -88,7 +130,9 @@ CPlcSTPreprocess::~CPlcSTPreprocess() = default;
 
 CString CPlcSTPreprocess::MakeTempVariableName() {
   // TEMP_VAR and the number, as TEMP_VAR_FORMAT writes them.
-  CString name(TEMP_VAR);
+  CString name;
+  name.str().reserve(16);  // the name and its number: made once
+  name += TEMP_VAR;
   name.AppendDecimal(++lastTempNumber);
   return name;
 }
@@ -102,8 +146,8 @@ bool CPlcSTPreprocess::PreProcess(CPlcProgram* unit, CString* ilText, CPlcModule
     ProgramError("PlcSTPreprocess", __LINE__, L"ST translation without unit or output text");
     return false;
   }
-  auto parser = std::make_unique<CPPlcSTCode>(bSTExtensions, false);
   CPlcSTObjList statements(false);
+  CKeptSTParser parser(m_pParserCache, bSTExtensions);
 
   pSymbols = symbols;
   bExpressionMode = expressionMode;
@@ -154,7 +198,7 @@ bool CPlcSTPreprocess::PreProcess(CPlcProgram* unit, CString* ilText, CPlcModule
     *pILText += L"\n\n";
   }
   pSymbols = nullptr;
-  m_nextInList.clear();
+  m_nLinkedSuccessors = 0;
   m_firstTopLevel = nullptr;
   statements.RemoveAll();
   return ok;
@@ -173,14 +217,17 @@ bool CPlcSTPreprocess::IsSingleExpressionAssignment(const CPlcSTObjList& stateme
 
 void CPlcSTPreprocess::LinkStatements(CPlcSTObjList& list, const CPlcSTObject* parent) {
   if (!parent) {
-    m_nextInList.clear();
+    m_nLinkedSuccessors = 0;
     m_firstTopLevel = list.GetHead();
   }
   const int count = list.GetCount();
   int index = 0;
-  const CPlcSTObject* previous = nullptr;
+  CPlcSTObject* previous = nullptr;
   for (CPlcSTObject* statement : list) {
-    if (previous) m_nextInList[previous] = statement;
+    if (previous) {
+      previous->SetNextInList(statement);
+      ++m_nLinkedSuccessors;
+    }
     previous = statement;
     statement->SetParentStmtList(&list);
     statement->SetParent(parent);
@@ -451,18 +498,49 @@ CharRange CPlcSTPreprocess::GetExprBounds(const CPlcSTObjList* expression) const
   return range;
 }
 
+namespace {
+
+// Every "(*" of text[from, end) becomes "/*", then every "*)" of that text
+// "*/": both keep the length, so the text is changed in place.
+void DefuseCommentMarks(std::wstring& t, std::size_t from) {
+  const std::size_t n = t.size();
+  for (std::size_t i = from; i + 1 < n; ++i)
+    if (t[i] == L'(' && t[i + 1] == L'*') t[i++] = L'/';
+  for (std::size_t i = from; i + 1 < n; ++i)
+    if (t[i] == L'*' && t[i + 1] == L')') t[++i] = L'/';
+}
+
+}  // namespace
+
 CString CPlcSTPreprocess::GetCommentText(int begin, int end) const {
   if (!pSourceText || begin < 0 || end <= begin || begin >= pSourceText->GetLength()) return CString();
   CString text = pSourceText->Mid(begin, end - begin);
-  // Every "(*" becomes "/*", then every "*)" of that text "*/": both keep
-  // the length, so the text is changed in place.
-  std::wstring& t = text.str();
-  const std::size_t n = t.size();
-  for (std::size_t i = 0; i + 1 < n; ++i)
-    if (t[i] == L'(' && t[i + 1] == L'*') t[i++] = L'/';
-  for (std::size_t i = 0; i + 1 < n; ++i)
-    if (t[i] == L'*' && t[i + 1] == L')') t[++i] = L'/';
+  DefuseCommentMarks(text.str(), 0);
   return text;
+}
+
+bool CPlcSTPreprocess::AppendSourceComment(int begin, int end) {
+  // What AppendFormat(L"\n%s(* %s *)\n", indent, GetCommentText(begin, end))
+  // writes, without the copy: the comment ends at a null character, as the
+  // text of a %s does.
+  const std::size_t start = ilBuffer.size();
+  ilBuffer += L'\n';
+  ilBuffer += indent.str();
+  ilBuffer += L"(* ";
+  if (pSourceText && begin >= 0 && end > begin && begin < pSourceText->GetLength()) {
+    const std::size_t from = ilBuffer.size();
+    ilBuffer.append(pSourceText->str(), static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
+    DefuseCommentMarks(ilBuffer, from);
+    const std::size_t null = ilBuffer.find(L'\0', from);
+    if (null != std::wstring::npos) ilBuffer.resize(null);
+  }
+  ilBuffer += L" *)\n";
+  if (ilBuffer.size() >= static_cast<std::size_t>(IL_BUFFER_LIMIT)) {
+    ilBuffer.resize(start);
+    AddError(ST_ERR_IL_BUFFER, nullptr, nullptr, L'S');
+    return false;
+  }
+  return true;
 }
 
 CString CPlcSTPreprocess::GetSTCode(const CPlcSTObject& statement) const {

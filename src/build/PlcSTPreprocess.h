@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -34,6 +35,28 @@ class CPlcObject;
 class CPlcObjList;
 class CPlcProgram;
 class CPlcVar;
+
+class CPPlcSTCode;
+
+// The ST parsers that one compiler keeps from one unit's translation to the
+// next (one for each setting of the ST extensions): making a parser (its
+// tokenizer, engine and handlers) costs as much as parsing a small unit. A
+// cache serves one thread; it goes with its owner.
+class CPlcSTParserCache {
+ public:
+  CPlcSTParserCache();
+  ~CPlcSTParserCache();
+  CPlcSTParserCache(const CPlcSTParserCache&) = delete;
+  CPlcSTParserCache& operator=(const CPlcSTParserCache&) = delete;
+
+ private:
+  friend class CKeptSTParser;
+  struct Slot {
+    std::unique_ptr<CPPlcSTCode> parser;
+    bool busy = false;  // a translation uses it
+  };
+  Slot m_slots[2];
+};
 
 class CPlcSTPreprocess {
  public:
@@ -63,6 +86,10 @@ class CPlcSTPreprocess {
   // that text.
   bool PreProcessExpression(CPlcVar* var, CString expression, CString* ilText, CPlcProgram* unit,
                             CPlcModuleSymbols* symbols, const wchar_t* pragmaText);
+
+  // The parsers to take the parser of each translation from (not owned);
+  // without, each translation makes its own.
+  void SetParserCache(CPlcSTParserCache* cache) { m_pParserCache = cache; }
 
   // The next temporary name: "$$TMP0", "$$TMP1", ...
   CString MakeTempVariableName();
@@ -115,6 +142,9 @@ class CPlcSTPreprocess {
   CString GetSTCode(const CPlcSTObject& statement) const;
   // The unit's source between two offsets, made safe for an IL comment.
   CString GetCommentText(int begin, int end) const;
+  // The line "\n", the indentation, "(* ", that text and " *)\n" into the
+  // work buffer (the limit of AddToILCode applies).
+  bool AppendSourceComment(int begin, int end);
 
   // Every pragma ("{" to the next "}") outside string literals becomes
   // pragmaText; an unclosed "{" takes the rest of the text.
@@ -233,10 +263,23 @@ class CPlcSTPreprocess {
   // First line of a node, following empty CASEs at most depth times.
   int FirstLineOf(const CPlcSTObject* node, int depth) const;
 
-  // The statement after each linked statement in its list.
-  std::unordered_map<const CPlcSTObject*, const CPlcSTObject*> m_nextInList;
+  // The work of GenerateAssignment, kept from one assignment to the next
+  // for its room; an assignment translated while another is (a computed
+  // target's indexes) takes the next one.
+  struct AssignmentScratch {
+    CSTAssign work;
+    std::vector<CPlcSTExprElement*> stack;
+    std::vector<CPlcSTExprElement*> elements;
+  };
+  class CAssignmentScratchUse;
+  std::vector<std::unique_ptr<AssignmentScratch>> m_assignmentScratch;
+  std::size_t m_nAssignmentScratchInUse = 0;
+
+  // How many linked statements have a successor in their list.
+  std::size_t m_nLinkedSuccessors = 0;
   // The first top-level statement of the body being translated.
   const CPlcSTObject* m_firstTopLevel = nullptr;
 
   CSourceRef m_expressionPosition;
+  CPlcSTParserCache* m_pParserCache = nullptr;
 };

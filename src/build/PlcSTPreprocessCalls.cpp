@@ -71,9 +71,7 @@ bool CPlcSTPreprocess::GenerateBlockCall(CPlcSTBlockCall* call) {
     instance = name;
   }
 
-  if (!AppendFormat(L"\n%s(* %s *)\n", indent.GetString(),
-                    GetCommentText(call->callSiteRef.m_nStart, call->callSiteRef.m_nEnd).GetString()))
-    return false;
+  if (!AppendSourceComment(call->callSiteRef.m_nStart, call->callSiteRef.m_nEnd)) return false;
   if (!pUnit || !pSymbols) {
     ProgramError("PlcSTPreprocess", __LINE__, L"block call without unit or symbols");
     return false;

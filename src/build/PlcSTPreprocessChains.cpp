@@ -5,6 +5,7 @@
 #include <cwchar>
 #include <initializer_list>
 #include <iterator>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -102,11 +103,12 @@ Step DeferTemporaryOperand(CSTAssign& work) {
 }
 
 // One instruction line: its parts, a tab, the pragma and the line end.
-void AppendLine(CString& code, std::initializer_list<const wchar_t*> parts, const CString& pragma) {
-  for (const wchar_t* part : parts) code += part;
-  code += L'\t';
-  code += pragma;
-  code += L'\n';
+void AppendLine(CString& code, std::initializer_list<std::wstring_view> parts, const CString& pragma) {
+  std::wstring& out = code.str();
+  for (const std::wstring_view part : parts) out.append(part);
+  out += L'\t';
+  out += pragma.str();
+  out += L'\n';
 }
 
 }  // namespace
@@ -135,7 +137,7 @@ bool CPlcSTPreprocess::CreateInstrChain(CSTAssign& work, CString& code, int line
     // pragma wraps to the smallest (computed unsigned, without overflow).
     AppendLineAndNextPragma(pragma.str(), static_cast<int>(static_cast<std::uint32_t>(line) + 1u),
                             static_cast<int>(next1), static_cast<int>(next2));
-  const wchar_t* ind = indent.GetString();
+  const std::wstring_view ind = indent.str();
   for (CSTAssignChain& chain : work.chains) {
     const bool single = chain.GetSize() == 1 && !chain.destination.IsEmpty();
     bool interfaceMove = false;
@@ -147,15 +149,13 @@ bool CPlcSTPreprocess::CreateInstrChain(CSTAssign& work, CString& code, int line
         return false;
       }
       AppendLine(code,
-                 {ind, L"IMOVE\t\t", chain.instructions.front().operand.GetString(), L",",
-                  chain.destination.GetString()},
+                 {ind, L"IMOVE\t\t", chain.instructions.front().operand.str(), L",", chain.destination.str()},
                  pragma);
       continue;
     }
     if (bUseMove && single && !chain.instructions.front().bFCall && chain.instructions.front().opType == Op::stOpLd) {
       AppendLine(code,
-                 {ind, L"MOVE\t\t", chain.instructions.front().operand.GetString(), L",",
-                  chain.destination.GetString()},
+                 {ind, L"MOVE\t\t", chain.instructions.front().operand.str(), L",", chain.destination.str()},
                  pragma);
       continue;
     }
@@ -172,10 +172,10 @@ bool CPlcSTPreprocess::CreateInstrChain(CSTAssign& work, CString& code, int line
       if (instr.operand.IsEmpty())
         AppendLine(code, {ind, op, open}, pragma);
       else
-        AppendLine(code, {ind, op, open, L"\t\t", instr.operand.GetString()}, pragma);
+        AppendLine(code, {ind, op, open, L"\t\t", instr.operand.str()}, pragma);
     }
     if (!chain.destination.IsEmpty() && chain.destination != DUMMY_VAR)
-      AppendLine(code, {ind, L"ST\t\t", chain.destination.GetString()}, pragma);
+      AppendLine(code, {ind, L"ST\t\t", chain.destination.str()}, pragma);
   }
   return true;
 }

@@ -103,7 +103,9 @@ void CPlcSTPreprocess::AppendLineAndNextPragma(std::wstring& out, int line, int 
 
 CString CPlcSTPreprocess::MakeLabel() {
   // "$label" and the number, as LABEL_STR_FORMAT writes them.
-  CString label(L"$label");
+  CString label;
+  label.str().reserve(16);  // the name and its number: made once
+  label += L"$label";
   label.AppendDecimal(++lastLabelNumber);
   return label;
 }

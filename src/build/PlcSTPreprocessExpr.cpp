@@ -131,6 +131,28 @@ CPlcObject* CPlcSTPreprocess::ResolveCallee(const CString& name) const {
   return found ? pSymbols->GetBaseObject(found, &error) : nullptr;
 }
 
+// Takes the next scratch of the translator for one GenerateAssignment, emptied.
+class CPlcSTPreprocess::CAssignmentScratchUse {
+ public:
+  explicit CAssignmentScratchUse(CPlcSTPreprocess& owner) : m_owner(owner) {
+    std::vector<std::unique_ptr<AssignmentScratch>>& all = owner.m_assignmentScratch;
+    if (owner.m_nAssignmentScratchInUse == all.size()) all.push_back(std::make_unique<AssignmentScratch>());
+    m_scratch = all[owner.m_nAssignmentScratchInUse++].get();
+    m_scratch->work.Reset();
+    m_scratch->stack.clear();
+    m_scratch->elements.clear();
+  }
+  CAssignmentScratchUse(const CAssignmentScratchUse&) = delete;
+  CAssignmentScratchUse& operator=(const CAssignmentScratchUse&) = delete;
+  ~CAssignmentScratchUse() { --m_owner.m_nAssignmentScratchInUse; }
+
+  AssignmentScratch& Get() const { return *m_scratch; }
+
+ private:
+  CPlcSTPreprocess& m_owner;
+  AssignmentScratch* m_scratch;
+};
+
 bool CPlcSTPreprocess::GenerateAssignment(CPlcSTAssignment* assign, bool bUseMove, bool bComment) {
   if (!assign || !pUnit) {
     ProgramError("PlcSTPreprocess", __LINE__, L"assignment without a unit");
@@ -139,17 +161,15 @@ bool CPlcSTPreprocess::GenerateAssignment(CPlcSTAssignment* assign, bool bUseMov
   pUnit->GetTempVariableBank().IncreaseAssignNumber();
   if (assign->bVoidExpression) GenerateVoidExpression(assign);
 
-  CSTAssign work;
+  const CAssignmentScratchUse scratch(*this);
+  CSTAssign& work = scratch.Get().work;
   work.AddChain();
-  std::vector<CPlcSTExprElement*> stack;  // the top is the back
+  std::vector<CPlcSTExprElement*>& stack = scratch.Get().stack;  // the top is the back
   stack.reserve(8);
   CPlcSTObjList tempElements(false);
   CSourceRef current;
 
-  if (bComment &&
-      !AppendFormat(L"\n%s(* %s *)\n", indent.GetString(),
-                    GetCommentText(assign->sourceRef.m_nStart, assign->sourceRef.m_nEnd).GetString()))
-    return false;
+  if (bComment && !AppendSourceComment(assign->sourceRef.m_nStart, assign->sourceRef.m_nEnd)) return false;
 
   // The destination.
   CString destination = assign->paramName.Get();
@@ -166,7 +186,7 @@ bool CPlcSTPreprocess::GenerateAssignment(CPlcSTAssignment* assign, bool bUseMov
     if (!GenerateComputedTarget(assign, destination)) return false;
   }
 
-  std::vector<CPlcSTExprElement*> elements;
+  std::vector<CPlcSTExprElement*>& elements = scratch.Get().elements;
   elements.reserve(static_cast<std::size_t>(assign->exprElements.GetCount()));
   for (CPlcSTObject* object : assign->exprElements) {
     CPlcSTExprElement* e = CPlcSTExprElement::FromObject(object);

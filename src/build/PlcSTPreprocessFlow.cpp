@@ -3,6 +3,9 @@
 // pragmas of the IL carry.
 
 #include "build/PlcSTPreprocess.h"
+
+#include <iterator>
+#include <utility>
 #include "core/PlcProgram.h"
 #include "platform/ProgramError.h"
 
@@ -39,7 +42,11 @@ void CPlcSTPreprocess::ComputeControlFlowGraph(const CPlcSTObjList& statements) 
 void CPlcSTPreprocess::ComputeControlFlowGraphForStatements(const CPlcSTObjList& statements) {
   for (CPlcSTObject* statement : statements) {
     ComputeControlFlowGraphForChildren(statement);
-    for (const plc::NextSTLine& line : ComputeNextLines(statement)) statement->AddNextSTLine(line);
+    plc::NextSTLines lines = ComputeNextLines(statement);
+    if (statement->nextSTLines.empty())
+      statement->nextSTLines = std::move(lines);
+    else
+      for (const plc::NextSTLine& line : lines) statement->AddNextSTLine(line);
   }
 }
 
@@ -62,10 +69,7 @@ void CPlcSTPreprocess::ComputeControlFlowGraphForChildren(const CPlcSTObject* st
 const CPlcSTObject* CPlcSTPreprocess::FindNextStatement(const CPlcSTObject* statement) const {
   const CPlcSTObject* s = statement;
   while (s) {
-    if (!s->GetIsLastStatement()) {
-      const auto it = m_nextInList.find(s);
-      return it == m_nextInList.end() ? nullptr : it->second;
-    }
+    if (!s->GetIsLastStatement()) return s->GetNextInList();
     const CPlcSTObject* parent = s->GetParent();
     if (!parent) return pUnit && pUnit->IsProgram() ? m_firstTopLevel : nullptr;
     switch (parent->GetObjectType()) {
@@ -82,7 +86,7 @@ const CPlcSTObject* CPlcSTPreprocess::FindNextStatement(const CPlcSTObject* stat
 int CPlcSTPreprocess::GetStatementFirstLine(const CPlcSTObject* node) const {
   // Empty CASEs pass on to what follows them; a body of nothing but empty
   // CASEs in a program would lead back to itself.
-  return FirstLineOf(node, static_cast<int>(m_nextInList.size()) + 2);
+  return FirstLineOf(node, static_cast<int>(m_nLinkedSuccessors) + 2);
 }
 
 int CPlcSTPreprocess::FirstLineOf(const CPlcSTObject* node, int depth) const {
@@ -164,13 +168,13 @@ plc::NextSTLines CPlcSTPreprocess::ComputeIfStatementNextLines(const CPlcSTIf* i
   const int next = GetNextStatementLine(ifStatement);
   const int n = ifStatement->ifElements.GetCount();
   const bool hasElse = ifStatement->bHasElse != 0;
-  std::vector<const CPlcSTIfElem*> branches;
-  for (const CPlcSTObject* branch : ifStatement->ifElements) branches.push_back(static_cast<const CPlcSTIfElem*>(branch));
-  for (int i = 0; i < n; ++i) {
-    const CPlcSTIfElem* branch = branches[static_cast<std::size_t>(i)];
+  lines.reserve(static_cast<std::size_t>(2 * n));
+  auto it = ifStatement->ifElements.begin();
+  for (int i = 0; i < n; ++i, ++it) {
+    const auto* branch = static_cast<const CPlcSTIfElem*>(*it);
     lines.push_back(branch->statements.IsEmpty() ? next : GetStatementFirstLine(branch->statements.GetHead()));
     if (i <= n - 2 && !(i == n - 2 && hasElse))
-      lines.push_back(LineOfHead(branches[static_cast<std::size_t>(i) + 1]->condition));
+      lines.push_back(LineOfHead(static_cast<const CPlcSTIfElem*>(*std::next(it))->condition));
   }
   if (!hasElse) lines.push_back(next);
   return lines;

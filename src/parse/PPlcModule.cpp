@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "build/PlcMacro.h"
+#include "build/PlcSTPreprocess.h"
 #include "core/PlcErrors.h"
 #include "core/PlcIdent.h"
 #include "core/PlcModule.h"

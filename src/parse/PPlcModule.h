@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -49,6 +50,8 @@ enum : int {
   MODULE_WARN_CP1252 = 5,   // C0005 (warning): text that is no UTF-8 is read as Windows-1252
   MODULE_ERR_NAME = 4113,   // C4113: a keyword or an elementary type name declared as a name
 };
+
+class CPlcSTParserCache;
 
 class CPPlcModule : public CStateParser {
  public:
@@ -286,6 +289,8 @@ class CPPlcModule : public CStateParser {
     CILTokenizer();
   };
   CILTokenizer m_ilTokenizer;
+  // The ST parsers of the compile's ST translations, kept from unit to unit.
+  std::unique_ptr<CPlcSTParserCache> m_pSTParsers;
   CPlcModuleSymbols* m_pSymbols = nullptr;
   const CPlcObjList* m_pStdOpList = nullptr;
   const CPlcObjList* m_pProgramsList = nullptr;

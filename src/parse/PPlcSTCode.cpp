@@ -10,8 +10,25 @@
 #include "parse/STGrammar.h"
 #include "platform/ProgramError.h"
 
+namespace {
+
+// The keyword look-ups of both keyword lists, made once for the process
+// (each for the case setting of the first parser made; another setting
+// makes each engine build its own look-up from the same words).
+const CCodeParser::KeywordFilter* STKeywords(bool extended) {
+  static const std::shared_ptr<const CCodeParser::KeywordFilter> kKeywords[2] = {
+      CCodeParser::CompileKeywords(CPlcObject::GetKeywords(TYKEYWD_ST), CPlcIdent::GetCaseSensitivity()),
+      CCodeParser::CompileKeywords(CPlcObject::GetKeywords(TYKEYWD_ST_EXT), CPlcIdent::GetCaseSensitivity())};
+  return kKeywords[extended ? 1 : 0].get();
+}
+
+}  // namespace
+
 CPPlcSTCode::CPPlcSTCode(bool extended, bool opt)
-    : m_statsList(extended, &m_bErrorToken), m_engine(nullptr, nullptr, nullptr), m_tokenizer(nullptr, 0, L'\'', L'\\') {
+    : m_bExtended(extended),
+      m_statsList(extended, &m_bErrorToken),
+      m_engine(nullptr, nullptr, nullptr),
+      m_tokenizer(nullptr, 0, L'\'', L'\\') {
   CParser::CreateSTtokenizer(&m_tokenizer, true, true);
   m_tokenizer.SetOptions(opt ? 7 : 3);
   if (s_bSTKeywordsNoCase == CPlcIdent::GetCaseSensitivity()) s_bSTKeywordsNoCase = !CPlcIdent::GetCaseSensitivity();
@@ -20,15 +37,15 @@ CPPlcSTCode::CPPlcSTCode(bool extended, bool opt)
   // The grammar's tables compiled once for every ST parser of the process.
   static const std::shared_ptr<const CCodeParser::CompiledGrammar> kGrammar = CCodeParser::CompileGrammar(stCodeRoot);
   m_engine.SetCompiledGrammar(kGrammar.get());
-  m_engine.SetCaseSensitive(CPlcIdent::GetCaseSensitivity());
   m_bErrorToken = false;
-  // The keyword look-ups of both keyword lists, made once for the process
-  // (each for the case setting of the first parser made; another setting
-  // makes each engine build its own look-up from the same words).
-  static const std::shared_ptr<const CCodeParser::KeywordFilter> kKeywords[2] = {
-      CCodeParser::CompileKeywords(CPlcObject::GetKeywords(TYKEYWD_ST), CPlcIdent::GetCaseSensitivity()),
-      CCodeParser::CompileKeywords(CPlcObject::GetKeywords(TYKEYWD_ST_EXT), CPlcIdent::GetCaseSensitivity())};
-  m_engine.SetCompiledKeywords(kKeywords[s_isExtendedST ? 1 : 0].get());
+  ApplySwitches();
+}
+
+void CPPlcSTCode::ApplySwitches() {
+  if (s_isExtendedST != m_bExtended) s_isExtendedST = m_bExtended;  // threads of one build only read it
+  if (s_bSTKeywordsNoCase == CPlcIdent::GetCaseSensitivity()) s_bSTKeywordsNoCase = !CPlcIdent::GetCaseSensitivity();
+  m_engine.SetCaseSensitive(CPlcIdent::GetCaseSensitivity());
+  m_engine.SetCompiledKeywords(STKeywords(m_bExtended));
 }
 
 CPPlcSTCode::~CPPlcSTCode() = default;

@@ -13,7 +13,8 @@
 //
 // Construction sets two process-wide switches of the ST grammar (the ST
 // extensions and the keyword case flag): two ST parses must not run at the
-// same time.
+// same time. A parser kept for several parses sets them again with
+// ApplySwitches before each (another parser may have changed them since).
 
 #include "build/PlcSTObject.h"
 #include "parse/PPlcSTRoot.h"
@@ -34,6 +35,10 @@ class CPPlcSTCode : public CPPlcSTRoot {
   CPPlcSTCode(const CPPlcSTCode&) = delete;
   CPPlcSTCode& operator=(const CPPlcSTCode&) = delete;
   ~CPPlcSTCode() override;
+
+  // Sets the grammar's switches and the engine's case and keyword settings
+  // as construction did, for the current identifier case setting.
+  void ApplySwitches();
 
   // The collection that receives the warnings of calls with formal parameters.
   void SetErrors(CPlcErrors* errors) { m_pErrors = errors; }
@@ -64,6 +69,7 @@ class CPPlcSTCode : public CPPlcSTRoot {
 
   // Destroyed in reverse order: tokenizer, engine, handlers, texts, sink.
   CMsgParser m_msg;
+  bool m_bExtended;
   CPlcErrors* m_pErrors = nullptr;
   CPlcModuleSymbols* m_pSymbols = nullptr;
   CPlcSTObjList* m_pStatements = nullptr;

@@ -626,32 +626,35 @@ void CPPlcSTExpression::InitState(const wchar_t* table) {
 
 void CPPlcSTExpression::TokenCompareNotify(const CString& text, bool matched, PRS_ELLOG) {
   if (!matched) return;
-  // Every text below but NOT is one character long.
-  if (text.GetLength() != 1 && text.GetLength() != 3) return;
-  if (text == L"(") {
-    ++m_nDepth;
-  } else if (text == L")") {
-    --m_nDepth;
-  } else if (text == L"NOT") {
-    m_pendingUnary = Op::stOpNot;
-  } else if (text == L"-") {
-    m_pendingUnary = Op::stOpNeg;
-  } else if (text == L"?") {
-    m_pendingUnary = Op::stOpAdr;
-  } else if (text == L",") {
-    if (m_lists.empty()) return;
-    switch (m_lists.back()) {
-      case ListKind::Index:
-        if (!m_arrays.empty()) ++m_arrays.back().indexCount;
-        break;
-      case ListKind::Call:
-        if (!m_calls.empty()) ++m_calls.back().argCount;
-        break;
-      case ListKind::OperatorCall:
-        break;  // counted by stFuncOperatorComma
-    }
-  } else if (text == L"]") {
-    if (!m_arrays.empty()) m_arrays.back().endOffset = CurrentPosition().m_nEnd;
+  // Every text below but NOT is one character long: told by that character.
+  const int length = text.GetLength();
+  if (length == 3) {
+    if (text == L"NOT") m_pendingUnary = Op::stOpNot;
+    return;
+  }
+  if (length != 1) return;
+  switch (text[0]) {
+    case L'(': ++m_nDepth; break;
+    case L')': --m_nDepth; break;
+    case L'-': m_pendingUnary = Op::stOpNeg; break;
+    case L'?': m_pendingUnary = Op::stOpAdr; break;
+    case L',':
+      if (m_lists.empty()) return;
+      switch (m_lists.back()) {
+        case ListKind::Index:
+          if (!m_arrays.empty()) ++m_arrays.back().indexCount;
+          break;
+        case ListKind::Call:
+          if (!m_calls.empty()) ++m_calls.back().argCount;
+          break;
+        case ListKind::OperatorCall:
+          break;  // counted by stFuncOperatorComma
+      }
+      break;
+    case L']':
+      if (!m_arrays.empty()) m_arrays.back().endOffset = CurrentPosition().m_nEnd;
+      break;
+    default: break;
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "build/PlcSTObjList.h"
 #include "build/PlcSTObject.h"
 #include "core/TraceContext.h"
+#include "platform/FixedPool.h"
 
 namespace {
 
@@ -323,6 +325,46 @@ TEST(PlcSTObjectTest, CopiedTreesDeleteNothing) {
     EXPECT_EQ(deaths, 1);  // only the holder's own statement
   }
   EXPECT_EQ(deaths, 4);
+}
+
+TEST(PlcSTObjectTest, PooledNodesGoBackToThePoolOfTheirSizeThroughTheBase) {
+  // Expression elements and assignments come from pools of blocks of their
+  // size; any other node, and a class derived from them of another size,
+  // from the global allocator, also when deleted through a CPlcSTObject
+  // pointer. (In sanitizer builds the pools forward to the global
+  // allocator, which checks that each delete passes the size its new took.)
+  struct WiderElement : CPlcSTExprElement {
+    char extra[24] = {};
+  };
+  struct WiderAssignment : CPlcSTAssignment {
+    char extra[40] = {};
+  };
+  const struct {
+    const char* name;
+    std::function<CPlcSTObject*()> make;
+    bool pooled;
+  } cases[] = {
+      {"element", [] { return new CPlcSTExprElement(); }, true},
+      {"assignment", [] { return new CPlcSTAssignment(); }, true},
+      {"wider element", [] { return new WiderElement(); }, false},
+      {"wider assignment", [] { return new WiderAssignment(); }, false},
+      {"IF", [] { return new CPlcSTIf(); }, false},
+      {"FOR", [] { return new CPlcSTFor(); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CPlcSTObject* first = c.make();
+    delete first;
+    CPlcSTObject* second = c.make();
+    if (CFixedPool<sizeof(CPlcSTExprElement)>::IsPooled() && c.pooled) EXPECT_EQ(second, first);
+    delete second;
+  }
+  // Nodes made on one thread may be deleted on another.
+  std::vector<CPlcSTObject*> made;
+  for (int i = 0; i < 300; ++i) made.push_back(i % 2 ? static_cast<CPlcSTObject*>(Operand(L"abcdef")) : new CPlcSTAssignment());
+  std::thread([&made] {
+    for (CPlcSTObject* node : made) delete node;
+  }).join();
 }
 
 TEST(PlcSTObjectTest, IfDumpPrintsOneLinePerBranch) {

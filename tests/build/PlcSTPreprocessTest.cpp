@@ -27,6 +27,7 @@ class TestTranslator : public CPlcSTPreprocess {
   using CPlcSTPreprocess::AddError;
   using CPlcSTPreprocess::AddToILCode;
   using CPlcSTPreprocess::AppendFormat;
+  using CPlcSTPreprocess::AppendSourceComment;
   using CPlcSTPreprocess::CreateInstrChain;
   using CPlcSTPreprocess::DecrementIndentation;
   using CPlcSTPreprocess::FlushILCode;
@@ -291,6 +292,45 @@ TEST_F(PlcSTPreprocessTest, ExpressionBoundsAndComments) {
   translator_.SetSource(nullptr);
 }
 
+TEST_F(PlcSTPreprocessTest, SourceCommentLinesReadAsTheirFormatWritesThem) {
+  // Written straight into the work buffer, a statement's comment line must
+  // be the line AppendFormat makes of the comment text: marks defused, a
+  // range past the source empty, the text cut at a null character.
+  CString source(L"x := a (* c *) + b;*)(*");
+  source += L'\0';
+  source += L"y := 1;";
+  translator_.SetSource(&source);
+  translator_.IncrementIndentation();
+  const struct {
+    int begin;
+    int end;
+  } ranges[] = {{0, 18}, {5, 18}, {18, 22}, {0, 200}, {20, 30}, {40, 50}, {3, 3}, {-1, 4}};
+  for (const auto& r : ranges) {
+    SCOPED_TRACE(r.begin);
+    translator_.ResetILCode();
+    ASSERT_TRUE(translator_.AppendFormat(L"\n%s(* %s *)\n", translator_.GetIndentation().GetString(),
+                                         translator_.GetCommentText(r.begin, r.end).GetString()));
+    CString formatted;
+    translator_.SetOutput(&formatted);
+    translator_.FlushILCode();
+    ASSERT_TRUE(translator_.AppendSourceComment(r.begin, r.end));
+    CString direct;
+    translator_.SetOutput(&direct);
+    translator_.FlushILCode();
+    EXPECT_EQ(direct, formatted);
+  }
+  // The buffer's limit holds: a line that would reach it is taken back.
+  translator_.ResetILCode();
+  ASSERT_TRUE(translator_.AddToILCode(CString(L'x', CPlcSTPreprocess::IL_BUFFER_LIMIT - 20)));
+  EXPECT_FALSE(translator_.AppendSourceComment(0, 18));
+  EXPECT_EQ(translator_.GetILLength(), CPlcSTPreprocess::IL_BUFFER_LIMIT - 20);
+  ASSERT_EQ(errors_.size(), 1);
+  EXPECT_EQ(First().code, 1309);
+  translator_.ResetILCode();
+  translator_.SetOutput(nullptr);
+  translator_.SetSource(nullptr);
+}
+
 TEST_F(PlcSTPreprocessTest, LinkingSetsParentsListsAndLastStatements) {
   CPlcSTObjList top;
   auto* ifNode = new CPlcSTIf();
@@ -361,6 +401,67 @@ TEST_F(PlcSTPreprocessTest, DeferredOperandsAndMissingProducers) {
   orphan.current->SetDestination(L"x", false);
   EXPECT_FALSE(translator_.SimplifyChains(orphan));
   EXPECT_EQ(capture.Count(), 1u);
+}
+
+TEST_F(PlcSTPreprocessTest, AResetAssignmentStartsAsAFreshOne) {
+  // One object serves assignment after assignment: what the last one left
+  // (instructions, destinations, temporary flags, chains its simplification
+  // merged) must not reach the next.
+  CSTAssign work;
+  work.AddChain().AddFCall(L"F", L"y");
+  work.current->SetDestination(L"$$TMP0", true);
+  work.AddChain().Add(Op::stOpLd, L"a");
+  work.current->Add(Op::stOpSub, L"$$TMP0");
+  work.current->SetDestination(L"x", false);
+  ASSERT_TRUE(translator_.SimplifyChains(work));
+  work.AddChain().Add(Op::stOpLd, L"b");
+  work.current->SetDestination(L"$$TMP1", true);
+  ASSERT_EQ(work.chains.size(), 2u);
+
+  work.Reset();
+  EXPECT_TRUE(work.chains.empty());
+  EXPECT_EQ(work.current, nullptr);
+  for (int i = 0; i < 3; ++i) {
+    CSTAssignChain& chain = work.AddChain();
+    EXPECT_EQ(&chain, work.current);
+    EXPECT_TRUE(chain.IsEmpty());
+    EXPECT_TRUE(chain.GetDestination().IsEmpty());
+    EXPECT_FALSE(chain.IsTempDestination());
+    chain.Add(Op::stOpLd, L"c");
+  }
+  ASSERT_EQ(work.chains.size(), 3u);
+  work.current->SetDestination(L"v", false);
+  EXPECT_EQ(Describe(work.chains[0]), L"LD c");
+  EXPECT_EQ(Describe(work.chains[2]), L"LD c -> v");
+}
+
+TEST_F(PlcSTPreprocessTest, ATranslationAfterAFailedOneGivesWhatItGaveBefore) {
+  // A compiler's parser and a translator's work are kept from one
+  // translation to the next: a failure in the middle of a statement, an
+  // expression or a call leaves nothing the next translation sees.
+  CPlcSTParserCache parsers;
+  const auto translate = [this, &parsers](const wchar_t* body, CString& il) {
+    program_->SetSourceCode(body);
+    errors_.Reset();
+    TestTranslator translator{&errors_, false, false};
+    translator.SetParserCache(&parsers);
+    return translator.PreProcess(program_, &il, symbols_.get(), false);
+  };
+  const wchar_t* const good =
+      L"x := F(a + b) * (a - b);\nIF a > b THEN\n  y := F(IN1 := a);\nELSE\n  v := -a;\nEND_IF;";
+  CString first;
+  ASSERT_TRUE(translate(good, first));
+  for (const wchar_t* bad : {L"IF a > b THEN\n  x := F(a + (b;\nEND_IF;", L"CASE a OF 1: x := ", L"y := F(IN1 := ;",
+                             L"WHILE a DO x := (1 + ;"}) {
+    SCOPED_TRACE(CString(bad).str());
+    CString il;
+    EXPECT_FALSE(translate(bad, il));
+    EXPECT_GT(errors_.size(), 0);
+    CString again;
+    ASSERT_TRUE(translate(good, again));
+    EXPECT_EQ(errors_.size(), 0);
+    EXPECT_EQ(again, first);
+  }
 }
 
 TEST_F(PlcSTPreprocessTest, DeferrableCodes) {

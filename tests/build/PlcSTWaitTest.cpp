@@ -69,3 +69,32 @@ TEST_F(PlcSTWaitTest, WithoutWaitingThePlaceholderStays) {
   block_->SetSourceCode(L"WAITING a DO x := 1; END_WAITING;");
   EXPECT_FALSE(plain.PreProcess(block_, &il_, symbols_.get(), false));
 }
+
+TEST_F(PlcSTWaitTest, EachTranslatorParsesWithItsOwnExtensionSetting) {
+  // A compiler keeps its parsers from one translation to the next, one per
+  // setting: each takes its setting back when another ran in between.
+  CPlcSTParserCache parsers;
+  CPlcSTPreprocess plain(&errors_, false, false);
+  plain.SetParserCache(&parsers);
+  waiting_.SetParserCache(&parsers);
+  const struct {
+    CPlcSTPreprocess* translator;
+    const wchar_t* body;
+    bool ok;
+  } steps[] = {
+      {&waiting_, L"WAITING a DO x := 1; END_WAITING;", true},
+      {&plain, L"x := 1;", true},
+      {&waiting_, L"WAITING a DO x := 1; END_WAITING;", true},
+      {&plain, L"WAITING a DO x := 1; END_WAITING;", false},
+      {&waiting_, L"WAITING a DO x := 1; END_WAITING;", true},
+  };
+  int i = 0;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(i++);
+    ASSERT_TRUE(symbols_->SetPlcObjectContext(block_));
+    block_->SetSourceCode(step.body);
+    errors_.Reset();
+    EXPECT_EQ(step.translator->PreProcess(block_, &il_, symbols_.get(), false), step.ok);
+  }
+  waiting_.SetParserCache(nullptr);
+}

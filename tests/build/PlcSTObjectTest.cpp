@@ -356,7 +356,9 @@ TEST(PlcSTObjectTest, PooledNodesGoBackToThePoolOfTheirSizeThroughTheBase) {
     CPlcSTObject* first = c.make();
     delete first;
     CPlcSTObject* second = c.make();
-    if (CFixedPool<sizeof(CPlcSTExprElement)>::IsPooled() && c.pooled) EXPECT_EQ(second, first);
+    if (CFixedPool<sizeof(CPlcSTExprElement)>::IsPooled() && c.pooled) {
+      EXPECT_EQ(second, first);
+    }
     delete second;
   }
   // Nodes made on one thread may be deleted on another.

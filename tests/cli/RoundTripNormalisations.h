@@ -245,6 +245,43 @@ inline std::string ShortEmptyElements(const std::string& markup) {
   return out;
 }
 
+// Markup as an XML reader reads it: the line ends and tabs in its attribute
+// values as blanks, and every other line end ("\r\n", "\r") as "\n".
+// Comments, CDATA sections and processing instructions are passed over whole.
+inline std::string AttributeBlanksAsRead(const std::string& markup) {
+  std::string out;
+  out.reserve(markup.size());
+  bool inTag = false;
+  char quote = 0;
+  for (std::size_t i = 0; i < markup.size(); ++i) {
+    const char c = markup[i];
+    if (!inTag && c == '<') {
+      std::size_t end = std::string::npos;
+      if (markup.compare(i, 4, "<!--") == 0) end = markup.find("-->", i + 4);
+      else if (markup.compare(i, 9, "<![CDATA[") == 0) end = markup.find("]]>", i + 9);
+      else if (markup.compare(i, 2, "<?") == 0) end = markup.find("?>", i + 2);
+      else inTag = true;
+      if (!inTag) {
+        const std::size_t stop = end == std::string::npos ? markup.size() : end;
+        out.append(markup, i, stop - i);
+        i = stop - 1;
+        continue;
+      }
+    } else if (inTag && quote == 0 && c == '>') {
+      inTag = false;
+    } else if (inTag && (c == '"' || c == '\'')) {
+      quote = quote == 0 ? c : (quote == c ? 0 : quote);
+    }
+    if (c == '\r' || c == '\n' || (c == '\t' && quote != 0)) {
+      if (c == '\r' && i + 1 < markup.size() && markup[i + 1] == '\n') ++i;
+      out += quote != 0 ? ' ' : '\n';
+      continue;
+    }
+    out += c;
+  }
+  return out;
+}
+
 // The items of a list at its top level (commas outside quotes and brackets).
 inline std::vector<std::string> TopLevelItems(const std::string& text) {
   std::vector<std::string> items;
@@ -359,14 +396,15 @@ inline const std::vector<Normalisation>& Normalisations() {
          return field.key == "sourceCode" && Unquote(field.first, first) && Unquote(field.second, second) &&
                 !first.empty() && Trimmed(first)[0] != '<' && StartsWith(second, "<");
        }},
-      {"save stores a graphical body that is markup without the blanks around it and with its empty "
-       "elements in their short form (compared as text when the body does not read as its language, then "
-       "differs)",
+      {"save stores a graphical body that is markup as an XML reader reads it: without the blanks around "
+       "it, with its empty elements in their short form and with the line ends and tabs in its attribute "
+       "values as blanks (compared as text when the body does not read as its language, then differs)",
        kSave | kSaveLib, nullptr,
        [](const Record&, const Field& field, const Context&) {
          std::string first, second;
          return field.key == "sourceCode" && Unquote(field.first, first) && Unquote(field.second, second) &&
-                StartsWith(Trimmed(first), "<") && ShortEmptyElements(Trimmed(first)) == ShortEmptyElements(second);
+                StartsWith(Trimmed(first), "<") &&
+                ShortEmptyElements(AttributeBlanksAsRead(Trimmed(first))) == ShortEmptyElements(second);
        }},
       {"a library document holds no tasks", kSaveLib,
        [](const Record& record, const std::string&, const Context&) {

@@ -380,6 +380,12 @@ TEST(PlccRoundTripCases, NormalisationsExplainOnlyTheirOwnDifferences) {
       {roundtrip::kExport, var + "    m_initString: \"16#10\" | \"16\"\n", "", false},
       {roundtrip::kExport, var + "    m_initString: \"'t#1s'\" | \"'T#1s'\"\n", "", false},
       {roundtrip::kSave, var + "    m_initString: \"t#1s\" | \"T#1s\"\n", "", false},
+      {roundtrip::kExport, var + "    m_initString: \"[5]\" | \"5\"\n", "", true},
+      {roundtrip::kExport, var + "    m_initString: \"[(h := 06, s := 'pm')]\" | \"(h := 6, s := 'pm')\"\n", "", true},
+      {roundtrip::kExport, var + "    m_initString: \"[5]\" | \"6\"\n", "", false},
+      {roundtrip::kExport, var + "    m_initString: \"[2(5)]\" | \"5\"\n", "", false},
+      {roundtrip::kExport, var + "    m_initString: \"[5, 6]\" | \"5\"\n", "", false},
+      {roundtrip::kSave, var + "    m_initString: \"[5]\" | \"5\"\n", "", false},
   };
   for (const Row& row : rows) {
     const std::string out = "MODULE a.st | b.xml\n" + row.records;

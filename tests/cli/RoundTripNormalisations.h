@@ -565,6 +565,17 @@ inline const std::vector<Normalisation>& Normalisations() {
          return field.key == "m_initString" && Unquote(field.first, first) && Unquote(field.second, second) &&
                 CanonicalInit(first) == CanonicalInit(second);
        }},
+      {"export writes the initial value of an array that holds one element as that element's value, which "
+       "reads back without the brackets ([5] as 5), in the form the rule before gives",
+       kExport, nullptr,
+       [](const Record&, const Field& field, const Context&) {
+         std::string first, second;
+         if (field.key != "m_initString" || !Unquote(field.first, first) || !Unquote(field.second, second)) return false;
+         first = Trimmed(first);
+         if (first.size() < 2 || first.front() != '[' || first.back() != ']') return false;
+         const std::string inner = first.substr(1, first.size() - 2);
+         return TopLevelItems(inner).size() == 1 && CanonicalInit(inner) == CanonicalInit(second);
+       }},
   };
   return table;
 }

@@ -159,6 +159,11 @@ bool IsWritableKind(InitKType kind) {
   return kind == INITK_NUM || kind == INITK_STR || kind == INITK_SYM || kind == INITK_ADR || kind == INITK_ARITH;
 }
 
+// The element's repeat count is a name (N(0)), resolved by the build only.
+bool HasNamedCount(const CPlcInitElement& element) {
+  return element.GetMultiplicity().IsSymbolic() && !element.GetMultiplicity().GetSymbolicValue().IsEmpty();
+}
+
 // The element holds the named member values of one structure.
 bool IsStructureElement(const CPlcInitElement& element) {
   return element.GetCount() > 0 && (!element.IsScalar() || !element.GetAt(0).Name().IsEmpty());
@@ -175,7 +180,8 @@ void CPlcInit::RecursiveSaveValueToPLCopenXML(CXMLDocument& document, const CXML
     return;
   }
   const CPlcInitElement& first = elements.front();
-  const bool single = elements.size() == 1 &&
+  // A count by name is kept by the array form only.
+  const bool single = elements.size() == 1 && !HasNamedCount(first) &&
                       (first.GetMultiplicity().IsSymbolic() || first.GetMultiplicity().GetNumericValue() <= 1);
   if (!single) {
     SaveArrayValueToPLCopenXML(document, elements, parent);
@@ -229,10 +235,16 @@ void CPlcInit::SaveArrayValueToPLCopenXML(CXMLDocument& document, const std::vec
   CXMLElement arrayValue = NewElement(document, L"arrayValue");
   Append(parent, arrayValue);
   for (const CPlcInitElement& element : elements) {
-    // A symbolic count is 0 here: it writes nothing.
-    const unsigned count = element.GetMultiplicity().GetNumericValue();
+    // A numeric count is written out element by element. A count by name
+    // cannot be: the element is written once with the name as its
+    // repetition, which reads back as N(value).
+    const bool named = HasNamedCount(element);
+    const unsigned count = named ? 1 : element.GetMultiplicity().GetNumericValue();
     for (unsigned n = 0; n < count; ++n) {
       CXMLElement holder = NewElement(document, L"value");
+      if (named)
+        CreateXMLAttributeNode(L"repetitionValue", PLCOPEN_TC6_0201_NAMESPACE, holder,
+                               element.GetMultiplicity().GetSymbolicValue().GetString());
       Append(arrayValue, holder);
       if (IsStructureElement(element)) {
         SaveStructValueToPLCopenXML(document, element, holder);

@@ -2,12 +2,14 @@
 // tagged block ("$V:2^ 10,20,I" ... "$E"). The reader is the "fbdNetwork"
 // grammar of the module text parsers (parse/PPlcFBDCode.h).
 //
-// The writer never writes what its reader refuses, since one refused object
-// loses the whole body: a pin whose connected kind has no prefix the reader
-// accepts is written unconnected, names that the reader must take as one
-// token lose their blanks, a wire without route points writes its position
-// as its point, a jump or return writes exactly one input pin, and a comment
-// ending in "$" (which would escape the closing quote) gets a blank after it.
+// Every pin is written by the kind of object it names ("C:" for the wire it
+// is attached to), so that it reads back naming the same object. The writer
+// never writes what its reader refuses, since one refused object loses the
+// whole body: a pin whose connected kind has no prefix the reader accepts is
+// written unconnected, names that the reader must take as one token lose
+// their blanks, a wire without route points writes its position as its
+// point, a jump or return writes exactly one input pin, and a comment ending
+// in "$" (which would escape the closing quote) gets a blank after it.
 
 #include "fbd/PlcFBDNetwork.h"
 #include "fbd/PlcFBDObject.h"
@@ -38,23 +40,38 @@ bool HasTextPrefix(FBDObjType kind) {
   }
 }
 
-// A box pin's reference: "*" or "C:" and the wire (before an in-out suffix).
-CString BoxPinReference(const CPlcFBDPin& pin) {
-  const CString conn = pin.GetObjConn();
-  if (conn.IsEmpty()) return L"*";
-  return L"C:" + conn;
+// The prefix the reader takes for the pin's connected kind; empty for a
+// kind it has none for. An expression is named as a variable, as which it
+// is written.
+CString TextPrefix(const CPlcFBDObject& writer, const CPlcFBDPin& pin) {
+  FBDObjType kind = pin.connectedKind;
+  if (kind == FBD_EXPRESSION) kind = FBD_VARIABLE;
+  return HasTextPrefix(kind) ? writer.ObjTypeToRef(kind) : CString();
 }
 
 // A reference by the connected kind's prefix and the whole connection text;
-// empty when the pin is written unconnected. An expression is named as a
-// variable, as which it is written.
+// empty when the pin is written unconnected.
 CString KindReference(const CPlcFBDObject& writer, const CPlcFBDPin& pin, bool byObjConn) {
   const CString conn = byObjConn ? pin.GetObjConn() : pin.connection;
-  if (conn.IsEmpty()) return CString();
-  FBDObjType kind = pin.connectedKind;
-  if (kind == FBD_EXPRESSION) kind = FBD_VARIABLE;
-  if (!HasTextPrefix(kind)) return CString();
-  return writer.ObjTypeToRef(kind) + L":" + pin.connection;
+  const CString prefix = TextPrefix(writer, pin);
+  if (conn.IsEmpty() || prefix.IsEmpty()) return CString();
+  return prefix + L":" + pin.connection;
+}
+
+// A box pin's reference: "*", or the connected kind's prefix and the
+// connection text before an in-out suffix ("C:" and the wire).
+CString BoxPinReference(const CPlcFBDObject& writer, const CPlcFBDPin& pin) {
+  const CString conn = pin.GetObjConn();
+  const CString prefix = TextPrefix(writer, pin);
+  if (conn.IsEmpty() || prefix.IsEmpty()) return L"*";
+  return prefix + L":" + conn;
+}
+
+// The own pin of a variable or an expression: "*", or the connected kind's
+// prefix and the whole connection text.
+CString ValuePinReference(const CPlcFBDObject& writer, const CPlcFBDPin& pin) {
+  const CString reference = KindReference(writer, pin, false);
+  return reference.IsEmpty() ? CString(L"*") : reference;
 }
 
 // A name the reader takes as one token (or one bracketed index list).
@@ -67,11 +84,11 @@ CString WithoutBlanks(const CString& text) {
   return result;
 }
 
-CString BoxPins(const CPlcFBDPinList& pins) {
+CString BoxPins(const CPlcFBDObject& box, const CPlcFBDPinList& pins) {
   CString text;
   for (const CPlcFBDPin* pin : pins) {
     CString line;
-    line.Format(L"\t\t%s %s %s\n", pin->id, pin->negated ? L"!" : L"", BoxPinReference(*pin));
+    line.Format(L"\t\t%s %s %s\n", pin->id, pin->negated ? L"!" : L"", BoxPinReference(box, *pin));
     text += line;
   }
   return text;
@@ -81,9 +98,9 @@ CString BoxPins(const CPlcFBDPinList& pins) {
 CString BoxBody(const CPlcFBDExeObject& box) {
   CString text;
   text += L"\t\t@PI\n";
-  text += BoxPins(box.inputPins);
+  text += BoxPins(box, box.inputPins);
   text += L"\t\t@PO\n";
-  text += BoxPins(box.outputPins);
+  text += BoxPins(box, box.outputPins);
   text += L"\t$E\n";
   return text;
 }
@@ -97,7 +114,7 @@ CString JumpOrReturn(const CPlcFBDOperator& box, const wchar_t* tag) {
   // The reader takes exactly one condition pin.
   const CPlcFBDPin* pin = box.inputPins.GetHead();
   line.Format(L"\t\t%s \n\t\t %s %s\n\n", L"@P", pin != nullptr && pin->negated ? L"!" : L"",
-              pin != nullptr ? BoxPinReference(*pin) : CString(L"*"));
+              pin != nullptr ? BoxPinReference(box, *pin) : CString(L"*"));
   text += line;
   text += L"\t$E\n";
   return text;
@@ -145,7 +162,7 @@ CString CPlcFBDConst::Serialize() {
   CString line;
   line.Format(L"\t\t%s %s\n\n", L"@N", this->text);
   text += line;
-  line.Format(L"\t\t%s %s\n\n", L"@P", BoxPinReference(pin));
+  line.Format(L"\t\t%s %s\n\n", L"@P", BoxPinReference(*this, pin));
   text += line;
   text += L"\t$E\n";
   return text;
@@ -172,10 +189,7 @@ CString CPlcFBDVariable::Serialize() {
   line.Format(L"\t\t%s %s\n", L"@N", WithoutBlanks(text));
   result += line;
   result += L"\t\t@P\n";
-  if (pin.connection.IsEmpty())
-    line.Format(L"\t\t%c\n", L'*');
-  else
-    line.Format(L"\t\tC:%s\n", pin.connection);
+  line.Format(L"\t\t%s\n", ValuePinReference(*this, pin));
   result += line;
   result += L"\t$E\n";
   return result;
@@ -188,10 +202,7 @@ CString CPlcFBDExpression::Serialize() {
   line.Format(L"\t\t%s %s\n", L"@N", L"?");
   result += line;
   result += L"\t\t@P\n";
-  if (pin.connection.IsEmpty())
-    line.Format(L"\t\t%c\n", L'*');
-  else
-    line.Format(L"\t\tC:%s\n", pin.connection);
+  line.Format(L"\t\t%s\n", ValuePinReference(*this, pin));
   result += line;
   result += L"\t$E\n";
   return result;

@@ -4,6 +4,7 @@
 
 #include "fbd/PlcFBDNetwork.h"
 #include "fbd/PlcFBDObject.h"
+#include "fbd/PlcXMLCode.h"
 #include "platform/ProgramError.h"
 #include "platform/XMLDocument.h"
 
@@ -19,9 +20,15 @@ CString PrefixedText(const wchar_t* prefix, const CString& text) {
   return result;
 }
 
-// The reference of a box pin: the wire it is attached to, or nothing.
+// The reference of a box pin: the prefix of the kind of object it names, a
+// colon and its connection text ("C:" and the wire it is attached to), so
+// that it reads back naming the same object; nothing when it is not
+// connected or names a kind the reader has no prefix for (it reads back
+// unconnected either way).
 void SetBoxPinReference(CXMLElement& element, const CPlcFBDPin& pin) {
-  if (!pin.connection.IsEmpty()) element.SetText(PrefixedText(L"C", pin.connection));
+  if (pin.connection.IsEmpty() || pin.connectedKind == FBD_NONE) return;
+  const CString reference = PrefixedText(pin.ObjTypeToRef(pin.connectedKind), pin.connection);
+  if (CPlcXMLCode().ParseFindObjType(reference) == pin.connectedKind) element.SetText(reference);
 }
 
 // A pin that names an object of its connected kind: "prefix:connection".
@@ -47,7 +54,7 @@ void WritePosition(CXMLElement& element, const CPlcFBDObject& object) {
 }
 
 // The pin children of a box: inputs, then outputs, each with its name, its
-// negation and the wire it is attached to; EN and ENO under their own names.
+// negation and its reference; EN and ENO under their own names.
 void WriteBoxPins(CXMLElement& element, const CPlcFBDExeObject& box) {
   for (const CPlcFBDPin* pin : box.inputPins) {
     CXMLElement child = element.appendChild(pin->id == L"EN" ? L"inputPinEn" : L"inputPin");
@@ -102,7 +109,7 @@ const wchar_t* LadderKindText(std::int32_t kind) {
 }
 
 // The two pins of a contact or coil: "name", for a contact "negated", and
-// the wire.
+// the reference.
 void WriteLadderPins(CXMLElement& element, const CPlcFBDPin& input, const CPlcFBDPin& output, bool withNegation) {
   for (const CPlcFBDPin* pin : {&input, &output}) {
     CXMLElement child = element.appendChild(L"pin");

@@ -95,6 +95,13 @@ CString CPlcSFCCode::GetInitPrgName() {
   return CString();
 }
 
+bool CPlcSFCCode::HasInitialStep() {
+  for (CPlcSFCObject* object : m_networks)
+    for (CPlcSFCObject* step : static_cast<CPlcSFCNetwork*>(object)->GetSteps())
+      if (static_cast<CPlcSFCAction*>(step)->IsInitType()) return true;
+  return false;
+}
+
 void CPlcSFCCode::Dump(const wchar_t* path) {
   CStdioFile& file = SFCTrace_File();
   if (!file.Open(path, CStdioFile::modeCreate | CStdioFile::modeWrite)) return;
@@ -229,7 +236,7 @@ CString CPlcSFCCode::WriteTextForm(CPlcSFCParsingResult* result) {
 
   CPlcObjList* steps = result->GetStepsList();
   if (steps && !steps->IsEmpty()) {
-    const CPlcIdent initial(chart ? chart->GetInitPrgName() : CString());
+    const CPlcIdent initial(chart && chart->HasInitialStep() ? chart->GetInitPrgName() : CString());
     if (!chart) ProgramError(kSource, __LINE__, L"SFC step bodies without chart");
     for (CPlcObject* object : *steps) {
       auto* body = dynamic_cast<CPlcProgram*>(object);
@@ -335,7 +342,7 @@ CString CPlcSFCCode::XMLSerializeSFCwithStepsAndTrans(CPlcSFCParsingResult* resu
   };
 
   if (steps && !steps->IsEmpty()) {
-    CString initial = chart->GetInitPrgName();
+    const CString initial = chart->HasInitialStep() ? chart->GetInitPrgName() : CString();
     CXMLElement section = root.appendChild(L"steps");
     for (CPlcObject* object : *steps)
       if (auto* body = dynamic_cast<CPlcProgram*>(object)) writeBody(section, L"step", *body, true, initial);

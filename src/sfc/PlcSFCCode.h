@@ -51,6 +51,10 @@ class CPlcSFCCode {
   // The N action of the first initial step; an internal error and an empty
   // text when the chart has none.
   CString GetInitPrgName();
+  // Whether a network of the chart has an initial step. A chart without one
+  // is a chart not finished (the build refuses it with S1538); its writers
+  // then mark no step body as the initial one.
+  bool HasInitialStep();
   // Writes a readable description of the chart into the file (debugging aid);
   // a file that cannot be opened gets nothing.
   void Dump(const wchar_t* path);

@@ -146,6 +146,26 @@ TEST(PlccSave, NetworkTextThatDoesNotReadIsNamedAndNothingWritten) {
   std::remove(in.c_str());
 }
 
+// A chart whose step has no initial mark yet is a chart not finished: save
+// keeps it, its step body whole, without a word, and the build of what it
+// wrote names the chart with its own message.
+TEST(PlccSave, ChartWithoutInitialStepIsStoredWhole) {
+  const std::string in = DataPath("roundtrip/sfc_without_initial_step.st");
+  const std::string out = TempPath(kTemp, ".xml");
+  const PlccRun save = Plcc("save " + Quoted(in) + " " + Quoted(out));
+  ASSERT_EQ(save.code, 0) << save.out;
+  EXPECT_EQ(save.out, "");
+  const std::string xml = ReadAll(out);
+  EXPECT_NE(xml.find("level := level + 1;"), std::string::npos) << xml;
+  EXPECT_EQ(xml.find("initial="), std::string::npos) << xml;
+  const PlccRun compare = Plcc("compare " + Quoted(in) + " " + Quoted(out));
+  EXPECT_EQ(compare.code, 0) << compare.out;
+  const PlccRun build = Build(Quoted(out) + " --all --no-stdlib");
+  EXPECT_EQ(build.code, 1) << build.out;
+  EXPECT_NE(build.out.find("error: S1538:"), std::string::npos) << build.out;
+  std::remove(out.c_str());
+}
+
 // What save wrote, saved again, is the same bytes: also for a library of a
 // module without workspace, a module of another version and a project
 // whose tasks stand under its resource only.

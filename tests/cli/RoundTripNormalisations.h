@@ -245,6 +245,139 @@ inline std::string ShortEmptyElements(const std::string& markup) {
   return out;
 }
 
+// The character of a reference at markup[at] (the "&" of "&#233;", "&#xE9;"
+// or of one of the five named ones) in UTF-8, and the reference's length;
+// false for anything else.
+inline bool DecodeReference(const std::string& markup, std::size_t at, std::string& character,
+                            std::size_t& length) {
+  const std::size_t semicolon = markup.find(';', at);
+  if (semicolon == std::string::npos || semicolon - at > 12) return false;
+  const std::string name = markup.substr(at + 1, semicolon - at - 1);
+  unsigned long code = 0;
+  if (name == "lt") code = '<';
+  else if (name == "gt") code = '>';
+  else if (name == "amp") code = '&';
+  else if (name == "quot") code = '"';
+  else if (name == "apos") code = '\'';
+  else if (name.size() > 1 && name[0] == '#') {
+    const bool hex = name[1] == 'x';
+    const std::string digits = name.substr(hex ? 2 : 1);
+    if (digits.empty()) return false;
+    for (char c : digits) {
+      if (hex ? !std::isxdigit(static_cast<unsigned char>(c)) : !std::isdigit(static_cast<unsigned char>(c)))
+        return false;
+      code = code * (hex ? 16 : 10) + static_cast<unsigned long>(std::isdigit(static_cast<unsigned char>(c))
+                                                                       ? c - '0'
+                                                                       : std::tolower(c) - 'a' + 10);
+      if (code > 0x10FFFF) return false;
+    }
+  } else {
+    return false;
+  }
+  if (code == 0) return false;
+  character.clear();
+  if (code < 0x80) {
+    character += static_cast<char>(code);
+  } else if (code < 0x800) {
+    character += static_cast<char>(0xC0 | (code >> 6));
+    character += static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    character += static_cast<char>(0xE0 | (code >> 12));
+    character += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    character += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    character += static_cast<char>(0xF0 | (code >> 18));
+    character += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    character += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    character += static_cast<char>(0x80 | (code & 0x3F));
+  }
+  length = semicolon - at + 1;
+  return true;
+}
+
+// Markup as an XML reader reads it, written anew in one form: every tag with
+// one blank between its name and attributes, none around "=" or before ">"
+// and "/>", its values in double quotes; the line ends and tabs in attribute
+// values as blanks, every other line end ("\r\n", "\r") as "\n"; every
+// reference replaced by its character, and then only "&", "<", ">" (and in
+// values the double quote, a line end and a tab) written as references.
+// Comments, CDATA sections and processing instructions are passed over whole.
+inline std::string MarkupAsRead(const std::string& markup) {
+  std::string out;
+  out.reserve(markup.size());
+  bool inTag = false;
+  bool blank = false;  // blanks met in a tag, outside its values
+  char quote = 0;
+  const auto write = [&out](const std::string& character, bool inValue) {
+    if (character.size() == 1) {
+      switch (character[0]) {
+        case '&': out += "&amp;"; return;
+        case '<': out += "&lt;"; return;
+        case '>': out += "&gt;"; return;
+        case '\r': out += "&#13;"; return;
+        case '"': if (inValue) { out += "&quot;"; return; } break;
+        case '\n': if (inValue) { out += "&#10;"; return; } break;
+        case '\t': if (inValue) { out += "&#9;"; return; } break;
+        default: break;
+      }
+    }
+    out += character;
+  };
+  for (std::size_t i = 0; i < markup.size(); ++i) {
+    const char c = markup[i];
+    if (!inTag && c == '<') {
+      const char* close = nullptr;
+      if (markup.compare(i, 4, "<!--") == 0) close = "-->";
+      else if (markup.compare(i, 9, "<![CDATA[") == 0) close = "]]>";
+      else if (markup.compare(i, 2, "<?") == 0) close = "?>";
+      if (close == nullptr) {
+        inTag = true;
+        blank = false;
+        out += '<';
+        continue;
+      }
+      const std::size_t end = markup.find(close, i + 2);
+      const std::size_t stop = end == std::string::npos ? markup.size() : end + std::string(close).size();
+      out.append(markup, i, stop - i);
+      i = stop - 1;
+      continue;
+    }
+    if (inTag && quote == 0) {
+      if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+        blank = true;
+        continue;
+      }
+      if (c == '"' || c == '\'') {
+        quote = c;
+        out += '"';
+      } else if (c == '>' || c == '/' || c == '=') {
+        if (c == '>') inTag = false;
+        out += c;
+      } else {
+        if (blank && out.back() != '=' && out.back() != '<' && out.back() != '/') out += ' ';
+        out += c;
+      }
+      blank = false;
+      continue;
+    }
+    if (inTag && c == quote) {
+      quote = 0;
+      out += '"';
+      continue;
+    }
+    if (c == '\r' || c == '\n' || (c == '\t' && quote != 0)) {
+      if (c == '\r' && i + 1 < markup.size() && markup[i + 1] == '\n') ++i;
+      out += quote != 0 ? ' ' : '\n';
+      continue;
+    }
+    std::string character(1, c);
+    std::size_t length = 1;
+    if (c == '&' && DecodeReference(markup, i, character, length)) i += length - 1;
+    write(character, quote != 0);
+  }
+  return out;
+}
+
 // The items of a list at its top level (commas outside quotes and brackets).
 inline std::vector<std::string> TopLevelItems(const std::string& text) {
   std::vector<std::string> items;
@@ -359,14 +492,17 @@ inline const std::vector<Normalisation>& Normalisations() {
          return field.key == "sourceCode" && Unquote(field.first, first) && Unquote(field.second, second) &&
                 !first.empty() && Trimmed(first)[0] != '<' && StartsWith(second, "<");
        }},
-      {"save stores a graphical body that is markup without the blanks around it and with its empty "
-       "elements in their short form (compared as text when the body does not read as its language, then "
-       "differs)",
+      {"save stores a graphical body that is markup as an XML reader reads it: without the blanks around "
+       "it, with its empty elements in their short form, its tags and references written anew (one blank "
+       "between attributes, values in double quotes, a character written by a reference only where it must "
+       "be) and the line ends and tabs in its attribute values as blanks (compared as text when the body "
+       "does not read as its language, then differs)",
        kSave | kSaveLib, nullptr,
        [](const Record&, const Field& field, const Context&) {
          std::string first, second;
          return field.key == "sourceCode" && Unquote(field.first, first) && Unquote(field.second, second) &&
-                StartsWith(Trimmed(first), "<") && ShortEmptyElements(Trimmed(first)) == ShortEmptyElements(second);
+                StartsWith(Trimmed(first), "<") &&
+                ShortEmptyElements(MarkupAsRead(Trimmed(first))) == ShortEmptyElements(MarkupAsRead(second));
        }},
       {"a library document holds no tasks", kSaveLib,
        [](const Record& record, const std::string&, const Context&) {
@@ -428,6 +564,17 @@ inline const std::vector<Normalisation>& Normalisations() {
          std::string first, second;
          return field.key == "m_initString" && Unquote(field.first, first) && Unquote(field.second, second) &&
                 CanonicalInit(first) == CanonicalInit(second);
+       }},
+      {"export writes the initial value of an array that holds one element as that element's value, which "
+       "reads back without the brackets ([5] as 5), in the form the rule before gives",
+       kExport, nullptr,
+       [](const Record&, const Field& field, const Context&) {
+         std::string first, second;
+         if (field.key != "m_initString" || !Unquote(field.first, first) || !Unquote(field.second, second)) return false;
+         first = Trimmed(first);
+         if (first.size() < 2 || first.front() != '[' || first.back() != ']') return false;
+         const std::string inner = first.substr(1, first.size() - 2);
+         return TopLevelItems(inner).size() == 1 && CanonicalInit(inner) == CanonicalInit(second);
        }},
   };
   return table;

@@ -339,6 +339,53 @@ TEST(PlcFBDText, MendedCasesReadBack) {
   EXPECT_NE(again->operators.GetAt(2)->inputPins.GetHead()->linkedPin, nullptr);
 }
 
+// A pin names an object of some kind; both written forms name the same one,
+// also when that is no wire (a body the network check then refuses), and a
+// pin whose kind no reader knows is written unconnected, as it reads.
+TEST(PlcFBDText, PinsNameTheSameObjectInBothWrittenForms) {
+  struct Case {
+    const char* what;
+    std::wstring body;  // one network, read as FBD
+    CPlcFBDPin& (*pin)(CPlcFBDNetwork&);
+    FBDObjType kind;
+    const wchar_t* connection;
+  };
+  const std::wstring head = L"$N:1^ 100,100 ";
+  const Case cases[] = {
+      {"a variable on a wire", head + L"$V:1^ 0,0,I @N A @P C:10 $E $C:10^ 0,0,1,1 @P V:1 * $E $E",
+       [](CPlcFBDNetwork& n) -> CPlcFBDPin& { return n.variables.GetHead()->pin; }, FBD_CONNECTION, L"10"},
+      {"a variable naming a constant", head + L"$V:1^ 0,0,I @N A @P K:10 $E $E",
+       [](CPlcFBDNetwork& n) -> CPlcFBDPin& { return n.variables.GetHead()->pin; }, FBD_CONST, L"10"},
+      {"a constant naming a variable", head + L"$K:2^ 0,0 @N 5 @P V:1 $E $E",
+       [](CPlcFBDNetwork& n) -> CPlcFBDPin& { return n.constants.GetHead()->pin; }, FBD_VARIABLE, L"1"},
+      {"an operator input naming a variable", head + L"$O:3^ 0,0,30 @N NOT @PI IN V:1 @PO OUT * $E $E",
+       [](CPlcFBDNetwork& n) -> CPlcFBDPin& { return *n.operators.GetHead()->inputPins.GetHead(); }, FBD_VARIABLE,
+       L"1"},
+      {"a jump naming an operator's pin", head + L"$J:4^ 0,0 @N L1 @P O:3.OUT $E $E",
+       [](CPlcFBDNetwork& n) -> CPlcFBDPin& { return *n.operators.GetHead()->inputPins.GetHead(); }, FBD_OPERATOR,
+       L"3.OUT"},
+      {"a variable naming a kind no reader knows",
+       L"<FBD><network order=\"N:1\"><var id=\"V:1\" type=\"Input\" name=\"A\"><pin>Z:10</pin></var></network></FBD>",
+       [](CPlcFBDNetwork& n) -> CPlcFBDPin& { return n.variables.GetHead()->pin; }, FBD_NONE, L""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<CPlcFBDCode> first = ReadFBD(c.body);
+    ASSERT_NE(first, nullptr);
+    for (bool xml : {false, true}) {
+      SCOPED_TRACE(xml ? "XML" : "network text");
+      const CString written = first->Serialize(xml, false);
+      CString message;
+      std::unique_ptr<CPlcFBDCode> back(CPlcFBDCode::DeserializeFBD(written, &message));
+      ASSERT_NE(back, nullptr) << message.str() << "\n" << written.str();
+      ASSERT_EQ(back->networks.GetCount(), 1);
+      const CPlcFBDPin& pin = c.pin(*back->networks.GetHead());
+      EXPECT_EQ(pin.connectedKind, c.kind) << written.str();
+      EXPECT_EQ(pin.connection.str(), std::wstring(c.connection)) << written.str();
+    }
+  }
+}
+
 TEST(PlcFBDText, WhatTheFormCannotCarry) {
   auto network = EmptyNetwork(false);
   network->SetDisabled(true);

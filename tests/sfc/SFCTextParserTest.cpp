@@ -114,7 +114,8 @@ TEST(SFCTextWriter, QuotedTextsAndExpressionConditions) {
 }
 
 TEST(SFCTextWriter, IECTextFormBlocks) {
-  ProgramErrorCapture errors;  // the nested chart has no initial step
+  // The nested chart has no initial step: it is written without a report.
+  ProgramErrorCapture errors;
   CPlcProgram owner;
   Result result = EveryKindChart(owner);
   ASSERT_NE(result, nullptr);
@@ -144,6 +145,7 @@ TEST(SFCTextWriter, IECTextFormBlocks) {
             L"\nSTEP A2 :\n\t{ CODE:FBD }$N:1 legacy network text\n\nEND_STEP\n"
             L"\nSTEP A3 :\n\t{ CODE:SFC }$N:INNER^ 1,1\n$E\n\nSTEP B0 :\n\t{ CODE:ST }y := 2;\n\nEND_STEP\n\nEND_STEP\n"
             L"TRANSITION T1 :\n\t{ CODE:ST }T1 := TRUE;\n\nEND_TRANSITION\n");
+  EXPECT_EQ(errors.Count(), 0u);
 
   // Read back, every body keeps its text and gains line feeds at its end only.
   Result again(CPlcSFCCode::Deserialize(text.GetString(), &owner, nullptr, nullptr, nullptr));

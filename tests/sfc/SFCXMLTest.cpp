@@ -250,15 +250,23 @@ TEST_F(SFCXMLTest, NotXMLReadsNothing) {
   EXPECT_NE(result->GetSFCCode(), nullptr);
 }
 
+// A chart without initial step is one not finished (the build refuses it):
+// both forms write it with its bodies whole, marking none as initial, and
+// report nothing.
 TEST_F(SFCXMLTest, StepBodiesWithoutInitialStep) {
   ProgramErrorCapture errors;
   auto result = Read(L"<SFC><network order=\"N:N1\"><step id=\"ACT:S1\" type=\"Normal\"><action name=\"A\" type=\"N\"/>"
                      L"</step></network><steps><step name=\"A\"><sourceCode type=\"ST\"><![CDATA[x;]]></sourceCode>"
                      L"</step></steps></SFC>");
+  EXPECT_FALSE(result->GetSFCCode()->HasInitialStep());
   CXMLDocument document;
   ASSERT_TRUE(document.loadXML(CPlcSFCCode::SerializeSFC(result.get(), true).GetString()));
   EXPECT_FALSE(document.selectSingleNode(L"/SFC/steps/step").HasAttribute(L"initial"));
-  EXPECT_EQ(errors.Count(), 1u);
+  EXPECT_EQ(document.selectSingleNode(L"/SFC/steps/step/sourceCode").GetCDATAText(), CString(L"x;"));
+  const CString text = CPlcSFCCode::SerializeSFC(result.get(), false);
+  EXPECT_NE(text.Find(L"\nSTEP A :\n"), -1) << text.str();
+  EXPECT_EQ(text.Find(L"INITIAL_"), -1) << text.str();
+  EXPECT_EQ(errors.Count(), 0u);
 }
 
 TEST_F(SFCXMLTest, BodiesByLanguage) {

@@ -82,7 +82,9 @@ for target in $targets; do
   log=$build/fuzz-$target.log
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
-  found=$(find "$crashes/$target" -type f | wc -l)
+  # libFuzzer also leaves a slow-unit file for an input slower than usual
+  # (a loaded machine makes those): a report, not a failure.
+  found=$(find "$crashes/$target" -type f ! -name "slow-unit-*" | wc -l)
   printf '%-16s executions %-10s cov %-6s failing inputs %s\n' "$target" "${execs:-?}" "${cov:-?}" "$found"
   if [ "$found" -gt 0 ]; then
     status=1
@@ -92,7 +94,7 @@ for target in $targets; do
     echo "--- the end of $target's log:"
     grep -v -E '^(#[0-9]+[[:space:]]|[[:space:]]+NEW_FUNC|[[:space:]]+#[0-9]+ 0x|stat::|INFO:|NOTE:|[[:space:]]+Combine|MS:|base unit:|0x)' "$log" |
       tail -n 40 | cut -c1-400 || true
-    find "$crashes/$target" -type f -size -16k | while read -r input; do
+    find "$crashes/$target" -type f ! -name "slow-unit-*" -size -16k | while read -r input; do
       echo "--- $(basename "$input") as base64:"
       base64 "$input"
     done

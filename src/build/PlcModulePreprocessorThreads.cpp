@@ -273,6 +273,10 @@ bool CPlcModulePreprocessor::POUListPreprocessThreaded(CPlcObjList* list, CPlcMo
     } shared;
     std::optional<CPlcIdent::CSharedPhase> sharedIdents;
     if (shareIdents) sharedIdents.emplace();
+    // Graphical bodies are read as XML on every thread: the parser's
+    // process-wide state is made here first, or threads racing to make it
+    // leave copies behind.
+    if (threadCount > 1) CXMLDocument::InitializeParser();
     std::vector<std::thread> threads;
     threads.reserve(threadCount);
     for (std::size_t i = 1; i < threadCount; ++i) {

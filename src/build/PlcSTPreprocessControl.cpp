@@ -112,24 +112,16 @@ CString CPlcSTPreprocess::MakeLabel() {
 
 bool CPlcSTPreprocess::AppendFormat(const wchar_t* format, ...) {
   // The generators' formats hold only "%s" and "%d": those are written here
-  // as Format writes them, straight into the work buffer; any other
-  // conversion goes through Format.
-  bool plain = format != nullptr;
-  for (const wchar_t* p = format; plain && *p; ++p) {
-    if (*p != L'%') continue;
-    ++p;
-    plain = *p == L's' || *p == L'd' || *p == L'%';
-  }
+  // as Format writes them, straight into the work buffer, in one pass over
+  // the format; at any other conversion what was written is taken back and
+  // the whole goes through Format.
   va_list args;
   va_start(args, format);
-  if (!plain) {
-    CString text;
-    text.FormatV(format, args);
-    va_end(args);
-    return AddToILCode(text);
-  }
+  va_list again;
+  va_copy(again, args);
   const std::size_t start = ilBuffer.size();
-  for (const wchar_t* p = format; *p; ++p) {
+  bool plain = format != nullptr;
+  for (const wchar_t* p = format; plain && *p; ++p) {
     const wchar_t* run = p;
     while (*p && *p != L'%') ++p;
     if (p != run) ilBuffer.append(run, static_cast<std::size_t>(p - run));
@@ -140,11 +132,21 @@ bool CPlcSTPreprocess::AppendFormat(const wchar_t* format, ...) {
       ilBuffer += argument ? argument : L"(null)";
     } else if (conversion == L'd') {
       rkfmt::AppendDecimal(ilBuffer, va_arg(args, int));
-    } else {
+    } else if (conversion == L'%') {
       ilBuffer += L'%';
+    } else {
+      plain = false;
     }
   }
   va_end(args);
+  if (!plain) {
+    ilBuffer.resize(start);
+    CString text;
+    text.FormatV(format, again);
+    va_end(again);
+    return AddToILCode(text);
+  }
+  va_end(again);
   // The limit holds as for AddToILCode: text that would reach it is taken back.
   if (ilBuffer.size() >= static_cast<std::size_t>(IL_BUFFER_LIMIT)) {
     ilBuffer.resize(start);

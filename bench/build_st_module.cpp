@@ -127,6 +127,14 @@
 // 1.01 G -> 0.79 G. Peak resident memory at -j 1 162 -> 165 MB, at the
 // default -j 175 -> 177 MB (the kept parser, about 2 MB, goes with its
 // compiler at the end of the unit phase).
+// Both merged, with the rest of the fourth round (the engine walk, the IL
+// tokenizer), on the final release build (three runs at -j 1, two at the
+// default):
+//   peak resident memory, -j 1           106.2 to 106.5 MB (the aim: 110)
+//   peak resident memory, default -j     121.2 to 121.5 MB
+//   instructions, -j 1 (callgrind)       5,985,314,466
+// (peak as /usr/bin/time -v gives it, Maximum resident set size in KB /
+// 1,000).
 
 #include <benchmark/benchmark.h>
 

@@ -113,6 +113,14 @@
 //   Execute): 0.18 (read_s 1.5 to 1.9 s).
 //   RK_BENCH_ST_MODULE=st20000.st build-rel/bench/bench_build_threads
 //     --benchmark_filter='BM_BuildOnThreads/(1|8)/'
+//
+// With the fourth round merged, the same command on another day, load
+// average about 1 (the machine slower than before: the previous main's
+// whole build of st20000.st at -j 1 took 26 s against 13.5 s then), passes_s:
+//   previous main (the third round):  17.91 s and 3.73 s: 4.8x
+//   fourth round, four runs:          15.30/3.00, 14.68/3.29, 15.10/3.24,
+//                                     14.62/3.30 s: 4.5x to 5.1x
+// The 6x of the third round is not shown on this day, by either build.
 
 #include <benchmark/benchmark.h>
 

@@ -52,6 +52,9 @@
 //   blocks of their size (malloc and free in the parse about 60 -> 15
 //   million), the expression handler's tokens told by their one character
 //   instead of a chain of string compares (12 million).
+//   With both merged (and the IL side's tokenizer set-up made once per
+//   process): 1,038,803,622 instructions, 991 per character, 5.3x fewer
+//   than at the start (the aim of a fifth, 1,055, is reached).
 //
 // The whole build of the 2,000-block module, which makes one ST parser per
 // unit (release build):
@@ -79,6 +82,11 @@
 //   third round merged), the ST parse 1.81 -> 1.59 G: the pooled nodes
 //   above, and one ST parser per compile kept from unit to unit instead of
 //   one made and destroyed for each unit (70 million).
+//   With the fourth round merged (the engine walk, the ST side's
+//   allocations, the IL tokenizer, each unit's code kept compact) and a
+//   formatted IL line written in one pass over its format:
+//   5,985,314,466 instructions (-j 1), at most a third of the start
+//   (17,982,127,518 / 3 = 5,994,042,506).
 
 #include <benchmark/benchmark.h>
 

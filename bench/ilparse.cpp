@@ -35,7 +35,7 @@
 //    instructions have one operand); what CPlcInstr::AddOperand costs
 //    (18.7 M) is the list's first block, which the handing over costs too.
 // Third round, measured the same way on the whole build (-j 1, release
-// build with -g, run in /work/perf):
+// build with -g, run in the folder of the generated modules):
 //   valgrind --tool=callgrind --callgrind-out-file=F plcc build st2000.st --il --order --lists DIR -j 1
 //   callgrind_annotate F; callgrind_annotate --inclusive=yes F
 //                                               before     after

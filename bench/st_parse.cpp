@@ -72,7 +72,7 @@
 //   then:   7,591,237,439 instructions (-j 1), the ST parse 1.93 -> 1.86 G
 //   with the guard, answer-key, operand-position and literal changes above.
 //   With the third round merged: 6,689,248,122 instructions (-j 1, run in
-//   /work/perf); then 6,557,146,332 with the engine changes above (ST parse
+//   the modules' folder); then 6,557,146,332 with the engine changes above (ST parse
 //   1.81 -> 1.66 G inclusive; the engine walk, MatchRows on its own,
 //   1.77 -> 1.57 G, and with the sink's position written, Examine before
 //   and WriteSinkPosition now, 1.97 -> 1.82 G; the token a row reads past

@@ -49,6 +49,27 @@ int MatchingClose(const CString& text, int open, wchar_t openCh, wchar_t closeCh
   return -1;
 }
 
+// Whether the brackets of a text nest: none is closed before it opens and
+// every one is closed (string literals skipped, as MatchingClose does).
+bool BracketsNest(const CString& text, wchar_t openCh, wchar_t closeCh) {
+  int depth = 0;
+  const int n = text.GetLength();
+  for (int i = 0; i < n; ++i) {
+    const wchar_t c = text[i];
+    if (c == L'\'' || c == L'"') {
+      for (++i; i < n && text[i] != c; ++i)
+        if (text[i] == L'$') ++i;
+      continue;
+    }
+    if (c == openCh) {
+      ++depth;
+    } else if (c == closeCh && --depth < 0) {
+      return false;
+    }
+  }
+  return depth == 0;
+}
+
 // Removes enclosing bracket pairs: only a pair whose opening bracket is
 // closed by the last character encloses the whole text, so nested brackets
 // of the content stay balanced.
@@ -261,9 +282,15 @@ void CPlcInit::NormalizeInitString(CString& text, const CPlcVar* var, bool paren
     text.Trim(q);
     // The last quote of the content was written escaped ($ and the quote).
     if (n >= 2 && CountConsecutiveFinalChars(text, L'$') % 2 == 1) text += q;
-  } else if (isArray) {
+  }
+  // A list or structure text whose brackets do not nest is kept as it
+  // stands (the build reports it): a pair put around it would not enclose
+  // it either, and every reading and writing would add one more.
+  const bool wrapArray = isArray && BracketsNest(text, L'[', L']');
+  const bool wrapParen = !isArray && paren && !isString && !isWString && BracketsNest(text, L'(', L')');
+  if (wrapArray) {
     StripEnclosingPairs(text, L'[', L']');
-  } else if (paren) {
+  } else if (wrapParen) {
     StripEnclosingPairs(text, L'(', L')');
   }
 
@@ -273,9 +300,9 @@ void CPlcInit::NormalizeInitString(CString& text, const CPlcVar* var, bool paren
     text = L"'" + text + L"'";
   else if (isWString)
     text = L"\"" + text + L"\"";
-  else if (isArray)
+  else if (wrapArray)
     text = L"[" + text + L"]";
-  else if (paren)
+  else if (wrapParen)
     text = L"(" + text + L")";
 
   text.TrimRight();

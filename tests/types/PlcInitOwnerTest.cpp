@@ -71,6 +71,35 @@ TEST(PlcInitOwnerTest, NormalizeArrayAndStructureTexts) {
   EXPECT_EQ(untouched, L"  x ");
 }
 
+// A text whose brackets do not nest is kept as it stands; every text comes
+// out of a second normalisation as it came out of the first, so reading and
+// writing a value again never adds a pair.
+TEST(PlcInitOwnerTest, NormalizingAgainChangesNothing) {
+  const CPlcVar arr = MakeVar(TYVAR_INT, 2);
+  const CPlcVar plain = MakeVar(TYVAR_DERIVED);
+  struct Case {
+    const CPlcVar* var;
+    bool paren;
+    const wchar_t* in;
+    const wchar_t* out;
+  };
+  const Case cases[] = {
+      {&arr, false, L"[(h := 06], s := 'pm')]", L"[(h := 06], s := 'pm')]"},
+      {&arr, false, L"1], [2", L"1], [2"},
+      {&arr, false, L"[1, 2", L"[1, 2"},
+      {&arr, false, L"[']', 2]", L"[']', 2]"},  // a bracket in a literal does not count
+      {&arr, false, L"1, 2", L"[1, 2]"},
+      {&plain, true, L"(a := 1)), (b := 2", L"(a := 1)), (b := 2"},
+      {&plain, true, L"a := (1", L"a := (1"},
+      {&plain, true, L"a := 1", L"(a := 1)"},
+  };
+  for (const Case& c : cases) {
+    const CString once = Normalized(c.in, *c.var, c.paren);
+    EXPECT_EQ(once, c.out) << c.in;
+    EXPECT_EQ(Normalized(once, *c.var, c.paren), once) << c.in;
+  }
+}
+
 TEST(PlcInitOwnerTest, MemberNormalizeUsesTheOwner) {
   CPlcVar var = MakeVar(TYVAR_STRING);
   var.GetInit().SetInitString(L"abc");

@@ -174,12 +174,16 @@ void ReadSourceCode(const CXMLElement& sourceCode, CPlcProgram& unit, BodyRule r
     unit.SetSourceCode(sourceCode.GetCDATAText());
     return;
   }
-  const CXMLElement body = ChildNamed(sourceCode, typeText);
+  CXMLElement body = ChildNamed(sourceCode, typeText);
   if (body.empty() && HasCDATA(sourceCode)) {
     // A graphical body held as network text is stored as its text.
     unit.SetSourceCode(sourceCode.GetCDATAText());
     return;
   }
+  // Markup that is not of the body's language (save stores such a body as
+  // it was read) is kept as that markup rather than lost.
+  for (CXMLNode node = sourceCode.getFirstChild(); body.empty() && !node.empty(); node = node.getNextSibling())
+    if (node.nodeType() == XMLNODE_ELEMENT) body = CXMLElement(node);
   if (body.empty() && rule == BODY_RULE_FUNCTION_BLOCK) return;
   unit.SetSourceCode(body.empty() ? CString() : body.GetXML());
 }

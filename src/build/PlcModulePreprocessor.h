@@ -38,6 +38,7 @@ class CPlcModule;
 class CPlcModuleSymbols;
 class CPlcObjList;
 class CPlcFunctionBlock;
+class CPlcCallListener;
 
 // The host's progress display. The driver calls ShowProgress with a text and
 // the value 1 at the start of its phases.
@@ -271,11 +272,23 @@ class CPlcModulePreprocessor : public CRuntimeMemReport {
   bool CheckUnreachedRecursion(const CPlcObjList& units);
   // Compiles one pass of units with a fresh compile context; with nodes,
   // then makes the units' dependency nodes there as GetDependentPOUList does.
+  // A listener is told of the calls of the units' ST bodies (one thread only).
   bool POUListPreprocess(CPlcObjList* list, CPlcModuleSymbols* symbols,
-                         std::list<CPlcDependencyNode*>* nodes = nullptr);
-  // The same on several threads (PlcModulePreprocessorThreads.cpp).
+                         std::list<CPlcDependencyNode*>* nodes = nullptr, CPlcCallListener* listener = nullptr);
+  // The threads that compile the units of one pass, and that may start on
+  // the blocks a pass of one unit calls before the next pass, which holds
+  // them, begins (PlcModulePreprocessorThreads.cpp).
+  class CUnitThreads;
+  // Whether a pass in the scope may be compiled on several threads.
+  bool MayUseThreads(const CPlcModuleSymbols* symbols) const;
+  // Threads that start on the function blocks that the ST bodies of the
+  // pass about to run call by plain names, unless reached names them.
+  std::unique_ptr<CUnitThreads> MakeThreadsAhead(CPlcModuleSymbols& symbols,
+                                                 const std::unordered_set<CPlcObject*>& reached);
+  // The same on several threads (PlcModulePreprocessorThreads.cpp); with
+  // ahead, the threads that compiled units of the pass before it began.
   bool POUListPreprocessThreaded(CPlcObjList* list, CPlcModuleSymbols* symbols,
-                                 std::list<CPlcDependencyNode*>* nodes);
+                                 std::list<CPlcDependencyNode*>* nodes, CUnitThreads* ahead = nullptr);
   // Sets up a compile context with the build's module, operators and options.
   void SetUpCompiler(CPPlcModule& compiler, CMsgParser* sink, CPlcErrors* errors, CPlcModuleSymbols* symbols) const;
   // Adds the compile context's counters into timers.

@@ -25,61 +25,35 @@
 //
 // The units of one pass do not call each other's compiled code: a unit is
 // queued only by the units of an earlier pass, and a compile reads the
-// declarations of the units it calls, which no compile changes.
+// declarations of the units it calls, which no compile changes. So a unit
+// compiled ahead of its pass, while the pass before it still runs on the
+// caller's thread, is compiled as it would be in its pass.
+
+#include "build/PlcModulePreprocessorThreads.h"
 
 #include <algorithm>
-#include <atomic>
-#include <exception>
-#include <map>
-#include <memory>
-#include <mutex>
-#include <optional>
 #include <system_error>
-#include <thread>
-#include <vector>
 
 #include "build/PlcCode.h"
-#include "build/PlcModulePreprocessor.h"
 #include "build/PlcSTObject.h"
-#include "core/PlcErrors.h"
 #include "core/PlcFunction.h"
 #include "core/PlcFunctionBlock.h"
-#include "core/PlcModuleSymbols.h"
 #include "core/PlcObjList.h"
 #include "core/PlcProgram.h"
 #include "parse/PPlcModule.h"
 #include "parse/STGrammar.h"
+#include "platform/ProgramError.h"
 #include "platform/XMLDocument.h"
 
 namespace {
 
-// The list files a unit may write, in the order of the file record.
-enum ListSlot { kListST, kListFBD, kListLD, kListSFC, kListMACRO, kListSlots };
+constexpr const char* kSource = "PlcModulePreprocessor";
 
 // The units a pass needs before its threads count their references to the
 // identifiers there are on their own: keeping them takes a walk over all of
 // them before the pass and after it, which a few hundred unit compiles
 // outweigh many times over.
 constexpr std::size_t kSharedIdentsFrom = 256;
-
-// What one unit of the pass leaves, until it is merged.
-struct UnitResult {
-  bool ok = false;
-  std::exception_ptr failure;
-  CPlcErrors messages;
-  std::string lists[kListSlots];  // as UTF-8
-  std::map<CString, TYSOURCE> sourceTypes;
-  std::int32_t firstInstruction = 0;  // the thread's instruction counter before the unit
-  std::int32_t instructions = 0;      // instruction numbers the unit took
-  // Its dependencies, when the caller wants them: the node, the function's
-  // leaf flag, the blocks for the root node, the messages (after those of
-  // every compile of the pass) and a failure while they were collected.
-  std::unique_ptr<CPlcDependencyNode> node;
-  bool leaf = false;
-  std::vector<CPlcFunctionBlock*> rootBlocks;
-  CPlcErrors dependencyMessages;
-  std::exception_ptr dependencyFailure;
-};
 
 void AddTimers(CPlcModulePreprocessorTimers& into, const CPlcModulePreprocessorTimers& from) {
   into.reserved += from.reserved;
@@ -114,193 +88,322 @@ void ShiftUnit(CPlcObject* object, std::int32_t offset) {
 
 }  // namespace
 
-bool CPlcModulePreprocessor::POUListPreprocessThreaded(CPlcObjList* list, CPlcModuleSymbols* symbols,
-                                                       std::list<CPlcDependencyNode*>* nodes) {
-  const std::vector<CPlcObject*> units(list->begin(), list->end());
-  std::vector<UnitResult> results(units.size());
-  // Every list file the build writes gets a text of its own per unit.
-  CStdioFile* files[kListSlots] = {};
-  if (m_pEnv->bListFiles) {
-    files[kListST] = m_pFiles->GetSTLstFilePtr();
-    files[kListFBD] = m_pFiles->GetFBDLstFilePtr();
-    files[kListLD] = m_pFiles->GetLDLstFilePtr();
-    files[kListSFC] = m_pFiles->GetSFCLstFilePtr();
-    files[kListMACRO] = m_pFiles->GetMACROLstFilePtr();
-  }
-  CPlcModule* const scopeModule = symbols->GetPlcModule(0);
-  const bool strictExternals = symbols->GetStrictExternals();
-  const bool programsVisible = symbols->GetProgramsVisible();
-
-  const std::size_t threadCount = std::min<std::size_t>(static_cast<std::size_t>(m_nThreads), units.size());
-  // Per thread: the collections whose tables the compiles and the dependency
-  // collection install, the compile context's timer ticks. The settings are
-  // copied before any thread starts: the build's collection takes the
-  // merged records meanwhile.
-  std::vector<CPlcErrors> threadMessages(threadCount);
-  std::vector<CPlcErrors> threadDependencyMessages(threadCount);
-  for (std::size_t i = 0; i < threadCount; ++i) {
-    threadMessages[i].CopySettings(*m_pErrors);
-    threadDependencyMessages[i].CopySettings(*m_pErrors);
-  }
-  std::vector<CPlcModulePreprocessorTimers> threadTimers(threadCount);
-  // The identifiers there are are kept for the pass (CPlcIdent::CSharedPhase)
-  // when it is long enough to pay for going through all of them once.
-  const bool shareIdents = units.size() >= kSharedIdentsFrom;
-
-  // The units are handed out one at a time (a unit takes about a
-  // millisecond, so the threads end a pass within about one of each
-  // other). Each unit finished is merged at once when all before it are:
-  // by the thread that finished the last of them, while the others go on
-  // compiling, so that only the last few units are merged after the pass.
-  std::atomic<std::size_t> next{0};
-  std::mutex mergeLock;
-  std::vector<char> finished(units.size(), 0);  // under mergeLock
-  std::size_t merged = 0;                       // under mergeLock: the units merged
-  bool merging = false;                         // under mergeLock: a thread merges
-  bool stopped = false;                         // under mergeLock: a unit failed
-  // Owned by the merging thread (handed on under mergeLock):
-  std::map<CString, TYSOURCE> sourceTypes;
-  std::int32_t instructions = 0;
-  bool ok = true;
-  // Merges one unit; false when the pass ends with it.
-  const auto mergeOne = [&](UnitResult& result, CPlcObject* unit) {
-    m_pErrors->MoveRecordsFrom(result.messages);
-    if (result.failure) return false;  // rethrown after the threads end
-    try {
-      for (int slot = 0; slot < kListSlots; ++slot) {
-        if (files[slot] != nullptr && !result.lists[slot].empty())
-          files[slot]->WriteUtf8(result.lists[slot].data(), result.lists[slot].size());
-        std::string().swap(result.lists[slot]);
-      }
-      for (const auto& entry : result.sourceTypes) sourceTypes[entry.first] = entry.second;
-      result.sourceTypes.clear();
-    } catch (...) {
-      result.failure = std::current_exception();
-      return false;
-    }
-    ShiftUnit(unit, instructions - result.firstInstruction);
-    instructions += result.instructions;
-    if (result.ok) return true;
-    ok = false;
-    return false;
-  };
-  const auto finish = [&](std::size_t index) {
-    std::unique_lock<std::mutex> lock(mergeLock);
-    finished[index] = 1;
-    if (merging) return;
-    merging = true;
-    while (!stopped && merged < units.size() && finished[merged] != 0) {
-      const std::size_t at = merged;
-      lock.unlock();
-      const bool goOn = mergeOne(results[at], units[at]);
-      lock.lock();
-      if (goOn) {
-        ++merged;
-      } else {
-        stopped = true;
-        // The units after it are neither merged nor, from now on, compiled.
-        next.store(units.size());
-      }
-    }
-    merging = false;
-  };
-
-  auto work = [&](std::size_t thread) {
-    std::optional<CPlcIdent::CThreadCounts> identCounts;
-    if (shareIdents) identCounts.emplace();
-    const CPlcSTObject::CReservedIds ids;
-    CPlcErrors& messages = threadMessages[thread];
-    CPlcErrors& dependencyMessages = threadDependencyMessages[thread];
-    CMsgParser sink;
-    CPlcModuleSymbols scope(scopeModule, strictExternals, programsVisible);
+// The compile state of one thread.
+struct CPlcModulePreprocessor::CUnitThreads::Worker {
+  Worker(CUnitThreads& threads, std::size_t slot)
+      : identCounts(threads.m_bShareIdents ? std::make_unique<CPlcIdent::CThreadCounts>() : nullptr),
+        messages(threads.m_threadMessages[slot]),
+        dependencyMessages(threads.m_threadDependencyMessages[slot]),
+        scope(threads.m_pScopeModule, threads.m_bStrictExternals, threads.m_bProgramsVisible) {
     // The dependencies are collected in a scope of their own, as with one
     // thread, where the compile's scope is not the collection's.
-    std::unique_ptr<CPlcModuleSymbols> dependencyScope;
-    if (nodes != nullptr) dependencyScope = std::make_unique<CPlcModuleSymbols>(scopeModule, strictExternals, programsVisible);
-    CStdioFile unitFiles[kListSlots];
-    CPPlcModule compiler;
-    SetUpCompiler(compiler, &sink, &messages, &scope);
-    if (m_pEnv->bListFiles) {
+    if (threads.m_bWantNodes)
+      dependencyScope = std::make_unique<CPlcModuleSymbols>(threads.m_pScopeModule, threads.m_bStrictExternals,
+                                                            threads.m_bProgramsVisible);
+    threads.m_driver.SetUpCompiler(compiler, &sink, &messages, &scope);
+    if (threads.m_driver.m_pEnv->bListFiles) {
+      CStdioFile* const* files = threads.m_files;
       compiler.SetSTLstFile(files[kListST] != nullptr ? &unitFiles[kListST] : nullptr);
       compiler.SetFBDLstFile(files[kListFBD] != nullptr ? &unitFiles[kListFBD] : nullptr);
       compiler.SetLDLstFile(files[kListLD] != nullptr ? &unitFiles[kListLD] : nullptr);
       compiler.SetSFCLstFile(files[kListSFC] != nullptr ? &unitFiles[kListSFC] : nullptr);
       compiler.SetMACROLstFile(files[kListMACRO] != nullptr ? &unitFiles[kListMACRO] : nullptr);
     }
-    for (std::size_t index = next.fetch_add(1); index < units.size(); index = next.fetch_add(1)) {
-      UnitResult& result = results[index];
-      try {
-        for (int slot = 0; slot < kListSlots; ++slot)
-          if (files[slot] != nullptr) unitFiles[slot].Open(result.lists[slot]);
-        compiler.ClearPouSourceTypeMap();
-        const std::int32_t before = compiler.GetILCodeParser().GetInstructionCounter();
-        CPlcObjList one(true, false, nullptr);
-        one.AddTail(units[index]);
-        result.ok = compiler.ParseCode(&one, &scope);
-        one.RemoveAllElements();
-        result.sourceTypes = compiler.GetPouSourceTypeMap();
-        result.firstInstruction = before;
-        result.instructions = compiler.GetILCodeParser().GetInstructionCounter() - before;
-      } catch (...) {
-        result.failure = std::current_exception();
-      }
-      for (CStdioFile& file : unitFiles) file.Close();
-      result.messages.MoveRecordsFrom(messages);
-      CPlcProgram* const unit = CPlcObject::GetAsPOU(units[index]);
-      if (dependencyScope != nullptr && unit != nullptr && result.ok && !result.failure) {
-        UnitDependencyOut out;
-        out.errors = &dependencyMessages;
-        try {
-          result.node.reset(MakeUnitNode(*unit, *dependencyScope, out, result.leaf));
-        } catch (...) {
-          result.dependencyFailure = std::current_exception();
-        }
-        result.rootBlocks = std::move(out.rootBlocks);
-        result.dependencyMessages.MoveRecordsFrom(dependencyMessages);
-      }
-      finish(index);
-    }
-    AddCompileTicks(threadTimers[thread], compiler);
-  };
-
-  {
-    // Look-ups of the module's lists come from every thread until they end.
-    struct SharedLookups {
-      SharedLookups() { CPlcObjList::SetSharedLookups(true); }
-      ~SharedLookups() { CPlcObjList::SetSharedLookups(false); }
-      SharedLookups(const SharedLookups&) = delete;
-      SharedLookups& operator=(const SharedLookups&) = delete;
-    } shared;
-    std::optional<CPlcIdent::CSharedPhase> sharedIdents;
-    if (shareIdents) sharedIdents.emplace();
-    // Graphical bodies are read as XML on every thread: the parser's
-    // process-wide state is made here first, or threads racing to make it
-    // leave copies behind.
-    if (threadCount > 1) CXMLDocument::InitializeParser();
-    std::vector<std::thread> threads;
-    threads.reserve(threadCount);
-    for (std::size_t i = 1; i < threadCount; ++i) {
-      try {
-        threads.emplace_back(work, i);
-      } catch (const std::system_error&) {
-        break;  // the threads there are (this one at least) compile every unit
-      }
-    }
-    work(0);
-    for (std::thread& thread : threads) thread.join();
   }
 
-  for (const CPlcErrors& messages : threadMessages) m_pErrors->MergeTables(messages);
-  for (const CPlcErrors& messages : threadDependencyMessages) m_pErrors->MergeTables(messages);
-  for (const CPlcModulePreprocessorTimers& timers : threadTimers) AddTimers(m_timers, timers);
-  // Every thread has ended: no merge runs, and what stopped it is read here.
-  if (stopped) {
-    if (results[merged].failure) std::rethrow_exception(results[merged].failure);
-    m_pouSourceTypes = std::move(sourceTypes);
+  // First made, last gone: every reference the other members hold is counted.
+  std::unique_ptr<CPlcIdent::CThreadCounts> identCounts;
+  const CPlcSTObject::CReservedIds ids;
+  CPlcErrors& messages;
+  CPlcErrors& dependencyMessages;
+  CMsgParser sink;
+  CPlcModuleSymbols scope;
+  std::unique_ptr<CPlcModuleSymbols> dependencyScope;
+  CStdioFile unitFiles[kListSlots];
+  CPPlcModule compiler;
+};
+
+CPlcModulePreprocessor::CUnitThreads::CUnitThreads(CPlcModulePreprocessor& driver, CPlcModuleSymbols& symbols,
+                                                   bool wantNodes, const std::unordered_set<CPlcObject*>* reached)
+    : m_driver(driver),
+      m_pScopeModule(symbols.GetPlcModule(0)),
+      m_bStrictExternals(symbols.GetStrictExternals()),
+      m_bProgramsVisible(symbols.GetProgramsVisible()),
+      m_bWantNodes(wantNodes),
+      m_pReached(reached) {
+  // Every list file the build writes gets a text of its own per unit.
+  if (driver.m_pEnv->bListFiles) {
+    m_files[kListST] = driver.m_pFiles->GetSTLstFilePtr();
+    m_files[kListFBD] = driver.m_pFiles->GetFBDLstFilePtr();
+    m_files[kListLD] = driver.m_pFiles->GetLDLstFilePtr();
+    m_files[kListSFC] = driver.m_pFiles->GetSFCLstFilePtr();
+    m_files[kListMACRO] = driver.m_pFiles->GetMACROLstFilePtr();
+  }
+  const std::size_t slots = static_cast<std::size_t>(driver.m_nThreads);
+  m_threadMessages.resize(slots);
+  m_threadDependencyMessages.resize(slots);
+  m_threadTimers.resize(slots);
+  for (std::size_t i = 0; i < slots; ++i) {
+    m_threadMessages[i].CopySettings(*driver.m_pErrors);
+    m_threadDependencyMessages[i].CopySettings(*driver.m_pErrors);
+  }
+  if (m_pReached != nullptr)
+    m_pCallScope = std::make_unique<CPlcModuleSymbols>(m_pScopeModule, m_bStrictExternals, m_bProgramsVisible);
+}
+
+CPlcModulePreprocessor::CUnitThreads::~CUnitThreads() { Stop(); }
+
+void CPlcModulePreprocessor::CUnitThreads::Stop() {
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_bStopping = true;
+    m_next = m_queue.size();
+  }
+  m_wake.notify_all();
+  for (std::thread& thread : m_threads) thread.join();
+  m_threads.clear();
+  if (m_bSharing) {
+    m_sharedIdents.reset();
+    CPlcObjList::SetSharedLookups(false);
+    m_bSharing = false;
+  }
+}
+
+void CPlcModulePreprocessor::CUnitThreads::BeginSharing(bool shareIdents) {
+  if (m_bSharing) return;
+  m_bSharing = true;
+  // Look-ups of the module's lists come from every thread until they end.
+  CPlcObjList::SetSharedLookups(true);
+  // The identifiers there are are kept for the threads (CPlcIdent::CSharedPhase).
+  m_bShareIdents = shareIdents;
+  if (shareIdents) m_sharedIdents.emplace();
+  // Graphical bodies are read as XML on every thread: the parser's
+  // process-wide state is made here first, or threads racing to make it
+  // leave copies behind.
+  CXMLDocument::InitializeParser();
+}
+
+void CPlcModulePreprocessor::CUnitThreads::StartThreads(std::size_t count) {
+  count = std::min(count, static_cast<std::size_t>(m_driver.m_nThreads) - 1);
+  while (m_threads.size() < count) {
+    const std::size_t slot = m_threads.size() + 1;
+    try {
+      m_threads.emplace_back(&CUnitThreads::Work, this, slot);
+    } catch (const std::system_error&) {
+      return;  // the threads there are (the caller's at least) compile every unit
+    }
+  }
+}
+
+bool CPlcModulePreprocessor::CUnitThreads::HasUnits() const { return !m_entries.empty(); }
+
+void CPlcModulePreprocessor::CUnitThreads::UnitCalled(CPlcProgram& caller, const CString& name, bool program) {
+  if (m_pCallScope == nullptr || m_bCallsEnded) return;
+  // Resolved as the dependency collection resolves the operand of the CAL or PCAL.
+  CPlcModuleSymbols& scope = *m_pCallScope;
+  scope.SetPlcObjectContext(&caller);
+  int error = SYMPATH_OK;
+  CPlcObject* called = scope.ResolveObjectPath(name.GetString(), nullptr, nullptr, &error);
+  if (program) {
+    if (!CPlcObject::IsProgram(called)) called = scope.ObjectClassSearch(name.GetString(), PLCOBJ_PROGRAM);
+    if (CPlcObject::IsProgram(called) && CPlcObject::IsTask(called->GetOwner())) m_bCallsEnded = true;
+    return;
+  }
+  CPlcFunctionBlock* block = called != nullptr ? CPlcObject::GetAsFunctionBlock(scope.GetBaseObject(called, &error)) : nullptr;
+  if (block == nullptr || block->IsUneditableCode() || m_pReached->count(block) != 0) return;
+  std::size_t waiting = 0;
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (!m_byUnit.emplace(block, m_entries.size()).second) return;
+    m_entries.emplace_back().unit = block;
+    m_queue.push_back(m_entries.size() - 1);
+    waiting = ++m_waiting;
+  }
+  if (m_threads.size() < waiting && m_threads.size() + 1 < static_cast<std::size_t>(m_driver.m_nThreads)) {
+    // The pass of the caller is long enough to be worth it when it calls a
+    // block: its identifiers are kept from the first thread on.
+    BeginSharing(true);
+    StartThreads(m_threads.size() + 1);
+  }
+  m_wake.notify_one();
+}
+
+void CPlcModulePreprocessor::CUnitThreads::Work(std::size_t slot) {
+  Worker worker(*this, slot);
+  for (;;) {
+    Entry* entry = nullptr;
+    {
+      std::unique_lock<std::mutex> lock(m_lock);
+      for (;;) {
+        // Once the pass is committed, the units it does not hold are passed over.
+        while (m_next < m_queue.size() && m_bCommitted && !m_entries[m_queue[m_next]].inPass) {
+          ++m_next;
+          --m_waiting;
+        }
+        if (m_bStopping || m_next < m_queue.size() || m_bCommitted) break;
+        m_wake.wait(lock);
+      }
+      if (m_bStopping || m_next == m_queue.size()) break;
+      entry = &m_entries[m_queue[m_next++]];
+      --m_waiting;
+      entry->started = true;
+    }
+    Compile(worker, *entry);
+    Finish(*entry);
+  }
+  AddCompileTicks(m_threadTimers[slot], worker.compiler);
+}
+
+void CPlcModulePreprocessor::CUnitThreads::Compile(Worker& worker, Entry& entry) {
+  UnitResult& result = entry.result;
+  CPPlcModule& compiler = worker.compiler;
+  try {
+    for (int slot = 0; slot < kListSlots; ++slot)
+      if (m_files[slot] != nullptr) worker.unitFiles[slot].Open(result.lists[slot]);
+    compiler.ClearPouSourceTypeMap();
+    const std::int32_t before = compiler.GetILCodeParser().GetInstructionCounter();
+    CPlcObjList one(true, false, nullptr);
+    one.AddTail(entry.unit);
+    result.ok = compiler.ParseCode(&one, &worker.scope);
+    one.RemoveAllElements();
+    result.sourceTypes = compiler.GetPouSourceTypeMap();
+    result.firstInstruction = before;
+    result.instructions = compiler.GetILCodeParser().GetInstructionCounter() - before;
+  } catch (...) {
+    result.failure = std::current_exception();
+  }
+  for (CStdioFile& file : worker.unitFiles) file.Close();
+  result.messages.MoveRecordsFrom(worker.messages);
+  CPlcProgram* const unit = CPlcObject::GetAsPOU(entry.unit);
+  if (worker.dependencyScope != nullptr && unit != nullptr && result.ok && !result.failure) {
+    UnitDependencyOut out;
+    out.errors = &worker.dependencyMessages;
+    try {
+      result.node.reset(m_driver.MakeUnitNode(*unit, *worker.dependencyScope, out, result.leaf));
+    } catch (...) {
+      result.dependencyFailure = std::current_exception();
+    }
+    result.rootBlocks = std::move(out.rootBlocks);
+    result.dependencyMessages.MoveRecordsFrom(worker.dependencyMessages);
+  }
+}
+
+void CPlcModulePreprocessor::CUnitThreads::Finish(Entry& entry) {
+  std::unique_lock<std::mutex> lock(m_lock);
+  entry.finished = true;
+  MergeReady(lock);
+}
+
+void CPlcModulePreprocessor::CUnitThreads::MergeReady(std::unique_lock<std::mutex>& lock) {
+  // Before the pass is committed its order is not known.
+  if (!m_bCommitted || m_bMerging) return;
+  m_bMerging = true;
+  while (!m_bStopped && m_merged < m_pass.size() && m_entries[m_pass[m_merged]].finished) {
+    Entry& entry = m_entries[m_pass[m_merged]];
+    lock.unlock();
+    const bool goOn = MergeOne(entry);
+    lock.lock();
+    if (goOn) {
+      ++m_merged;
+    } else {
+      m_bStopped = true;
+      // The units after it are neither merged nor, from now on, compiled.
+      m_next = m_queue.size();
+    }
+  }
+  m_bMerging = false;
+}
+
+bool CPlcModulePreprocessor::CUnitThreads::MergeOne(Entry& entry) {
+  UnitResult& result = entry.result;
+  m_driver.m_pErrors->MoveRecordsFrom(result.messages);
+  if (result.failure) return false;  // rethrown after the threads end
+  try {
+    for (int slot = 0; slot < kListSlots; ++slot) {
+      if (m_files[slot] != nullptr && !result.lists[slot].empty())
+        m_files[slot]->WriteUtf8(result.lists[slot].data(), result.lists[slot].size());
+      std::string().swap(result.lists[slot]);
+    }
+    for (const auto& type : result.sourceTypes) m_sourceTypes[type.first] = type.second;
+    result.sourceTypes.clear();
+  } catch (...) {
+    result.failure = std::current_exception();
     return false;
   }
-  m_pouSourceTypes = std::move(sourceTypes);
-  if (!ok) return false;
+  ShiftUnit(entry.unit, m_instructions - result.firstInstruction);
+  m_instructions += result.instructions;
+  if (result.ok) return true;
+  m_bOk = false;
+  return false;
+}
+
+bool CPlcModulePreprocessor::CUnitThreads::RunPass(const std::vector<CPlcObject*>& units,
+                                                   CPlcModuleSymbols* symbols,
+                                                   std::list<CPlcDependencyNode*>* nodes) {
+  // No pass after the one that called the blocks: nothing of theirs is merged.
+  if (units.empty()) {
+    bool unreached = false;
+    {
+      std::lock_guard<std::mutex> guard(m_lock);
+      for (const Entry& entry : m_entries)
+        if (entry.started) unreached = true;
+    }
+    Stop();
+    if (!unreached) return true;
+    ProgramError(kSource, 4304, L"a unit compiled ahead of its pass is not in the pass");
+    return false;
+  }
+  bool unreached = false;
+  std::size_t waiting = 0;
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_pass.reserve(units.size());
+    for (CPlcObject* unit : units) {
+      const auto [found, added] = m_byUnit.emplace(unit, m_entries.size());
+      if (added) {
+        m_entries.emplace_back().unit = unit;
+        m_queue.push_back(m_entries.size() - 1);
+        ++m_waiting;
+      }
+      Entry& entry = m_entries[found->second];
+      if (entry.inPass) continue;  // listed twice: compiled and merged once
+      entry.inPass = true;
+      m_pass.push_back(found->second);
+    }
+    for (const Entry& entry : m_entries)
+      if (!entry.inPass && entry.started) unreached = true;
+    m_bCommitted = true;
+    waiting = m_waiting;
+  }
+  if (unreached) {
+    Stop();
+    ProgramError(kSource, 4304, L"a unit compiled ahead of its pass is not in the pass");
+    return false;
+  }
+  BeginSharing(units.size() >= kSharedIdentsFrom);
+  StartThreads(std::min(waiting, static_cast<std::size_t>(m_driver.m_nThreads)) - (waiting > 0 ? 1 : 0));
+  m_wake.notify_all();
+  {
+    std::unique_lock<std::mutex> lock(m_lock);
+    MergeReady(lock);
+  }
+  Work(0);
+  for (std::thread& thread : m_threads) thread.join();
+  m_threads.clear();
+  Stop();
+
+  CPlcErrors& errors = *m_driver.m_pErrors;
+  for (const CPlcErrors& messages : m_threadMessages) errors.MergeTables(messages);
+  for (const CPlcErrors& messages : m_threadDependencyMessages) errors.MergeTables(messages);
+  for (const CPlcModulePreprocessorTimers& timers : m_threadTimers) AddTimers(m_driver.m_timers, timers);
+  // Every thread has ended: no merge runs, and what stopped it is read here.
+  m_driver.m_pouSourceTypes = std::move(m_sourceTypes);
+  if (m_bStopped) {
+    const UnitResult& failed = m_entries[m_pass[m_merged]].result;
+    if (failed.failure) std::rethrow_exception(failed.failure);
+    return false;
+  }
+  if (!m_bOk) return false;
   if (nodes == nullptr) return true;
 
   // As the collection after the pass with one thread: unit by unit, its
@@ -309,13 +412,14 @@ bool CPlcModulePreprocessor::POUListPreprocessThreaded(CPlcObjList* list, CPlcMo
   for (CPlcDependencyNode* node : *nodes) delete node;
   nodes->clear();
   CPlcProgram* last = nullptr;
-  for (std::size_t index = 0; index < units.size(); ++index) {
-    UnitResult& result = results[index];
-    CPlcProgram* const unit = CPlcObject::GetAsPOU(units[index]);
+  for (const std::size_t index : m_pass) {
+    Entry& entry = m_entries[index];
+    UnitResult& result = entry.result;
+    CPlcProgram* const unit = CPlcObject::GetAsPOU(entry.unit);
     if (unit == nullptr) continue;
     last = unit;
-    m_pErrors->MoveRecordsFrom(result.dependencyMessages);
-    AddRootPOUDependencies(UnitDependencyOut{nullptr, std::move(result.rootBlocks)});
+    errors.MoveRecordsFrom(result.dependencyMessages);
+    m_driver.AddRootPOUDependencies(UnitDependencyOut{nullptr, std::move(result.rootBlocks)});
     if (result.dependencyFailure) std::rethrow_exception(result.dependencyFailure);
     if (CPlcFunction* function = unit->GetAsFunction()) function->SetLeaf(result.leaf);
     nodes->push_back(result.node.release());
@@ -328,4 +432,25 @@ bool CPlcModulePreprocessor::POUListPreprocessThreaded(CPlcObjList* list, CPlcMo
     symbols->SetPlcObjectContext(context);
   }
   return true;
+}
+
+bool CPlcModulePreprocessor::MayUseThreads(const CPlcModuleSymbols* symbols) const {
+  // Several threads need the build's own symbol tables, which each thread can
+  // set up again for itself. The extended ST grammar is switched for the
+  // whole process by each ST parse (the bodies that charts and networks hold
+  // are parsed without it), so with it the units are compiled one after the other.
+  return m_nThreads > 1 && symbols != nullptr && symbols == m_pSymbols.get() && !m_pEnv->bSTExtensions;
+}
+
+std::unique_ptr<CPlcModulePreprocessor::CUnitThreads> CPlcModulePreprocessor::MakeThreadsAhead(
+    CPlcModuleSymbols& symbols, const std::unordered_set<CPlcObject*>& reached) {
+  return std::make_unique<CUnitThreads>(*this, symbols, true, &reached);
+}
+
+bool CPlcModulePreprocessor::POUListPreprocessThreaded(CPlcObjList* list, CPlcModuleSymbols* symbols,
+                                                       std::list<CPlcDependencyNode*>* nodes, CUnitThreads* ahead) {
+  const std::vector<CPlcObject*> units(list->begin(), list->end());
+  if (ahead != nullptr) return ahead->RunPass(units, symbols, nodes);
+  CUnitThreads threads(*this, *symbols, nodes != nullptr, nullptr);
+  return threads.RunPass(units, symbols, nodes);
 }

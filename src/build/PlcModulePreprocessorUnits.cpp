@@ -11,6 +11,7 @@
 
 #include "build/PlcCode.h"
 #include "build/PlcModulePreprocessor.h"
+#include "build/PlcModulePreprocessorThreads.h"
 #include "build/PlcOperator.h"
 #include "core/PlcErrors.h"
 #include "core/PlcFunction.h"
@@ -204,9 +205,23 @@ bool CPlcModulePreprocessor::POUPreprocess(CPlcDependencyMap& map, CPlcModuleSym
   };
   std::optional<PassClock> passClock;
   passClock.emplace(m_timers.unitPassTicks);
+  // A pass of one unit is compiled on the caller's thread; the other threads
+  // meanwhile compile the blocks its ST body calls, which the next pass takes.
+  std::unique_ptr<CUnitThreads> ahead;
   while (!work.empty()) {
     m_indirectReferences.clear();
-    if (!POUListPreprocess(&work, &symbols, &nodes)) return false;
+    bool compiled = false;
+    if (ahead != nullptr) {
+      compiled = POUListPreprocessThreaded(&work, &symbols, &nodes, ahead.get());
+      ahead.reset();
+    } else if (work.GetCount() == 1 && MayUseThreads(&symbols)) {
+      ahead = MakeThreadsAhead(symbols, visited);
+      compiled = POUListPreprocess(&work, &symbols, &nodes, ahead.get());
+      if (!ahead->HasUnits()) ahead.reset();
+    } else {
+      compiled = POUListPreprocess(&work, &symbols, &nodes);
+    }
+    if (!compiled) return false;
     work.RemoveAllElements();
     bool ok = true;
     while (!nodes.empty()) {
@@ -234,6 +249,8 @@ bool CPlcModulePreprocessor::POUPreprocess(CPlcDependencyMap& map, CPlcModuleSym
     }
   }
 
+  if (ahead != nullptr && !ahead->RunPass({}, &symbols, nullptr)) return false;
+  ahead.reset();
   passClock.reset();
   CPlcDependencyMatrix matrix(map, m_pFiles->GetDepsLstFilePtr(), L"-- POUs --");
   if (!matrix.Build()) return false;
@@ -283,19 +300,15 @@ void CPlcModulePreprocessor::SetUpCompiler(CPPlcModule& compiler, CMsgParser* si
 }
 
 bool CPlcModulePreprocessor::POUListPreprocess(CPlcObjList* list, CPlcModuleSymbols* symbols,
-                                               std::list<CPlcDependencyNode*>* nodes) {
-  // Several threads pay off only from two units on; they need the build's
-  // own symbol tables, which each thread can set up again for itself. The
-  // extended ST grammar is switched for the whole process by each ST parse
-  // (the bodies that charts and networks hold are parsed without it), so
-  // with it the units are compiled one after the other.
-  if (m_nThreads > 1 && list != nullptr && list->GetCount() > 1 && symbols != nullptr &&
-      symbols == m_pSymbols.get() && !m_pEnv->bSTExtensions)
+                                               std::list<CPlcDependencyNode*>* nodes, CPlcCallListener* listener) {
+  // Several threads pay off only from two units on.
+  if (list != nullptr && list->GetCount() > 1 && MayUseThreads(symbols))
     return POUListPreprocessThreaded(list, symbols, nodes);
   bool ok = false;
   {
     CPPlcModule compiler;
     SetUpCompiler(compiler, &m_ilMessage, m_pErrors, symbols);
+    compiler.SetCallListener(listener);
     ok = compiler.ParseCode(list, symbols);
     m_pouSourceTypes = compiler.GetPouSourceTypeMap();
     AddCompileTicks(m_timers, compiler);

@@ -58,6 +58,17 @@ class CPlcSTParserCache {
   Slot m_slots[2];
 };
 
+// Told of each call statement of a unit's ST body that the translator has
+// written as a CAL or PCAL of a plain name (no index, no member path), in
+// the order of the unit's code. The build uses it to start compiling the
+// called blocks before the pass that reaches them.
+class CPlcCallListener {
+ public:
+  virtual ~CPlcCallListener() = default;
+  // caller is the unit whose body holds the call; program tells PCAL.
+  virtual void UnitCalled(CPlcProgram& caller, const CString& name, bool program) = 0;
+};
+
 class CPlcSTPreprocess {
  public:
   // Names the translator generates.
@@ -90,6 +101,9 @@ class CPlcSTPreprocess {
   // The parsers to take the parser of each translation from (not owned);
   // without, each translation makes its own.
   void SetParserCache(CPlcSTParserCache* cache) { m_pParserCache = cache; }
+  // Told of the calls of the unit's body (not owned; null: nobody). Not
+  // told in expression mode, whose code is no unit's body.
+  void SetCallListener(CPlcCallListener* listener) { m_pCallListener = listener; }
 
   // The next temporary name: "$$TMP0", "$$TMP1", ...
   CString MakeTempVariableName();
@@ -282,4 +296,5 @@ class CPlcSTPreprocess {
 
   CSourceRef m_expressionPosition;
   CPlcSTParserCache* m_pParserCache = nullptr;
+  CPlcCallListener* m_pCallListener = nullptr;
 };

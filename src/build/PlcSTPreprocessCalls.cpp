@@ -26,6 +26,14 @@ constexpr int ST_ERR_NOT_A_PROGRAM_VARIABLE = 1329;
 
 const wchar_t* const kPhase = L"$$POUCB$$.phase";
 
+// A name without member path, index, dereference or prefix.
+bool IsPlainCalleeName(const CString& name) {
+  if (name.IsEmpty()) return false;
+  for (const wchar_t c : name.str())
+    if (c == L'.' || c == L'[' || c == L'^' || c == L'#' || c == L'@' || c == L' ' || c == L'\t') return false;
+  return true;
+}
+
 }  // namespace
 
 bool CPlcSTPreprocess::GenerateBlockCall(CPlcSTBlockCall* call) {
@@ -34,6 +42,8 @@ bool CPlcSTPreprocess::GenerateBlockCall(CPlcSTBlockCall* call) {
 
   // The instance.
   CString& instance = call->instanceName;
+  // Only a call of a plain name is told to the listener.
+  const bool plainName = call->instanceElements.GetCount() == 1 && instance.IsEmpty();
   if (call->instanceElements.GetCount() == 1) {
     CPlcSTExprElement* element = CPlcSTExprElement::FromObject(call->instanceElements.GetHead());
     if (!element || element->elemType != stElemOperand) {
@@ -165,6 +175,8 @@ bool CPlcSTPreprocess::GenerateBlockCall(CPlcSTBlockCall* call) {
   if (!AppendFormat(fb ? L"%sCAL\t\t%s\t%s\n" : L"%sPCAL\t\t%s\t%s\n", indent.GetString(), instance.GetString(),
                     pragma.GetString()))
     return false;
+  if (m_pCallListener != nullptr && plainName && !bExpressionMode && IsPlainCalleeName(instance))
+    m_pCallListener->UnitCalled(*pUnit, instance, fb == nullptr);
 
   // Outputs.
   for (CPlcSTAssignment* param : outputs) {

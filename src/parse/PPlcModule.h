@@ -52,6 +52,7 @@ enum : int {
 };
 
 class CPlcSTParserCache;
+class CPlcCallListener;
 
 class CPPlcModule : public CStateParser {
  public:
@@ -221,6 +222,8 @@ class CPPlcModule : public CStateParser {
   void SetSTLstFile(CStdioFile* file) { m_pSTLst = file; }
   void SetSFCLstFile(CStdioFile* file) { m_pSFCLst = file; }
   void SetMACROLstFile(CStdioFile* file) { m_pMACROLst = file; }
+  // Told of the calls of every ST body this context translates (not owned; null: nobody).
+  void SetCallListener(CPlcCallListener* listener) { m_pCallListener = listener; }
   void SetLDLstFile(CStdioFile* file) { m_pLDLst = file; }
 
   // Compile options (meanings as the build driver's options).
@@ -291,6 +294,7 @@ class CPPlcModule : public CStateParser {
   CILTokenizer m_ilTokenizer;
   // The ST parsers of the compile's ST translations, kept from unit to unit.
   std::unique_ptr<CPlcSTParserCache> m_pSTParsers;
+  CPlcCallListener* m_pCallListener = nullptr;
   CPlcModuleSymbols* m_pSymbols = nullptr;
   const CPlcObjList* m_pStdOpList = nullptr;
   const CPlcObjList* m_pProgramsList = nullptr;

@@ -266,6 +266,7 @@ bool CPPlcModule::TranslateST(CPlcProgram* unit, CPlcModuleSymbols* symbols) {
   CPlcSTPreprocess translator(m_pErrors, bVarInOutByRef, bSTExtensions);
   if (!m_pSTParsers) m_pSTParsers = std::make_unique<CPlcSTParserCache>();
   translator.SetParserCache(m_pSTParsers.get());
+  translator.SetCallListener(m_pCallListener);
   const bool translated = translator.PreProcess(unit, &il, symbols, false);
   m_compileTicks[COMPILE_TICKS_ST_PARSE] += translator.parseTicks;
   m_compileTicks[COMPILE_TICKS_ST_GENERATE] += translator.generateTicks;

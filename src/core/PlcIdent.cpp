@@ -124,13 +124,35 @@ struct RepTable {
 };
 constinit RepTable g_reps;
 
-// The representations a shared phase keeps: a copy of the table's slots as
-// the phase began, read by the threads of the phase without a lock (nothing
-// changes it until the phase ends). Set and cleared while no such thread runs.
+// A slot of the kept table, which threads read without a lock while
+// representations are added to it: the hash is written before the
+// representation is published, and read only after it is seen.
+struct KeptSlot {
+  std::atomic<void*> rep{nullptr};  // null: free
+  unsigned hash = 0;
+};
+
+// The representations a shared phase keeps: those there are when the phase
+// begins, and those made during it while there is room (names the units
+// make, such as temporaries and labels, are made by one thread and then used
+// by all). Read by the threads of the phase without a lock; added to under
+// the table's lock. Its slots are set and freed while no such thread runs.
 struct KeptTable {
-  RepSlot* slots = nullptr;
+  KeptSlot* slots = nullptr;
   unsigned shift = 32;
   std::size_t mask = 0;
+  std::size_t count = 0;  // under the table's lock
+
+  // Files a representation into the first free slot from its home.
+  void Place(void* rep, unsigned hash) {
+    std::size_t i = HomeSlot(hash, shift);
+    while (slots[i].rep.load(std::memory_order_relaxed) != nullptr) i = (i + 1) & mask;
+    slots[i].hash = hash;
+    slots[i].rep.store(rep, std::memory_order_release);
+    ++count;
+  }
+  // Room for one more without passing half of the slots.
+  bool HasRoom() const { return slots != nullptr && count + 1 <= (mask + 1) / 2; }
 };
 constinit KeptTable g_kept;
 
@@ -203,12 +225,18 @@ CPlcIdent::CSharedPhase::CSharedPhase() : m_bOuter(g_kept.slots == nullptr) {
     m_bOuter = false;
     return;
   }
-  const std::size_t size = g_reps.mask + 1;
-  RepSlot* const kept = static_cast<RepSlot*>(::operator new(size * sizeof(RepSlot), RepTable::kAlign));
-  std::uninitialized_copy_n(g_reps.slots, size, kept);
-  for (std::size_t i = 0; i < size; ++i)
-    if (kept[i].rep != nullptr) static_cast<Rep*>(kept[i].rep)->refs.fetch_add(kKept, std::memory_order_relaxed);
-  g_kept = KeptTable{kept, g_reps.shift, g_reps.mask};
+  // Four times the slots of the table: the names the phase makes fit beside
+  // those there are.
+  const std::size_t size = (g_reps.mask + 1) * 4;
+  KeptSlot* const slots = static_cast<KeptSlot*>(::operator new(size * sizeof(KeptSlot), RepTable::kAlign));
+  std::uninitialized_value_construct_n(slots, size);
+  g_kept = KeptTable{slots, g_reps.shift - 2, size - 1, 0};
+  for (std::size_t i = 0; i <= g_reps.mask; ++i) {
+    void* const rep = g_reps.slots[i].rep;
+    if (rep == nullptr) continue;
+    static_cast<Rep*>(rep)->refs.fetch_add(kKept, std::memory_order_relaxed);
+    g_kept.Place(rep, g_reps.slots[i].hash);
+  }
 }
 
 CPlcIdent::CSharedPhase::~CSharedPhase() {
@@ -217,11 +245,12 @@ CPlcIdent::CSharedPhase::~CSharedPhase() {
   g_kept = KeptTable{};
   // The kept share becomes one reference, released as any other.
   for (std::size_t i = 0; i <= kept.mask; ++i) {
-    if (kept.slots[i].rep == nullptr) continue;
-    Rep* const rep = static_cast<Rep*>(kept.slots[i].rep);
+    Rep* const rep = static_cast<Rep*>(kept.slots[i].rep.load(std::memory_order_relaxed));
+    if (rep == nullptr) continue;
     rep->refs.fetch_add(1 - kKept, std::memory_order_relaxed);
     Release(rep);
   }
+  std::destroy_n(kept.slots, kept.mask + 1);
   ::operator delete(kept.slots, RepTable::kAlign);
 }
 
@@ -291,10 +320,11 @@ void CPlcIdent::Set(const wchar_t* text) {
 
   // A thread of a shared phase finds the kept representations without the lock.
   if (t_pCounts != nullptr && g_kept.slots != nullptr) {
-    const RepSlot* const kept = g_kept.slots;
-    for (std::size_t i = HomeSlot(hash, g_kept.shift); kept[i].rep != nullptr; i = (i + 1) & g_kept.mask) {
-      if ((kept[i].hash & ~Rep::kFolded) == hash && same(static_cast<Rep*>(kept[i].rep))) {
-        Rep* const rep = static_cast<Rep*>(kept[i].rep);
+    const KeptSlot* const kept = g_kept.slots;
+    for (std::size_t i = HomeSlot(hash, g_kept.shift);; i = (i + 1) & g_kept.mask) {
+      Rep* const rep = static_cast<Rep*>(kept[i].rep.load(std::memory_order_acquire));
+      if (rep == nullptr) break;
+      if ((kept[i].hash & ~Rep::kFolded) == hash && same(rep)) {
         AddRef(rep);
         m_pRep = rep;
         Release(old);
@@ -348,6 +378,12 @@ __attribute__((noinline)) CPlcIdent::Rep* CPlcIdent::NewRep(const wchar_t* text,
   }
   RepTable::Place(g_reps.slots, g_reps.mask, g_reps.shift, rep, hash);
   ++g_reps.count;
+  // Made during a shared phase: kept from now on when there is room, so that
+  // the threads count their references to it on their own too.
+  if (g_kept.HasRoom()) {
+    rep->refs.fetch_add(kKept, std::memory_order_relaxed);
+    g_kept.Place(rep, hash);
+  }
   return rep;
 }
 

@@ -157,12 +157,13 @@ void CPlcModulePreprocessor::CUnitThreads::Stop() {
   {
     std::lock_guard<std::mutex> guard(m_lock);
     m_bStopping = true;
-    m_next = m_queue.size();
+    m_waiting.clear();
   }
   m_wake.notify_all();
   for (std::thread& thread : m_threads) thread.join();
   m_threads.clear();
   if (m_bSharing) {
+    m_callerCounts.reset();
     m_sharedIdents.reset();
     CPlcObjList::SetSharedLookups(false);
     m_bSharing = false;
@@ -176,7 +177,11 @@ void CPlcModulePreprocessor::CUnitThreads::BeginSharing(bool shareIdents) {
   CPlcObjList::SetSharedLookups(true);
   // The identifiers there are are kept for the threads (CPlcIdent::CSharedPhase).
   m_bShareIdents = shareIdents;
-  if (shareIdents) m_sharedIdents.emplace();
+  if (shareIdents) {
+    m_sharedIdents.emplace();
+    // BeginSharing runs on the caller's thread, which may be compiling.
+    m_callerCounts = std::make_unique<CPlcIdent::CThreadCounts>();
+  }
   // Graphical bodies are read as XML on every thread: the parser's
   // process-wide state is made here first, or threads racing to make it
   // leave copies behind.
@@ -216,8 +221,8 @@ void CPlcModulePreprocessor::CUnitThreads::UnitCalled(CPlcProgram& caller, const
     std::lock_guard<std::mutex> guard(m_lock);
     if (!m_byUnit.emplace(block, m_entries.size()).second) return;
     m_entries.emplace_back().unit = block;
-    m_queue.push_back(m_entries.size() - 1);
-    waiting = ++m_waiting;
+    m_waiting.push_back(m_entries.size() - 1);
+    waiting = m_waiting.size();
   }
   if (m_threads.size() < waiting && m_threads.size() + 1 < static_cast<std::size_t>(m_driver.m_nThreads)) {
     // The pass of the caller is long enough to be worth it when it calls a
@@ -234,18 +239,10 @@ void CPlcModulePreprocessor::CUnitThreads::Work(std::size_t slot) {
     Entry* entry = nullptr;
     {
       std::unique_lock<std::mutex> lock(m_lock);
-      for (;;) {
-        // Once the pass is committed, the units it does not hold are passed over.
-        while (m_next < m_queue.size() && m_bCommitted && !m_entries[m_queue[m_next]].inPass) {
-          ++m_next;
-          --m_waiting;
-        }
-        if (m_bStopping || m_next < m_queue.size() || m_bCommitted) break;
-        m_wake.wait(lock);
-      }
-      if (m_bStopping || m_next == m_queue.size()) break;
-      entry = &m_entries[m_queue[m_next++]];
-      --m_waiting;
+      while (!m_bStopping && m_waiting.empty() && !m_bCommitted) m_wake.wait(lock);
+      if (m_bStopping || m_waiting.empty()) break;
+      entry = &m_entries[m_waiting.back()];
+      m_waiting.pop_back();
       entry->started = true;
     }
     Compile(worker, *entry);
@@ -308,7 +305,7 @@ void CPlcModulePreprocessor::CUnitThreads::MergeReady(std::unique_lock<std::mute
     } else {
       m_bStopped = true;
       // The units after it are neither merged nor, from now on, compiled.
-      m_next = m_queue.size();
+      m_waiting.clear();
     }
   }
   m_bMerging = false;
@@ -360,11 +357,7 @@ bool CPlcModulePreprocessor::CUnitThreads::RunPass(const std::vector<CPlcObject*
     m_pass.reserve(units.size());
     for (CPlcObject* unit : units) {
       const auto [found, added] = m_byUnit.emplace(unit, m_entries.size());
-      if (added) {
-        m_entries.emplace_back().unit = unit;
-        m_queue.push_back(m_entries.size() - 1);
-        ++m_waiting;
-      }
+      if (added) m_entries.emplace_back().unit = unit;
       Entry& entry = m_entries[found->second];
       if (entry.inPass) continue;  // listed twice: compiled and merged once
       entry.inPass = true;
@@ -372,8 +365,12 @@ bool CPlcModulePreprocessor::CUnitThreads::RunPass(const std::vector<CPlcObject*
     }
     for (const Entry& entry : m_entries)
       if (!entry.inPass && entry.started) unreached = true;
+    // The rest of the pass in its order; units the pass does not hold are not compiled.
+    m_waiting.clear();
+    for (auto index = m_pass.rbegin(); index != m_pass.rend(); ++index)
+      if (!m_entries[*index].started) m_waiting.push_back(*index);
     m_bCommitted = true;
-    waiting = m_waiting;
+    waiting = m_waiting.size();
   }
   if (unreached) {
     Stop();

@@ -131,15 +131,20 @@ class CPlcModulePreprocessor::CUnitThreads final : public CPlcCallListener {
   bool m_bSharing = false;
   bool m_bShareIdents = false;
   std::optional<CPlcIdent::CSharedPhase> m_sharedIdents;
+  // The caller's thread counts its references to kept identifiers on its
+  // own too, while it compiles the pass before the threads' one.
+  std::unique_ptr<CPlcIdent::CThreadCounts> m_callerCounts;
 
   std::mutex m_lock;
   std::condition_variable m_wake;
   // Under m_lock:
   std::deque<Entry> m_entries;                       // stays where it is while entries are added
   std::unordered_map<CPlcObject*, std::size_t> m_byUnit;  // entry of each unit
-  std::vector<std::size_t> m_queue;                  // entries in the order threads take them
-  std::size_t m_next = 0;                            // the next of the queue to take
-  std::size_t m_waiting = 0;                         // entries queued and not taken
+  // The entries no thread has taken, taken from the back: before the pass
+  // is committed the block called last first, since the pass lists the
+  // blocks a unit calls from its last call back to its first and is merged
+  // in that order; then the rest of the pass in its order.
+  std::vector<std::size_t> m_waiting;
   std::vector<std::size_t> m_pass;                   // entries in the order of the pass, once committed
   bool m_bCommitted = false;
   bool m_bStopping = false;

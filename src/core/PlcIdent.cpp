@@ -225,12 +225,12 @@ CPlcIdent::CSharedPhase::CSharedPhase() : m_bOuter(g_kept.slots == nullptr) {
     m_bOuter = false;
     return;
   }
-  // Four times the slots of the table: the names the phase makes fit beside
+  // Twice the slots of the table: the names the phase makes fit beside
   // those there are.
-  const std::size_t size = (g_reps.mask + 1) * 4;
+  const std::size_t size = (g_reps.mask + 1) * 2;
   KeptSlot* const slots = static_cast<KeptSlot*>(::operator new(size * sizeof(KeptSlot), RepTable::kAlign));
   std::uninitialized_value_construct_n(slots, size);
-  g_kept = KeptTable{slots, g_reps.shift - 2, size - 1, 0};
+  g_kept = KeptTable{slots, g_reps.shift - 1, size - 1, 0};
   for (std::size_t i = 0; i <= g_reps.mask; ++i) {
     void* const rep = g_reps.slots[i].rep;
     if (rep == nullptr) continue;
@@ -243,10 +243,16 @@ CPlcIdent::CSharedPhase::~CSharedPhase() {
   if (!m_bOuter) return;
   const KeptTable kept = g_kept;
   g_kept = KeptTable{};
-  // The kept share becomes one reference, released as any other.
+  // The kept share goes; a representation it alone held becomes one
+  // reference, released as any other.
   for (std::size_t i = 0; i <= kept.mask; ++i) {
     Rep* const rep = static_cast<Rep*>(kept.slots[i].rep.load(std::memory_order_relaxed));
     if (rep == nullptr) continue;
+    int refs = rep->refs.load(std::memory_order_relaxed);
+    while (refs > kKept && !rep->refs.compare_exchange_weak(refs, refs - kKept, std::memory_order_release,
+                                                             std::memory_order_relaxed)) {
+    }
+    if (refs > kKept) continue;
     rep->refs.fetch_add(1 - kKept, std::memory_order_relaxed);
     Release(rep);
   }

@@ -124,7 +124,8 @@ struct CPlcModulePreprocessor::CUnitThreads::Worker {
 };
 
 CPlcModulePreprocessor::CUnitThreads::CUnitThreads(CPlcModulePreprocessor& driver, CPlcModuleSymbols& symbols,
-                                                   bool wantNodes, const std::unordered_set<CPlcObject*>* reached)
+                                                   bool wantNodes, std::size_t units,
+                                                   const std::unordered_set<CPlcObject*>* reached)
     : m_driver(driver),
       m_pScopeModule(symbols.GetPlcModule(0)),
       m_bStrictExternals(symbols.GetStrictExternals()),
@@ -139,7 +140,8 @@ CPlcModulePreprocessor::CUnitThreads::CUnitThreads(CPlcModulePreprocessor& drive
     m_files[kListSFC] = driver.m_pFiles->GetSFCLstFilePtr();
     m_files[kListMACRO] = driver.m_pFiles->GetMACROLstFilePtr();
   }
-  const std::size_t slots = static_cast<std::size_t>(driver.m_nThreads);
+  // A pass of a few units needs no more threads than units.
+  const std::size_t slots = std::min(static_cast<std::size_t>(driver.m_nThreads), std::max<std::size_t>(units, 1));
   m_threadMessages.resize(slots);
   m_threadDependencyMessages.resize(slots);
   m_threadTimers.resize(slots);
@@ -189,7 +191,7 @@ void CPlcModulePreprocessor::CUnitThreads::BeginSharing(bool shareIdents) {
 }
 
 void CPlcModulePreprocessor::CUnitThreads::StartThreads(std::size_t count) {
-  count = std::min(count, static_cast<std::size_t>(m_driver.m_nThreads) - 1);
+  count = std::min(count, m_threadMessages.size() - 1);
   while (m_threads.size() < count) {
     const std::size_t slot = m_threads.size() + 1;
     try {
@@ -224,7 +226,7 @@ void CPlcModulePreprocessor::CUnitThreads::UnitCalled(CPlcProgram& caller, const
     m_waiting.push_back(m_entries.size() - 1);
     waiting = m_waiting.size();
   }
-  if (m_threads.size() < waiting && m_threads.size() + 1 < static_cast<std::size_t>(m_driver.m_nThreads)) {
+  if (m_threads.size() < waiting && m_threads.size() + 1 < m_threadMessages.size()) {
     // The pass of the caller is long enough to be worth it when it calls a
     // block: its identifiers are kept from the first thread on.
     BeginSharing(true);
@@ -378,7 +380,7 @@ bool CPlcModulePreprocessor::CUnitThreads::RunPass(const std::vector<CPlcObject*
     return false;
   }
   BeginSharing(units.size() >= kSharedIdentsFrom);
-  StartThreads(std::min(waiting, static_cast<std::size_t>(m_driver.m_nThreads)) - (waiting > 0 ? 1 : 0));
+  StartThreads(std::min(waiting, m_threadMessages.size()) - (waiting > 0 ? 1 : 0));
   m_wake.notify_all();
   {
     std::unique_lock<std::mutex> lock(m_lock);
@@ -441,13 +443,13 @@ bool CPlcModulePreprocessor::MayUseThreads(const CPlcModuleSymbols* symbols) con
 
 std::unique_ptr<CPlcModulePreprocessor::CUnitThreads> CPlcModulePreprocessor::MakeThreadsAhead(
     CPlcModuleSymbols& symbols, const std::unordered_set<CPlcObject*>& reached) {
-  return std::make_unique<CUnitThreads>(*this, symbols, true, &reached);
+  return std::make_unique<CUnitThreads>(*this, symbols, true, static_cast<std::size_t>(m_nThreads), &reached);
 }
 
 bool CPlcModulePreprocessor::POUListPreprocessThreaded(CPlcObjList* list, CPlcModuleSymbols* symbols,
                                                        std::list<CPlcDependencyNode*>* nodes, CUnitThreads* ahead) {
   const std::vector<CPlcObject*> units(list->begin(), list->end());
   if (ahead != nullptr) return ahead->RunPass(units, symbols, nodes);
-  CUnitThreads threads(*this, *symbols, nodes != nullptr, nullptr);
+  CUnitThreads threads(*this, *symbols, nodes != nullptr, units.size(), nullptr);
   return threads.RunPass(units, symbols, nodes);
 }

@@ -42,8 +42,9 @@ class CPlcModulePreprocessor::CUnitThreads final : public CPlcCallListener {
   // Threads for passes in the build's scope; with reached (the units queued
   // so far, read on the caller's thread only), they start on the blocks
   // that the pass about to run calls.
-  // With wantNodes, each unit's dependency node is made on its thread.
-  CUnitThreads(CPlcModulePreprocessor& driver, CPlcModuleSymbols& symbols, bool wantNodes,
+  // With wantNodes, each unit's dependency node is made on its thread. At
+  // most units threads (the caller's among them) are used.
+  CUnitThreads(CPlcModulePreprocessor& driver, CPlcModuleSymbols& symbols, bool wantNodes, std::size_t units,
                const std::unordered_set<CPlcObject*>* reached);
   // Stops: no unit is started any more, the threads end.
   ~CUnitThreads() override;

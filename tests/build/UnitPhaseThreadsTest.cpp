@@ -36,8 +36,9 @@ struct Outcome {
   std::vector<std::wstring> leaves;  // the functions that call no other unit
 };
 
-Outcome BuildOn(const std::wstring& text, int threads) {
+Outcome BuildOn(const std::wstring& text, int threads, bool programsVisible = false) {
   BuiltModule built;
+  built.env.bProgramsVisible = programsVisible;
   Outcome outcome;
   if (!built.Load(text.c_str())) {
     ADD_FAILURE() << built.Messages();
@@ -88,6 +89,60 @@ TEST(UnitPhaseThreads, ModulesBuildOnSeveralThreadsAsOnOne) {
       // After a pass that failed, the units of the pass after the failing
       // one may be compiled as well on several threads.
       if (!one.built) continue;
+      EXPECT_EQ(more.code, one.code);
+      EXPECT_EQ(more.positions, one.positions);
+      EXPECT_EQ(more.sourceTypes, one.sourceTypes);
+      EXPECT_EQ(more.leaves, one.leaves);
+    }
+  }
+}
+
+bool Compiled(const Outcome& outcome, const std::wstring& unit) {
+  for (std::size_t i = 0; i + 2 < outcome.code.size(); i += 3)
+    if (outcome.code[i] == unit) return true;
+  return false;
+}
+
+TEST(UnitPhaseThreads, BlocksCompiledAheadOfTheirPassLeaveWhatTheirPassLeaves) {
+  // While a pass of one program compiles, the other threads compile the
+  // blocks it calls. The build still compiles no unit that one thread does
+  // not, and merges the blocks in the order of their pass: ahead.st builds,
+  // ahead-errors.st fails at the block its pass lists first, and in
+  // ahead-task-call.st the dependencies of Helper end at its call of Main.
+  struct Case {
+    const char* fixture;
+    bool programsVisible;
+    bool builds;
+    const wchar_t* message;      // a text in the messages of every build, or null
+    const wchar_t* compiled;     // a unit every build compiles
+    const wchar_t* notCompiled;  // a unit none compiles, or null
+  };
+  const Case cases[] = {
+      {"ahead.st", false, true, nullptr, L"Counter", L"Lamp"},
+      {"ahead-errors.st", false, false, L"BAD2", L"Bad2", nullptr},
+      {"ahead-task-call.st", true, true, L"16397", L"Before", L"After"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    const std::wstring text = Fixture(c.fixture);
+    ASSERT_FALSE(text.empty());
+    const Outcome one = BuildOn(text, 1, c.programsVisible);
+    EXPECT_EQ(one.built, c.builds);
+    if (c.message != nullptr) {
+      ASSERT_EQ(one.messages.size(), 1u);
+      EXPECT_NE(one.messages[0].find(c.message), std::wstring::npos) << one.messages[0];
+    }
+    for (const int threads : {2, 3, 8}) {
+      SCOPED_TRACE(threads);
+      const Outcome more = BuildOn(text, threads, c.programsVisible);
+      EXPECT_EQ(more.built, one.built);
+      EXPECT_EQ(more.order, one.order);
+      EXPECT_EQ(more.messages, one.messages);
+      if (c.notCompiled != nullptr) {
+        EXPECT_FALSE(Compiled(more, c.notCompiled));
+      }
+      if (!one.built) continue;
+      EXPECT_TRUE(Compiled(more, c.compiled));
       EXPECT_EQ(more.code, one.code);
       EXPECT_EQ(more.positions, one.positions);
       EXPECT_EQ(more.sourceTypes, one.sourceTypes);

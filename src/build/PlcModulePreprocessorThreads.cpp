@@ -208,7 +208,11 @@ void CPlcModulePreprocessor::CUnitThreads::UnitCalled(CPlcProgram& caller, const
   if (m_pCallScope == nullptr || m_bCallsEnded) return;
   // Resolved as the dependency collection resolves the operand of the CAL or PCAL.
   CPlcModuleSymbols& scope = *m_pCallScope;
-  scope.SetPlcObjectContext(&caller);
+  // The scope keeps the caller's lists, which it reads as they grow.
+  if (m_pCallContext != &caller) {
+    scope.SetPlcObjectContext(&caller);
+    m_pCallContext = &caller;
+  }
   int error = SYMPATH_OK;
   CPlcObject* called = scope.ResolveObjectPath(name.GetString(), nullptr, nullptr, &error);
   if (program) {

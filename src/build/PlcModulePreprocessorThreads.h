@@ -115,6 +115,7 @@ class CPlcModulePreprocessor::CUnitThreads final : public CPlcCallListener {
   const std::unordered_set<CPlcObject*>* const m_pReached;
   // The scope the calls told are resolved in, as the dependency collection resolves them.
   std::unique_ptr<CPlcModuleSymbols> m_pCallScope;
+  const CPlcProgram* m_pCallContext = nullptr;  // the unit the scope is set to
   // After a call of a program that a task runs, the dependency collection
   // of the unit ends with C16397: no later call is taken.
   bool m_bCallsEnded = false;

@@ -285,10 +285,9 @@ class CPlcModulePreprocessor : public CRuntimeMemReport {
   // pass about to run call by plain names, unless reached names them.
   std::unique_ptr<CUnitThreads> MakeThreadsAhead(CPlcModuleSymbols& symbols,
                                                  const std::unordered_set<CPlcObject*>& reached);
-  // The same on several threads (PlcModulePreprocessorThreads.cpp); with
-  // ahead, the threads that compiled units of the pass before it began.
+  // The same on several threads (PlcModulePreprocessorThreads.cpp).
   bool POUListPreprocessThreaded(CPlcObjList* list, CPlcModuleSymbols* symbols,
-                                 std::list<CPlcDependencyNode*>* nodes, CUnitThreads* ahead = nullptr);
+                                 std::list<CPlcDependencyNode*>* nodes);
   // Sets up a compile context with the build's module, operators and options.
   void SetUpCompiler(CPPlcModule& compiler, CMsgParser* sink, CPlcErrors* errors, CPlcModuleSymbols* symbols) const;
   // Adds the compile context's counters into timers.

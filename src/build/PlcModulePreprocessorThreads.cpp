@@ -265,10 +265,10 @@ void CPlcModulePreprocessor::CUnitThreads::Compile(Worker& worker, Entry& entry)
       if (m_files[slot] != nullptr) worker.unitFiles[slot].Open(result.lists[slot]);
     compiler.ClearPouSourceTypeMap();
     const std::int32_t before = compiler.GetILCodeParser().GetInstructionCounter();
-    CPlcObjList one(true, false, nullptr);
-    one.AddTail(entry.unit);
-    result.ok = compiler.ParseCode(&one, &worker.scope);
-    one.RemoveAllElements();
+    // Not through a list: the caller's thread may be adding the unit to the next pass's.
+    CPlcProgram* const unit = CPlcObject::GetAsPOU(entry.unit);
+    if (unit == nullptr) ProgramError(kSource, 4305, L"a unit of a pass is no program organisation unit");
+    result.ok = unit != nullptr && compiler.ParseUnit(unit, &worker.scope);
     result.sourceTypes = compiler.GetPouSourceTypeMap();
     result.firstInstruction = before;
     result.instructions = compiler.GetILCodeParser().GetInstructionCounter() - before;
@@ -451,9 +451,8 @@ std::unique_ptr<CPlcModulePreprocessor::CUnitThreads> CPlcModulePreprocessor::Ma
 }
 
 bool CPlcModulePreprocessor::POUListPreprocessThreaded(CPlcObjList* list, CPlcModuleSymbols* symbols,
-                                                       std::list<CPlcDependencyNode*>* nodes, CUnitThreads* ahead) {
+                                                       std::list<CPlcDependencyNode*>* nodes) {
   const std::vector<CPlcObject*> units(list->begin(), list->end());
-  if (ahead != nullptr) return ahead->RunPass(units, symbols, nodes);
   CUnitThreads threads(*this, *symbols, nodes != nullptr, units.size(), nullptr);
   return threads.RunPass(units, symbols, nodes);
 }

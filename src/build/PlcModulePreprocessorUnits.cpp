@@ -181,14 +181,19 @@ bool CPlcModulePreprocessor::POUPreprocess(CPlcDependencyMap& map, CPlcModuleSym
   // The roots count as queued: a root reached again through a call is
   // compiled already and must not be compiled a second time.
   std::unordered_set<CPlcObject*> visited;
-  CPlcObjList work(true, false, nullptr);
+  // The next pass. No list holds its units until the pass begins: a list
+  // registers itself with each object it holds, and threads may be
+  // compiling these units ahead of their pass meanwhile.
+  std::vector<CPlcObject*> work;
   for (CPlcObject* program : m_pModule->GetProgramsList())
-    if (IsTaskBound(program) && visited.insert(program).second) work.AddTail(program);
-  CPlcObjList forced(true, false, nullptr);
-  m_pModule->GetForcedAllocation(forced, PLCOBJ_PROGRAM);
-  for (CPlcObject* program : forced)
-    if (CPlcObject::IsProgram(program) && program->GetOwner() == nullptr && visited.insert(program).second)
-      work.AddTail(program);
+    if (IsTaskBound(program) && visited.insert(program).second) work.push_back(program);
+  {
+    CPlcObjList forced(true, false, nullptr);
+    m_pModule->GetForcedAllocation(forced, PLCOBJ_PROGRAM);
+    for (CPlcObject* program : forced)
+      if (CPlcObject::IsProgram(program) && program->GetOwner() == nullptr && visited.insert(program).second)
+        work.push_back(program);
+  }
   std::size_t lastRootCount = 0;
   std::list<CPlcDependencyNode*> nodes;
   // The passes' time, also when one fails.
@@ -212,17 +217,23 @@ bool CPlcModulePreprocessor::POUPreprocess(CPlcDependencyMap& map, CPlcModuleSym
     m_indirectReferences.clear();
     bool compiled = false;
     if (ahead != nullptr) {
-      compiled = POUListPreprocessThreaded(&work, &symbols, &nodes, ahead.get());
+      // Its threads compile the pass, with what they compiled ahead of it.
+      compiled = ahead->RunPass(work, &symbols, &nodes);
       ahead.reset();
-    } else if (work.GetCount() == 1 && MayUseThreads(&symbols)) {
-      ahead = MakeThreadsAhead(symbols, visited);
-      compiled = POUListPreprocess(&work, &symbols, &nodes, ahead.get());
-      if (!ahead->HasUnits()) ahead.reset();
     } else {
-      compiled = POUListPreprocess(&work, &symbols, &nodes);
+      CPlcObjList pass(true, false, nullptr);
+      for (CPlcObject* unit : work) pass.AddTail(unit);
+      if (work.size() == 1 && MayUseThreads(&symbols)) {
+        ahead = MakeThreadsAhead(symbols, visited);
+        compiled = POUListPreprocess(&pass, &symbols, &nodes, ahead.get());
+        if (!ahead->HasUnits()) ahead.reset();
+      } else {
+        compiled = POUListPreprocess(&pass, &symbols, &nodes);
+      }
+      pass.RemoveAllElements();
     }
     if (!compiled) return false;
-    work.RemoveAllElements();
+    work.clear();
     bool ok = true;
     while (!nodes.empty()) {
       CPlcDependencyNode* node = nodes.front();
@@ -237,7 +248,7 @@ bool CPlcModulePreprocessor::POUPreprocess(CPlcDependencyMap& map, CPlcModuleSym
           ok = false;
           break;
         }
-        if (visited.insert(dependency).second) work.AddTail(dependency);
+        if (visited.insert(dependency).second) work.push_back(dependency);
       }
     }
     if (!ok) return false;
@@ -245,7 +256,7 @@ bool CPlcModulePreprocessor::POUPreprocess(CPlcDependencyMap& map, CPlcModuleSym
     if (rootCount != lastRootCount) {
       lastRootCount = rootCount;
       for (CPlcObject* object : SortedObjects(m_indirectReferences))
-        if (visited.insert(object).second) work.AddTail(object);
+        if (visited.insert(object).second) work.push_back(object);
     }
   }
 

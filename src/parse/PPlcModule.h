@@ -192,6 +192,9 @@ class CPPlcModule : public CStateParser {
   // unit's code. symbols may be null (tables are made for the call). True
   // when every unit was compiled or skipped.
   bool ParseCode(CPlcObjList* units, CPlcModuleSymbols* symbols);
+  // The same for one unit that no list of the call holds (a build's threads
+  // compile units that another thread may be adding to its lists).
+  bool ParseUnit(CPlcProgram* unit, CPlcModuleSymbols* symbols);
   // C16398 on a unit that has no language, as the compile reports it.
   static void ReportNoLanguage(CPlcErrors& errors, const CPlcProgram& unit);
   // Gives the instructions without a source line the line after the last
@@ -260,6 +263,8 @@ class CPPlcModule : public CStateParser {
 
  private:
   bool CompileUnit(CPlcProgram* unit, CPlcModuleSymbols* symbols);
+  // A unit with, for a function block, its methods; each left compact.
+  bool CompileUnitAndMethods(CPlcProgram* unit, CPlcModuleSymbols* symbols);
   bool TranslateIL(CPlcProgram* unit, CPlcModuleSymbols* symbols);
   // ST body into IL through the ST translator; the source stays ST on failure.
   bool TranslateST(CPlcProgram* unit, CPlcModuleSymbols* symbols);

@@ -120,20 +120,40 @@ bool CPPlcModule::ParseCode(CPlcObjList* units, CPlcModuleSymbols* symbols) {
       ProgramError(kSource, 1102, L"an object to compile is no program organisation unit");
       return false;
     }
-    if (!CompileUnit(unit, symbols)) return false;
-    // The build keeps every unit's code to its end: compact, until a reader needs the objects.
-    unit->AccessCode().Compact();
-    if (CPlcFunctionBlock* block = unit->GetAsFunctionBlock()) {
-      std::vector<CPlcObject*> methods(block->GetMethods().begin(), block->GetMethods().end());
-      for (CPlcObject* method : methods) {
-        CPlcProgram* methodUnit = CPlcObject::GetAsPOU(method);
-        if (methodUnit == nullptr) {
-          ProgramError(kSource, 1103, L"a method of a function block is no program organisation unit");
-          return false;
-        }
-        if (!CompileUnit(methodUnit, symbols)) return false;
-        methodUnit->AccessCode().Compact();
+    if (!CompileUnitAndMethods(unit, symbols)) return false;
+  }
+  return true;
+}
+
+bool CPPlcModule::ParseUnit(CPlcProgram* unit, CPlcModuleSymbols* symbols) {
+  if (m_pModule == nullptr || m_pMsg == nullptr) return false;
+  if (unit == nullptr) {
+    ProgramError(kSource, 1102, L"an object to compile is no program organisation unit");
+    return false;
+  }
+  InstallCompileMessages();
+  std::unique_ptr<CPlcModuleSymbols> ownSymbols;
+  if (symbols == nullptr) {
+    ownSymbols = std::make_unique<CPlcModuleSymbols>(m_pModule, bStrictExternals, false);
+    symbols = ownSymbols.get();
+  }
+  return CompileUnitAndMethods(unit, symbols);
+}
+
+bool CPPlcModule::CompileUnitAndMethods(CPlcProgram* unit, CPlcModuleSymbols* symbols) {
+  if (!CompileUnit(unit, symbols)) return false;
+  // The build keeps every unit's code to its end: compact, until a reader needs the objects.
+  unit->AccessCode().Compact();
+  if (CPlcFunctionBlock* block = unit->GetAsFunctionBlock()) {
+    std::vector<CPlcObject*> methods(block->GetMethods().begin(), block->GetMethods().end());
+    for (CPlcObject* method : methods) {
+      CPlcProgram* methodUnit = CPlcObject::GetAsPOU(method);
+      if (methodUnit == nullptr) {
+        ProgramError(kSource, 1103, L"a method of a function block is no program organisation unit");
+        return false;
       }
+      if (!CompileUnit(methodUnit, symbols)) return false;
+      methodUnit->AccessCode().Compact();
     }
   }
   return true;

@@ -121,6 +121,36 @@
 //   fourth round, four runs:          15.30/3.00, 14.68/3.29, 15.10/3.24,
 //                                     14.62/3.30 s: 4.5x to 5.1x
 // The 6x of the third round is not shown on this day, by either build.
+//
+// Fifth round: the pass of the one task program no longer runs alone. Timed
+// per pass with a temporary counter (plcc build of the module, -j 8), the
+// program Main took 0.6 to 1.0 s on the caller's thread while the other
+// seven waited, and the blocks' pass then merged in its own order, which
+// lists the blocks from Main's last call back to its first. Changed:
+// - the threads compile the blocks Main's ST body calls by plain names as
+//   soon as the translator has written each call (CPlcCallListener), last
+//   call first, and the next pass takes them; the first call is written
+//   after Main's ST parse, about 0.17 s into the pass;
+// - the identifiers a shared phase makes are kept too, so that the names
+//   the units make (temporaries, labels) are counted on each thread instead
+//   of on one shared count: in perf's samples of the 8-thread build the
+//   identifier table's share fell from 7.1 % to 4.0 % (CountOnThread 2.4 %
+//   to 1.3 %, the lock's yields 1.0 % to 0.0 %);
+// - after the blocks' pass 0.08 s are left on one thread (was 0.22 s, most
+//   of it merging all 20,000 blocks at the end).
+// The same command, the previous main and this one taking turns (load
+// average about 1.5; one thread's time varied from 9.7 to 15.7 s between
+// runs of the same build), passes_s:
+//   previous main: 10.67/2.74, 14.20/2.96, 14.36/3.47, 15.71/2.67 s
+//   this main:     12.06/2.36, 13.27/2.29, 13.56/2.64, 10.77/2.35 s
+//   on eight threads 2.29 to 2.64 s against 2.67 to 3.47 s; ratios 4.6x to
+//   5.8x against 3.9x to 5.9x; best of each 4.7x against 4.0x. compile_s on
+//   eight threads is 1.25 to 1.55 times that on one: every unit compiles
+//   slower while eight run. Eight separate plcc processes building the
+//   2,000-block module at once each took 10 to 30 % more user time than
+//   one alone, so most of that is the machine's. With
+//   GLIBC_TUNABLES=glibc.malloc.hugetlb=1 (the heap in huge pages) the
+//   eight threads took 2.07 and 2.12 s against 2.28 and 2.43 s without.
 
 #include <benchmark/benchmark.h>
 

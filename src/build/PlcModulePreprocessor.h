@@ -214,9 +214,11 @@ class CPlcModulePreprocessor : public CRuntimeMemReport {
   // caller's thread. With more, each thread compiles whole units with its
   // own compile context, scope and message sink, and what the units leave
   // (messages, list file text, instruction numbers) is merged in the order
-  // of the pass, so that the build's results are those of one thread. The
-  // threads are the build's own and end with each pass; a host still runs
-  // one build at a time. Values below 1 count as 1.
+  // of the pass, so that the build's results are those of one thread. While
+  // a pass of one unit is compiled on the caller's thread, the others
+  // compile the function blocks its ST body calls, which the next pass
+  // holds. The threads are the build's own and end with the pass they
+  // compile; a host still runs one build at a time. Values below 1 count as 1.
   void SetThreadCount(int threads) { m_nThreads = threads < 1 ? 1 : threads; }
   int GetThreadCount() const { return m_nThreads; }
 

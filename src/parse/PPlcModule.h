@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -263,8 +264,8 @@ class CPPlcModule : public CStateParser {
 
  private:
   bool CompileUnit(CPlcProgram* unit, CPlcModuleSymbols* symbols);
-  // A unit with, for a function block, its methods; each left compact.
-  bool CompileUnitAndMethods(CPlcProgram* unit, CPlcModuleSymbols* symbols);
+  // ParseCode's work: each unit with, for a function block, its methods; each left compact.
+  bool CompileUnits(std::span<CPlcObject* const> units, CPlcModuleSymbols* symbols);
   bool TranslateIL(CPlcProgram* unit, CPlcModuleSymbols* symbols);
   // ST body into IL through the ST translator; the source stays ST on failure.
   bool TranslateST(CPlcProgram* unit, CPlcModuleSymbols* symbols);

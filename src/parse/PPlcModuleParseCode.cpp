@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <utility>
+#include <span>
 #include <vector>
 
 #include "build/PlcMacro.h"
@@ -106,54 +107,44 @@ bool CPPlcModule::ParseCode(CPlcObjList* units, CPlcModuleSymbols* symbols) {
     ProgramError(kSource, 1101, L"no unit list to compile");
     return false;
   }
+  // The list may not change while its units are compiled: work on a copy.
+  const std::vector<CPlcObject*> list(units->begin(), units->end());
+  return CompileUnits(list, symbols);
+}
+
+bool CPPlcModule::ParseUnit(CPlcProgram* unit, CPlcModuleSymbols* symbols) {
+  if (m_pModule == nullptr || m_pMsg == nullptr) return false;
+  CPlcObject* const one[] = {unit};
+  return CompileUnits(one, symbols);
+}
+
+bool CPPlcModule::CompileUnits(std::span<CPlcObject* const> units, CPlcModuleSymbols* symbols) {
   InstallCompileMessages();
   std::unique_ptr<CPlcModuleSymbols> ownSymbols;
   if (symbols == nullptr) {
     ownSymbols = std::make_unique<CPlcModuleSymbols>(m_pModule, bStrictExternals, false);
     symbols = ownSymbols.get();
   }
-  // The list may not change while its units are compiled: work on a copy.
-  std::vector<CPlcObject*> list(units->begin(), units->end());
-  for (CPlcObject* object : list) {
+  for (CPlcObject* object : units) {
     CPlcProgram* unit = CPlcObject::GetAsPOU(object);
     if (unit == nullptr) {
       ProgramError(kSource, 1102, L"an object to compile is no program organisation unit");
       return false;
     }
-    if (!CompileUnitAndMethods(unit, symbols)) return false;
-  }
-  return true;
-}
-
-bool CPPlcModule::ParseUnit(CPlcProgram* unit, CPlcModuleSymbols* symbols) {
-  if (m_pModule == nullptr || m_pMsg == nullptr) return false;
-  if (unit == nullptr) {
-    ProgramError(kSource, 1102, L"an object to compile is no program organisation unit");
-    return false;
-  }
-  InstallCompileMessages();
-  std::unique_ptr<CPlcModuleSymbols> ownSymbols;
-  if (symbols == nullptr) {
-    ownSymbols = std::make_unique<CPlcModuleSymbols>(m_pModule, bStrictExternals, false);
-    symbols = ownSymbols.get();
-  }
-  return CompileUnitAndMethods(unit, symbols);
-}
-
-bool CPPlcModule::CompileUnitAndMethods(CPlcProgram* unit, CPlcModuleSymbols* symbols) {
-  if (!CompileUnit(unit, symbols)) return false;
-  // The build keeps every unit's code to its end: compact, until a reader needs the objects.
-  unit->AccessCode().Compact();
-  if (CPlcFunctionBlock* block = unit->GetAsFunctionBlock()) {
-    std::vector<CPlcObject*> methods(block->GetMethods().begin(), block->GetMethods().end());
-    for (CPlcObject* method : methods) {
-      CPlcProgram* methodUnit = CPlcObject::GetAsPOU(method);
-      if (methodUnit == nullptr) {
-        ProgramError(kSource, 1103, L"a method of a function block is no program organisation unit");
-        return false;
+    if (!CompileUnit(unit, symbols)) return false;
+    // The build keeps every unit's code to its end: compact, until a reader needs the objects.
+    unit->AccessCode().Compact();
+    if (CPlcFunctionBlock* block = unit->GetAsFunctionBlock()) {
+      std::vector<CPlcObject*> methods(block->GetMethods().begin(), block->GetMethods().end());
+      for (CPlcObject* method : methods) {
+        CPlcProgram* methodUnit = CPlcObject::GetAsPOU(method);
+        if (methodUnit == nullptr) {
+          ProgramError(kSource, 1103, L"a method of a function block is no program organisation unit");
+          return false;
+        }
+        if (!CompileUnit(methodUnit, symbols)) return false;
+        methodUnit->AccessCode().Compact();
       }
-      if (!CompileUnit(methodUnit, symbols)) return false;
-      methodUnit->AccessCode().Compact();
     }
   }
   return true;

@@ -480,6 +480,9 @@ class CPlcCodeStore {
   static void SetNumbers(CSourceRef& ref, const std::int32_t (&in)[kNumbers]);
   static bool Storable(const CPlcObject& object, enuPLCObjType type, const CPlcObjList* parent);
   static unsigned char PointerCode(const CPlcObject* pointer, const CPlcObject* self, const CPlcObject* before);
+  // The pointer a code stands for, read from in when it was written there.
+  static const CPlcObject* PointerOf(unsigned char code, const CPlcObject* self, const CPlcObject* before,
+                                     const unsigned char*& in);
   // The most bytes an object takes: three of flags, five for each number, two pointers.
   static constexpr std::size_t kMostBytes = 3 + kNumbers * 5 + 2 * sizeof(void*);
   // instr: the instruction that the object is or that holds it.
@@ -564,6 +567,16 @@ unsigned char CPlcCodeStore::PointerCode(const CPlcObject* pointer, const CPlcOb
   if (pointer == self) return kPointerSelf;
   if (pointer == before) return kPointerSame;
   return kPointerGiven;
+}
+
+const CPlcObject* CPlcCodeStore::PointerOf(unsigned char code, const CPlcObject* self, const CPlcObject* before,
+                                           const unsigned char*& in) {
+  switch (code) {
+    case kPointerSelf: return self;
+    case kPointerSame: return before;
+    case kPointerGiven: return GetPointer(in);
+    default: return nullptr;
+  }
 }
 
 std::unique_ptr<CPlcCodeStore> CPlcCodeStore::Make(const CPlcObjList& instructions) {
@@ -653,20 +666,8 @@ void CPlcCodeStore::GetObject(const unsigned char*& in, CPlcObject& object, CPlc
     if ((mask & (1u << i)) != 0) cursor.numbers[i] = GetNumber(in, cursor.numbers[i]);
   const unsigned char objectCode = codes & 3u;
   const unsigned char ownerCode = (codes >> 2) & 3u;
-  const CPlcObject* pointed = nullptr;
-  switch (objectCode) {
-    case kPointerSelf: pointed = &object; break;
-    case kPointerSame: pointed = cursor.object; break;
-    case kPointerGiven: pointed = GetPointer(in); break;
-    default: break;
-  }
-  const CPlcObject* owner = nullptr;
-  switch (ownerCode) {
-    case kPointerSelf: owner = &object; break;
-    case kPointerSame: owner = cursor.owner; break;
-    case kPointerGiven: owner = GetPointer(in); break;
-    default: break;
-  }
+  const CPlcObject* pointed = PointerOf(objectCode, &object, cursor.object, in);
+  const CPlcObject* owner = PointerOf(ownerCode, &object, cursor.owner, in);
   cursor.object = objectCode == kPointerSelf ? nullptr : pointed;
   cursor.owner = ownerCode == kPointerSelf ? nullptr : owner;
   if ((codes & kObjectInstr) != 0) pointed = &instr;

@@ -843,13 +843,9 @@ bool CParser::CutTokens() {
       emit(start, end, tokLine, tokLineStart, 0);
       return;
     }
-    if (len >= 5 && len <= 8) {
-      // Most names and line references: InternText's way, here.
-      const std::uint64_t w0 = LoadPair(text);
-      const std::uint64_t w2 = LoadPair(text + 2);
-      const std::uint64_t wBeforeLast = LoadPair(text + len - 4);
-      const std::uint64_t wLast = LoadPair(text + len - 2);
-      const std::uint32_t hash = SlotHash(HashMidText(text, len));
+    // The slot of the text from its hash: its stored text where same(t) holds
+    // for a stored text t of its length, else the free slot that takes it.
+    auto lookUp = [&](std::uint32_t hash, auto same) __attribute__((always_inline)) {
       for (std::size_t k = SlotOf(hash, mask);; k = (k + 1) & mask) {
         const TextSlot slot = slots[k];
         if (slot.at == 0) {
@@ -859,12 +855,23 @@ bool CParser::CutTokens() {
           return;
         }
         const wchar_t* const t = chars + slot.at;
-        if (static_cast<int>(t[-1]) == len && LoadPair(t) == w0 && LoadPair(t + 2) == w2 &&
-            LoadPair(t + len - 4) == wBeforeLast && LoadPair(t + len - 2) == wLast) {
+        if (static_cast<int>(t[-1]) == len && same(t)) {
           emit(start, end, tokLine, tokLineStart, slot.at);
           return;
         }
       }
+    };
+    if (len >= 5 && len <= 8) {
+      // Most names and line references: InternText's way, here.
+      const std::uint64_t w0 = LoadPair(text);
+      const std::uint64_t w2 = LoadPair(text + 2);
+      const std::uint64_t wBeforeLast = LoadPair(text + len - 4);
+      const std::uint64_t wLast = LoadPair(text + len - 2);
+      lookUp(SlotHash(HashMidText(text, len)), [&](const wchar_t* t) __attribute__((always_inline)) {
+        return LoadPair(t) == w0 && LoadPair(t + 2) == w2 && LoadPair(t + len - 4) == wBeforeLast &&
+               LoadPair(t + len - 2) == wLast;
+      });
+      return;
     }
     if (len < 2 || len > 4) {
       const std::uint32_t at = InternText(text, len);
@@ -874,21 +881,9 @@ bool CParser::CutTokens() {
     }
     const std::uint64_t first = LoadPair(text);
     const std::uint64_t last = LoadPair(text + len - 2);
-    const std::uint32_t hash = SlotHash(HashText(text, len));
-    for (std::size_t k = SlotOf(hash, mask);; k = (k + 1) & mask) {
-      const TextSlot slot = slots[k];
-      if (slot.at == 0) {
-        const std::uint32_t added = AddText(text, len, k, hash);
-        refresh();
-        emit(start, end, tokLine, tokLineStart, added);
-        return;
-      }
-      const wchar_t* const t = chars + slot.at;
-      if (static_cast<int>(t[-1]) == len && LoadPair(t) == first && LoadPair(t + len - 2) == last) {
-        emit(start, end, tokLine, tokLineStart, slot.at);
-        return;
-      }
-    }
+    lookUp(SlotHash(HashText(text, len)), [&](const wchar_t* t) __attribute__((always_inline)) {
+      return LoadPair(t) == first && LoadPair(t + len - 2) == last;
+    });
   };
 
   // What a KIND_PAIR character at s[at] begins.

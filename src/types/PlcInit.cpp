@@ -28,12 +28,14 @@ int OwnerTypeCode(const CPlcVar* var) { return static_cast<int>(var->GetType().G
 bool OwnerIsArray(const CPlcVar* var) { return var->GetArrayDimensions() >= 1; }
 bool OwnerIsExternal(const CPlcVar* var) { return static_cast<int>(var->GetClass()) == kClassExternal; }
 
-// Index just past the bracket that closes the one at `open`, skipping string
-// literals ('...' and "..." with $ escapes); -1 when it is not closed.
-int MatchingClose(const CString& text, int open, wchar_t openCh, wchar_t closeCh) {
+// Walks the brackets of a text from `from` on, skipping string literals
+// ('...' and "..." with $ escapes): step(i, depth, closing) is told each
+// bracket at i with the depth after it, until it answers false.
+template <typename Step>
+void WalkBrackets(const CString& text, int from, wchar_t openCh, wchar_t closeCh, Step step) {
   int depth = 0;
   const int n = text.GetLength();
-  for (int i = open; i < n; ++i) {
+  for (int i = from; i < n; ++i) {
     const wchar_t c = text[i];
     if (c == L'\'' || c == L'"') {
       for (++i; i < n && text[i] != c; ++i)
@@ -41,33 +43,33 @@ int MatchingClose(const CString& text, int open, wchar_t openCh, wchar_t closeCh
       continue;
     }
     if (c == openCh) {
-      ++depth;
+      if (!step(i, ++depth, false)) return;
     } else if (c == closeCh) {
-      if (--depth == 0) return i + 1;
+      if (!step(i, --depth, true)) return;
     }
   }
-  return -1;
+}
+
+// Index just past the bracket that closes the one at `open`; -1 when it is not closed.
+int MatchingClose(const CString& text, int open, wchar_t openCh, wchar_t closeCh) {
+  int close = -1;
+  WalkBrackets(text, open, openCh, closeCh, [&](int i, int depth, bool closing) {
+    if (!closing || depth != 0) return true;
+    close = i + 1;
+    return false;
+  });
+  return close;
 }
 
 // Whether the brackets of a text nest: none is closed before it opens and
-// every one is closed (string literals skipped, as MatchingClose does).
+// every one is closed.
 bool BracketsNest(const CString& text, wchar_t openCh, wchar_t closeCh) {
-  int depth = 0;
-  const int n = text.GetLength();
-  for (int i = 0; i < n; ++i) {
-    const wchar_t c = text[i];
-    if (c == L'\'' || c == L'"') {
-      for (++i; i < n && text[i] != c; ++i)
-        if (text[i] == L'$') ++i;
-      continue;
-    }
-    if (c == openCh) {
-      ++depth;
-    } else if (c == closeCh && --depth < 0) {
-      return false;
-    }
-  }
-  return depth == 0;
+  int last = 0;
+  WalkBrackets(text, 0, openCh, closeCh, [&](int, int depth, bool) {
+    last = depth;
+    return depth >= 0;
+  });
+  return last == 0;
 }
 
 // Removes enclosing bracket pairs: only a pair whose opening bracket is

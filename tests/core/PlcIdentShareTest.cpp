@@ -160,7 +160,9 @@ TEST_F(PlcIdentShareTest, ThreadsShareRepresentations) {
 // threads, made on its threads and kept beyond it, or made and dropped
 // within it leave every identifier with its text and with the one
 // representation of that text (a count taken too low would free one still
-// in use, which the sanitizer build reports).
+// in use, which the sanitizer build reports). Each thread also meets
+// thousands of names that the other threads meet too, so that its own
+// counts outgrow their first table while the phase lasts.
 TEST_F(PlcIdentShareTest, ThreadsOfASharedPhaseCountTheirReferencesOnTheirOwn) {
   constexpr int kThreads = 4;
   constexpr int kCopies = 3000;
@@ -178,6 +180,8 @@ TEST_F(PlcIdentShareTest, ThreadsOfASharedPhaseCountTheirReferencesOnTheirOwn) {
         for (int i = 0; i < kCopies; ++i) {
           own.push_back(i % 2 == 0 ? CPlcIdent(*kept) : CPlcIdent(L"phaseKept"));
           own.emplace_back(CString(L"phaseNew") + CString(std::to_wstring(i % 10).c_str()));
+          const CPlcIdent many(CString(L"phaseMany") + CString(std::to_wstring((i * 7 + t) % 2500).c_str()));
+          if (i % 3 == t % 3) own.push_back(many);
           const CPlcIdent passing(L"phaseKept");
           CPlcIdent assigned;
           assigned = own.front();
@@ -199,7 +203,8 @@ TEST_F(PlcIdentShareTest, ThreadsOfASharedPhaseCountTheirReferencesOnTheirOwn) {
     for (const CPlcIdent& id : own) {
       if (id.Get().str() == L"phaseKept") {
         if (&id.GetEncoding() != keptKey) ++wrong;
-      } else if (id.Get().str().rfind(L"phaseNew", 0) != 0 || !(CPlcIdent(id.GetString()) == id)) {
+      } else if ((id.Get().str().rfind(L"phaseNew", 0) != 0 && id.Get().str().rfind(L"phaseMany", 0) != 0) ||
+                 !(CPlcIdent(id.GetString()) == id) || &CPlcIdent(id.GetString()).GetEncoding() != &id.GetEncoding()) {
         ++wrong;
       }
     }

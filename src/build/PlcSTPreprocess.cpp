@@ -109,6 +109,7 @@ class CKeptSTParser {
     // The kept parser points at nothing of this translation.
     m_pParser->SetStatementList(nullptr);
     m_pParser->SetErrors(nullptr);
+    m_pParser->SetCallListener(nullptr);
     if (m_pSlot) m_pSlot->busy = false;
   }
 
@@ -157,6 +158,7 @@ bool CPlcSTPreprocess::PreProcess(CPlcProgram* unit, CString* ilText, CPlcModule
   pILText = ilText;
   parser->SetStatementList(&statements);
   parser->SetErrors(pErrors);
+  parser->SetCallListener(expressionMode ? nullptr : m_pCallListener);
 
   bool ok = false;
   const std::uint64_t parseStart = GetHighResTick();

@@ -61,12 +61,17 @@ class CPlcSTParserCache {
 // Told of each call statement of a unit's ST body that the translator has
 // written as a CAL or PCAL of a plain name (no index, no member path), in
 // the order of the unit's code. The build uses it to start compiling the
-// called blocks before the pass that reaches them.
+// called blocks before the pass that reaches them. The ST parse tells it
+// earlier of the block calls among the top-level statements, up to the
+// first program call it meets (CPPlcSTRoot::SetCallListener): such a call
+// is told twice.
 class CPlcCallListener {
  public:
   virtual ~CPlcCallListener() = default;
   // caller is the unit whose body holds the call; program tells PCAL.
   virtual void UnitCalled(CPlcProgram& caller, const CString& name, bool program) = 0;
+  // A name without member path, index, dereference or prefix.
+  static bool IsPlainName(const CString& name);
 };
 
 class CPlcSTPreprocess {

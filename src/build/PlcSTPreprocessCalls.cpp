@@ -26,15 +26,14 @@ constexpr int ST_ERR_NOT_A_PROGRAM_VARIABLE = 1329;
 
 const wchar_t* const kPhase = L"$$POUCB$$.phase";
 
-// A name without member path, index, dereference or prefix.
-bool IsPlainCalleeName(const CString& name) {
+}  // namespace
+
+bool CPlcCallListener::IsPlainName(const CString& name) {
   if (name.IsEmpty()) return false;
   for (const wchar_t c : name.str())
     if (c == L'.' || c == L'[' || c == L'^' || c == L'#' || c == L'@' || c == L' ' || c == L'\t') return false;
   return true;
 }
-
-}  // namespace
 
 bool CPlcSTPreprocess::GenerateBlockCall(CPlcSTBlockCall* call) {
   CSourceRef where = call->callSiteRef;
@@ -175,7 +174,7 @@ bool CPlcSTPreprocess::GenerateBlockCall(CPlcSTBlockCall* call) {
   if (!AppendFormat(fb ? L"%sCAL\t\t%s\t%s\n" : L"%sPCAL\t\t%s\t%s\n", indent.GetString(), instance.GetString(),
                     pragma.GetString()))
     return false;
-  if (m_pCallListener != nullptr && plainName && !bExpressionMode && IsPlainCalleeName(instance))
+  if (m_pCallListener != nullptr && plainName && !bExpressionMode && CPlcCallListener::IsPlainName(instance))
     m_pCallListener->UnitCalled(*pUnit, instance, fb == nullptr);
 
   // Outputs.

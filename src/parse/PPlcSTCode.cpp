@@ -95,9 +95,11 @@ bool CPPlcSTCode::ParseCode(const wchar_t* text, CPlcProgram* pou, CPlcModuleSym
   if (!complete && ReportUnclosedComment(pou)) return false;
 
   m_statsList.SetTarget(m_pStatements);
+  BeginCalls(pou, m_pStatements);
   m_engine.SetStateParser(this);
   m_engine.SetMsgParser(&m_msg);
   const bool ok = m_engine.ParseTokenArray(&m_tokenizer, pou);
   m_statsList.SetTarget(nullptr);
+  BeginCalls(nullptr, nullptr);
   return ok;
 }

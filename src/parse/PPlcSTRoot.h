@@ -12,8 +12,13 @@
 #include "platform/CodeParser.h"
 #include "platform/SourceRef.h"
 
-class CPlcModuleSymbols;
+class CPlcCallListener;
 class CPlcErrors;
+class CPlcModuleSymbols;
+class CPlcProgram;
+class CPlcSTObject;
+template <class T>
+class CPlcSTObjListT;
 
 class CPPlcSTRoot : public CStateParser {
  public:
@@ -37,6 +42,33 @@ class CPPlcSTRoot : public CStateParser {
   // The root of the engine's parse (its second handler slot), or null.
   static CPPlcSTRoot* FromEngine(const CCodeParser* engine);
 
+  // Whom the parse tells of the calls of plain block names among the body's
+  // top-level statements, each as soon as the parse has added it to the
+  // body's own list (null: nobody), so that the build can start compiling
+  // the called blocks before the translation writes the calls. The parse
+  // adds a top-level statement once and never takes it back; a parse that
+  // fails fails the unit. Once the parse has met a call of a program,
+  // anywhere in the body, it tells no more: the build's dependency
+  // collection may end at such a call, and the translation tells the calls
+  // itself, in the order of the unit's code.
+  void SetCallListener(CPlcCallListener* listener) { m_pCallListener = listener; }
+  // A statement the parse has added to a statement list.
+  void StatementAdded(const CPlcSTObjListT<CPlcSTObject>& list, const CPlcSTObject& statement);
+  // The parse has met a call of a program.
+  void ProgramCallParsed() { m_bCallsEnded = true; }
+
+ protected:
+  // A new parse of the body of unit into the list of its top-level statements.
+  void BeginCalls(CPlcProgram* unit, const CPlcSTObjListT<CPlcSTObject>* topLevel) {
+    m_pCallUnit = unit;
+    m_pTopLevel = topLevel;
+    m_bCallsEnded = false;
+  }
+
  private:
   std::set<std::tuple<int, int, int, std::wstring>> m_warned;
+  CPlcCallListener* m_pCallListener = nullptr;
+  CPlcProgram* m_pCallUnit = nullptr;
+  const CPlcSTObjListT<CPlcSTObject>* m_pTopLevel = nullptr;
+  bool m_bCallsEnded = false;
 };

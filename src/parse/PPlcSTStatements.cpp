@@ -548,6 +548,7 @@ bool CPPlcSTSubProg::TabEnd(const wchar_t* table) {
   CPlcObject* base = found ? symbols->GetBaseObject(found, &error) : nullptr;
   if (base && (base->GetObjectType() == PLCOBJ_FB || base->GetObjectType() == PLCOBJ_PROGRAM)) {
     m_pCall->callSiteRef = element->sourceRef;
+    if (base->GetObjectType() == PLCOBJ_PROGRAM) root->ProgramCallParsed();
     return true;
   }
   if (const CPlcVar* var = CPlcObject::GetAsVar(static_cast<const CPlcObject*>(found))) {
@@ -825,10 +826,13 @@ bool CPPlcSTStatsList::StateElem(const wchar_t* text, int id) {
 
 bool CPPlcSTStatsList::TabEnd(const wchar_t*) {
   if (m_pPending) {
-    if (m_pTarget)
-      m_pTarget->AddTail(m_pPending.release());
-    else
+    if (m_pTarget) {
+      CPlcSTObject* const statement = m_pPending.release();
+      m_pTarget->AddTail(statement);
+      if (CPPlcSTRoot* root = CPPlcSTRoot::FromEngine(GetCodeParser())) root->StatementAdded(*m_pTarget, *statement);
+    } else {
       m_pPending.reset();
+    }
   }
   return true;
 }

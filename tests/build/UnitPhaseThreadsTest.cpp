@@ -108,7 +108,9 @@ TEST(UnitPhaseThreads, BlocksCompiledAheadOfTheirPassLeaveWhatTheirPassLeaves) {
   // blocks it calls. The build still compiles no unit that one thread does
   // not, and merges the blocks in the order of their pass: ahead.st builds,
   // ahead-errors.st fails at the block its pass lists first, and in
-  // ahead-task-call.st the dependencies of Helper end at its call of Main.
+  // ahead-task-call.st the dependencies of Helper end at its call of Main,
+  // also where that call is nested and a block call follows it at the top
+  // level (ahead-nested-task-call.st), which the ST parse does not tell.
   struct Case {
     const char* fixture;
     bool programsVisible;
@@ -121,6 +123,7 @@ TEST(UnitPhaseThreads, BlocksCompiledAheadOfTheirPassLeaveWhatTheirPassLeaves) {
       {"ahead.st", false, true, nullptr, L"Counter", L"Lamp"},
       {"ahead-errors.st", false, false, L"BAD2", L"Bad2", nullptr},
       {"ahead-task-call.st", true, true, L"16397", L"Before", L"After"},
+      {"ahead-nested-task-call.st", true, true, L"16397", L"Before", L"After"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fixture);

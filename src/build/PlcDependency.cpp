@@ -61,9 +61,9 @@ void CPlcDependencyMap::CopyFrom(const CPlcDependencyMap& other) {
 
 bool CPlcDependencyMap::Insert(CPlcDependencyNode* node) {
   if (node == nullptr) return false;
-  if (m_nodes.find(node->GetPlcObject()) != m_nodes.end()) return false;
+  // One descent of the tree finds the object or files the node.
+  if (!m_nodes.try_emplace(node->GetPlcObject(), node).second) return false;
   node->SetIndex(m_counter++);
-  m_nodes.emplace(node->GetPlcObject(), node);
   return true;
 }
 

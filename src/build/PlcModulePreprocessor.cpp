@@ -187,6 +187,7 @@ CPlcModulePreprocessor::CPlcModulePreprocessor(CPlcModule* module, CPlcErrors* e
     : CPlcModulePreprocessor(module, errors, operators, DefaultEnv(), DefaultListFiles()) {}
 
 CPlcModulePreprocessor::~CPlcModulePreprocessor() {
+  if (m_resultsRelease.joinable()) m_resultsRelease.join();
   for (CPlcObject* object : m_unusedObjects) delete object;
   m_unusedObjects.clear();
   m_pouMap.Reset();

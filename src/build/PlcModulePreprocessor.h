@@ -15,6 +15,7 @@
 #include <memory>
 #include <set>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -295,6 +296,10 @@ class CPlcModulePreprocessor : public CRuntimeMemReport {
   // Adds the compile context's counters into timers.
   static void AddCompileTicks(CPlcModulePreprocessorTimers& timers, const CPPlcModule& compiler);
   int m_nThreads = 1;
+  // Frees what a threaded pass of many units kept of them, beside the rest of
+  // the unit phase (CUnitThreads::FreeResults); joined before the unit phase
+  // ends, and by the destructor.
+  std::thread m_resultsRelease;
   // One node per unit of the list (a function block with its methods).
   void GetDependentPOUList(const CPlcObjList& list, std::list<CPlcDependencyNode*>& nodes,
                            CPlcModuleSymbols& symbols);

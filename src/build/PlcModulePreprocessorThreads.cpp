@@ -437,6 +437,21 @@ bool CPlcModulePreprocessor::CUnitThreads::RunPass(const std::vector<CPlcObject*
   return true;
 }
 
+void CPlcModulePreprocessor::CUnitThreads::FreeResults(std::thread& release) {
+  if (m_entries.size() < kSharedIdentsFrom) return;
+  if (release.joinable()) release.join();
+  auto results = std::make_unique<std::pair<std::deque<Entry>, std::unordered_map<CPlcObject*, std::size_t>>>(
+      std::move(m_entries), std::move(m_byUnit));
+  m_entries.clear();
+  m_byUnit.clear();
+  m_pass.clear();
+  try {
+    release = std::thread([results = std::move(results)]() mutable { results.reset(); });
+  } catch (const std::system_error&) {
+    // No thread to be had: the results are freed here, as without one.
+  }
+}
+
 bool CPlcModulePreprocessor::MayUseThreads(const CPlcModuleSymbols* symbols) const {
   // Several threads need the build's own symbol tables, which each thread can
   // set up again for itself. The extended ST grammar is switched for the
@@ -454,5 +469,7 @@ bool CPlcModulePreprocessor::POUListPreprocessThreaded(CPlcObjList* list, CPlcMo
                                                        std::list<CPlcDependencyNode*>* nodes) {
   const std::vector<CPlcObject*> units(list->begin(), list->end());
   CUnitThreads threads(*this, *symbols, nodes != nullptr, units.size(), nullptr);
-  return threads.RunPass(units, symbols, nodes);
+  const bool ok = threads.RunPass(units, symbols, nodes);
+  if (ok) threads.FreeResults(m_resultsRelease);
+  return ok;
 }

@@ -63,6 +63,12 @@ class CPlcModulePreprocessor::CUnitThreads final : public CPlcCallListener {
   // internal error: such a unit is compiled although the build does not reach it.
   bool RunPass(const std::vector<CPlcObject*>& units, CPlcModuleSymbols* symbols,
                std::list<CPlcDependencyNode*>* nodes);
+  // Once the pass has run and succeeded: hands what it kept of its units to
+  // a thread of its own to free, when they are many (freeing the results of
+  // thousands of units takes tens of milliseconds); release is that thread,
+  // joined first if it runs. After a merged pass they hold only emptied
+  // containers, which nothing else reads.
+  void FreeResults(std::thread& release);
 
  private:
   // What one unit leaves, until it is merged.

@@ -219,6 +219,7 @@ bool CPlcModulePreprocessor::POUPreprocess(CPlcDependencyMap& map, CPlcModuleSym
     if (ahead != nullptr) {
       // Its threads compile the pass, with what they compiled ahead of it.
       compiled = ahead->RunPass(work, &symbols, &nodes);
+      if (compiled) ahead->FreeResults(m_resultsRelease);
       ahead.reset();
     } else {
       CPlcObjList pass(true, false, nullptr);
@@ -262,6 +263,7 @@ bool CPlcModulePreprocessor::POUPreprocess(CPlcDependencyMap& map, CPlcModuleSym
 
   if (ahead != nullptr && !ahead->RunPass({}, &symbols, nullptr)) return false;
   ahead.reset();
+  if (m_resultsRelease.joinable()) m_resultsRelease.join();
   passClock.reset();
   CPlcDependencyMatrix matrix(map, m_pFiles->GetDepsLstFilePtr(), L"-- POUs --");
   if (!matrix.Build()) return false;

@@ -77,6 +77,39 @@ TEST(PlccBuildThreads, EveryModuleBuildsOnEightThreadsAsOnOne) {
   }
 }
 
+// A pass of hundreds of units takes paths that the fixtures' passes of a
+// few do not: the identifiers kept for the pass's threads, and its results
+// freed on a thread of their own; before it, the program that calls the
+// blocks is compiled while the threads compile the blocks its ST parse
+// tells of.
+TEST(PlccBuildThreads, PassOfHundredsOfBlocks) {
+  constexpr int kBlocks = 300;
+  std::string text =
+      "FUNCTION Twice : INT { CODE:ST }\nVAR_INPUT v : INT; END_VAR\nTwice := v * 2;\nEND_FUNCTION\n";
+  for (int i = 0; i < kBlocks; ++i) {
+    const std::string n = std::to_string(i);
+    text += "FUNCTION_BLOCK Block" + n + " { CODE:ST }\nVAR_INPUT in : INT; END_VAR\nVAR_OUTPUT out : INT; END_VAR\n" +
+            "VAR t" + n + " : INT; END_VAR\nt" + n + " := Twice(in) + " + n + ";\nIF t" + n + " > " + n +
+            " THEN\n  out := t" + n + ";\nELSE\n  out := in;\nEND_IF;\nEND_FUNCTION_BLOCK\n";
+  }
+  text += "PROGRAM Main { CODE:ST }\nVAR\n  x : INT;\n";
+  for (int i = 0; i < kBlocks; ++i) text += "  b" + std::to_string(i) + " : Block" + std::to_string(i) + ";\n";
+  text += "END_VAR\n";
+  for (int i = 0; i < kBlocks; ++i) text += "b" + std::to_string(i) + "(in := x);\n";
+  text += "x := b0.out;\nEND_PROGRAM\nRESOURCE PLC ON CPU\n  TASK Cyclic (INTERVAL := T#10ms, PRIORITY := 1);\n"
+          "END_RESOURCE\nPROGRAM Main WITH Cyclic;\n";
+  const TempFile file("threads_blocks", text);
+  const BuildResult one = BuildIn(fs::path(file.path), "--il --order", 1);
+  const BuildResult eight = BuildIn(fs::path(file.path), "--il --order", 8);
+  EXPECT_EQ(one.code, 0) << one.err;
+  EXPECT_NE(one.err.find("build succeeded: " + std::to_string(kBlocks + 2) + " units"), std::string::npos) << one.err;
+  EXPECT_EQ(eight.code, one.code);
+  EXPECT_EQ(eight.out, one.out);
+  EXPECT_EQ(eight.err, one.err);
+  ASSERT_EQ(eight.lists.size(), one.lists.size());
+  for (std::size_t i = 0; i < one.lists.size(); ++i) EXPECT_EQ(eight.lists[i], one.lists[i]) << "list file " << i;
+}
+
 // The fixtures of several units a pass: the build succeeds and its list
 // files hold every unit; where two units of a pass fail, only the first
 // one's message is shown, as on one thread.

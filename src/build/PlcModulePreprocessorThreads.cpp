@@ -400,7 +400,8 @@ bool CPlcModulePreprocessor::CUnitThreads::RunPass(const std::vector<CPlcObject*
   for (const CPlcErrors& messages : m_threadDependencyMessages) errors.MergeTables(messages);
   for (const CPlcModulePreprocessorTimers& timers : m_threadTimers) AddTimers(m_driver.m_timers, timers);
   // Every thread has ended: no merge runs, and what stopped it is read here.
-  m_driver.m_pouSourceTypes = std::move(m_sourceTypes);
+  // The map of the pass before is kept here until FreeResults or the end.
+  m_driver.m_pouSourceTypes.swap(m_sourceTypes);
   if (m_bStopped) {
     const UnitResult& failed = m_entries[m_pass[m_merged]].result;
     if (failed.failure) std::rethrow_exception(failed.failure);
@@ -438,12 +439,17 @@ bool CPlcModulePreprocessor::CUnitThreads::RunPass(const std::vector<CPlcObject*
 }
 
 void CPlcModulePreprocessor::CUnitThreads::FreeResults(std::thread& release) {
-  if (m_entries.size() < kSharedIdentsFrom) return;
+  if (m_entries.size() + m_sourceTypes.size() < kSharedIdentsFrom) return;
   if (release.joinable()) release.join();
-  auto results = std::make_unique<std::pair<std::deque<Entry>, std::unordered_map<CPlcObject*, std::size_t>>>(
-      std::move(m_entries), std::move(m_byUnit));
+  struct Results {
+    std::deque<Entry> entries;
+    std::unordered_map<CPlcObject*, std::size_t> byUnit;
+    std::map<CString, TYSOURCE> sourceTypes;  // the map the pass replaced
+  };
+  auto results = std::make_unique<Results>(Results{std::move(m_entries), std::move(m_byUnit), std::move(m_sourceTypes)});
   m_entries.clear();
   m_byUnit.clear();
+  m_sourceTypes.clear();
   m_pass.clear();
   try {
     release = std::thread([results = std::move(results)]() mutable { results.reset(); });

@@ -67,7 +67,8 @@ class CPlcModulePreprocessor::CUnitThreads final : public CPlcCallListener {
   // a thread of its own to free, when they are many (freeing the results of
   // thousands of units takes tens of milliseconds); release is that thread,
   // joined first if it runs. After a merged pass they hold only emptied
-  // containers, which nothing else reads.
+  // containers and the source types of the pass before, which nothing else
+  // reads.
   void FreeResults(std::thread& release);
 
  private:
@@ -160,7 +161,7 @@ class CPlcModulePreprocessor::CUnitThreads final : public CPlcCallListener {
   bool m_bMerging = false;   // a thread merges
   bool m_bStopped = false;   // a unit failed
   // Owned by the merging thread (handed on under m_lock):
-  std::map<CString, TYSOURCE> m_sourceTypes;
+  std::map<CString, TYSOURCE> m_sourceTypes;  // after the pass: the driver's map it replaced
   std::int32_t m_instructions = 0;
   bool m_bOk = true;
 };

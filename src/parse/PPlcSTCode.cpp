@@ -96,10 +96,12 @@ bool CPPlcSTCode::ParseCode(const wchar_t* text, CPlcProgram* pou, CPlcModuleSym
 
   m_statsList.SetTarget(m_pStatements);
   BeginCalls(pou, m_pStatements);
+  m_statsList.SetCallRoot(GetCallListener() != nullptr ? this : nullptr);
   m_engine.SetStateParser(this);
   m_engine.SetMsgParser(&m_msg);
   const bool ok = m_engine.ParseTokenArray(&m_tokenizer, pou);
   m_statsList.SetTarget(nullptr);
+  m_statsList.SetCallRoot(nullptr);
   BeginCalls(nullptr, nullptr);
   return ok;
 }

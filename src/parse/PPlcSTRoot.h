@@ -52,6 +52,7 @@ class CPPlcSTRoot : public CStateParser {
   // collection may end at such a call, and the translation tells the calls
   // itself, in the order of the unit's code.
   void SetCallListener(CPlcCallListener* listener) { m_pCallListener = listener; }
+  CPlcCallListener* GetCallListener() const { return m_pCallListener; }
   // A statement the parse has added to a statement list.
   void StatementAdded(const CPlcSTObjListT<CPlcSTObject>& list, const CPlcSTObject& statement);
   // The parse has met a call of a program.

@@ -829,7 +829,7 @@ bool CPPlcSTStatsList::TabEnd(const wchar_t*) {
     if (m_pTarget) {
       CPlcSTObject* const statement = m_pPending.release();
       m_pTarget->AddTail(statement);
-      if (CPPlcSTRoot* root = CPPlcSTRoot::FromEngine(GetCodeParser())) root->StatementAdded(*m_pTarget, *statement);
+      if (m_pCallRoot != nullptr) m_pCallRoot->StatementAdded(*m_pTarget, *statement);
     } else {
       m_pPending.reset();
     }

@@ -20,6 +20,7 @@
 #include "platform/CodeParser.h"
 #include "platform/SourceRef.h"
 
+class CPPlcSTRoot;
 class CPPlcSTStatsList;
 
 // Shared by the statement handlers: the message sink and positions.
@@ -221,6 +222,9 @@ class CPPlcSTStatsList : public CStateParser {
 
   // The list that receives the statements (not owned).
   void SetTarget(CPlcSTObjList* target) { m_pTarget = target; }
+  // The root told of every statement the list adds (null: none, the parse
+  // tells nobody of its calls).
+  void SetCallRoot(CPPlcSTRoot* root) { m_pCallRoot = root; }
   CPlcSTObjList* GetTarget() const { return m_pTarget; }
   // A token that begins no statement reached the error slot in the statement being tried.
   bool GetStatementErrorToken() const { return m_bStatementErrorToken; }
@@ -243,6 +247,7 @@ class CPPlcSTStatsList : public CStateParser {
 
  private:
   CPlcSTObjList* m_pTarget = nullptr;
+  CPPlcSTRoot* m_pCallRoot = nullptr;
   std::vector<CPlcSTObjList*> m_targets;
   std::unique_ptr<CPlcSTObject> m_pPending;
   bool m_bStatementErrorToken = false;

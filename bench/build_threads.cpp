@@ -151,6 +151,43 @@
 //   one alone, so most of that is the machine's. With
 //   GLIBC_TUNABLES=glibc.malloc.hugetlb=1 (the heap in huge pages) the
 //   eight threads took 2.07 and 2.12 s against 2.28 and 2.43 s without.
+//
+// Sixth round. Timed per pass with a temporary counter (plcc build of the
+// module, -j 8), the threads still waited 0.15 to 0.22 s at the start: the
+// translator told the first call only once Main's ST body of 20,000 calls
+// was parsed. The ST parse now tells the calls of plain block names among a
+// body's top-level statements as it adds each statement, up to the first
+// program call it meets (CPPlcSTRoot::SetCallListener); the first block
+// starts 0.03 s into the pass (Main's tokens and macro pass before it). In
+// six runs taking turns with the build before, the passes ended 0.17 s
+// sooner on average (2.10 s against 2.27 s). After the blocks' pass, the
+// driver freed the 20,000 results and the 20,000 source types of the pass
+// on the caller's thread (19 and 13 ms); a thread of their own frees them
+// now, and a dependency node is filed with one descent of the tree instead
+// of two (27 -> about 15 ms for 20,000). What runs on one thread after the
+// blocks' pass: 55 to 98 ms (was 96 to 116), most of it the end of the kept
+// identifiers (16 to 24 ms), the collection of the 20,000 nodes in the
+// pass's order (14 to 29 ms) and filing them (about 15 ms).
+// Tried and left out: a fixed table of 1,024 slots for each thread's counts
+// of kept identifiers, evicting to the shared count (CountOnThread 1.8 % ->
+// 1.5 % of the samples, but the 8-thread passes 2.30 to 2.41 s against 2.13
+// to 2.19 s in three runs taking turns: the evictions write counts other
+// threads read); the storage of the last unit's IL text kept for the next
+// unit's translation (the threads' heaps then grew in smaller steps: 97,727
+// mprotect calls in a -j 8 build against 22,499, and the build was slower).
+// The same command as above, this main and the build before taking turns
+// (load average 1.5 to 2.5), passes_s:
+//   before the sixth round: 9.39/2.01, 10.38/2.22, 10.60/2.38, 11.33/2.04 s
+//   sixth round:            11.31/2.09, 11.49/2.01, 12.38/2.10, 9.67/1.74 s
+//   ratios 5.4x to 5.9x against 4.5x to 5.6x; on eight threads 1.74 to 2.10 s
+//   against 2.01 to 2.38 s. In later runs of the final build, as the
+//   machine's one thread sped up to 8.5 to 9.4 s of compiles while eight
+//   compiled 13.0 to 16.1 s between them (each unit 1.5 to 1.7 times
+//   slower), the ratio fell to 4.4x to 4.8x. A loop that only computes runs
+//   as fast eight at a time as alone on this machine; eight separate
+//   single-threaded builds each compile 1.1 to 1.5 times slower than one
+//   alone: the slowdown is the memory the units go through, shared by all
+//   cores, not the threads' own waits.
 
 #include <benchmark/benchmark.h>
 

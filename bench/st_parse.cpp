@@ -87,6 +87,9 @@
 //   formatted IL line written in one pass over its format:
 //   5,985,314,466 instructions (-j 1), at most a third of the start
 //   (17,982,127,518 / 3 = 5,994,042,506).
+//   With the ST parse telling the threaded build of the calls it reads (a
+//   pointer test per statement on one thread): 5,985,824,550 (-j 1); the
+//   parse of the 1 MB body 1,038,935,562 instructions, 991 per character.
 
 #include <benchmark/benchmark.h>
 

@@ -3,10 +3,10 @@
 // (CPlcModulePreprocessor::SetThreadCount), and that may begin the next pass
 // early: while a pass of one unit is compiled on the caller's thread, the
 // other threads would wait for it, so they compile the function blocks its
-// ST body calls as soon as the translator has written each call. Those
-// blocks are certain to be in the next pass: the call becomes a CAL of the
-// instance, whose block the dependency collection adds, unless it is
-// reached already. The next pass takes their results in its own order,
+// ST body calls as soon as the ST parse has read each call among the body's
+// top-level statements, or the translator has written it. Those blocks are
+// certain to be in the next pass: the call becomes a CAL of the instance,
+// whose block the dependency collection adds, unless it is reached already. The next pass takes their results in its own order,
 // and merges them as it merges its other units.
 //
 // Internal to the build driver (PlcModulePreprocessorUnits.cpp and

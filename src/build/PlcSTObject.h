@@ -163,6 +163,8 @@ class CPlcSTBlockCall : public CPlcSTObject {
   CPlcSTObjList instanceElements;
   CPlcSTObjList paramAssignments;
   CSourceRef callSiteRef;
+  // The parse has told the build's call listener of it already.
+  bool toldToListener = false;
 };
 
 // One branch of an IF: its condition (empty for ELSE) and its statements.

@@ -63,8 +63,8 @@ class CPlcSTParserCache {
 // the order of the unit's code. The build uses it to start compiling the
 // called blocks before the pass that reaches them. The ST parse tells it
 // earlier of the block calls among the top-level statements, up to the
-// first program call it meets (CPPlcSTRoot::SetCallListener): such a call
-// is told twice.
+// first program call it meets (CPPlcSTRoot::SetCallListener), and the
+// translator does not tell those again.
 class CPlcCallListener {
  public:
   virtual ~CPlcCallListener() = default;

@@ -174,7 +174,8 @@ bool CPlcSTPreprocess::GenerateBlockCall(CPlcSTBlockCall* call) {
   if (!AppendFormat(fb ? L"%sCAL\t\t%s\t%s\n" : L"%sPCAL\t\t%s\t%s\n", indent.GetString(), instance.GetString(),
                     pragma.GetString()))
     return false;
-  if (m_pCallListener != nullptr && plainName && !bExpressionMode && CPlcCallListener::IsPlainName(instance))
+  if (m_pCallListener != nullptr && plainName && !bExpressionMode && !call->toldToListener &&
+      CPlcCallListener::IsPlainName(instance))
     m_pCallListener->UnitCalled(*pUnit, instance, fb == nullptr);
 
   // Outputs.

@@ -14,15 +14,16 @@ void CPPlcSTRoot::AddCallWarning(int code, const CSourceRef& position, const CSt
   errors->AddWarning(code, L'S', &position, name.GetString());
 }
 
-void CPPlcSTRoot::StatementAdded(const CPlcSTObjList& list, const CPlcSTObject& statement) {
+void CPPlcSTRoot::StatementAdded(const CPlcSTObjList& list, CPlcSTObject& statement) {
   if (m_pCallListener == nullptr || m_bCallsEnded || m_pCallUnit == nullptr || &list != m_pTopLevel) return;
   if (statement.GetObjectType() != stObjBlockCall) return;
   // As the translation tells it: an instance of one operand, a plain name.
-  const auto& call = static_cast<const CPlcSTBlockCall&>(statement);
+  auto& call = static_cast<CPlcSTBlockCall&>(statement);
   if (call.instanceElements.GetCount() != 1 || !call.instanceName.IsEmpty()) return;
   const CPlcSTExprElement* element = CPlcSTExprElement::FromObject(call.instanceElements.GetHead());
   if (element == nullptr || element->elemType != stElemOperand || !CPlcCallListener::IsPlainName(element->text)) return;
   m_pCallListener->UnitCalled(*m_pCallUnit, element->text, false);
+  call.toldToListener = true;  // the translation does not tell it again
 }
 
 CPPlcSTRoot* CPPlcSTRoot::FromEngine(const CCodeParser* engine) {

@@ -54,7 +54,7 @@ class CPPlcSTRoot : public CStateParser {
   void SetCallListener(CPlcCallListener* listener) { m_pCallListener = listener; }
   CPlcCallListener* GetCallListener() const { return m_pCallListener; }
   // A statement the parse has added to a statement list.
-  void StatementAdded(const CPlcSTObjListT<CPlcSTObject>& list, const CPlcSTObject& statement);
+  void StatementAdded(const CPlcSTObjListT<CPlcSTObject>& list, CPlcSTObject& statement);
   // The parse has met a call of a program.
   void ProgramCallParsed() { m_bCallsEnded = true; }
 

@@ -188,6 +188,39 @@
 //   single-threaded builds each compile 1.1 to 1.5 times slower than one
 //   alone: the slowdown is the memory the units go through, shared by all
 //   cores, not the threads' own waits.
+//
+// Seventh look, the sixth round's build unchanged, ten runs of the same
+// command one after the other (load average 0.8 to 1.3), passes_s:
+//   8.13/1.37, 9.18/1.59, 9.58/1.50, 8.40/1.44, 8.44/1.40, 8.30/1.52,
+//   8.25/1.53, 8.34/1.80, 8.55/1.46, 9.12/1.44 s
+//   ratios 4.6x to 6.4x (median 5.9x, three of ten at 6x or more). Each unit
+//   compiled 1.15 to 1.60 times slower on eight threads (compile_s), and the
+//   ratio times that factor is 7.2x to 7.5x in every run: what the threads
+//   lose to waits, the start and the one-thread end is about 8 %; the rest
+//   of the spread is how much slower each unit compiles while eight run. In
+//   one run that factor was 1.02 (compile_s 9.39 and 9.56 s): 10.38/1.42 s,
+//   7.3x. Timed per pass with a temporary counter (-j 8): the pass of Main
+//   takes 0.75 to 0.9 s on the caller's thread while seven threads compile
+//   blocks, the blocks' pass 0.8 to 1.1 s more, and 60 to 75 ms run on one
+//   thread after it.
+// Why a unit compiles slower, measured on this machine:
+// - one thread's build beside seven processes that write 64 MB over and
+//   over compiled 1.27 to 1.74 times slower, beside seven loops that only
+//   compute 1.07 to 1.13 times: the build waits on memory that the cores
+//   share;
+// - its own traffic is small: cachegrind (last level 4 MB, st2000.st,
+//   -j 1) counts about 38 KB of last-level write misses and 32 KB of read
+//   misses per unit in the passes, about 1.2 GB/s for eight threads, while
+//   eight threads writing memory reach 35 GB/s here; most of the writes are
+//   what the build keeps of each unit (about 45 KB);
+// - the machine gives freed pages back to its host, so a page touched first
+//   costs 3.7 to 6 us (the -j 1 build of st20000.st makes about 404,000
+//   page faults, 2.1 to 2.9 s of system time); eight threads touching their
+//   own pages fault at 3.9 to 4.3 us against 3.7 to 3.8 us alone, so the
+//   faults do not grow with the threads;
+// - with jemalloc, tcmalloc or mimalloc preloaded the ratios fell in the
+//   same spread (5.4x to 6.7x); GLIBC_TUNABLES glibc.malloc.hugetlb=1 or a
+//   64 MB top_pad neither.
 
 #include <benchmark/benchmark.h>
 

@@ -55,6 +55,10 @@ constexpr const char* kSource = "PlcModulePreprocessor";
 // outweigh many times over.
 constexpr std::size_t kSharedIdentsFrom = 256;
 
+// The results and source types a pass leaves before they are freed on a
+// thread of their own: fewer are freed sooner than a thread starts.
+constexpr std::size_t kFreeApartFrom = 256;
+
 void AddTimers(CPlcModulePreprocessorTimers& into, const CPlcModulePreprocessorTimers& from) {
   into.reserved += from.reserved;
   into.ilTicks += from.ilTicks;
@@ -439,14 +443,15 @@ bool CPlcModulePreprocessor::CUnitThreads::RunPass(const std::vector<CPlcObject*
 }
 
 void CPlcModulePreprocessor::CUnitThreads::FreeResults(std::thread& release) {
-  if (m_entries.size() + m_sourceTypes.size() < kSharedIdentsFrom) return;
+  if (m_entries.size() + m_sourceTypes.size() < kFreeApartFrom) return;
   if (release.joinable()) release.join();
   struct Results {
     std::deque<Entry> entries;
     std::unordered_map<CPlcObject*, std::size_t> byUnit;
     std::map<CString, TYSOURCE> sourceTypes;  // the map the pass replaced
   };
-  auto results = std::make_unique<Results>(Results{std::move(m_entries), std::move(m_byUnit), std::move(m_sourceTypes)});
+  auto results =
+      std::make_unique<Results>(Results{std::move(m_entries), std::move(m_byUnit), std::move(m_sourceTypes)});
   m_entries.clear();
   m_byUnit.clear();
   m_sourceTypes.clear();

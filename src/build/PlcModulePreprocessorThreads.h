@@ -6,8 +6,9 @@
 // ST body calls as soon as the ST parse has read each call among the body's
 // top-level statements, or the translator has written it. Those blocks are
 // certain to be in the next pass: the call becomes a CAL of the instance,
-// whose block the dependency collection adds, unless it is reached already. The next pass takes their results in its own order,
-// and merges them as it merges its other units.
+// whose block the dependency collection adds, unless it is reached already.
+// The next pass takes their results in its own order, and merges them as it
+// merges its other units.
 //
 // Internal to the build driver (PlcModulePreprocessorUnits.cpp and
 // PlcModulePreprocessorThreads.cpp).
